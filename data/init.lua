@@ -1,0 +1,1 @@
+-- Start-up script of the sample work directory: the client finds its work directory by this file.
