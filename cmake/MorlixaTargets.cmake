@@ -1,11 +1,15 @@
 # One helper per kind of target, so every subsystem folder builds the same way.
 # Sources are globbed per folder: adding a file to a subsystem needs no CMake edit.
 
-# morlixa_library(<name> DIR <folder> [DEPS <targets...>])
-# A static library of every .cpp in <folder>; <folder>'s parent "src" is the include root.
+# morlixa_library(<name> DIRS <folders...> [DEPS <targets...>])
+# A static library of every .cpp in <folders>; "src" is the include root.
 function(morlixa_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND sources ${dir_sources})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
