@@ -5,5 +5,6 @@ find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(utf8cpp REQUIRED)
 find_package(GTest REQUIRED)
+find_package(absl REQUIRED)
 
 pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs)
