@@ -69,10 +69,16 @@ bool ResourceManager::removeSearchPath(const std::string& path)
 
 void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const std::string& packageExt)
 {
+    std::string dir = resolvePath(packagesDir);
+    while (!dir.empty() && dir.back() == '/')
+        dir.pop_back();
     for (const std::string& name : listDirectoryFiles(packagesDir, false, false, false)) {
         if (!name.ends_with(packageExt))
             continue;
-        const std::string package = getRealDir(packagesDir) + "/" + name;
+        // The host folder that holds this very package, plus the package's place below that folder: the
+        // listed folder may be spread over several search paths and need not be the root of any of them.
+        const std::string virtualPath = dir + "/" + name;
+        const std::string package = getRealDir(virtualPath) + virtualPath;
         if (!addSearchPath(package, true))
             g_logger.error("Unable to read package '{}': {}", package, physfsError());
     }
@@ -82,6 +88,10 @@ bool ResourceManager::setWriteDir(const std::string& path, bool /*create*/)
 {
     if (!PHYSFS_setWriteDir(path.c_str())) {
         g_logger.error("Unable to set write directory '{}': {}", path, physfsError());
+        // PhysicsFS lets the old write directory go before it tries the new one: put it back so the
+        // recorded write directory stays the one in force.
+        if (!m_writeDir.empty())
+            PHYSFS_setWriteDir(m_writeDir.c_str());
         return false;
     }
 
@@ -126,6 +136,8 @@ bool ResourceManager::setupUserWriteDir(const std::string& appWriteDirName)
         return setWriteDir(userDir, true);
 
     g_logger.error("Unable to create write directory '{}': {}", userDir, physfsError());
+    // The attempts above replaced PhysicsFS's write directory: put the recorded one back.
+    PHYSFS_setWriteDir(m_writeDir.empty() ? nullptr : m_writeDir.c_str());
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "app/platform/platform.h"
 #include "core/logger.h"
 #include "core/string_utils.h"
+#include "core/work_dir_candidates.h"
 
 namespace fs = std::filesystem;
 
@@ -65,18 +66,17 @@ bool isBuildOf(const fs::directory_entry& entry, const BuildName& self, const st
 
 bool ResourceManager::discoverWorkDir(std::string_view probeFile)
 {
-    const std::string base = PHYSFS_getBaseDir() ? PHYSFS_getBaseDir() : "";
-    const std::array<std::string, 5> candidates{
-        g_platform.getCurrentDir(),
-        base,
-        base + "/game_data/",
-        base + "../",
-        base + "../share/" + g_app.getCompactName() + "/",
-    };
+    const char* base = PHYSFS_getBaseDir();
+    const std::array<std::string, 5> candidates =
+        workDirCandidates(g_platform.getCurrentDir(), base ? base : "", g_app.getCompactName());
 
     const std::string probe(probeFile);
-    for (const std::string& candidate : candidates) {
-        if (candidate.empty() || !PHYSFS_mount(candidate.c_str(), nullptr, 0))
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const std::string& candidate = candidates[i];
+        // Without the executable's folder the other candidates would be taken relative to the current one.
+        if (candidate.empty() || (i > 0 && !base))
+            continue;
+        if (!PHYSFS_mount(candidate.c_str(), nullptr, 0))
             continue;
         if (PHYSFS_exists(probe.c_str())) {
             g_logger.debug("Found work dir at '{}'", candidate);

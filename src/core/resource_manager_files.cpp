@@ -1,0 +1,236 @@
+// File access through the virtual tree: reading, writing, tests, listings, names and types.
+#include "core/resource_manager.h"
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+
+#include <physfs.h>
+
+#include "app/platform/platform.h"
+#include "core/exception.h"
+#include "core/file_stream.h"
+#include "core/logger.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* physfsError()
+{
+    return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
+}
+
+} // namespace
+
+std::string ResourceManager::readFileContents(const std::string& path)
+{
+    const std::string resolved = resolvePath(path);
+    PHYSFS_File* file = PHYSFS_openRead(resolved.c_str());
+    if (!file)
+        throw stdext::exception("unable to open file '{}': {}", resolved, physfsError());
+
+    // Lengths are 32-bit counts; anything else (or a read that stops short) must not pass as the content.
+    const PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    std::string content;
+    bool complete = length >= 0 && length <= std::numeric_limits<int32_t>::max();
+    if (complete) {
+        content.resize(static_cast<size_t>(length));
+        complete = PHYSFS_readBytes(file, content.data(), static_cast<PHYSFS_uint64>(length)) == length;
+    }
+    if (!complete) {
+        const std::string error = length < 0 ? physfsError()
+            : length > std::numeric_limits<int32_t>::max() ? "file is too large"
+            : physfsError();
+        PHYSFS_close(file);
+        throw stdext::exception("unable to read file '{}': {}", resolved, error);
+    }
+    PHYSFS_close(file);
+    return content;
+}
+
+void ResourceManager::readFileStream(const std::string& path, std::iostream& stream)
+{
+    const std::string content = readFileContents(path);
+    if (content.empty()) {
+        stream.setstate(std::ios::eofbit);
+        return;
+    }
+    stream.clear();
+    stream.write(content.data(), static_cast<std::streamsize>(content.size()));
+    stream.seekg(0, std::ios::beg);
+}
+
+FileStreamPtr ResourceManager::openFile(const std::string& path)
+{
+    const std::string resolved = resolvePath(path);
+    PHYSFS_File* file = PHYSFS_openRead(resolved.c_str());
+    if (!file)
+        throw stdext::exception("unable to open file '{}': {}", resolved, physfsError());
+    return std::make_shared<FileStream>(resolved, file, false);
+}
+
+FileStreamPtr ResourceManager::createFile(const std::string& path)
+{
+    PHYSFS_File* file = PHYSFS_openWrite(path.c_str());
+    if (!file)
+        throw stdext::exception("failed to create file '{}': {}", path, physfsError());
+    return std::make_shared<FileStream>(path, file, true);
+}
+
+bool ResourceManager::writeFileBytes(const std::string& path, const uint8_t* bytes, uint32_t length,
+                                     bool createDirs)
+{
+    const std::string relative = toRelativePath(path);
+    if (createDirs) {
+        const fs::path parent = fs::path(relative).parent_path();
+        if (!parent.empty() && !makeDirectories(parent.generic_string()))
+            return false;
+    }
+
+    PHYSFS_File* file = PHYSFS_openWrite(relative.c_str());
+    if (!file) {
+        g_logger.error(physfsError());
+        return false;
+    }
+    // A truncated file must never be reported as saved.
+    if (PHYSFS_writeBytes(file, bytes, length) != static_cast<PHYSFS_sint64>(length)) {
+        g_logger.error("Unable to write file '{}': {}", relative, physfsError());
+        PHYSFS_close(file);
+        return false;
+    }
+    if (!PHYSFS_close(file)) {
+        g_logger.error("Unable to close file '{}': {}", relative, physfsError());
+        return false;
+    }
+    return true;
+}
+
+bool ResourceManager::writeFileContents(const std::string& path, const std::string& data)
+{
+    if (data.size() > std::numeric_limits<uint32_t>::max()) {
+        g_logger.error("Unable to write file '{}': data is too large", path);
+        return false;
+    }
+    return writeFileBytes(path, reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()),
+                          false);
+}
+
+bool ResourceManager::makeDirectories(const std::string& relativeDir)
+{
+    fs::path running;
+    for (const fs::path& part : fs::path(relativeDir)) {
+        if (part == "." || part.empty())
+            continue;
+        running /= part;
+        const std::string current = running.generic_string();
+        PHYSFS_Stat stat;
+        if (!PHYSFS_stat(current.c_str(), &stat)) {
+            if (!PHYSFS_mkdir(current.c_str())) {
+                g_logger.error("Unable to create directory '{}': {}", current, physfsError());
+                return false;
+            }
+        } else if (stat.filetype != PHYSFS_FILETYPE_DIRECTORY) {
+            g_logger.error("Unable to create directory '{}': path is a file", current);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ResourceManager::makeDir(const std::string& path)
+{
+    return PHYSFS_mkdir(path.c_str()) != 0;
+}
+
+bool ResourceManager::deleteFile(const std::string& path)
+{
+    return PHYSFS_delete(resolvePath(path).c_str()) != 0;
+}
+
+bool ResourceManager::fileExists(const std::string& path)
+{
+    return PHYSFS_exists(resolvePath(path).c_str()) && !directoryExists(path);
+}
+
+bool ResourceManager::directoryExists(const std::string& path)
+{
+    PHYSFS_Stat stat;
+    return PHYSFS_stat(resolvePath(path).c_str(), &stat) && stat.filetype == PHYSFS_FILETYPE_DIRECTORY;
+}
+
+std::vector<std::string> ResourceManager::listDirectoryFiles(const std::string& directory, bool fullPath, bool raw,
+                                                             bool recursive)
+{
+    const std::string listed = raw ? directory : resolvePath(directory);
+    std::vector<std::string> result;
+    char** entries = PHYSFS_enumerateFiles(listed.c_str());
+    if (!entries)
+        return result;
+
+    for (char** entry = entries; *entry; ++entry) {
+        std::string name;
+        if (!fullPath)
+            name = *entry;
+        else if (listed == "/")
+            name = std::string("/") + *entry;
+        else
+            name = listed + "/" + *entry;
+
+        if (recursive && directoryExists("/" + name)) {
+            std::vector<std::string> nested = listDirectoryFiles(name, fullPath, raw, recursive);
+            result.insert(result.end(), std::make_move_iterator(nested.begin()), std::make_move_iterator(nested.end()));
+        } else {
+            result.push_back(std::move(name));
+        }
+    }
+    PHYSFS_freeList(entries);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+std::vector<std::string> ResourceManager::getDirectoryFiles(const std::string& path, bool filenameOnly,
+                                                            bool recursive)
+{
+    const fs::path dir(path);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(dir, ec);
+    if (status.type() == fs::file_type::not_found)
+        return {};
+    if (ec)
+        throw fs::filesystem_error("exists", dir, ec);
+
+    addSearchPath(dir.generic_string(), true);
+
+    std::vector<std::string> result;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        if (recursive && entry.is_directory()) {
+            std::vector<std::string> nested = getDirectoryFiles(entry.path().string(), filenameOnly, recursive);
+            result.insert(result.end(), std::make_move_iterator(nested.begin()), std::make_move_iterator(nested.end()));
+        } else {
+            result.push_back(filenameOnly ? entry.path().filename().string() : entry.path().generic_string());
+        }
+    }
+    return result;
+}
+
+std::string ResourceManager::getFileName(const std::string& path)
+{
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+int64_t ResourceManager::getFileTime(const std::string& path)
+{
+    return g_platform.getFileModificationTime(getRealPath(path));
+}
+
+bool ResourceManager::isFileType(const std::string& filename, const std::string& type)
+{
+    return filename.ends_with("." + type);
+}
+
+std::string ResourceManager::guessFilePath(const std::string& filename, const std::string& type)
+{
+    return isFileType(filename, type) ? filename : filename + "." + type;
+}

@@ -1,0 +1,72 @@
+// A fresh PhysicsFS session and resource manager for one test, with a temporary folder to mount and write.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <physfs.h>
+
+#include "core/logger.h"
+#include "core/resource_manager.h"
+#include "support/temp_dir.h"
+
+class VfsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { resources.init("core_tests"); }
+    void TearDown() override
+    {
+        releaseDeviceHandles();
+        resources.terminate();
+        ASSERT_FALSE(PHYSFS_isInit()) << "PhysicsFS could not close every file";
+    }
+
+    // PhysicsFS syncs a write handle when it closes it, which a character device such as /dev/full refuses,
+    // so such a handle can never be closed and keeps PhysicsFS from ending. Put a regular file under each
+    // such descriptor so the next test starts clean.
+    void releaseDeviceHandles() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink(entry.path(), ec) != "/dev/full")
+                continue;
+            const int replacement = ::open((temp / "released").c_str(), O_RDWR | O_CREAT, 0600);
+            ::dup2(replacement, std::stoi(entry.path().filename().string()));
+            ::close(replacement);
+        }
+    }
+
+    // The host folder as PhysicsFS takes it.
+    std::string host(const std::string& name = "") const { return (temp / name).string(); }
+
+    // Every mounted search path, front first, as PhysicsFS reports them.
+    static std::vector<std::string> mounted()
+    {
+        std::vector<std::string> paths;
+        char** list = PHYSFS_getSearchPath();
+        for (char** entry = list; entry && *entry; ++entry)
+            paths.emplace_back(*entry);
+        PHYSFS_freeList(list);
+        return paths;
+    }
+
+    // Error messages logged since the test began.
+    std::vector<std::string> loggedErrors() const
+    {
+        std::vector<std::string> errors;
+        const auto history = g_logger.getHistory();
+        for (size_t i = historyStart; i < history.size(); ++i) {
+            if (history[i].level == Fw::LogError)
+                errors.push_back(history[i].text);
+        }
+        return errors;
+    }
+
+    TempDir temp;
+    ResourceManager resources;
+    size_t historyStart = g_logger.getHistory().size();
+};
