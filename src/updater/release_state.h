@@ -1,0 +1,26 @@
+// The three decisions on a release that the updater makes from its control files: whether the client confirmed its
+// boot ("boot-ok.json" against the journal), keeping a release for good ("last-good.json"), and remembering a
+// rejected one ("rejected.json"). They work in updater::stateDir. Free functions; the updater is single-threaded.
+#pragma once
+
+#include <string>
+
+#include "updater/control_files.h"
+
+namespace updater {
+
+// True when "boot-ok.json" names the journal's "pid" (not 0) and its "release". An unreadable confirmation is
+// "not confirmed"; so is a malformed one (not an object, a "pid" that is not an unsigned 32-bit number, a "release"
+// that is not a text), which also writes one log line. When `lastNote` is given, a note equal to *lastNote is not
+// logged again (a poll loop logs one line per malformed confirmation, not one per poll). A journal of the wrong
+// shape throws the JSON library's type error: it is the updater's own file.
+[[nodiscard]] bool isBootOk(const json& journal, std::string* lastNote = nullptr);
+
+// Writes "last-good.json" = {"release": journal's "release"}, removes "journal.json" and "pending.json", and logs
+// "Abertura confirmada; atualizacao concluida: <release>".
+void finalizeRelease(const json& journal);
+
+// Logs `reason`; for a well-formed identifier also writes "rejected.json" = {"reason", "release"}.
+void rejectRelease(const std::string& release, const std::string& reason);
+
+} // namespace updater
