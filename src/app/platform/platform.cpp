@@ -39,7 +39,7 @@ Key keyOf(const std::array<std::pair<Key, std::string_view>, N>& table, std::str
         if (n == name)
             return key;
     }
-    return Key::None;
+    return Key::Unknown;
 }
 
 } // namespace
@@ -53,12 +53,12 @@ void Platform::init(std::vector<std::string>& args)
 
 std::string Platform::getDeviceShortName(DeviceType type)
 {
-    return nameOf(DeviceShortNames, type == DeviceType::None ? m_device.type : type);
+    return nameOf(DeviceShortNames, type == DeviceType::Unknown ? m_device.type : type);
 }
 
 std::string Platform::getOsShortName(OperatingSystem os)
 {
-    return nameOf(OsShortNames, os == OperatingSystem::None ? m_device.os : os);
+    return nameOf(OsShortNames, os == OperatingSystem::Unknown ? m_device.os : os);
 }
 
 DeviceType Platform::getDeviceTypeByName(std::string_view shortName)

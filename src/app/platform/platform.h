@@ -13,7 +13,7 @@
 
 enum class DeviceType : uint8_t
 {
-    None = 0,
+    Unknown = 0,
     Desktop = 1,
     Mobile = 2,
     Browser = 3,
@@ -22,7 +22,7 @@ enum class DeviceType : uint8_t
 
 enum class OperatingSystem : uint8_t
 {
-    None = 0,
+    Unknown = 0,
     Windows = 1,
     Linux = 2,
     MacOS = 3,
@@ -32,8 +32,8 @@ enum class OperatingSystem : uint8_t
 
 struct Device
 {
-    DeviceType type = DeviceType::None;
-    OperatingSystem os = OperatingSystem::None;
+    DeviceType type = DeviceType::Unknown;
+    OperatingSystem os = OperatingSystem::Unknown;
 
     bool operator==(const Device&) const = default;
 };
@@ -48,9 +48,10 @@ public:
     // are (no shell, no quoting). False, with an error logged, when the program cannot be started.
     [[nodiscard]] bool spawnProcess(std::string process, const std::vector<std::string>& args);
     int getProcessId();
-    // A top-level X11 window whose class is `name` exists.
+    // A top-level X11 window whose class hint (instance or class part) is `name` exists. False without a
+    // display.
     bool isProcessRunning(std::string_view name);
-    // Ends the process that owns a top-level window of class `name`.
+    // Kills (SIGKILL) the process that owns such a window, as the window's _NET_WM_PID names it.
     bool killProcess(std::string_view name);
 
     // Ends with "/".
@@ -79,9 +80,9 @@ public:
 
     void setDevice(Device device) { m_device = device; }
     Device getDevice() const { return m_device; }
-    // A type or system of None means the current device's.
-    std::string getDeviceShortName(DeviceType type = DeviceType::None);
-    std::string getOsShortName(OperatingSystem os = OperatingSystem::None);
+    // A type or system of Unknown (0) means the current device's.
+    std::string getDeviceShortName(DeviceType type = DeviceType::Unknown);
+    std::string getOsShortName(OperatingSystem os = OperatingSystem::Unknown);
     DeviceType getDeviceTypeByName(std::string_view shortName);
     OperatingSystem getOsByName(std::string_view shortName);
 

@@ -1,0 +1,43 @@
+// Opening web addresses and folders with the desktop's opener (xdg-open), started with an argument vector.
+#include "app/platform/platform.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/event_dispatcher.h"
+
+namespace {
+
+// The opening waits this long on the logic thread when it is not asked for at once.
+constexpr int32_t DeferredOpenDelayMs = 50;
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size()
+        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+} // namespace
+
+bool Platform::openUrl(std::string url, bool now)
+{
+    // Addresses often come from servers: only a text that is a web address from its first byte is opened
+    // as it is, so "file:", custom schemes and local paths always reach the browser as http addresses.
+    if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://"))
+        url.insert(0, "http://");
+
+    if (now)
+        return openWithDesktop(url);
+    g_dispatcher.scheduleEvent([this, url] { openWithDesktop(url); }, DeferredOpenDelayMs);
+    return true;
+}
+
+bool Platform::openDir(std::string path, bool now)
+{
+    if (now)
+        return openWithDesktop(path);
+    g_dispatcher.scheduleEvent([this, path] { openWithDesktop(path); }, DeferredOpenDelayMs);
+    return true;
+}
