@@ -7,6 +7,7 @@
 #include "core/exception.h"
 #include "core/file_stream.h"
 #include "core/vfs_fixture.h"
+#include "core/work_dir_candidates.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -173,6 +174,13 @@ TEST_F(VfsTest, WorkDirFilesAreReadFromTheHostInsideTheWorkDir)
     } catch (const stdext::exception& e) {
         EXPECT_THAT(e.what(), HasSubstr("workdir file '" + (temp / "work/mods").string() + "'"));
     }
+}
+
+TEST(WorkDirCandidates, CurrentFolderFirstThenAroundTheExecutable)
+{
+    EXPECT_THAT(workDirCandidates("/home/u/", "/opt/app/bin/", "vantor"),
+                ElementsAre("/home/u/", "/opt/app/bin/", "/opt/app/bin//game_data/", "/opt/app/bin/../",
+                            "/opt/app/bin/../share/vantor/"));
 }
 
 TEST_F(VfsTest, WorkDirIsTheFirstCandidateHoldingTheProbe)
