@@ -25,7 +25,7 @@ function(morlixa_tests name)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} morlixa_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     MORLIXA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MORLIXA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

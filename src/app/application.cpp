@@ -1,1 +1,134 @@
-// placeholder
+#include "app/application.h"
+
+#include <csignal>
+#include <locale>
+
+#include "app/platform/platform.h"
+#include "app/thread_pool.h"
+#include "core/clock.h"
+#include "core/event_dispatcher.h"
+#include "core/logger.h"
+#include "core/resource_manager.h"
+
+namespace {
+
+// The only state a signal handler may touch: the poll on the logic thread does the rest.
+std::atomic<bool> exitSignalReceived{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void exitSignalHandler(int signal)
+{
+    if (signal == SIGINT || signal == SIGTERM)
+        exitSignalReceived.store(true);
+}
+
+} // namespace
+
+Application::Application() = default;
+
+Application::~Application() = default;
+
+void Application::init(std::vector<std::string>& args, ApplicationContext* context)
+{
+    m_context.reset(context);
+
+    std::signal(SIGTERM, exitSignalHandler);
+    std::signal(SIGINT, exitSignalHandler);
+
+    std::locale::global(std::locale::classic());
+
+    const size_t bufferCount = g_threadPool ? g_threadPool->size() : 1;
+    g_dispatcher.init(bufferCount);
+    g_mapTextDispatcher.init(bufferCount);
+    g_renderDispatcher.init(bufferCount);
+
+    std::string options;
+    for (size_t i = 1; i < args.size(); ++i)
+        options.append(" ").append(args[i]);
+    if (!options.empty())
+        g_logger.info("Startup options: {}", options);
+
+    m_startupOptions = options;
+    m_startupArgs = args;
+
+    if (options.find("-mobile") != std::string::npos)
+        g_platform.setDevice({DeviceType::Mobile, OperatingSystem::Android});
+}
+
+void Application::poll()
+{
+    handleExitSignal();
+    g_clock.update();
+    g_dispatcher.poll();
+    g_clock.update();
+}
+
+void Application::handleExitSignal()
+{
+    if (!exitSignalReceived.load() || m_exitSignalHandled || m_terminated || m_stopping)
+        return;
+    m_exitSignalHandled = true;
+    g_dispatcher.addEvent([this] { close(); });
+}
+
+void Application::exit()
+{
+    m_stopping = true;
+}
+
+bool Application::close()
+{
+    exit();
+    return false;
+}
+
+void Application::restart()
+{
+    const std::string executable = g_resources.getExecutablePath().string();
+    if (!g_platform.spawnProcess(executable, m_startupArgs)) {
+        g_logger.error("Unable to restart: failed to start '{}'", executable);
+        return;
+    }
+    exit();
+}
+
+void Application::deinit()
+{
+    poll();
+    Application::poll();
+
+    g_mapTextDispatcher.shutdown();
+    g_dispatcher.shutdown();
+    g_renderDispatcher.shutdown();
+}
+
+void Application::terminate()
+{
+    g_resources.terminate();
+
+    g_threadPool.reset();
+
+    m_terminated = true;
+
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+std::string Application::getBuildRevision() const { return "0.000"; }
+
+std::string Application::getBuildCompiler() const { return "GCC " __VERSION__; }
+
+std::string Application::getBuildDate() const { return __DATE__; }
+
+std::string Application::getBuildArch() const
+{
+#if defined(__x86_64__)
+    return "x64";
+#elif defined(__aarch64__)
+    return "arm64";
+#else
+    return "unknown";
+#endif
+}
+
+std::string Application::getOs() const { return "linux"; }

@@ -10,7 +10,14 @@ namespace stdext {
 
 namespace {
 
-const auto g_programStart = std::chrono::steady_clock::now();
+// Taken on first use, and forced during static initialisation below, so objects built in other files'
+// static initialisers already count from it.
+std::chrono::steady_clock::time_point programStart()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return start;
+}
+[[maybe_unused]] const auto forcedProgramStart = programStart();
 
 void sleepUntilOffset(std::chrono::nanoseconds::rep count, std::chrono::nanoseconds::rep unit)
 {
@@ -25,7 +32,7 @@ void sleepUntilOffset(std::chrono::nanoseconds::rep count, std::chrono::nanoseco
 
 int64_t nanosSinceStart()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - g_programStart)
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - programStart())
         .count();
 }
 

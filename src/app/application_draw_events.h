@@ -1,0 +1,31 @@
+// What the application asks of the part that draws the game: preload, test and fill each draw pool,
+// report asynchronous texture loading and take map screenshots. The game client implements it.
+// Called on the logic thread or its draw tasks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class DrawPoolType : uint8_t
+{
+    MAP = 0,
+    CREATURE_INFORMATION = 1,
+    LIGHT = 2,
+    FOREGROUND_MAP = 3,
+    FOREGROUND = 4,
+    LAST = 5
+};
+
+class ApplicationDrawEvents
+{
+public:
+    virtual ~ApplicationDrawEvents() = default;
+
+    virtual void preLoad() = 0;
+    virtual void draw(DrawPoolType type) = 0;
+    virtual bool canDraw(DrawPoolType type) const = 0;
+    virtual bool isLoadingAsyncTexture() = 0;
+    virtual bool isUsingProtobuf() = 0;
+    virtual void onLoadingAsyncTextureChanged(bool loadingAsync) = 0;
+    virtual void doMapScreenshot(std::string fileName) = 0;
+};

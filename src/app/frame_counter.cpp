@@ -1,0 +1,42 @@
+#include "app/frame_counter.h"
+
+#include <algorithm>
+
+#include "core/time_utils.h"
+
+namespace {
+
+// The sleep ends this early so the pass is not late because of the scheduler.
+constexpr int32_t WakeUpSlackMicros = 1000;
+constexpr int32_t LongestSleepMicros = 1000000;
+
+} // namespace
+
+FrameCounter::FrameCounter()
+    : m_lastSecond(static_cast<uint32_t>(stdext::millis())), m_lastFrame(stdext::micros())
+{
+}
+
+void FrameCounter::resetLastFrame() { m_lastFrame = stdext::micros(); }
+
+bool FrameCounter::update()
+{
+    const uint16_t rate = m_targetFps != 0 ? m_targetFps : m_maxFps;
+    if (rate != 0) {
+        const int32_t due = static_cast<int32_t>(static_cast<uint32_t>(m_lastFrame) + 1000000u / rate);
+        const int32_t wait = due - static_cast<int32_t>(static_cast<uint32_t>(stdext::micros())) - WakeUpSlackMicros;
+        if (wait > 0)
+            stdext::microsleep(std::min(wait, LongestSleepMicros));
+    }
+    m_lastFrame = stdext::micros();
+    ++m_frames;
+
+    const auto now = static_cast<uint32_t>(stdext::millis());
+    if (now - m_lastSecond > 1000) {
+        m_fps = m_frames;
+        m_lastSecond = now;
+        m_frames = 0;
+        return true;
+    }
+    return false;
+}

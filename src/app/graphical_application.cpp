@@ -1,0 +1,158 @@
+#include "app/graphical_application.h"
+
+#include "app/thread_pool.h"
+#include "core/clock.h"
+#include "core/event_dispatcher.h"
+#include "core/logger.h"
+#include "core/thread_number.h"
+#include "core/time_utils.h"
+
+GraphicalApplication g_app;
+
+namespace {
+
+// Both loops idle this long per pass while nothing is shown.
+constexpr int64_t HiddenPassSleepMillis = 10;
+// The logic loop's rate whenever the render rate is limited in any way.
+constexpr uint16_t LimitedProcessingFps = 500;
+
+// The client runs headless until it has a window: the loops behave as with a shown window that draws
+// nothing.
+bool isWindowVisible() { return true; }
+
+} // namespace
+
+void GraphicalApplication::init(std::vector<std::string>& args, ApplicationContext* context)
+{
+    Application::init(args, context);
+
+    if (auto* graphicalContext = dynamic_cast<GraphicalApplicationContext*>(getContext()))
+        m_drawEvents = graphicalContext->getDrawEvents();
+
+    m_graphicsFrameCounter.resetLastFrame();
+    m_processingFrameCounter.resetLastFrame();
+}
+
+void GraphicalApplication::deinit()
+{
+    Application::deinit();
+}
+
+void GraphicalApplication::terminate()
+{
+    Application::terminate();
+    m_terminated = false;
+
+    m_drawEvents.reset();
+    m_terminated = true;
+}
+
+void GraphicalApplication::mainPoll()
+{
+    g_clock.update();
+    g_renderDispatcher.poll();
+}
+
+void GraphicalApplication::servicesPoll()
+{
+    Application::poll();
+}
+
+void GraphicalApplication::poll()
+{
+    servicesPoll();
+    if (!isWindowVisible())
+        g_mapTextDispatcher.poll();
+}
+
+void GraphicalApplication::run()
+{
+    for (int round = 0; round < 2; ++round) {
+        mainPoll();
+        poll();
+    }
+
+    std::future<void> logic = g_threadPool->submit([this] { logicLoop(); });
+    m_running = true;
+
+    while (!m_stopping) {
+        // A logic loop that ended with an error stops the render loop too; the error surfaces below.
+        if (logic.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            break;
+
+        mainPoll();
+
+        if (!isWindowVisible()) {
+            stdext::millisleep(HiddenPassSleepMillis);
+            continue;
+        }
+
+        if (m_graphicsFrameCounter.update()) {
+            const bool renderLimited = m_graphicsFrameCounter.getMaxFps() != 0 || m_graphicsFrameCounter.getTargetFps() != 0;
+            m_processingFrameCounter.setTargetFps(renderLimited ? LimitedProcessingFps : 0);
+        }
+    }
+
+    // A stop requested from here (a failed logic loop) must still end the logic loop before we wait.
+    m_stopping = true;
+    std::exception_ptr failure;
+    try {
+        logic.get();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    m_running = false;
+    m_stopping = false;
+    g_logger.setLogicThread(-1);
+
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void GraphicalApplication::logicLoop()
+{
+    g_logger.setLogicThread(stdext::threadNumber());
+
+    while (!m_stopping) {
+        servicesPoll();
+
+        if (!isWindowVisible()) {
+            g_mapTextDispatcher.poll();
+            if (!isWindowVisible()) {
+                stdext::millisleep(HiddenPassSleepMillis);
+                continue;
+            }
+        }
+
+        m_processingFrameCounter.update();
+    }
+}
+
+bool GraphicalApplication::close()
+{
+    m_onInputEvent = true;
+    const bool vetoed = Application::close();
+    m_onInputEvent = false;
+    return vetoed;
+}
+
+void GraphicalApplication::setTargetFps(uint16_t targetFps)
+{
+    if (m_graphicsFrameCounter.getTargetFps() != targetFps)
+        m_graphicsFrameCounter.setTargetFps(targetFps);
+}
+
+void GraphicalApplication::setLoadingAsyncTexture(bool loadingAsync)
+{
+    if (m_drawEvents && m_drawEvents->isUsingProtobuf())
+        loadingAsync = true;
+    m_loadingAsyncTexture = loadingAsync;
+    if (m_drawEvents)
+        m_drawEvents->onLoadingAsyncTextureChanged(loadingAsync);
+}
+
+bool GraphicalApplication::isLoadingAsyncTexture() const
+{
+    return m_loadingAsyncTexture || (m_drawEvents && m_drawEvents->isLoadingAsyncTexture());
+}

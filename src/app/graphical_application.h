@@ -1,0 +1,85 @@
+// The windowed application, the only concrete Application; its one instance is `g_app`.
+// Runs the render loop on the main thread (`run`) and the logic loop as a long task on the worker pool;
+// the two meet only through the draw pools, the dispatchers and a few flags.
+#pragma once
+
+#include <future>
+#include <memory>
+
+#include "app/application.h"
+#include "app/application_draw_events.h"
+#include "app/frame_counter.h"
+
+class GraphicalApplicationContext : public ApplicationContext
+{
+public:
+    GraphicalApplicationContext(uint8_t spriteSize, std::shared_ptr<ApplicationDrawEvents> drawEvents)
+        : m_spriteSize(spriteSize), m_drawEvents(std::move(drawEvents)) {}
+
+    uint8_t getSpriteSize() const { return m_spriteSize; }
+    const std::shared_ptr<ApplicationDrawEvents>& getDrawEvents() const { return m_drawEvents; }
+    void resetDrawEvents() { m_drawEvents.reset(); }
+
+private:
+    uint8_t m_spriteSize;
+    std::shared_ptr<ApplicationDrawEvents> m_drawEvents;
+};
+
+class GraphicalApplication : public Application
+{
+public:
+    void init(std::vector<std::string>& args, ApplicationContext* context) override;
+    void deinit() override;
+    void terminate() override;
+    void run() override;
+    void poll() override;
+    bool close() override;
+
+    bool isOnInputEvent() const { return m_onInputEvent; }
+    void optimize(bool optimize) { m_optimize = optimize; }
+    bool isOptimizing() const { return m_optimize; }
+    void forceEffectOptimization(bool force) { m_forceEffectOptimization = force; }
+    bool isForcingEffectOptimization() const { return m_forceEffectOptimization; }
+    void setDrawEffectOnTop(bool onTop) { m_drawEffectOnTop = onTop; }
+    bool isDrawingEffectsOnTop() const { return m_drawEffectOnTop; }
+    void setDrawTexts(bool drawTexts) { m_drawTexts = drawTexts; }
+    bool isDrawingTexts() const { return m_drawTexts; }
+    void setCreatureInformationScale(float scale) { m_creatureInformationScale = scale; }
+    float getCreatureInformationScale() const { return m_creatureInformationScale; }
+    void setAnimatedTextScale(float scale) { m_animatedTextScale = scale; }
+    float getAnimatedTextScale() const { return m_animatedTextScale; }
+    void setStaticTextScale(float scale) { m_staticTextScale = scale; }
+    float getStaticTextScale() const { return m_staticTextScale; }
+
+    uint16_t getFps() const { return m_graphicsFrameCounter.getFps(); }
+    uint16_t getGraphicsFps() const { return m_graphicsFrameCounter.getFps(); }
+    uint16_t getProcessingFps() const { return m_processingFrameCounter.getFps(); }
+    uint16_t getMaxFps() const { return m_graphicsFrameCounter.getMaxFps(); }
+    void setMaxFps(uint16_t maxFps) { m_graphicsFrameCounter.setMaxFps(maxFps); }
+    uint16_t getTargetFps() const { return m_graphicsFrameCounter.getTargetFps(); }
+    void setTargetFps(uint16_t targetFps);
+    void resetTargetFps() { m_graphicsFrameCounter.resetTargetFps(); }
+
+    void setLoadingAsyncTexture(bool loadingAsync);
+    bool isLoadingAsyncTexture() const;
+
+private:
+    void mainPoll();
+    void servicesPoll();
+    void logicLoop();
+
+    bool m_onInputEvent{false};
+    bool m_optimize{true};
+    bool m_forceEffectOptimization{true};
+    bool m_drawEffectOnTop{false};
+    bool m_drawTexts{true};
+    bool m_loadingAsyncTexture{false};
+    float m_creatureInformationScale{1.0f};
+    float m_animatedTextScale{1.0f};
+    float m_staticTextScale{1.0f};
+    FrameCounter m_processingFrameCounter;
+    FrameCounter m_graphicsFrameCounter;
+    std::shared_ptr<ApplicationDrawEvents> m_drawEvents;
+};
+
+extern GraphicalApplication g_app;

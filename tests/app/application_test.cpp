@@ -1,0 +1,79 @@
+#include <csignal>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "app/platform/platform.h"
+#include "core/event_dispatcher.h"
+
+namespace {
+
+class TestApplication : public Application
+{
+public:
+    void run() override {}
+    bool close() override
+    {
+        ++closes;
+        return Application::close();
+    }
+
+    int closes{0};
+};
+
+} // namespace
+
+TEST(Application, StartupOptionsJoinTheArgumentsAfterTheProgram)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string options;
+        bool mobile;
+    };
+    const std::vector<Case> cases{
+        {{"/bin/client"}, "", false},
+        {{"/bin/client", "a", "b c"}, " a b c", false},
+        {{"/bin/client", "--x-mobile-y"}, " --x-mobile-y", true},
+    };
+    for (const auto& c : cases) {
+        TestApplication app;
+        auto args = c.args;
+        g_platform.setDevice({DeviceType::Desktop, OperatingSystem::Linux});
+        app.init(args, nullptr);
+        EXPECT_EQ(app.getStartupOptions(), c.options);
+        EXPECT_EQ(app.getStartupArgs(), c.args);
+        EXPECT_EQ(g_platform.getDevice().type == DeviceType::Mobile, c.mobile) << c.options;
+    }
+}
+
+TEST(Application, TwoQuickSignalsCloseOnceAndLaterOnesAreIgnored)
+{
+    TestApplication app;
+    std::vector<std::string> args{"/bin/client"};
+    app.init(args, nullptr);
+
+    std::raise(SIGTERM);
+    std::raise(SIGINT);
+    app.poll();
+    EXPECT_EQ(app.closes, 1);
+    EXPECT_TRUE(app.isStopping());
+
+    std::raise(SIGTERM);
+    app.poll();
+    EXPECT_EQ(app.closes, 1);
+}
+
+TEST(Application, IdentityDefaults)
+{
+    TestApplication app;
+    EXPECT_EQ(app.getName(), "Vantor - Ashfall");
+    EXPECT_EQ(app.getCompactName(), "vantor");
+    EXPECT_EQ(app.getOrganizationName(), "dulm");
+    EXPECT_EQ(app.getVersion(), "4.x");
+    EXPECT_EQ(app.getBuildRevision(), "0.000");
+    EXPECT_EQ(app.getOs(), "linux");
+    EXPECT_FALSE(app.isRunning());
+    EXPECT_FALSE(app.isStopping());
+}

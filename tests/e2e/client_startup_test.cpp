@@ -1,0 +1,88 @@
+#include <csignal>
+#include <regex>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string Client = MORLIXA_BINARY;
+
+const char* const Usage = " [options]\n"
+                          "\n"
+                          "General options:\n"
+                          "  --help, -h, /?              Show this help message and exit\n"
+                          "  --user-dir=<path>           Use <path> for configs/profiles instead of the default user dir\n"
+                          "\n"
+                          "DAT debugging:\n"
+                          "  --dump-dat-to-json=<path|ver> Dump the specified Velna DAT file or version as JSON (requires FRAMEWORK_EDITOR build)\n"
+                          "    --dump-dat-output=<path>    Write JSON to file instead of stdout\n"
+                          "    --dump-dat-compact          Emit compact (single-line) JSON\n";
+
+// The console sink colours the level name; tests read the plain text.
+std::string withoutColours(const std::string& text)
+{
+    return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+class ClientStartup : public ::testing::Test
+{
+protected:
+    void SetUp() override { workDir.write("init.lua", "-- sample\n"); }
+
+    ChildProcess::Options inWorkDir() const { return {workDir.path(), {}}; }
+
+    TempDir workDir;
+};
+
+} // namespace
+
+TEST_F(ClientStartup, HelpSpellingsPrintTheUsageAndExit)
+{
+    for (const std::string spelling : {"--help", "-h", "/?"}) {
+        const auto result = runProgram(Client, {"--other", spelling}, inWorkDir());
+        EXPECT_EQ(result.status, 0) << spelling;
+        EXPECT_THAT(result.out, HasSubstr("Usage: " + Client + Usage)) << spelling;
+        EXPECT_THAT(result.out, Not(HasSubstr("Startup options"))) << "nothing is initialised for " << spelling;
+    }
+}
+
+TEST_F(ClientStartup, FirstLineTellsWhenTheApplicationStarted)
+{
+    const auto result = runProgram(Client, {"--help"}, inWorkDir());
+    const std::string firstLine = withoutColours(result.out.substr(0, result.out.find('\n')));
+    EXPECT_TRUE(std::regex_match(
+        firstLine, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] \[info\] Application started at )"
+                              R"([A-Z][a-z]{2} \d\d \d{4} \d\d:\d\d:\d\d)")))
+        << firstLine;
+}
+
+TEST(ClientStartupWithoutWorkDir, EndsWithTheFatalMessageAndStatus255)
+{
+    TempDir empty;
+    // The help request is answered only after the work directory was found.
+    const auto result = runProgram(Client, {"--help"}, {empty.path(), {}});
+    EXPECT_EQ(result.status, 255);
+    EXPECT_THAT(result.err, HasSubstr("Unable to find work directory, the application cannot be initialized."));
+    EXPECT_THAT(result.out, Not(HasSubstr("Usage:")));
+}
+
+TEST_F(ClientStartup, TerminateThenInterruptCloseTheClientOnce)
+{
+    ChildProcess client(Client, {"--HELP", "-x"}, inWorkDir());
+    ASSERT_TRUE(client.waitForOutput("Startup options:  --HELP -x", 20s)) << client.out() << client.err();
+
+    client.signal(SIGTERM);
+    client.signal(SIGINT);
+    const auto status = client.wait(20s);
+    ASSERT_TRUE(status.has_value()) << "the client did not stop";
+    EXPECT_EQ(*status, 0) << client.err();
+    EXPECT_THAT(client.out(), Not(HasSubstr("Usage:")));
+}
