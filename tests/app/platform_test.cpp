@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 using namespace std::chrono_literals;
 
 namespace {
@@ -144,6 +146,32 @@ TEST(PlatformProcess, AProgramThatCannotStartIsReportedAsFailed)
     EXPECT_FALSE(g_platform.spawnProcess(dir.path().string(), {}));
 }
 
+TEST(PlatformProcess, StartedProgramsDoNotInheritBlockedOrIgnoredSignals)
+{
+    TempDir dir;
+    const auto record = dir / "signals";
+    const auto script = dir.write("signals.sh", "#!/bin/sh\n"
+                                                "grep -E '^Sig(Blk|Ign)' /proc/$$/status > '" + record.string() + ".part'\n"
+                                                "mv '" + record.string() + ".part' '" + record.string() + "'\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+
+    sigset_t blocked;
+    sigset_t previousMask;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+    const auto previousPipe = std::signal(SIGPIPE, SIG_IGN);
+    const bool started = g_platform.spawnProcess(script.string(), {});
+    std::signal(SIGPIPE, previousPipe);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+
+    ASSERT_TRUE(started);
+    const std::vector<std::string> lines = awaitLines(record);
+    ASSERT_THAT(lines, ElementsAre(StartsWith("SigBlk:\t"), StartsWith("SigIgn:\t")));
+    EXPECT_EQ(std::stoull(lines[0].substr(8), nullptr, 16), 0u);
+    EXPECT_EQ(std::stoull(lines[1].substr(8), nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u);
+}
+
 TEST(PlatformProcess, ProcessIdIsThisProcess)
 {
     EXPECT_EQ(g_platform.getProcessId(), static_cast<int>(getpid()));
@@ -254,8 +282,9 @@ TEST(PlatformSystemInfo, MemoryAndNames)
 
     std::ifstream cpuinfo("/proc/cpuinfo");
     const std::string text{std::istreambuf_iterator<char>(cpuinfo), std::istreambuf_iterator<char>()};
-    if (text.find("model name") != std::string::npos)
+    if (text.find("model name") != std::string::npos) {
         EXPECT_THAT(g_platform.getCPUName(), Not(IsEmpty()));
+    }
 }
 
 TEST(PlatformWindows, ProcessesAreFoundByTheirWindowClass)

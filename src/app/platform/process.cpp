@@ -2,6 +2,7 @@
 #include "app/platform/platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -34,10 +35,21 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, Pat
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
+    // Nor the calling thread's blocked or ignored signals: a started client must still end on SIGINT/SIGTERM.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
     pid_t pid = 0;
     const int rc = search == PathSearch::SearchPath
-        ? posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-        : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+        : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         g_logger.error("Unable to start process '{}': {}", program, std::strerror(rc));
