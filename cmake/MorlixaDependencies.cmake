@@ -8,3 +8,13 @@ find_package(GTest REQUIRED)
 find_package(absl REQUIRED)
 
 pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)
+pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(XCURSOR REQUIRED IMPORTED_TARGET xcursor)
+pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr)
+# Tests read the cursor the X server shows.
+pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
