@@ -1,0 +1,141 @@
+// The X11 window's share of EGL: renderer selection, display, configuration, window surface and OpenGL ES 3
+// context, making it current, swapping and the swap interval (Mesa on the X11 platform).
+#include "app/platform/x11_window.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "core/event_dispatcher.h"
+#include "core/logger.h"
+
+// Xlib and EGL last: their macros break other headers.
+#include "app/platform/x11_native.h"
+
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+namespace {
+
+// The renderer named by MORLIXA_RENDERER: the default driver for "d3d11" or no value, Mesa's software
+// rasteriser for "cpu".
+constexpr const char* RendererVariable = "MORLIXA_RENDERER";
+constexpr const char* DefaultRenderer = "d3d11";
+constexpr const char* SoftwareRenderer = "cpu";
+
+std::string glText(GLenum name)
+{
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    return text ? text : "";
+}
+
+} // namespace
+
+void X11Window::initGL()
+{
+    Native& n = *m_native;
+    const auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYPROC>(eglGetProcAddress("eglGetPlatformDisplay"));
+    if (!getPlatformDisplay) {
+        g_logger.fatal("A biblioteca EGL instalada nao suporta a selecao de renderizador.");
+        return;
+    }
+
+    const char* variable = std::getenv(RendererVariable);
+    const std::string renderer = variable ? variable : DefaultRenderer;
+    if (renderer != DefaultRenderer && renderer != SoftwareRenderer) {
+        g_logger.fatal("Renderizador desconhecido: {}", renderer);
+        return;
+    }
+    // Mesa reads this when the display is made.
+    if (renderer == SoftwareRenderer)
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+
+    const EGLAttrib platformAttributes[] = {EGL_NONE};
+    n.eglDisplay = getPlatformDisplay(EGL_PLATFORM_X11_KHR, n.display, platformAttributes);
+    if (n.eglDisplay == EGL_NO_DISPLAY) {
+        g_logger.fatal("O renderizador {} esta indisponivel (EGL {}).", renderer, eglGetError());
+        return;
+    }
+    if (!eglInitialize(n.eglDisplay, nullptr, nullptr)) {
+        g_logger.fatal("Falha ao iniciar o renderizador {} (EGL {}).", renderer, eglGetError());
+        return;
+    }
+    eglBindAPI(EGL_OPENGL_ES_API);
+
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                                       EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
+                                       EGL_BLUE_SIZE,    8,              EGL_ALPHA_SIZE,      8,
+                                       EGL_NONE};
+    EGLint count = 0;
+    if (!eglChooseConfig(n.eglDisplay, configAttributes, &n.eglConfig, 1, &count) || count < 1) {
+        g_logger.fatal("O renderizador {} nao oferece uma janela OpenGL ES 3.", renderer);
+        return;
+    }
+}
+
+void X11Window::createGLSurface()
+{
+    Native& n = *m_native;
+    n.eglSurface = eglCreateWindowSurface(n.eglDisplay, n.eglConfig, static_cast<EGLNativeWindowType>(n.window),
+                                          nullptr);
+    if (n.eglSurface == EGL_NO_SURFACE) {
+        g_logger.fatal("Unable to create EGL surface: {}", eglGetError());
+        return;
+    }
+
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
+    n.eglContext = eglCreateContext(n.eglDisplay, n.eglConfig, EGL_NO_CONTEXT, contextAttributes);
+    if (n.eglContext == EGL_NO_CONTEXT) {
+        g_logger.fatal("Unable to create EGL context: {}", eglGetError());
+        return;
+    }
+}
+
+void X11Window::makeCurrent()
+{
+    Native& n = *m_native;
+    if (!eglMakeCurrent(n.eglDisplay, n.eglSurface, n.eglSurface, n.eglContext)) {
+        g_logger.fatal("Unable to make current EGL context");
+        return;
+    }
+}
+
+void logGLRenderer()
+{
+    g_logger.info("OpenGL ES context: {} ({}, {})", glText(GL_RENDERER), glText(GL_VERSION), glText(GL_VENDOR));
+}
+
+void X11Window::swapBuffers()
+{
+    Native& n = *m_native;
+    if (n.eglSurface != EGL_NO_SURFACE)
+        eglSwapBuffers(n.eglDisplay, n.eglSurface);
+}
+
+void X11Window::setVerticalSync(bool enable)
+{
+    m_verticalSync = enable;
+    g_renderDispatcher.addEvent([this, enable] {
+        Native& n = *m_native;
+        if (n.eglDisplay != EGL_NO_DISPLAY)
+            eglSwapInterval(n.eglDisplay, enable ? 1 : 0);
+    });
+}
+
+void X11Window::releaseGL()
+{
+    Native& n = *m_native;
+    if (n.eglDisplay == EGL_NO_DISPLAY)
+        return;
+    // Unbound first, so terminating the display really frees the context and surface.
+    eglMakeCurrent(n.eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (n.eglContext != EGL_NO_CONTEXT)
+        eglDestroyContext(n.eglDisplay, n.eglContext);
+    n.eglContext = EGL_NO_CONTEXT;
+    if (n.eglSurface != EGL_NO_SURFACE)
+        eglDestroySurface(n.eglDisplay, n.eglSurface);
+    n.eglSurface = EGL_NO_SURFACE;
+    eglTerminate(n.eglDisplay);
+    n.eglDisplay = EGL_NO_DISPLAY;
+    n.eglConfig = nullptr;
+}
