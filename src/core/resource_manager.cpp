@@ -9,6 +9,7 @@
 #include "app/graphical_application.h"
 #include "core/logger.h"
 #include "core/string_utils.h"
+#include "lua/lua_interface.h"
 
 ResourceManager g_resources;
 
@@ -159,7 +160,7 @@ std::string ResourceManager::getRealPath(const std::string& path)
     return getRealDir(path) + "/" + path;
 }
 
-std::string ResourceManager::resolvePath(std::string_view path)
+std::string ResourceManager::resolvePath(const std::string& path)
 {
     std::string resolved;
     if (!path.empty() && path.front() == '/') {
@@ -176,6 +177,6 @@ std::string ResourceManager::resolvePath(std::string_view path)
 
 std::string ResourceManager::relativePathBase() const
 {
-    // No script engine answers yet: relative paths resolve against the root.
-    return {};
+    // Empty (the root) when no script runs or the caller is not the Lua thread.
+    return g_lua.getCurrentSourcePath();
 }

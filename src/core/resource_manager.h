@@ -72,7 +72,7 @@ public:
 
     // An absolute path stays; a relative one is taken relative to the running script's directory. Every
     // "//" is then replaced by "/" in one pass. The result begins with "/".
-    std::string resolvePath(std::string_view path);
+    std::string resolvePath(const std::string& path);
 
     // Reading (paths resolved). Both throw stdext::exception "unable to open file '{}': {}" when the file
     // cannot be opened, and "unable to read file '{}': {}" when it cannot be read whole.
