@@ -8,6 +8,8 @@ find_package(GTest REQUIRED)
 find_package(absl REQUIRED)
 
 pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs)
+# Debian's C++ build of Lua 5.1: a Lua error unwinds as a C++ exception, so destructors run.
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1-c++)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)

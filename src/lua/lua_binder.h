@@ -1,0 +1,221 @@
+// The binder: turns typed native callables into LuaNativeFunctions. The stack is made to hold exactly one
+// value per parameter (extra arguments dropped, missing ones nil), the values are converted from the last
+// to the first (a failed conversion throws LuaBadValueCastException), the callable runs and its result is
+// pushed. Lua thread only.
+
+// lua_interface.h includes this file at its end; including the interface first makes either order work.
+#include "lua/lua_interface.h"
+
+#ifndef MORLIXA_LUA_BINDER_H
+#define MORLIXA_LUA_BINDER_H
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace luabinder {
+
+// Logs "Lua warning: member function call skipped because the passed object is nil".
+void warn_nil_object();
+
+// Arguments are held by value for the call. A text view is held as an owned copy, so it stays valid for the
+// whole call whatever the function does with the Lua stack.
+template<typename T>
+struct argument_holder
+{
+    using type = std::remove_cvref_t<T>;
+};
+template<>
+struct argument_holder<std::string_view>
+{
+    using type = std::string;
+};
+template<typename T>
+using holder_t = typename argument_holder<std::remove_cvref_t<T>>::type;
+
+template<typename Param>
+void pop_argument(LuaInterface* lua, holder_t<Param>& out)
+{
+    using Value = std::remove_cvref_t<Param>;
+    bool ok;
+    if constexpr (std::is_same_v<Value, std::string_view>) {
+        std::string_view view;
+        ok = luavalue_cast(-1, view);
+        out.assign(view);
+    } else {
+        ok = luavalue_cast(-1, out);
+    }
+    if (!ok)
+        throw LuaBadValueCastException(lua->typeName(-1), stdext::demangle_type<Value>());
+    lua->pop();
+}
+
+template<typename R, typename... Args, typename F, size_t... I>
+int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
+{
+    constexpr size_t N = sizeof...(Args);
+    lua->setStackSize(static_cast<int>(N));
+    std::tuple<holder_t<Args>...> arguments;
+    using Params = std::tuple<Args...>;
+    // Read from the top (the last parameter) down.
+    (pop_argument<std::tuple_element_t<N - 1 - I, Params>>(lua, std::get<N - 1 - I>(arguments)), ...);
+    if constexpr (std::is_void_v<R>) {
+        function(std::get<I>(arguments)...);
+        return 0;
+    } else {
+        return push_luavalue(function(std::get<I>(arguments)...));
+    }
+}
+
+template<typename R, typename... Args, typename F>
+LuaNativeFunction bind_callable(F function)
+{
+    return [function = std::move(function)](LuaInterface* lua) mutable -> int {
+        return call_from_stack<R, Args...>(lua, function, std::index_sequence_for<Args...>{});
+    };
+}
+
+template<typename F, typename C, typename R, typename... Args>
+LuaNativeFunction bind_lambda(F function, R (C::*)(Args...) const)
+{
+    return bind_callable<R, Args...>(std::move(function));
+}
+template<typename F, typename C, typename R, typename... Args>
+LuaNativeFunction bind_lambda(F function, R (C::*)(Args...))
+{
+    return bind_callable<R, Args...>(std::move(function));
+}
+
+template<typename R, typename... Args>
+LuaNativeFunction bind_fun_specializer(R (*function)(Args...))
+{
+    return bind_callable<R, Args...>(function);
+}
+template<typename R, typename... Args>
+LuaNativeFunction bind_fun_specializer(std::function<R(Args...)> function)
+{
+    return bind_callable<R, Args...>(std::move(function));
+}
+// Lambdas and other callables with one call operator.
+template<typename F>
+    requires requires { &F::operator(); }
+LuaNativeFunction bind_fun_specializer(F function)
+{
+    return bind_lambda(std::move(function), &F::operator());
+}
+
+// What a member call on nil returns: nothing, a value-initialised value (false, 0, "", an empty pointer), or
+// for a reference result one process-wide default value of that type.
+template<typename R>
+R default_result()
+{
+    if constexpr (std::is_reference_v<R>) {
+        static std::remove_cvref_t<R> value{};
+        return value;
+    } else if constexpr (!std::is_void_v<R>) {
+        return R{};
+    }
+}
+
+// A member function of C (possibly declared in a base FC) as a callable taking the object first. A nil
+// object, or one of another class, skips the call with a warning.
+template<class C, typename R, class FC, typename... Args>
+auto make_mem_func(R (FC::*member)(Args...))
+{
+    return [member](const std::shared_ptr<C>& object, Args... args) -> R {
+        if (!object) {
+            warn_nil_object();
+            return default_result<R>();
+        }
+        return ((*object).*member)(std::forward<Args>(args)...);
+    };
+}
+template<class C, typename R, class FC, typename... Args>
+auto make_mem_func(R (FC::*member)(Args...) const)
+{
+    return [member](const std::shared_ptr<C>& object, Args... args) -> R {
+        if (!object) {
+            warn_nil_object();
+            return default_result<R>();
+        }
+        return ((*object).*member)(std::forward<Args>(args)...);
+    };
+}
+
+// A member function bound to a fixed object: no object parameter.
+template<typename R, class FC, typename... Args, class C>
+auto make_mem_func_singleton(R (FC::*member)(Args...), C* object)
+{
+    return [member, object](Args... args) -> R { return (object->*member)(std::forward<Args>(args)...); };
+}
+template<typename R, class FC, typename... Args, class C>
+auto make_mem_func_singleton(R (FC::*member)(Args...) const, C* object)
+{
+    return [member, object](Args... args) -> R { return (object->*member)(std::forward<Args>(args)...); };
+}
+
+// A member that reads the Lua stack itself; the first Lua argument is the object and is removed first.
+template<class C, class FC>
+LuaNativeFunction bind_mem_fun(int (FC::*member)(LuaInterface*))
+{
+    return [member](LuaInterface* lua) -> int {
+        std::shared_ptr<C> object;
+        if (!luavalue_cast(1, object))
+            throw LuaBadValueCastException(lua->typeName(1), stdext::demangle_type<std::shared_ptr<C>>());
+        lua->remove(1);
+        if (!object) {
+            warn_nil_object();
+            return 0;
+        }
+        return ((*object).*member)(lua);
+    };
+}
+
+} // namespace luabinder
+
+// ---- LuaInterface binding templates ----
+
+template<typename F>
+    requires(!std::is_convertible_v<F, LuaNativeFunction>)
+void LuaInterface::bindGlobalFunction(std::string_view name, F function)
+{
+    bindGlobalFunction(name, luabinder::bind_fun_specializer(std::move(function)));
+}
+
+template<class C, typename F>
+void LuaInterface::bindClassStaticFunction(std::string_view name, F function)
+{
+    bindClassStaticFunction(getLuaClassName<C>(), name, function);
+}
+
+template<typename F>
+    requires(!std::is_convertible_v<F, LuaNativeFunction>)
+void LuaInterface::bindClassStaticFunction(std::string_view className, std::string_view name, F function)
+{
+    bindClassStaticFunction(className, name, luabinder::bind_fun_specializer(std::move(function)));
+}
+
+template<class C, typename F>
+void LuaInterface::bindClassMemberFunction(std::string_view name, F memberFunction)
+{
+    if constexpr (std::is_convertible_v<decltype(memberFunction), int (C::*)(LuaInterface*)>)
+        bindClassStaticFunction(getLuaClassName<C>(), name, luabinder::bind_mem_fun<C>(memberFunction));
+    else
+        bindClassStaticFunction(getLuaClassName<C>(), name,
+                                luabinder::bind_fun_specializer(luabinder::make_mem_func<C>(memberFunction)));
+}
+
+template<typename F, class C>
+void LuaInterface::bindSingletonFunction(std::string_view singleton, std::string_view name, F memberFunction,
+                                         C* object)
+{
+    bindClassStaticFunction(singleton, name,
+                            luabinder::bind_fun_specializer(luabinder::make_mem_func_singleton(memberFunction, object)));
+}
+
+#endif

@@ -1,0 +1,107 @@
+// Calls from the core into script fields: global.field(args...) and object:field(args...). Every call goes
+// through signalCall, so a failing handler is logged and never reaches the caller; a call from any thread
+// but the Lua thread (while one is registered) is refused with a warning and touches nothing.
+
+// lua_interface.h includes this file at its end; including the interface first makes either order work.
+#include "lua/lua_interface.h"
+
+#ifndef MORLIXA_LUA_CALL_OUTS_H
+#define MORLIXA_LUA_CALL_OUTS_H
+
+#include <string>
+#include <string_view>
+
+template<typename R>
+R LuaInterface::castResultAndPop(int numResults)
+{
+    R result{};
+    if (!luavalue_cast(-1, result)) {
+        const std::string luaType = typeName(-1);
+        pop(numResults);
+        throw LuaBadValueCastException(luaType, stdext::demangle_type<R>());
+    }
+    pop(numResults);
+    return result;
+}
+
+template<typename... T>
+int LuaInterface::luaCallGlobalField(std::string_view global, std::string_view field, const T&... args)
+{
+    if (!pushGlobalFieldCall(global, field))
+        return 0;
+    int numArgs = 0;
+    ((numArgs += push_luavalue(args)), ...);
+    return signalCall(numArgs);
+}
+
+template<typename... T>
+void LuaInterface::callGlobalField(std::string_view global, std::string_view field, const T&... args)
+{
+    if (!isInLuaThread()) {
+        warnGlobalCallOutsideLuaThread(global, field);
+        return;
+    }
+    const int numResults = luaCallGlobalField(global, field, args...);
+    if (numResults > 0)
+        pop(numResults);
+}
+
+template<typename R, typename... T>
+R LuaInterface::callGlobalField(std::string_view global, std::string_view field, const T&... args)
+{
+    if (!isInLuaThread()) {
+        warnGlobalCallOutsideLuaThread(global, field);
+        return R{};
+    }
+    const int numResults = luaCallGlobalField(global, field, args...);
+    if (numResults < 1)
+        return R{};
+    return castResultAndPop<R>(numResults);
+}
+
+template<typename... T>
+int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
+{
+    if (!LuaInterface::isInLuaThread()) {
+        warnCallOutsideLuaThread(field);
+        return 0;
+    }
+    // Held until the call returns: a handler may drop every other reference to the object.
+    LuaObjectPtr self;
+    if (!pushLuaFieldCall(field, self))
+        return -1;
+    int numArgs = 0;
+    ((numArgs += push_luavalue(args)), ...);
+    return g_lua.signalCall(1 + numArgs);
+}
+
+template<typename... T>
+void LuaObject::callLuaField(std::string_view field, const T&... args)
+{
+    if (!LuaInterface::isInLuaThread()) {
+        warnCallOutsideLuaThread(field);
+        return;
+    }
+    const auto it = m_fieldCache.find(field);
+    const bool cached = it != m_fieldCache.end();
+    if (cached && !it->second)
+        return;
+    // The cache below belongs to this object, which the handler may release.
+    const auto self = weak_from_this().lock();
+    const int numResults = luaCallLuaField(field, args...);
+    if (numResults > 0)
+        g_lua.pop(numResults);
+    if (!cached)
+        m_fieldCache.try_emplace(std::string(field), numResults >= 0);
+}
+
+template<typename R, typename... T>
+R LuaObject::callLuaField(std::string_view field, const T&... args)
+{
+    const int numResults = luaCallLuaField(field, args...);
+    if (numResults < 1)
+        return R{};
+    return g_lua.castResultAndPop<R>(numResults);
+}
+
+#endif

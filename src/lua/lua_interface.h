@@ -1,0 +1,245 @@
+// The one Lua 5.1 interpreter of the client (`g_lua`): its state and stack, script loading through the
+// resource manager, sandboxes, classes and objects, native functions, protected calls and the call-outs
+// from the core into script fields.
+//
+// The application creates the state (init) and closes it (closeLuaState) on the main thread. In between the
+// state belongs to one thread: the logic loop's, named by `g_luaThreadId` while it runs, and the main
+// thread during start-up and shutdown. Call-outs and getCurrentSourcePath check the calling thread; the
+// other operations trust their caller. Nothing here locks.
+//
+// This header is the entry to the whole engine: it brings the value conversions and the binder along.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+
+#include "core/demangle.h"
+#include "lua/lua_exception.h"
+#include "lua/lua_object.h"
+
+struct lua_State;
+class LuaInterface;
+
+// A native function as Lua calls it: reads its arguments from the stack, leaves its results on top and
+// returns how many.
+using LuaNativeFunction = std::function<int(LuaInterface*)>;
+
+// The small thread number of the thread allowed to run Lua; 0xFFFF (negative as int16_t) while unset, and
+// then no thread is checked.
+extern std::atomic<uint16_t> g_luaThreadId;
+
+class LuaInterface
+{
+public:
+    static constexpr int NoRef = -1;
+
+    // Life cycle (main thread).
+    void init();
+    void closeLuaState();
+    // Two full collections; a request made while one runs (from a finaliser) returns at once.
+    void collectGarbage();
+    bool hasState() const { return L != nullptr; }
+
+    // True when the calling thread may run Lua now.
+    static bool isInLuaThread();
+
+    // Script loading; each leaves its result on the stack top. Compile errors throw LuaException, read errors
+    // the resource manager's exception.
+    // A relative name is taken relative to the running script's directory; ".lua" is added when missing.
+    void loadScript(const std::string& fileName);
+    void loadBuffer(std::string_view buffer, const std::string& chunkName);
+    // Code starting with "function" is that function; other code becomes the body of function(self).
+    // Empty code pushes nil.
+    void loadFunction(std::string_view code, const std::string& chunkName = "lua function buffer");
+    // Pushes the expression's value; an empty expression pushes nil.
+    void evaluateExpression(std::string_view expression, const std::string& chunkName = "lua expression");
+    // Loads and runs a script; false, with the error logged, when that fails.
+    bool safeRunScript(const std::string& fileName);
+    // Runs every ".lua" file of the directory whose name contains `contains`. Raises Lua errors: call it
+    // only from Lua (the global dofiles).
+    void loadFiles(const std::string& directory, bool recursive = false, const std::string& contains = "");
+
+    // Source positions.
+    // Directory of the nearest running script from `level` up, without a trailing "/"; empty when none, and
+    // off the Lua thread (with a warning).
+    std::string getCurrentSourcePath(int level = 0);
+    // Directory of the Lua function on the stack top (popped).
+    std::string getFunctionSourcePath();
+    // "<short source>:<current line>" of the function at the level; ":0" when there is none.
+    std::string getSource(int level);
+
+    // Sandboxes: environments that keep their own globals and read the rest from the real ones.
+    int newSandbox();
+    void setGlobalEnvironment(int envRef);
+    int getGlobalEnvironment() const { return m_globalEnvironmentRef; }
+    // setfenv of the value at `index` to the table on top (popped).
+    void setEnv(int index);
+    // Removes every key of the table at `index`; its metatable stays.
+    void clearTable(int index);
+
+    // Classes and objects.
+    void registerClass(std::string_view className, std::string_view baseClass = "LuaObject");
+    template<class C, class B = LuaObject>
+    void registerClass() { registerClass(getLuaClassName<C>(), getLuaClassName<B>()); }
+    template<class C>
+    static std::string getLuaClassName() { return stdext::demangle_type<C>(); }
+    void pushObject(const LuaObjectPtr& object);
+    // The object held by the object userdata at `index`; empty for any other value.
+    LuaObjectPtr toObject(int index);
+    // Pushes the metatable of the object's dynamic class, looked up once per class (nil when unregistered).
+    void pushClassMetatable(const LuaObject& object);
+
+    // Native functions.
+    void pushNativeFunction(LuaNativeFunction function);
+    void bindGlobalFunction(std::string_view name, LuaNativeFunction function);
+    void bindClassStaticFunction(std::string_view className, std::string_view name, LuaNativeFunction function);
+    void registerSingletonClass(std::string_view name);
+    // Typed forms: the binder adapts the stack to the callable's parameters and pushes its result.
+    template<typename F>
+        requires(!std::is_convertible_v<F, LuaNativeFunction>)
+    void bindGlobalFunction(std::string_view name, F function);
+    template<class C, typename F>
+    void bindClassStaticFunction(std::string_view name, F function);
+    template<typename F>
+        requires(!std::is_convertible_v<F, LuaNativeFunction>)
+    void bindClassStaticFunction(std::string_view className, std::string_view name, F function);
+    // A member function (called obj:name(...)), or a member taking the interface that reads the stack itself.
+    template<class C, typename F>
+    void bindClassMemberFunction(std::string_view name, F memberFunction);
+    // A member function called on `object` (called g_x.name(...)).
+    template<typename F, class C>
+    void bindSingletonFunction(std::string_view singleton, std::string_view name, F memberFunction, C* object);
+
+    // Lua functions held by native code, weakly: the script must keep its own reference.
+    int weakRef();
+    void getWeakRef(int key);
+
+    // Protected calls (Lua thread).
+    // Calls the function below the arguments; a script error is logged and thrown as LuaException. With
+    // `numRets` given, pads with nil or drops to that many results. Returns the number left on the stack.
+    int safeCall(int numArgs = 0, int numRets = -1);
+    // Calls a function, every function of a table (until one returns true; one boolean result), or nothing
+    // for nil. Never throws a stdext::exception: failures are logged and give no results.
+    int signalCall(int numArgs = 0, int numRets = -1);
+    // debug.traceback(message, level), called protected; the bare message when it is unavailable.
+    std::string traceback(std::string_view message, int level = 0);
+
+    // Call-outs from the core (refused with a warning off the Lua thread).
+    // Calls global.field(args...); the form with a result type converts the last result (R{} when none).
+    template<typename... T>
+    void callGlobalField(std::string_view global, std::string_view field, const T&... args);
+    template<typename R, typename... T>
+    R callGlobalField(std::string_view global, std::string_view field, const T&... args);
+    // The number of results left on the stack; 0 when the field is nil.
+    template<typename... T>
+    int luaCallGlobalField(std::string_view global, std::string_view field, const T&... args);
+
+    // Counters.
+    int getNativeCallDepth() const { return m_nativeCallDepth; }
+    int getLiveObjectCount() const { return m_liveObjects; }
+    int getLiveFunctionCount() const { return m_liveFunctions; }
+
+    // Stack and registry. Indices follow the Lua API.
+    void createTable(int arraySize, int recordSize);
+    void newTable() { createTable(0, 0); }
+    void getField(std::string_view key, int index = -1);
+    void setField(std::string_view key, int index = -2); // table[key] = top value (popped)
+    void getGlobal(std::string_view name);
+    void setGlobal(std::string_view name);
+    // Pushes global.field; nil when the global is neither a table nor a userdata.
+    void getGlobalField(std::string_view global, std::string_view field);
+    void rawGet(int index = -2);
+    void rawGeti(int ref); // pushes registry[ref]
+    void rawSet(int index = -3);
+    void rawSeti(int n, int index = -2);
+    int ref(); // pops the top value into the registry
+    void unref(int ref);
+    void insert(int index);
+    void remove(int index);
+    void pushValue(int index);
+    void pushNil();
+    void pushBoolean(bool value);
+    void pushInteger(int64_t value);
+    void pushNumber(double value);
+    void pushString(std::string_view text);
+    void pushLightUserdata(void* pointer);
+    void pushThread();
+    void pop(int n = 1);
+    bool popBoolean();
+    int64_t popInteger();
+    std::string popString();
+    int stackSize();
+    void setStackSize(int size);
+    // Pops every value of the current stack frame.
+    void clearStack();
+    bool next(int index = -2);
+    bool getMetatable(int index); // pushes it; false (nothing pushed) when none
+    void setMetatable(int index = -2);
+
+    bool isNil(int index = -1);
+    bool isBoolean(int index = -1);
+    bool isNumber(int index = -1);
+    bool isString(int index = -1);
+    bool isTable(int index = -1);
+    bool isFunction(int index = -1);
+    bool isCFunction(int index = -1);
+    bool isUserdata(int index = -1);
+    bool toBoolean(int index = -1);
+    int64_t toInteger(int index = -1);
+    double toNumber(int index = -1);
+    std::string toString(int index = -1);
+    std::string_view toStringView(int index = -1);
+    void* toUserdata(int index = -1);
+    std::string typeName(int index = -1);
+
+private:
+    friend class StateSwitch;
+    friend class LuaObject;
+
+    // Entry points called by the interpreter.
+    static int luaNativeFunctionCallback(lua_State* state);
+    static int luaCollectNativeFunction(lua_State* state);
+    static int luaErrorHandler(lua_State* state);
+    static int luaDoFile(lua_State* state);
+    static int luaLoadFile(lua_State* state);
+    static int luaDoFiles(lua_State* state);
+    static int luaScriptLoader(lua_State* state);
+    static int luaObjectGetEvent(LuaInterface* lua);
+    static int luaObjectSetEvent(LuaInterface* lua);
+    static int luaObjectEqualEvent(LuaInterface* lua);
+    static int luaObjectCollectEvent(LuaInterface* lua);
+
+    // A userdata made by pushObject (not merely any userdata).
+    bool isObjectUserdata(int index);
+
+    void pushCFunction(int (*function)(lua_State*));
+    int absoluteIndex(int index);
+    // Pushes global.field for a call-out; false, with nothing left, when it is nil.
+    bool pushGlobalFieldCall(std::string_view global, std::string_view field);
+    static void warnGlobalCallOutsideLuaThread(std::string_view global, std::string_view field);
+    template<typename R>
+    R castResultAndPop(int numResults);
+
+    lua_State* L = nullptr;
+    int m_weakTableRef = NoRef;
+    int m_nativeCallDepth = 0;
+    int m_liveObjects = 0;
+    int m_liveFunctions = 0;
+    int m_globalEnvironmentRef = NoRef;
+    int m_weakKeyCounter = 0;
+    bool m_collecting = false;
+    // Class metatables by dynamic type; registry references of the current state.
+    std::unordered_map<std::type_index, int> m_metatableRefs;
+};
+
+extern LuaInterface g_lua;
+
+#include "lua/lua_value_casts.h"
+#include "lua/lua_binder.h"
+#include "lua/lua_call_outs.h"

@@ -1,0 +1,159 @@
+// Native functions as Lua values: the trampoline every bound function runs through, the collector of their
+// userdata, the binding operations, and Lua functions held by native code through the weak table.
+#include "lua/lua_interface.h"
+
+#include <typeinfo>
+
+#include <cxxabi.h>
+#include <lua.h>
+
+#include "core/logger.h"
+#include "lua/lua_state_switch.h"
+
+// What the C++ build of Lua throws for a Lua error (a pointer to this internal type).
+struct lua_longjmp;
+
+namespace {
+
+// A Lua error raised by code called from a native function must pass through it untouched.
+bool isLuaError(const std::type_info* type)
+{
+    return type && *type == typeid(lua_longjmp*);
+}
+
+constexpr int MaxWeakKey = 0x7FFFFFFF;
+
+class DepthCount
+{
+public:
+    explicit DepthCount(int& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthCount() { --m_depth; }
+    DepthCount(const DepthCount&) = delete;
+    DepthCount& operator=(const DepthCount&) = delete;
+
+private:
+    int& m_depth;
+};
+
+} // namespace
+
+void LuaInterface::pushNativeFunction(LuaNativeFunction function)
+{
+    auto** holder = static_cast<LuaNativeFunction**>(lua_newuserdata(L, sizeof(LuaNativeFunction*)));
+    *holder = new LuaNativeFunction(std::move(function));
+    ++m_liveFunctions;
+
+    newTable();
+    pushCFunction(&LuaInterface::luaCollectNativeFunction);
+    setField("__gc");
+    setMetatable();
+
+    lua_pushcclosure(L, &LuaInterface::luaNativeFunctionCallback, 1);
+}
+
+int LuaInterface::luaNativeFunctionCallback(lua_State* state)
+{
+    std::string error;
+    {
+        const StateSwitch stateSwitch(state);
+        auto* const* holder = static_cast<LuaNativeFunction**>(lua_touserdata(state, lua_upvalueindex(1)));
+        try {
+            const DepthCount depth(g_lua.m_nativeCallDepth);
+            return (**holder)(&g_lua);
+        } catch (const stdext::exception& e) {
+            error = e.what();
+            error.insert(0, "C++ call failed: ");
+        } catch (const std::exception& e) {
+            error = e.what();
+            error.insert(0, "C++ std::exception: ");
+        } catch (...) {
+            if (isLuaError(abi::__cxa_current_exception_type()))
+                throw;
+            error = "Unknown C++ exception";
+        }
+        // Outside the handlers: the traceback runs Lua code.
+        g_lua.clearStack();
+        error = g_lua.traceback(error, 0);
+        g_lua.pushString(error);
+    }
+    // Raised outside every catch block and with the previous state restored; destructors of the failed call
+    // have already run.
+    return lua_error(state);
+}
+
+int LuaInterface::luaCollectNativeFunction(lua_State* state)
+{
+    const StateSwitch stateSwitch(state);
+    auto** holder = static_cast<LuaNativeFunction**>(lua_touserdata(state, 1));
+    g_lua.pop();
+    LuaNativeFunction* function = *holder;
+    *holder = nullptr;
+    delete function;
+    --g_lua.m_liveFunctions;
+    return 0;
+}
+
+void LuaInterface::bindGlobalFunction(std::string_view name, LuaNativeFunction function)
+{
+    pushNativeFunction(std::move(function));
+    setGlobal(name);
+}
+
+void LuaInterface::bindClassStaticFunction(std::string_view className, std::string_view name,
+                                           LuaNativeFunction function)
+{
+    getGlobal(className);
+    pushNativeFunction(std::move(function));
+    setField(name);
+    pop();
+}
+
+void LuaInterface::registerSingletonClass(std::string_view name)
+{
+    newTable();
+    setGlobal(name);
+}
+
+int LuaInterface::weakRef()
+{
+    if (++m_weakKeyCounter == MaxWeakKey)
+        m_weakKeyCounter = 0;
+    const int key = m_weakKeyCounter;
+    rawGeti(m_weakTableRef);
+    insert(-2);
+    rawSeti(key);
+    pop();
+    return key;
+}
+
+void LuaInterface::getWeakRef(int key)
+{
+    rawGeti(m_weakTableRef);
+    lua_rawgeti(L, -1, key);
+    remove(-2);
+}
+
+namespace luabinder {
+
+void warn_nil_object()
+{
+    g_logger.warning("Lua warning: member function call skipped because the passed object is nil");
+}
+
+void call_held_function(int key, const std::function<int()>& pushArguments)
+{
+    try {
+        g_lua.getWeakRef(key);
+        if (!g_lua.isFunction()) {
+            g_lua.pop();
+            throw LuaException("attempt to call an expired lua function from C++,"
+                               "did you forget to hold a reference for that function?", 0);
+        }
+        const int numArgs = pushArguments();
+        g_lua.pop(g_lua.safeCall(numArgs));
+    } catch (const LuaException& e) {
+        g_logger.error("Lua function callback failed: {}", e.what());
+    }
+}
+
+} // namespace luabinder

@@ -1,0 +1,73 @@
+// The base of every object scripts can see. Objects live in shared ownership; Lua holds them as userdata
+// that own one shared pointer each. An object may carry its own Lua table of fields (made on first use)
+// where scripts store values and event handlers, and a cache of which event fields exist, so that events
+// without a handler cost one hash lookup and no Lua work.
+//
+// Everything that touches Lua (fields, call-outs, and the release of the fields table in the destructor)
+// belongs to the Lua thread. The call-out templates are defined in lua/lua_interface.h: include that to
+// call them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class LuaObject : public std::enable_shared_from_this<LuaObject>
+{
+public:
+    LuaObject() = default;
+    // A copy is a new object for Lua: it shares neither the fields table nor the field cache.
+    LuaObject(const LuaObject&) noexcept : enable_shared_from_this() {}
+    LuaObject& operator=(const LuaObject&) noexcept { return *this; }
+    virtual ~LuaObject();
+
+    // Calls the field `field` of this object with the object as first argument. The form without a result
+    // type skips fields known to be missing (the field cache); the form with one converts the last result
+    // and returns R{} when there is none. Refused with a warning off the Lua thread.
+    template<typename... T>
+    void callLuaField(std::string_view field, const T&... args);
+    template<typename R, typename... T>
+    R callLuaField(std::string_view field, const T&... args);
+    // The number of results left on the stack; -1 when the field is nil or nothing owns the object yet;
+    // 0 (nothing pushed) when called off the Lua thread.
+    template<typename... T>
+    int luaCallLuaField(std::string_view field, const T&... args);
+
+    bool hasLuaField(std::string_view key) const;
+    // Stores the value on the stack top under `key` in the fields table (made when missing); pops it.
+    void setLuaField(std::string_view key);
+    void clearLuaField(std::string_view key);
+    void releaseLuaFieldsTable();
+    // Registry reference of the fields table, -1 while there is none.
+    int getLuaFieldsTableRef() const { return m_fieldsTableRef; }
+
+    // The Lua class name of the object's dynamic type.
+    std::string getClassName() const;
+    // Pushes the metatable of the object's class (nil when the class was never registered).
+    void getMetatable() const;
+
+    std::shared_ptr<LuaObject> asLuaObject() { return shared_from_this(); }
+
+private:
+    friend class LuaInterface;
+
+    struct StringHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using FieldCache = std::unordered_map<std::string, bool, StringHash, std::equal_to<>>;
+
+    // Pushes the field's value and the object (the value below it) and fills `self` with a strong
+    // reference; false, with nothing pushed, when the object has no owner or the field is nil.
+    bool pushLuaFieldCall(std::string_view field, std::shared_ptr<LuaObject>& self);
+    void ensureLuaFieldsTable();
+    static void warnCallOutsideLuaThread(std::string_view field);
+
+    int m_fieldsTableRef{-1};
+    // Field name -> true: call it; false: known missing, skip.
+    FieldCache m_fieldCache;
+};
+
+using LuaObjectPtr = std::shared_ptr<LuaObject>;

@@ -1,0 +1,275 @@
+// Conversions between native values and Lua values. push_luavalue pushes a value and returns how many Lua
+// values it pushed; luavalue_cast reads the value at a stack index and returns whether that worked (the
+// output is meaningful only then). Lua thread only.
+//
+// Records become tables with fixed keys: Color {r, g, b, a} (0..255), Rect {x, y, width, height},
+// Point {x, y}, Size {width, height}, Device {type, os}. Reading a record also accepts its text form
+// ("#ff0000", "32 32") and nil (white, the null rectangle, (0, 0)).
+
+// lua_interface.h includes this file at its end; including the interface first makes either order work.
+#include "lua/lua_interface.h"
+
+#ifndef MORLIXA_LUA_VALUE_CASTS_H
+#define MORLIXA_LUA_VALUE_CASTS_H
+
+#include <concepts>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+class Color;
+template<typename T>
+class TPoint;
+template<typename T>
+class TSize;
+template<typename T>
+class TRect;
+struct Device;
+
+// Integers of every width except bool, and enumerations, travel as Lua numbers.
+template<typename T>
+concept LuaIntegerValue = (std::integral<T> && !std::same_as<T, bool>) || std::is_enum_v<T>;
+
+// bool: Lua truth; never fails.
+int push_luavalue(bool value);
+bool luavalue_cast(int index, bool& out);
+
+// Integers: nil reads as 0; a text that is not a number fails.
+int push_luavalue_integer(int64_t value);
+bool luavalue_cast_integer(int index, int64_t& out);
+template<LuaIntegerValue T>
+int push_luavalue(T value) { return push_luavalue_integer(static_cast<int64_t>(value)); }
+template<LuaIntegerValue T>
+bool luavalue_cast(int index, T& out)
+{
+    int64_t value = 0;
+    const bool ok = luavalue_cast_integer(index, value);
+    out = static_cast<T>(value);
+    return ok;
+}
+
+// Floating point: nil reads as 0.
+int push_luavalue(double value);
+bool luavalue_cast(int index, double& out);
+inline int push_luavalue(float value) { return push_luavalue(static_cast<double>(value)); }
+inline bool luavalue_cast(int index, float& out)
+{
+    double value = 0;
+    const bool ok = luavalue_cast(index, value);
+    out = static_cast<float>(value);
+    return ok;
+}
+
+// Texts: strings as they are, numbers as their text, anything else empty; never fails. A view reads up to
+// the first zero byte and points into the Lua string.
+int push_luavalue(std::string_view text);
+inline int push_luavalue(const std::string& text) { return push_luavalue(std::string_view(text)); }
+// A null pointer pushes nil.
+int push_luavalue(const char* text);
+bool luavalue_cast(int index, std::string& out);
+bool luavalue_cast(int index, std::string_view& out);
+
+int push_luavalue(const LuaNativeFunction& function);
+
+// Objects: an empty pointer pushes nil. Reading gives the empty pointer for nil and for an object of another
+// class; anything else that is not an object fails.
+int push_luavalue(const LuaObjectPtr& object);
+bool luavalue_cast(int index, LuaObjectPtr& out);
+template<class T>
+    requires std::derived_from<T, LuaObject>
+int push_luavalue(const std::shared_ptr<T>& object);
+template<class T>
+    requires(std::derived_from<T, LuaObject> && !std::same_as<T, LuaObject>)
+bool luavalue_cast(int index, std::shared_ptr<T>& out);
+
+// A Lua function held weakly by native code; nil gives an empty callable. A call after the script dropped the
+// function, or a script error inside it, is logged and the call returns normally.
+template<typename... Args>
+bool luavalue_cast(int index, std::function<void(Args...)>& out);
+
+// Records.
+int push_luavalue(const Color& color);
+bool luavalue_cast(int index, Color& out);
+int push_luavalue(const TRect<int>& rect);
+bool luavalue_cast(int index, TRect<int>& out);
+int push_luavalue(const TPoint<int>& point);
+bool luavalue_cast(int index, TPoint<int>& out);
+int push_luavalue(const TSize<int>& size);
+bool luavalue_cast(int index, TSize<int>& out);
+int push_luavalue(const Device& device);
+bool luavalue_cast(int index, Device& out);
+
+// Containers. Reading a vector or a map needs a table and skips the entries that do not convert.
+template<typename T>
+int push_luavalue(const std::vector<T>& values);
+template<typename T>
+bool luavalue_cast(int index, std::vector<T>& out);
+template<typename K, typename V, typename... Rest>
+int push_luavalue(const std::map<K, V, Rest...>& values);
+template<typename K, typename V, typename... Rest>
+bool luavalue_cast(int index, std::map<K, V, Rest...>& out);
+template<typename K, typename V, typename... Rest>
+int push_luavalue(const std::unordered_map<K, V, Rest...>& values);
+template<typename K, typename V, typename... Rest>
+bool luavalue_cast(int index, std::unordered_map<K, V, Rest...>& out);
+// A tuple pushes its parts one after another.
+template<typename... T>
+int push_luavalue(const std::tuple<T...>& values);
+
+// Reads the top value into T and pops it; throws LuaBadValueCastException when it does not convert.
+template<typename T>
+T luavalue_pop();
+
+// ---- template definitions ----
+
+template<class T>
+    requires std::derived_from<T, LuaObject>
+int push_luavalue(const std::shared_ptr<T>& object)
+{
+    return push_luavalue(LuaObjectPtr(object));
+}
+
+template<class T>
+    requires(std::derived_from<T, LuaObject> && !std::same_as<T, LuaObject>)
+bool luavalue_cast(int index, std::shared_ptr<T>& out)
+{
+    LuaObjectPtr object;
+    if (!luavalue_cast(index, object))
+        return false;
+    out = std::dynamic_pointer_cast<T>(object);
+    return true;
+}
+
+namespace luabinder {
+
+// Calls a Lua function held under `key` of the weak table with the pushed arguments.
+void call_held_function(int key, const std::function<int()>& pushArguments);
+
+} // namespace luabinder
+
+template<typename... Args>
+bool luavalue_cast(int index, std::function<void(Args...)>& out)
+{
+    if (g_lua.isFunction(index)) {
+        g_lua.pushValue(index);
+        const int key = g_lua.weakRef();
+        out = [key](Args... args) {
+            luabinder::call_held_function(key, [&]() {
+                int pushed = 0;
+                ((pushed += push_luavalue(args)), ...);
+                return pushed;
+            });
+        };
+        return true;
+    }
+    if (g_lua.isNil(index)) {
+        out = nullptr;
+        return true;
+    }
+    return false;
+}
+
+template<typename T>
+int push_luavalue(const std::vector<T>& values)
+{
+    g_lua.createTable(static_cast<int>(values.size()), 0);
+    int n = 0;
+    for (const auto& value : values) {
+        push_luavalue(value);
+        g_lua.rawSeti(++n);
+    }
+    return 1;
+}
+
+template<typename T>
+bool luavalue_cast(int index, std::vector<T>& out)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    out.clear();
+    g_lua.pushValue(index);
+    g_lua.pushNil();
+    while (g_lua.next(-2)) {
+        T value{};
+        if (luavalue_cast(-1, value))
+            out.push_back(std::move(value));
+        g_lua.pop();
+    }
+    g_lua.pop();
+    return true;
+}
+
+namespace luabinder {
+
+template<typename Map>
+int push_map(const Map& values)
+{
+    g_lua.createTable(0, static_cast<int>(values.size()));
+    for (const auto& [key, value] : values) {
+        push_luavalue(key);
+        push_luavalue(value);
+        g_lua.rawSet(-3);
+    }
+    return 1;
+}
+
+template<typename Map>
+bool cast_map(int index, Map& out)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    out.clear();
+    g_lua.pushValue(index);
+    g_lua.pushNil();
+    while (g_lua.next(-2)) {
+        typename Map::key_type key{};
+        typename Map::mapped_type value{};
+        // The key is read from a copy: converting it in place would break the traversal.
+        g_lua.pushValue(-2);
+        const bool keyOk = luavalue_cast(-1, key);
+        g_lua.pop();
+        if (keyOk && luavalue_cast(-1, value))
+            out.insert_or_assign(std::move(key), std::move(value));
+        g_lua.pop();
+    }
+    g_lua.pop();
+    return true;
+}
+
+} // namespace luabinder
+
+template<typename K, typename V, typename... Rest>
+int push_luavalue(const std::map<K, V, Rest...>& values) { return luabinder::push_map(values); }
+template<typename K, typename V, typename... Rest>
+bool luavalue_cast(int index, std::map<K, V, Rest...>& out) { return luabinder::cast_map(index, out); }
+template<typename K, typename V, typename... Rest>
+int push_luavalue(const std::unordered_map<K, V, Rest...>& values) { return luabinder::push_map(values); }
+template<typename K, typename V, typename... Rest>
+bool luavalue_cast(int index, std::unordered_map<K, V, Rest...>& out) { return luabinder::cast_map(index, out); }
+
+template<typename... T>
+int push_luavalue(const std::tuple<T...>& values)
+{
+    return std::apply([](const auto&... parts) {
+        int pushed = 0;
+        ((pushed += push_luavalue(parts)), ...);
+        return pushed;
+    }, values);
+}
+
+template<typename T>
+T luavalue_pop()
+{
+    T value{};
+    if (!luavalue_cast(-1, value))
+        throw LuaBadValueCastException(g_lua.typeName(-1), stdext::demangle_type<T>());
+    g_lua.pop();
+    return value;
+}
+
+#endif

@@ -1,0 +1,216 @@
+#include <stdexcept>
+
+#include "lua_test_fixture.h"
+
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+class LuaBinder : public LuaTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        registerTestClasses();
+    }
+};
+
+// Counts live instances, to see that a failed call still destroys its locals.
+struct LiveCounter
+{
+    static inline int alive = 0;
+    LiveCounter() { ++alive; }
+    ~LiveCounter() { --alive; }
+    LiveCounter(const LiveCounter&) = delete;
+    LiveCounter& operator=(const LiveCounter&) = delete;
+};
+
+TEST_F(LuaBinder, AdaptsTheStackToTheParameters)
+{
+    g_lua.bindGlobalFunction("pair", [](int number, const std::string& text) {
+        return std::to_string(number) + "/" + text;
+    });
+    g_lua.bindGlobalFunction("object", [](const std::shared_ptr<LuaTestShape>& shape) { return shape == nullptr; });
+
+    EXPECT_EQ(eval<std::string>("pair(1, 'a', 'ignored')"), "1/a");
+    EXPECT_EQ(eval<std::string>("pair(7)"), "7/");
+    EXPECT_EQ(eval<std::string>("pair()"), "0/");
+    EXPECT_TRUE(eval<bool>("object()"));
+}
+
+TEST_F(LuaBinder, StaticFunctionsAndResultsOfEveryKind)
+{
+    g_lua.bindClassStaticFunction<LuaTestShape>("create", [] { return std::make_shared<LuaTestBox>(); });
+    g_lua.bindGlobalFunction("nothing", [] {});
+    g_lua.bindGlobalFunction("several", [] { return std::make_tuple(1, std::string("two"), true); });
+
+    EXPECT_EQ(eval<std::string>("LuaTestShape.create():getClassName()"), "LuaTestBox");
+    EXPECT_EQ(eval<int>("select('#', nothing())"), 0);
+    EXPECT_TRUE(eval<bool>("select('#', several()) == 3 and select(2, several()) == 'two'"));
+}
+
+TEST_F(LuaBinder, ExceptionsBecomeLuaErrorsWithATraceback)
+{
+    g_lua.bindGlobalFunction("failStd", [] { throw std::runtime_error("std failure"); });
+    g_lua.bindGlobalFunction("failOwn", [] { throw stdext::exception("own failure"); });
+    g_lua.bindGlobalFunction("failOther", [] { throw 42; });
+    m_dir.write("scripts/caller.lua", R"(
+function call(f)
+    return pcall(f)
+end
+)");
+    ASSERT_TRUE(g_lua.safeRunScript("/scripts/caller.lua"));
+
+    run("ok, err = call(failStd)");
+    EXPECT_FALSE(eval<bool>("ok"));
+    EXPECT_THAT(eval<std::string>("err"),
+                AllOf(StartsWith("C++ std::exception: std failure\nstack traceback:"), HasSubstr("/scripts/caller.lua:3")));
+
+    run("ok, err = call(failOwn)");
+    EXPECT_THAT(eval<std::string>("err"), StartsWith("C++ call failed: own failure\nstack traceback:"));
+
+    run("ok, err = call(failOther)");
+    EXPECT_THAT(eval<std::string>("err"), StartsWith("Unknown C++ exception\nstack traceback:"));
+    EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
+}
+
+TEST_F(LuaBinder, ConversionErrorsNameBothTypes)
+{
+    g_lua.bindGlobalFunction("number", [](int value) { return value; });
+    run("ok, err = pcall(number, 'x')");
+    EXPECT_THAT(eval<std::string>("err"),
+                StartsWith("C++ call failed: LUA ERROR: attempt to cast a 'string' lua value to 'int'"));
+}
+
+TEST_F(LuaBinder, LocalsOfAFailedCallAreDestroyed)
+{
+    g_lua.bindGlobalFunction("throwing", [] {
+        const LiveCounter local;
+        throw std::runtime_error("thrown");
+    });
+    // A Lua error raised below the native function unwinds through it too.
+    m_dir.write("failing/script.lua", "error('script failed')");
+    g_lua.bindGlobalFunction("unwinding", [] {
+        const LiveCounter local;
+        g_lua.loadFiles("/failing");
+    });
+
+    run("ok1, err1 = pcall(throwing); ok2, err2 = pcall(unwinding)");
+    EXPECT_EQ(LiveCounter::alive, 0);
+    EXPECT_FALSE(eval<bool>("ok1 or ok2"));
+    EXPECT_THAT(eval<std::string>("err2"), HasSubstr("/failing/script.lua:1: script failed"));
+    EXPECT_EQ(g_lua.getNativeCallDepth(), 0);
+}
+
+TEST_F(LuaBinder, MemberCallsOnNilWarnAndReturnDefaults)
+{
+    run(R"(
+        voidCount = select('#', LuaTestShape.setSize(nil, 3))
+        number = LuaTestShape.getSize(nil)
+        flag = LuaTestShape.isEmpty(nil)
+        text = LuaTestShape.describe(nil)
+        stackCount = select('#', LuaTestShape.twice(nil, 4))
+    )");
+    EXPECT_EQ(eval<int>("voidCount"), 0);
+    EXPECT_EQ(eval<int>("number"), 0);
+    EXPECT_TRUE(eval<bool>("flag == false"));
+    EXPECT_EQ(eval<std::string>("text"), "");
+    EXPECT_EQ(eval<int>("stackCount"), 0);
+    EXPECT_EQ(lastLog(), "Lua warning: member function call skipped because the passed object is nil");
+
+    // An object of an unrelated class is treated as nil.
+    setGlobal("unrelated", std::make_shared<LuaTestUnrelated>());
+    EXPECT_EQ(eval<int>("LuaTestShape.getSize(unrelated)"), 0);
+    EXPECT_EQ(lastLog(), "Lua warning: member function call skipped because the passed object is nil");
+}
+
+TEST_F(LuaBinder, StackMembersReadTheirOwnArguments)
+{
+    setGlobal("shape", std::make_shared<LuaTestShape>());
+    run("a, b = shape:twice(21)");
+    EXPECT_EQ(eval<int>("a"), 21);
+    EXPECT_EQ(eval<int>("b"), 42);
+}
+
+TEST_F(LuaBinder, SingletonFunctionsAreCalledWithADot)
+{
+    struct Joiner
+    {
+        std::string join(const std::string& a, const std::string& b) { return a + "+" + b; }
+    } joiner;
+    g_lua.registerSingletonClass("g_joiner");
+    g_lua.bindSingletonFunction("g_joiner", "join", &Joiner::join, &joiner);
+
+    EXPECT_EQ(eval<std::string>("g_joiner.join('x', 'y')"), "x+y");
+    // A colon call passes the table first, shifting the arguments.
+    EXPECT_EQ(eval<std::string>("g_joiner:join('x', 'y')"), "+x");
+}
+
+TEST_F(LuaBinder, TextViewsStayValidForTheWholeCall)
+{
+    g_lua.bindGlobalFunction("keep", [](std::string_view text) {
+        g_lua.collectGarbage();
+        return std::string(text);
+    });
+    std::string expected;
+    for (int i = 0; i < 64; ++i)
+        expected += "ab";
+    EXPECT_EQ(eval<std::string>("keep(('ab'):rep(64))"), expected);
+}
+
+TEST_F(LuaBinder, EveryPushMakesAFunctionValueThatIsCollected)
+{
+    const int before = g_lua.getLiveFunctionCount();
+    for (int i = 0; i < 10; ++i)
+        g_lua.bindGlobalFunction("f" + std::to_string(i), [] { return 1; });
+    EXPECT_EQ(g_lua.getLiveFunctionCount(), before + 10);
+
+    for (int i = 0; i < 10; ++i)
+        run("f" + std::to_string(i) + " = nil");
+    g_lua.collectGarbage();
+    EXPECT_EQ(g_lua.getLiveFunctionCount(), before);
+}
+
+TEST_F(LuaBinder, HeldLuaFunctionsAreWeak)
+{
+    std::function<void(int)> callback;
+    g_lua.bindGlobalFunction("setCallback", [&callback](const std::function<void(int)>& f) { callback = f; });
+
+    run("function keep(n) received = n end; setCallback(keep)");
+    callback(5);
+    EXPECT_EQ(eval<int>("received"), 5);
+
+    run("setCallback(function(n) error('callback broke') end)");
+    callback(1);
+    EXPECT_THAT(lastLog(), StartsWith("Lua function callback failed: LUA ERROR:"));
+    EXPECT_THAT(lastLog(), HasSubstr("callback broke"));
+
+    run("setCallback(function(n) received = n end)");
+    g_lua.collectGarbage();
+    callback(9);
+    EXPECT_THAT(lastLog(), HasSubstr("attempt to call an expired lua function from C++,"
+                                     "did you forget to hold a reference for that function?"));
+    EXPECT_EQ(eval<int>("received"), 5);
+
+    run("setCallback(nil)");
+    EXPECT_FALSE(callback);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaBinder, WeakKeysCountFromOne)
+{
+    g_lua.pushString("first");
+    EXPECT_EQ(g_lua.weakRef(), 1);
+    g_lua.pushString("second");
+    EXPECT_EQ(g_lua.weakRef(), 2);
+    g_lua.getWeakRef(1);
+    EXPECT_EQ(g_lua.popString(), "first");
+    g_lua.getWeakRef(77);
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+}
+
+} // namespace

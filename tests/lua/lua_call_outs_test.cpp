@@ -1,0 +1,201 @@
+#include <thread>
+
+#include "core/thread_number.h"
+#include "lua_test_fixture.h"
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+class LuaCallOuts : public LuaTest
+{
+protected:
+    void SetUp() override
+    {
+        LuaTest::SetUp();
+        registerTestClasses();
+        m_box = std::make_shared<LuaTestBox>();
+        setGlobal("box", m_box);
+        g_lua.bindGlobalFunction("count", [this] { ++m_calls; });
+    }
+
+    std::shared_ptr<LuaTestBox> m_box;
+    int m_calls = 0;
+};
+
+TEST_F(LuaCallOuts, GlobalFieldsReceiveTheirArguments)
+{
+    run("g_app = {}; function g_app.onFps(fps, name, shape, none, list) "
+        "got = fps .. name .. shape:getClassName() .. tostring(none) .. #list end");
+    g_lua.callGlobalField("g_app", "onFps", 60, std::string(" fps "), m_box, static_cast<const char*>(nullptr),
+                          std::vector<int>{1, 2});
+    EXPECT_EQ(eval<std::string>("got"), "60 fps LuaTestBoxnil2");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallOuts, BooleanResultsFollowLuaTruth)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"function() end", false},
+        {"function() return nil end", false},
+        {"function() return false end", false},
+        {"function() return 0 end", true},
+        {"function() return false, 'last counts' end", true},
+        {"{function() return false end, function() return true end}", true},
+    };
+    run("g_app = {}");
+    for (const auto& [handler, expected] : cases) {
+        run("g_app.onClose = " + handler);
+        EXPECT_EQ(g_lua.callGlobalField<bool>("g_app", "onClose"), expected) << handler;
+        EXPECT_EQ(g_lua.stackSize(), 0) << handler;
+    }
+}
+
+TEST_F(LuaCallOuts, MissingGlobalsAndFieldsAreNotCalled)
+{
+    g_lua.pushString("kept");
+    g_lua.callGlobalField("g_app", "onRun");
+    EXPECT_FALSE(g_lua.callGlobalField<bool>("g_app", "onClose"));
+    run("g_app = {}; g_number = 5");
+    g_lua.callGlobalField("g_app", "onRun", 1, 2);
+    EXPECT_EQ(g_lua.luaCallGlobalField("g_app", "onRun"), 0);
+    g_lua.callGlobalField("g_number", "onRun");
+    EXPECT_EQ(g_lua.stackSize(), 1);
+    EXPECT_EQ(g_lua.popString(), "kept");
+}
+
+TEST_F(LuaCallOuts, ObjectResultsAreCastToTheRequestedClass)
+{
+    run("Factory = {}");
+    using ShapePtr = std::shared_ptr<LuaTestShape>;
+
+    run("function Factory.create() return box end");
+    EXPECT_EQ(g_lua.callGlobalField<ShapePtr>("Factory", "create"), m_box);
+    run("function Factory.create() return nil end");
+    EXPECT_EQ(g_lua.callGlobalField<ShapePtr>("Factory", "create"), nullptr);
+    setGlobal("unrelated", std::make_shared<LuaTestUnrelated>());
+    run("function Factory.create() return unrelated end");
+    EXPECT_EQ(g_lua.callGlobalField<ShapePtr>("Factory", "create"), nullptr);
+
+    run("function Factory.create() return 'text' end");
+    try {
+        g_lua.callGlobalField<ShapePtr>("Factory", "create");
+        FAIL() << "no exception";
+    } catch (const LuaBadValueCastException& e) {
+        EXPECT_THAT(e.what(),
+                    StartsWith("LUA ERROR: attempt to cast a 'string' lua value to 'std::shared_ptr<LuaTestShape>'"));
+    }
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallOuts, HandlerErrorsAreLoggedNotRaised)
+{
+    run("g_app = {onRun = function() error('handler failed') end}");
+    g_lua.callGlobalField("g_app", "onRun");
+    EXPECT_THAT(lastLog(), StartsWith("Protected lua call failed: LUA ERROR:"));
+    EXPECT_THAT(lastLog(), HasSubstr("handler failed"));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallOuts, RefusedOffTheLuaThreadWhileOneIsRegistered)
+{
+    run("g_app = {}; function g_app.onFps() count() end; function box.onTick() count() end");
+
+    // Not registered: any thread may call.
+    std::thread([&] { g_lua.callGlobalField("g_app", "onFps"); }).join();
+    EXPECT_EQ(m_calls, 1);
+
+    g_luaThreadId = static_cast<uint16_t>(stdext::threadNumber());
+    g_lua.pushString("kept");
+    bool closeAnswer = true;
+    int objectResults = -5;
+    std::thread([&] {
+        g_lua.callGlobalField("g_app", "onFps", 60);
+        closeAnswer = g_lua.callGlobalField<bool>("g_app", "onFps");
+    }).join();
+    EXPECT_EQ(lastLog(), "CallGlobalField(g_app, onFps) is being called outside the context of the lua call.");
+    std::thread([&] {
+        m_box->callLuaField("onTick");
+        objectResults = m_box->luaCallLuaField("onTick");
+    }).join();
+    EXPECT_EQ(lastLog(), "LuaCallLuaField(onTick) is being called outside the context of the lua call.");
+
+    EXPECT_EQ(m_calls, 1);
+    EXPECT_FALSE(closeAnswer);
+    EXPECT_EQ(objectResults, 0);
+    EXPECT_EQ(g_lua.stackSize(), 1);
+    g_lua.pop();
+
+    // The registered thread itself goes through.
+    g_lua.callGlobalField("g_app", "onFps");
+    m_box->callLuaField("onTick");
+    EXPECT_EQ(m_calls, 3);
+}
+
+TEST_F(LuaCallOuts, ObjectFieldsAreCalledWithTheObjectFirst)
+{
+    run("function box.onMove(self, x, y) moved = (self == box) and (x + y) end");
+    m_box->callLuaField("onMove", 2, 3);
+    EXPECT_EQ(eval<int>("moved"), 5);
+
+    // A handler of the whole class is found after the object's own fields.
+    run("function LuaTestShape:onResize(w) resized = self:getClassName() .. w; return true end");
+    EXPECT_TRUE(m_box->callLuaField<bool>("onResize", 4));
+    EXPECT_EQ(eval<std::string>("resized"), "LuaTestBox4");
+    EXPECT_EQ(m_box->luaCallLuaField("onMissing"), -1);
+    EXPECT_FALSE(m_box->callLuaField<bool>("onMissing"));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallOuts, MissingObjectFieldsAreSkippedUntilAScriptAssignsThem)
+{
+    // Lua lookups are observed through a getter that counts; it answers nil.
+    run("reads = 0; function LuaTestBox_fieldmethods.get_onPoke(self) reads = reads + 1 end");
+    m_box->callLuaField("onPoke");
+    m_box->callLuaField("onPoke");
+    EXPECT_EQ(eval<int>("reads"), 1);
+
+    run("LuaTestBox_fieldmethods.get_onPoke = nil; box.onPoke = count");
+    m_box->callLuaField("onPoke");
+    EXPECT_EQ(m_calls, 1);
+
+    // Present and then set to nil: looked up every time, nothing called.
+    run("box.onPoke = nil; function LuaTestBox_fieldmethods.get_onPoke(self) reads = reads + 1 end");
+    m_box->callLuaField("onPoke");
+    m_box->callLuaField("onPoke");
+    EXPECT_EQ(eval<int>("reads"), 3);
+    EXPECT_EQ(m_calls, 1);
+}
+
+TEST_F(LuaCallOuts, FailingObjectHandlersStayCached)
+{
+    run("function box.onFail() count(); error('object handler failed') end");
+    m_box->callLuaField("onFail");
+    m_box->callLuaField("onFail");
+    EXPECT_EQ(m_calls, 2);
+    EXPECT_THAT(lastLog(), HasSubstr("object handler failed"));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallOuts, ObjectsWithoutOwnerAreNotCalled)
+{
+    LuaTestBox unowned;
+    EXPECT_EQ(unowned.luaCallLuaField("onCreate"), -1);
+    EXPECT_EQ(lastLog(), "(LuaTestBox):luaCallLuaField: Calling lua during object construction is not allowed.");
+    unowned.callLuaField("onCreate");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallOuts, AHandlerMayDropTheLastReference)
+{
+    std::weak_ptr<LuaTestBox> watched = m_box;
+    run("function box.onClose(self) box = nil; collectgarbage(); collectgarbage() end");
+    LuaTestBox* raw = m_box.get();
+    m_box.reset();
+    raw->callLuaField("onClose");
+    g_lua.collectGarbage();
+    EXPECT_TRUE(watched.expired());
+}
+
+} // namespace
