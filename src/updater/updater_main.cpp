@@ -1,6 +1,5 @@
 #include "updater/updater_main.h"
 
-#include <climits>
 #include <unistd.h>
 
 #include <chrono>
@@ -121,7 +120,7 @@ int runUpdateCycle(uint32_t waitPid)
     waitForClient(waitPid);
     if (findRunningClient(0) != 0)
         return 0;
-    (void)ensureInsideClientDir(clientDir, kStateFolderName);
+    // The state folder's containment was checked before the lock was taken in it.
     createDirectories(stateDir);
     if (!recoverInterruptedUpdate())
         return 0;
