@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class FileStream;
@@ -39,7 +40,9 @@ public:
     // When the executable's folder holds a newer build of this program (an executable regular file named
     // like the running one with "-" and digits added), starts it with the same arguments (args[0], the
     // program path, is replaced by the newer build's), then removes the older builds and returns true:
-    // the caller must exit. False when there is none or it could not be started (nothing is removed then).
+    // the caller must exit. When the running build is the newest, the older ones are removed and the result is
+    // false; when the newer one cannot be started, the error is logged, nothing is removed and the result is
+    // false, so this run goes on.
     [[nodiscard]] bool launchNewerExecutable(const std::vector<std::string>& args);
     // The user directory given on the command line ("--user-dir=<path>").
     void setUserDirOverride(std::string dir) { m_userDirOverride = std::move(dir); }
