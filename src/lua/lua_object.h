@@ -24,8 +24,9 @@ public:
 
     // Calls the field `field` of this object with the object as first argument. The form without a result
     // type skips fields known to be missing (the field cache); the form with one converts the last result
-    // and returns R{} when there is none. Refused with a warning off the Lua thread.
-    template<typename... T>
+    // and returns R{} when there is none. Refused with a warning off the Lua thread. (The leading non-type
+    // parameter keeps callLuaField<R>(...) from also matching the form without a result.)
+    template<int = 0, typename... T>
     void callLuaField(std::string_view field, const T&... args);
     template<typename R, typename... T>
     R callLuaField(std::string_view field, const T&... args);
