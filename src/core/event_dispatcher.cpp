@@ -1,0 +1,330 @@
+#include "core/event_dispatcher.h"
+
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include "core/clock.h"
+#include "core/logger.h"
+#include "core/spin_lock.h"
+#include "core/thread_number.h"
+
+EventDispatcher g_dispatcher;
+EventDispatcher g_mapTextDispatcher;
+EventDispatcher g_renderDispatcher;
+
+namespace {
+
+// Room for a busy frame's posts without reallocating while a poster holds the lock.
+constexpr size_t ReservedBufferEntries = 2000;
+
+// Set while this thread logs a dispatcher warning: the logger may post to a dispatcher itself, and that
+// post must not warn again.
+thread_local bool t_warning = false;
+
+void warnUnlessNested(std::string_view text)
+{
+    if (t_warning)
+        return;
+    t_warning = true;
+    struct Reset
+    {
+        ~Reset() { t_warning = false; }
+    } reset;
+    g_logger.warning(text);
+}
+
+template<typename List>
+void appendMoved(List& to, List& from)
+{
+    // Taking over the other storage is cheap, but only keeps the order while this side is empty.
+    if (to.empty()) {
+        to.swap(from);
+        return;
+    }
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    from.clear();
+}
+
+} // namespace
+
+struct alignas(64) EventDispatcher::ThreadBuffer
+{
+    ThreadBuffer()
+    {
+        events.reserve(ReservedBufferEntries);
+        scheduled.reserve(ReservedBufferEntries);
+    }
+
+    // All guarded by lock.
+    std::vector<EventPtr> events;
+    std::vector<Event> deferred;
+    std::vector<ScheduledEventPtr> scheduled;
+    bool closed = false; // set by shutdown; posts then become dummies
+    SpinLock lock;
+};
+
+EventDispatcher::EventDispatcher() = default;
+EventDispatcher::~EventDispatcher() = default;
+
+void EventDispatcher::init(size_t bufferCount)
+{
+    if (m_shutdown.load(std::memory_order_acquire) || this->bufferCount() != 0) {
+        g_logger.warning("EventDispatcher: init after init or shutdown is ignored");
+        return;
+    }
+    if (bufferCount == 0) {
+        g_logger.warning("EventDispatcher: init with 0 buffers is ignored");
+        return;
+    }
+    m_buffers.reserve(bufferCount);
+    for (size_t i = 0; i < bufferCount; ++i)
+        m_buffers.push_back(std::make_unique<ThreadBuffer>());
+    m_bufferCount.store(bufferCount, std::memory_order_release);
+}
+
+EventDispatcher::ThreadBuffer* EventDispatcher::chooseBuffer(std::string_view eventName)
+{
+    const size_t count = bufferCount();
+    if (count == 0) {
+        if (!m_shutdown.load(std::memory_order_acquire))
+            warnUnlessNested(fmt::format("EventDispatcher: \"{}\" posted before init is dropped", eventName));
+        return nullptr;
+    }
+    // Sign-extended, so even a wrapped-around negative number picks a valid buffer.
+    const auto number = static_cast<uint64_t>(static_cast<int64_t>(stdext::threadNumber()));
+    return m_buffers[number % count].get();
+}
+
+template<typename Append>
+bool EventDispatcher::pushToBuffer(std::string_view eventName, Append&& append)
+{
+    if (m_shutdown.load(std::memory_order_acquire))
+        return false;
+    ThreadBuffer* buffer = chooseBuffer(eventName);
+    if (!buffer)
+        return false;
+    std::lock_guard lock(buffer->lock);
+    if (buffer->closed)
+        return false;
+    append(*buffer);
+    return true;
+}
+
+EventPtr EventDispatcher::addEvent(std::function<void()> callback) { return addEventEx("Event", std::move(callback)); }
+
+EventPtr EventDispatcher::addEventEx(std::string_view name, std::function<void()> callback)
+{
+    const auto dummy = [] { return std::make_shared<Event>("Event", nullptr); };
+    if (m_shutdown.load(std::memory_order_acquire))
+        return dummy();
+
+    if (this == &g_renderDispatcher && stdext::threadNumber() == g_mainThreadNumber) {
+        callback();
+        return dummy();
+    }
+
+    // Made before the lock is taken, so the lock covers only the append.
+    auto event = std::make_shared<Event>(name, std::move(callback));
+    if (!pushToBuffer(name, [&](ThreadBuffer& buffer) { buffer.events.push_back(event); }))
+        return dummy();
+    return event;
+}
+
+ScheduledEventPtr EventDispatcher::postScheduled(std::string_view name, std::function<void()> callback,
+                                                 int32_t delay, int32_t maxCycles)
+{
+    auto event = std::make_shared<ScheduledEvent>(name, std::move(callback), delay, maxCycles);
+    if (!pushToBuffer(name, [&](ThreadBuffer& buffer) { buffer.scheduled.push_back(event); }))
+        return std::make_shared<ScheduledEvent>(name, nullptr, delay, maxCycles);
+    return event;
+}
+
+ScheduledEventPtr EventDispatcher::scheduleEvent(std::function<void()> callback, int32_t delay)
+{
+    return postScheduled("ScheduledEvent", std::move(callback), delay, 1);
+}
+
+ScheduledEventPtr EventDispatcher::scheduleEventEx(std::string_view name, std::function<void()> callback,
+                                                   int32_t delay)
+{
+    return postScheduled(name, std::move(callback), delay, 1);
+}
+
+ScheduledEventPtr EventDispatcher::cycleEvent(std::function<void()> callback, int32_t period)
+{
+    return postScheduled("CycleEvent", std::move(callback), period, 0);
+}
+
+ScheduledEventPtr EventDispatcher::cycleEventEx(std::string_view name, std::function<void()> callback,
+                                                int32_t period)
+{
+    return postScheduled(name, std::move(callback), period, 0);
+}
+
+void EventDispatcher::deferEvent(std::function<void()> callback) { deferEventEx("DeferEvent", std::move(callback)); }
+
+void EventDispatcher::deferEventEx(std::string_view name, std::function<void()> callback)
+{
+    // A dropped callback is destroyed only after the lock is released: its captures may post again.
+    pushToBuffer(name, [&](ThreadBuffer& buffer) { buffer.deferred.emplace_back(name, std::move(callback)); });
+}
+
+void EventDispatcher::poll()
+{
+    mergeThreadBuffers();
+    runEvents();
+    runScheduledEvents();
+    runDeferredEvents();
+}
+
+void EventDispatcher::collectEventsAndScheduled(ThreadBuffer& buffer)
+{
+    std::lock_guard lock(buffer.lock);
+    if (!buffer.events.empty())
+        appendMoved(m_events, buffer.events);
+    for (ScheduledEventPtr& event : buffer.scheduled) {
+        const int64_t ticks = event->m_ticks;
+        // Usually not earlier than the last entry: then the end hint makes this constant time.
+        m_scheduled.insert(m_scheduled.end(), {ticks, std::move(event)});
+    }
+    buffer.scheduled.clear();
+}
+
+void EventDispatcher::mergeThreadBuffers()
+{
+    const size_t count = bufferCount();
+    for (size_t i = 0; i < count; ++i)
+        collectEventsAndScheduled(*m_buffers[i]);
+}
+
+void EventDispatcher::runEvents()
+{
+    // Events posted meanwhile go to the buffers and run at the next poll.
+    size_t started = 0;
+    try {
+        while (started < m_events.size())
+            m_events[started++]->execute();
+    } catch (...) {
+        m_events.erase(m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(started));
+        throw;
+    }
+    m_events.clear();
+}
+
+void EventDispatcher::runScheduledEvents()
+{
+    const int64_t now = g_clock.millis();
+    auto dueEnd = m_scheduled.begin();
+    while (dueEnd != m_scheduled.end() && dueEnd->first <= now)
+        ++dueEnd;
+    if (dueEnd == m_scheduled.begin())
+        return;
+
+    // Taken out before anything runs; cycle events come back through a buffer at the next merge, so each
+    // runs at most once per poll.
+    m_due.assign(std::make_move_iterator(m_scheduled.begin()), std::make_move_iterator(dueEnd));
+    m_scheduled.erase(m_scheduled.begin(), dueEnd);
+
+    const auto requeue = [this](const ScheduledEventPtr& event) {
+        if (!event->nextCycle())
+            return;
+        if (ThreadBuffer* buffer = chooseBuffer(event->name())) {
+            std::lock_guard lock(buffer->lock);
+            if (!buffer->closed)
+                buffer->scheduled.push_back(event);
+        }
+    };
+
+    size_t index = 0;
+    try {
+        for (; index < m_due.size(); ++index) {
+            const ScheduledEventPtr& event = m_due[index].second;
+            event->execute();
+            requeue(event);
+        }
+    } catch (...) {
+        // The failed event counts as run; the ones after it stay due and run first at the next poll.
+        requeue(m_due[index].second);
+        for (size_t rest = index + 1; rest < m_due.size(); ++rest)
+            m_scheduled.insert(std::move(m_due[rest]));
+        m_due.clear();
+        throw;
+    }
+    m_due.clear();
+}
+
+void EventDispatcher::runDeferredList()
+{
+    size_t started = 0;
+    try {
+        while (started < m_deferred.size())
+            m_deferred[started++].execute();
+    } catch (...) {
+        m_deferred.erase(m_deferred.begin(), m_deferred.begin() + static_cast<std::ptrdiff_t>(started));
+        throw;
+    }
+    m_deferred.clear();
+}
+
+void EventDispatcher::collectDeferred()
+{
+    const size_t count = bufferCount();
+    for (size_t i = 0; i < count; ++i) {
+        ThreadBuffer& buffer = *m_buffers[i];
+        std::lock_guard lock(buffer.lock);
+        if (!buffer.deferred.empty())
+            appendMoved(m_deferred, buffer.deferred);
+    }
+}
+
+void EventDispatcher::runDeferredEvents()
+{
+    // Events deferred while deferred events run (from any thread) run in this poll too, up to the cap.
+    collectDeferred();
+    for (size_t rounds = 0; !m_deferred.empty(); ++rounds) {
+        if (rounds == MaxDeferredRoundsPerPoll) {
+            if (!m_deferredCapLogged) {
+                m_deferredCapLogged = true;
+                g_logger.warning(fmt::format("EventDispatcher: deferred events kept deferring more for {} rounds "
+                                             "in one poll; {} left for the next poll",
+                                             MaxDeferredRoundsPerPoll, m_deferred.size()));
+            }
+            return;
+        }
+        runDeferredList();
+        collectDeferred();
+    }
+}
+
+void EventDispatcher::shutdown()
+{
+    if (m_shutdown.load(std::memory_order_acquire))
+        return;
+    const size_t count = bufferCount();
+
+    // Events posted by the events run here still run.
+    do {
+        runEvents();
+        for (size_t i = 0; i < count; ++i)
+            collectEventsAndScheduled(*m_buffers[i]);
+    } while (!m_events.empty());
+
+    // Close the buffers. Whatever other threads managed to post before a buffer closed still runs below;
+    // later posts get dummies. The dropped lists are destroyed outside the locks.
+    std::vector<ScheduledEventPtr> droppedScheduled;
+    std::vector<Event> droppedDeferred;
+    for (size_t i = 0; i < count; ++i) {
+        ThreadBuffer& buffer = *m_buffers[i];
+        std::lock_guard lock(buffer.lock);
+        buffer.closed = true;
+        appendMoved(m_events, buffer.events);
+        appendMoved(droppedScheduled, buffer.scheduled);
+        appendMoved(droppedDeferred, buffer.deferred);
+    }
+    m_shutdown.store(true, std::memory_order_release);
+
+    runEvents();
+    m_scheduled.clear();
+    m_deferred.clear();
+}

@@ -1,0 +1,107 @@
+// Runs callbacks posted from any thread on the one thread that polls the dispatcher: immediate events,
+// scheduled and cycle events (due by g_clock), and deferred events that run at the end of the current
+// poll. Posting takes no mutex: each post goes into one of a few per-thread buffers under its spin lock,
+// and the poll collects the buffers.
+//
+// Threads: post from any thread between init and shutdown (earlier and later posts get dummy events that
+// never run). init, poll and shutdown belong to the owning thread, one at a time.
+//
+// Three dispatchers exist: g_dispatcher (logic loop; all Lua, game and UI work), g_mapTextDispatcher (map
+// texts, run by the foreground-map draw step) and g_renderDispatcher (main thread; window and GL work).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/btree_map.h>
+
+#include "core/event.h"
+#include "core/scheduled_event.h"
+
+using EventPtr = std::shared_ptr<Event>;
+using ScheduledEventPtr = std::shared_ptr<ScheduledEvent>;
+
+class EventDispatcher
+{
+public:
+    // A poll runs at most this many rounds of deferred events (events deferring further events); the rest
+    // waits for the next poll, so a callback that re-defers itself every round cannot freeze the client.
+    // Hitting the cap is logged once per dispatcher.
+    static constexpr size_t MaxDeferredRoundsPerPoll = 100000;
+
+    EventDispatcher();
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
+    // Creates the posting buffers, one per worker of the global thread pool: the application passes
+    // g_threadPool->size() (the pool lives in the app library, above this one). Only the first call counts.
+    void init(size_t bufferCount);
+    // Collects the buffers, then runs the collected events, the due scheduled events and the deferred
+    // events (including those deferred meanwhile). An exception from a callback leaves poll after that
+    // callback; everything already run is gone, everything not yet run stays queued in order and runs
+    // first in its phase at the next poll.
+    void poll();
+    // Runs the pending events (and the events they post), drops scheduled and deferred events unrun, and
+    // stops the dispatcher: from then on posts return dummy events. A post racing with shutdown either
+    // lands in time to run or gets a dummy.
+    void shutdown();
+
+    // Runs at the next poll. On g_renderDispatcher from the main thread, the callback runs at once instead
+    // and a dummy is returned.
+    EventPtr addEvent(std::function<void()> callback);
+    EventPtr addEventEx(std::string_view name, std::function<void()> callback);
+    // Runs once, delay milliseconds after now (a delay <= 0 makes it due at once).
+    ScheduledEventPtr scheduleEvent(std::function<void()> callback, int32_t delay);
+    ScheduledEventPtr scheduleEventEx(std::string_view name, std::function<void()> callback, int32_t delay);
+    // Runs every period milliseconds until canceled, at most once per poll; after a late poll it catches up
+    // one run per poll.
+    ScheduledEventPtr cycleEvent(std::function<void()> callback, int32_t period);
+    ScheduledEventPtr cycleEventEx(std::string_view name, std::function<void()> callback, int32_t period);
+    // Runs at the end of the current poll (or the next one when no poll is running); cannot be canceled.
+    void deferEvent(std::function<void()> callback);
+    void deferEventEx(std::string_view name, std::function<void()> callback);
+
+private:
+    struct ThreadBuffer;
+
+    // The caller's buffer, or null (with a warning when the dispatcher is not initialised yet).
+    ThreadBuffer* chooseBuffer(std::string_view eventName);
+    // Appends under the buffer's lock; false when the event must become a dummy.
+    template<typename Append>
+    bool pushToBuffer(std::string_view eventName, Append&& append);
+    ScheduledEventPtr postScheduled(std::string_view name, std::function<void()> callback, int32_t delay,
+                                    int32_t maxCycles);
+
+    void mergeThreadBuffers();
+    void collectEventsAndScheduled(ThreadBuffer& buffer);
+    void runEvents();
+    void runScheduledEvents();
+    void runDeferredEvents();
+    void runDeferredList();
+    void collectDeferred();
+    size_t bufferCount() const { return m_bufferCount.load(std::memory_order_acquire); }
+
+    std::atomic<bool> m_shutdown{false};
+    // Set once by init after m_buffers is complete; posters read m_buffers only through it. The buffers
+    // live until the dispatcher is destroyed, so a post racing with shutdown never touches freed memory.
+    std::atomic<size_t> m_bufferCount{0};
+    std::vector<std::unique_ptr<ThreadBuffer>> m_buffers;
+
+    // Polling thread only.
+    std::vector<EventPtr> m_events;
+    std::vector<Event> m_deferred;
+    // Due time (full 64 bits, so it never wraps) -> event; equal times keep the order they came in.
+    absl::btree_multimap<int64_t, ScheduledEventPtr> m_scheduled;
+    std::vector<std::pair<int64_t, ScheduledEventPtr>> m_due;
+    bool m_deferredCapLogged = false;
+};
+
+extern EventDispatcher g_dispatcher;
+extern EventDispatcher g_mapTextDispatcher;
+extern EventDispatcher g_renderDispatcher;
