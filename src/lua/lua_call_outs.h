@@ -34,7 +34,7 @@ int LuaInterface::luaCallGlobalField(std::string_view global, std::string_view f
     return signalCall(numArgs);
 }
 
-template<typename... T>
+template<int, typename... T>
 void LuaInterface::callGlobalField(std::string_view global, std::string_view field, const T&... args)
 {
     if (!isInLuaThread()) {
@@ -75,7 +75,7 @@ int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
     return g_lua.signalCall(1 + numArgs);
 }
 
-template<typename... T>
+template<int, typename... T>
 void LuaObject::callLuaField(std::string_view field, const T&... args)
 {
     if (!LuaInterface::isInLuaThread()) {

@@ -132,7 +132,8 @@ public:
 
     // Call-outs from the core (refused with a warning off the Lua thread).
     // Calls global.field(args...); the form with a result type converts the last result (R{} when none).
-    template<typename... T>
+    // The leading non-type parameter keeps callGlobalField<R>(...) from also matching the form without one.
+    template<int = 0, typename... T>
     void callGlobalField(std::string_view global, std::string_view field, const T&... args);
     template<typename R, typename... T>
     R callGlobalField(std::string_view global, std::string_view field, const T&... args);

@@ -50,6 +50,12 @@ TEST_F(LuaCallOuts, BooleanResultsFollowLuaTruth)
         EXPECT_EQ(g_lua.callGlobalField<bool>("g_app", "onClose"), expected) << handler;
         EXPECT_EQ(g_lua.stackSize(), 0) << handler;
     }
+
+    // The result type may equal an argument's type.
+    run("function g_app.onExit(force) return force end; function box.onAsk(self, answer) return answer end");
+    EXPECT_TRUE(g_lua.callGlobalField<bool>("g_app", "onExit", true));
+    EXPECT_FALSE(g_lua.callGlobalField<bool>("g_app", "onExit", false));
+    EXPECT_TRUE(m_box->callLuaField<bool>("onAsk", true));
 }
 
 TEST_F(LuaCallOuts, MissingGlobalsAndFieldsAreNotCalled)
