@@ -12,6 +12,7 @@
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "core/time_utils.h"
+#include "lua/lua_interface.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ int main(int argc, char* argv[])
     // The context does not own the client's draw events; the application holds its own reference.
     auto* context = new GraphicalApplicationContext(DefaultSpriteSize, nullptr);
     g_app.init(args, context);
+
+    if (!g_lua.safeRunScript("init.lua"))
+        g_logger.fatal("Unable to run script init.lua!");
 
     int status = 0;
     try {

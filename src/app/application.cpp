@@ -9,6 +9,7 @@
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
+#include "lua/lua_interface.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 
     if (options.find("-mobile") != std::string::npos)
         g_platform.setDevice({DeviceType::Mobile, OperatingSystem::Android});
+
+    g_lua.init();
 }
 
 void Application::poll()
@@ -73,17 +76,22 @@ void Application::handleExitSignal()
 
 void Application::exit()
 {
+    g_lua.callGlobalField("g_app", "onExit");
     m_stopping = true;
 }
 
 bool Application::close()
 {
-    exit();
-    return false;
+    // Scripts keep the application open by returning true.
+    const bool vetoed = g_lua.callGlobalField<bool>("g_app", "onClose");
+    if (!vetoed)
+        exit();
+    return vetoed;
 }
 
 void Application::restart()
 {
+    g_lua.callGlobalField("g_app", "onRestart");
     const std::string executable = g_resources.getExecutablePath().string();
     if (!g_platform.spawnProcess(executable, m_startupArgs)) {
         g_logger.error("Unable to restart: failed to start '{}'", executable);
@@ -94,17 +102,23 @@ void Application::restart()
 
 void Application::deinit()
 {
+    g_lua.callGlobalField("g_app", "onTerminate");
+
+    // Events posted by the scripts' shutdown still run.
     poll();
     Application::poll();
 
     g_mapTextDispatcher.shutdown();
     g_dispatcher.shutdown();
     g_renderDispatcher.shutdown();
+
+    g_lua.collectGarbage();
 }
 
 void Application::terminate()
 {
     g_resources.terminate();
+    g_lua.closeLuaState();
 
     g_threadPool.reset();
 

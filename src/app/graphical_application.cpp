@@ -1,11 +1,14 @@
 #include "app/graphical_application.h"
 
+#include "app/platform/platform_window.h"
 #include "app/thread_pool.h"
+#include "core/color.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/thread_number.h"
 #include "core/time_utils.h"
+#include "lua/lua_interface.h"
 
 GraphicalApplication g_app;
 
@@ -16,10 +19,6 @@ constexpr int64_t HiddenPassSleepMillis = 10;
 // The logic loop's rate whenever the render rate is limited in any way.
 constexpr uint16_t LimitedProcessingFps = 500;
 
-// The client runs headless until it has a window: the loops behave as with a shown window that draws
-// nothing.
-bool isWindowVisible() { return true; }
-
 } // namespace
 
 void GraphicalApplication::init(std::vector<std::string>& args, ApplicationContext* context)
@@ -29,12 +28,19 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     if (auto* graphicalContext = dynamic_cast<GraphicalApplicationContext*>(getContext()))
         m_drawEvents = graphicalContext->getDrawEvents();
 
+    g_window.init();
+    g_window.hide();
+    g_window.setTitleBarColor(Color::black);
+    // The close is always decided on the logic thread, where the scripts may veto it.
+    g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
+
     m_graphicsFrameCounter.resetLastFrame();
     m_processingFrameCounter.resetLastFrame();
 }
 
 void GraphicalApplication::deinit()
 {
+    g_window.hide();
     Application::deinit();
 }
 
@@ -42,6 +48,8 @@ void GraphicalApplication::terminate()
 {
     Application::terminate();
     m_terminated = false;
+
+    g_window.terminate();
 
     m_drawEvents.reset();
     m_terminated = true;
@@ -51,6 +59,7 @@ void GraphicalApplication::mainPoll()
 {
     g_clock.update();
     g_renderDispatcher.poll();
+    g_window.poll();
 }
 
 void GraphicalApplication::servicesPoll()
@@ -61,7 +70,7 @@ void GraphicalApplication::servicesPoll()
 void GraphicalApplication::poll()
 {
     servicesPoll();
-    if (!isWindowVisible())
+    if (!g_window.isVisible())
         g_mapTextDispatcher.poll();
 }
 
@@ -70,7 +79,11 @@ void GraphicalApplication::run()
     for (int round = 0; round < 2; ++round) {
         mainPoll();
         poll();
+        if (round == 0)
+            g_window.show();
     }
+
+    g_lua.callGlobalField("g_app", "onRun");
 
     std::future<void> logic = g_threadPool->submit([this] { logicLoop(); });
     m_running = true;
@@ -82,14 +95,20 @@ void GraphicalApplication::run()
 
         mainPoll();
 
-        if (!isWindowVisible()) {
+        if (!g_window.isVisible()) {
             stdext::millisleep(HiddenPassSleepMillis);
             continue;
         }
 
+        g_window.swapBuffers();
+
         if (m_graphicsFrameCounter.update()) {
-            const bool renderLimited = m_graphicsFrameCounter.getMaxFps() != 0 || m_graphicsFrameCounter.getTargetFps() != 0;
+            const bool renderLimited = g_window.isVerticalSync() || m_graphicsFrameCounter.getMaxFps() != 0 ||
+                m_graphicsFrameCounter.getTargetFps() != 0;
             m_processingFrameCounter.setTargetFps(renderLimited ? LimitedProcessingFps : 0);
+            g_dispatcher.addEvent([fps = m_graphicsFrameCounter.getFps()] {
+                g_lua.callGlobalField("g_app", "onFps", fps);
+            });
         }
     }
 
@@ -105,6 +124,7 @@ void GraphicalApplication::run()
     m_running = false;
     m_stopping = false;
     g_logger.setLogicThread(-1);
+    g_luaThreadId = 0xFFFF;
 
     if (failure)
         std::rethrow_exception(failure);
@@ -112,14 +132,16 @@ void GraphicalApplication::run()
 
 void GraphicalApplication::logicLoop()
 {
-    g_logger.setLogicThread(stdext::threadNumber());
+    const int16_t thread = stdext::threadNumber();
+    g_logger.setLogicThread(thread);
+    g_luaThreadId = static_cast<uint16_t>(thread);
 
     while (!m_stopping) {
         servicesPoll();
 
-        if (!isWindowVisible()) {
+        if (!g_window.isVisible()) {
             g_mapTextDispatcher.poll();
-            if (!isWindowVisible()) {
+            if (!g_window.isVisible()) {
                 stdext::millisleep(HiddenPassSleepMillis);
                 continue;
             }
@@ -151,6 +173,10 @@ void GraphicalApplication::setLoadingAsyncTexture(bool loadingAsync)
     if (m_drawEvents)
         m_drawEvents->onLoadingAsyncTextureChanged(loadingAsync);
 }
+
+bool GraphicalApplication::isScaled() const { return g_window.getDisplayDensity() != 1.0f; }
+
+float GraphicalApplication::getWindowDisplayDensity() const { return g_window.getDisplayDensity(); }
 
 bool GraphicalApplication::isLoadingAsyncTexture() const
 {

@@ -63,6 +63,9 @@ public:
     void setLoadingAsyncTexture(bool loadingAsync);
     bool isLoadingAsyncTexture() const;
 
+    bool isScaled() const;
+    float getWindowDisplayDensity() const;
+
 private:
     void mainPoll();
     void servicesPoll();

@@ -12,6 +12,7 @@
 #include "core/thread_number.h"
 #include "core/time_utils.h"
 #include "core/unicode.h"
+#include "lua/lua_interface.h"
 
 Logger g_logger;
 
@@ -175,6 +176,9 @@ void Logger::logFunc(Fw::LogLevel level, std::string_view text, std::string_view
     std::string message(text);
     const std::string_view name = functionName(functionSignature);
     if (!name.empty()) {
+        // Inside a function called from a script, the script's stack says more than the C++ name.
+        if (g_lua.getNativeCallDepth() != 0)
+            message += g_lua.traceback("", 1);
         message += "\nat:";
         message += "\n\t[C++]: ";
         message += name;

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/platform/platform.h"
 #include "core/event_dispatcher.h"
+#include "lua/lua_interface.h"
 
 namespace {
 
@@ -76,4 +77,28 @@ TEST(Application, IdentityDefaults)
     EXPECT_EQ(app.getOs(), "linux");
     EXPECT_FALSE(app.isRunning());
     EXPECT_FALSE(app.isStopping());
+}
+
+TEST(Application, ScriptsCanVetoTheCloseAndHearTheExit)
+{
+    TestApplication app;
+    std::vector<std::string> args{"/bin/client"};
+    app.init(args, nullptr);
+    const auto runLua = [](std::string_view code) {
+        g_lua.loadBuffer(code, "test");
+        g_lua.safeCall();
+    };
+    runLua("g_app = { exits = 0, veto = true }\n"
+           "function g_app.onClose() return g_app.veto end\n"
+           "function g_app.onExit() g_app.exits = g_app.exits + 1 end\n"
+           "function g_app.exitCount() return g_app.exits end\n");
+
+    EXPECT_TRUE(app.close());
+    EXPECT_FALSE(app.isStopping());
+    EXPECT_EQ(g_lua.callGlobalField<int>("g_app", "exitCount"), 0);
+
+    runLua("g_app.veto = false");
+    EXPECT_FALSE(app.close());
+    EXPECT_TRUE(app.isStopping());
+    EXPECT_EQ(g_lua.callGlobalField<int>("g_app", "exitCount"), 1);
 }

@@ -9,8 +9,10 @@
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/thread_number.h"
+#include "lua/lua_interface.h"
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -165,4 +167,19 @@ TEST(LoggerDeathTest, FatalShowsTheBareTextAndEndsWithStatus255)
 {
     Logger logger;
     EXPECT_EXIT(logger.fatal("cannot go on"), ::testing::ExitedWithCode(255), "cannot go on");
+}
+
+TEST_F(LoggerTest, TracesInsideFunctionsCalledFromScriptsCarryTheScriptStack)
+{
+    g_lua.init();
+    g_lua.bindGlobalFunction("traceFromNative", [this] { logger.traceWarning("from native"); });
+    g_lua.loadBuffer("local function caller() traceFromNative() end\ncaller()\n", "@traced.lua");
+    g_lua.safeCall();
+    g_lua.closeLuaState();
+
+    const auto texts = historyTexts(logger);
+    ASSERT_THAT(texts, SizeIs(1));
+    EXPECT_THAT(texts[0], StartsWith("from native"));
+    EXPECT_THAT(texts[0], HasSubstr("traced.lua:1"));
+    EXPECT_THAT(texts[0], EndsWith("\nat:\n\t[C++]: Logger::logFunc"));
 }

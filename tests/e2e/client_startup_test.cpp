@@ -86,3 +86,20 @@ TEST_F(ClientStartup, TerminateThenInterruptCloseTheClientOnce)
     EXPECT_EQ(*status, 0) << client.err();
     EXPECT_THAT(client.out(), Not(HasSubstr("Usage:")));
 }
+
+TEST_F(ClientStartup, RunsInitLuaAndEndsFatallyWhenItFails)
+{
+    workDir.write("init.lua", "print('init ran')\n");
+    ChildProcess client(Client, {"-x"}, inWorkDir());
+    // The signal handlers exist once the options are logged; the close is acted on after init.lua ran.
+    ASSERT_TRUE(client.waitForOutput("Startup options:  -x", 20s)) << client.out() << client.err();
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(20s), 0);
+    EXPECT_THAT(client.out(), HasSubstr("init ran"));
+
+    workDir.write("init.lua", "this is not lua\n");
+    const auto result = runProgram(Client, {}, inWorkDir());
+    EXPECT_EQ(result.status, 255);
+    EXPECT_THAT(result.err, HasSubstr("Unable to run script init.lua!"));
+    EXPECT_THAT(withoutColours(result.out), HasSubstr("init.lua:1:"));
+}
