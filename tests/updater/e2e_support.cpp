@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -21,11 +22,15 @@ UpdaterProcess::UpdaterProcess(const fs::path& binary, const std::vector<std::st
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe2 failed");
 
+    // A client's variables are left out, and `extra` replaces what it names.
+    std::vector<std::string> dropped{"MORLIXA_UPDATE_BOOT=", "FAKE_CLIENT_LOG=", "LD_PRELOAD="};
+    for (const std::string& variable : extra)
+        dropped.push_back(variable.substr(0, variable.find('=') + 1));
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view variable(*entry);
-        if (!variable.starts_with("MORLIXA_UPDATE_BOOT=") && !variable.starts_with("FAKE_CLIENT_LOG=") &&
-            !variable.starts_with("LD_PRELOAD="))
+        if (std::none_of(dropped.begin(), dropped.end(),
+                         [&](const std::string& name) { return variable.starts_with(name); }))
             environment.emplace_back(variable);
     }
     environment.insert(environment.end(), extra.begin(), extra.end());

@@ -54,8 +54,10 @@ TEST_P(InterruptedUpdate, AlwaysEndsAtTheOldOrTheNewRelease)
     for (int killAt = 1;; ++killAt) {
         SCOPED_TRACE("killed before change " + std::to_string(killAt));
         prepare();
-        const RunResult killed =
-            run({"--silent"}, {std::string("LD_PRELOAD=") + UPDATER_KILL_SHIM, "UPDATER_KILL_AT=" + std::to_string(killAt)});
+        // In a sanitizer build the preloaded shim comes before the sanitizer's runtime, which it must allow.
+        const RunResult killed = run({"--silent"}, {std::string("LD_PRELOAD=") + UPDATER_KILL_SHIM,
+                                                    "UPDATER_KILL_AT=" + std::to_string(killAt),
+                                                    "ASAN_OPTIONS=verify_asan_link_order=0"});
         ASSERT_TRUE(killed.finished);
         if (!killed.signal) {
             // Past the last change: the run was whole.
