@@ -277,6 +277,9 @@ TEST_F(MorlixaUpdater, AnotherUpdaterOnTheFolderMakesTheRunEndAtOnce)
     const std::optional<std::string> started = first.readLine(std::chrono::seconds(30));
     ASSERT_TRUE(started.has_value());
     const pid_t held = std::stoi(started->substr(started->find("pid=") + 4));
+    // The first updater is in its confirmation loop once the journal names its client.
+    ASSERT_TRUE(awaitFileContains(state() / "journal.json", "\"pid\":" + std::to_string(held) + ",",
+                                  std::chrono::seconds(30)));
     const std::string journal = readFile(state() / "journal.json");
     const auto logBefore = log();
 
