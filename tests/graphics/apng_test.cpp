@@ -230,6 +230,17 @@ TEST(Apng, MalformedFilesFailWhole)
     Bytes badCrc = encodeRgbaPng(1, 1, {1, 2, 3, 4});
     badCrc[badCrc.size() - 13] ^= 0xFF; // inside the IDAT's CRC, before IEND
 
+    // Image data that is no zlib stream, under a correct CRC: libpng itself fails.
+    Bytes garbled = encodeRgbaPng(2, 2, solid(2, 2, {1, 2, 3, 4}));
+    const std::string garbledText(garbled.begin(), garbled.end());
+    const size_t idat = garbledText.find("IDAT");
+    const uint32_t idatLength = static_cast<uint32_t>(garbled[idat - 2] << 8 | garbled[idat - 1]);
+    for (size_t i = 0; i < idatLength; ++i)
+        garbled[idat + 4 + i] = static_cast<uint8_t>(0xA5 ^ i);
+    const auto idatCrc = static_cast<uint32_t>(crc32(0, &garbled[idat], idatLength + 4));
+    for (int i = 0; i < 4; ++i)
+        garbled[idat + 4 + idatLength + i] = static_cast<uint8_t>(idatCrc >> (24 - 8 * i));
+
     Bytes truncated = encodeRgbaPng(1, 1, {1, 2, 3, 4});
     truncated.resize(truncated.size() - 20);
 
@@ -241,6 +252,7 @@ TEST(Apng, MalformedFilesFailWhole)
         {"frame beyond the canvas", encodeApng(2, 2, 0, {beyond}, &hidden)},
         {"out-of-order sequence number", outOfOrder},
         {"damaged image data chunk", badCrc},
+        {"image data that does not inflate", garbled},
         {"truncated", truncated},
         {"fewer frames than declared", encodeApng(2, 2, 0, {fits, fits}, nullptr, 3)},
         {"not a PNG", {'G', 'I', 'F', '8'}},
