@@ -345,6 +345,10 @@ void X11Window::terminate()
     n.colormap = 0;
     XCloseDisplay(n.display);
     n.display = nullptr;
+    // What the window manager said of the old window means nothing to a new one.
+    n.mapped = n.iconic = n.netMaximized = n.netFullscreen = false;
+    n.lastEventTime = CurrentTime;
+    m_hidden = true;
 }
 
 void X11Window::move(const Point& pos)
