@@ -43,7 +43,7 @@ TEST(Png, DecodesEveryColourTypeToEightBitRgba)
     struct Case
     {
         const char* name;
-        PngSpec spec;
+        PngRecipe recipe;
         Bytes expected;
     };
     const Case cases[] = {
@@ -59,10 +59,10 @@ TEST(Png, DecodesEveryColourTypeToEightBitRgba)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ImagePtr image = decode(encodePng(c.spec));
+        const ImagePtr image = decode(encodePng(c.recipe));
         ASSERT_TRUE(image);
         EXPECT_EQ(image->getBpp(), 4);
-        EXPECT_EQ(image->getSize(), Size(static_cast<int>(c.spec.width), static_cast<int>(c.spec.height)));
+        EXPECT_EQ(image->getSize(), Size(static_cast<int>(c.recipe.width), static_cast<int>(c.recipe.height)));
         EXPECT_THAT(image->getPixels(), ElementsAreArray(c.expected));
         EXPECT_TRUE(image->getFrames().empty());
     }

@@ -38,7 +38,7 @@ inline void appendChunk(Bytes& out, const char* type, const Bytes& data)
 }
 
 // A PNG through libpng. Rows are packed as the colour type and bit depth say (16-bit samples big-endian).
-struct PngSpec
+struct PngRecipe
 {
     uint32_t width;
     uint32_t height;
@@ -50,7 +50,7 @@ struct PngSpec
     const png_color_16* transparent = nullptr; // tRNS of a grey or RGB image
 };
 
-inline Bytes encodePng(const PngSpec& spec)
+inline Bytes encodePng(const PngRecipe& recipe)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -66,16 +66,16 @@ inline Bytes encodePng(const PngSpec& spec)
             bytes->insert(bytes->end(), data, data + length);
         },
         nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bitDepth, recipe.colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (spec.transparent)
-        png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16p>(spec.transparent));
+    if (!recipe.palette.empty())
+        png_set_PLTE(png, info, recipe.palette.data(), static_cast<int>(recipe.palette.size()));
+    if (!recipe.paletteAlpha.empty())
+        png_set_tRNS(png, info, recipe.paletteAlpha.data(), static_cast<int>(recipe.paletteAlpha.size()), nullptr);
+    if (recipe.transparent)
+        png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16p>(recipe.transparent));
     png_write_info(png, info);
-    for (const Bytes& row : spec.rows)
+    for (const Bytes& row : recipe.rows)
         png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -85,10 +85,10 @@ inline Bytes encodePng(const PngSpec& spec)
 // A still RGBA image of solid pixels, row-major.
 inline Bytes encodeRgbaPng(uint32_t width, uint32_t height, const Bytes& pixels)
 {
-    PngSpec spec{width, height, 8, PNG_COLOR_TYPE_RGBA, {}, {}, {}, nullptr};
+    PngRecipe recipe{width, height, 8, PNG_COLOR_TYPE_RGBA, {}, {}, {}, nullptr};
     for (uint32_t y = 0; y < height; ++y)
-        spec.rows.emplace_back(pixels.begin() + y * width * 4, pixels.begin() + (y + 1) * width * 4);
-    return encodePng(spec);
+        recipe.rows.emplace_back(pixels.begin() + y * width * 4, pixels.begin() + (y + 1) * width * 4);
+    return encodePng(recipe);
 }
 
 // An animated PNG of 8-bit RGBA frames, written chunk by chunk.
