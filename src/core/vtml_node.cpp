@@ -1,0 +1,196 @@
+#include "core/vtml_node.h"
+
+#include <algorithm>
+
+#include "core/string_utils.h"
+#include "core/vtml_emitter.h"
+
+VTMLNodePtr VTMLNode::create(std::string tag, bool unique)
+{
+    return VTMLNodePtr(new VTMLNode(std::move(tag), unique));
+}
+
+VTMLNodePtr VTMLNode::create(std::string tag, std::string value)
+{
+    VTMLNodePtr node(new VTMLNode(std::move(tag), true));
+    node->m_value = std::move(value);
+    return node;
+}
+
+bool VTMLNode::hasChildren() const
+{
+    return std::any_of(m_children.begin(), m_children.end(), [](const VTMLNodePtr& child) { return !child->m_null; });
+}
+
+VTMLNodeList VTMLNode::children() const
+{
+    VTMLNodeList visible;
+    for (const VTMLNodePtr& child : m_children) {
+        if (!child->m_null)
+            visible.push_back(child);
+    }
+    return visible;
+}
+
+VTMLNodePtr VTMLNode::findChild(const std::string& tag) const
+{
+    for (const VTMLNodePtr& child : m_children) {
+        if (child->m_tag == tag && !child->m_null)
+            return child;
+    }
+    return nullptr;
+}
+
+VTMLNodePtr VTMLNode::requireChild(const std::string& tag) const
+{
+    VTMLNodePtr child = findChild(tag);
+    if (!child)
+        throw VTMLException(*this, fmt::format("child node with tag '{}' not found", tag));
+    return child;
+}
+
+void VTMLNode::addChild(const VTMLNodePtr& child)
+{
+    if (child->m_tag.empty()) {
+        m_children.push_back(child);
+        return;
+    }
+
+    const auto existing = std::find_if(m_children.begin(), m_children.end(), [&](const VTMLNodePtr& node) {
+        return node->m_tag == child->m_tag && (node->m_unique || child->m_unique);
+    });
+    if (existing == m_children.end()) {
+        m_children.push_back(child);
+        return;
+    }
+
+    child->m_unique = true;
+    const VTMLNodePtr replaced = *existing;
+    if (replaced->hasChildren() && child->hasChildren()) {
+        // The later entry keeps the earlier one's value and flags and gets both sets of sub-entries.
+        const VTMLNodePtr merged = replaced->clone();
+        merged->mergeFrom(*child);
+        child->copy(*merged);
+    }
+    *existing = child;
+
+    std::erase_if(m_children, [&](const VTMLNodePtr& node) { return node != child && node->m_tag == child->m_tag; });
+}
+
+void VTMLNode::appendValue(std::string value)
+{
+    VTMLNodePtr item = create();
+    item->m_value = std::move(value);
+    addChild(item);
+}
+
+bool VTMLNode::removeChild(const VTMLNodePtr& child)
+{
+    const auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end())
+        return false;
+    m_children.erase(it);
+    return true;
+}
+
+VTMLNodePtr VTMLNode::clone() const
+{
+    VTMLNodePtr node = create(m_tag, m_unique);
+    node->m_value = m_value;
+    node->m_null = m_null;
+    node->m_source = m_source;
+    for (const VTMLNodePtr& child : m_children)
+        node->addChild(child->clone());
+    return node;
+}
+
+void VTMLNode::copy(const VTMLNode& other)
+{
+    // Cloned before anything changes: `other` may be this node or one of its descendants.
+    VTMLNodeList clones;
+    for (const VTMLNodePtr& child : other.m_children)
+        clones.push_back(child->clone());
+
+    m_tag = other.m_tag;
+    m_value = other.m_value;
+    m_unique = other.m_unique;
+    m_null = other.m_null;
+    m_source = other.m_source;
+    m_children.clear();
+    for (const VTMLNodePtr& clone : clones)
+        addChild(clone);
+}
+
+void VTMLNode::mergeFrom(const VTMLNode& other)
+{
+    VTMLNodeList clones;
+    for (const VTMLNodePtr& child : other.m_children)
+        clones.push_back(child->clone());
+    for (const VTMLNodePtr& clone : clones)
+        addChild(clone);
+    m_tag = other.m_tag;
+    m_source = other.m_source;
+}
+
+std::string VTMLNode::emit()
+{
+    return VTMLEmitter::emitNode(*this, 0);
+}
+
+void VTMLNode::throwCastError(const std::string& typeName) const
+{
+    throw VTMLException(*this, fmt::format("failed to cast node value '{}' to type '{}'", m_value, typeName));
+}
+
+template<>
+std::string VTMLNode::valueAs<std::string>() const
+{
+    std::string text = m_value;
+    if (!text.empty() && text.front() == '"' && text.back() == '"') {
+        // A lone double quote is both the first and the last character.
+        text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+        stdext::replace_all(text, "\\\\", "\\");
+        stdext::replace_all(text, "\\\"", "\"");
+        stdext::replace_all(text, "\\t", "\t");
+        stdext::replace_all(text, "\\n", "\n");
+        stdext::replace_all(text, "\\'", "'");
+    }
+    return text;
+}
+
+template<>
+int VTMLNode::valueAs<int>() const
+{
+    int32_t value = 0;
+    // Out-of-range texts are refused rather than wrapped.
+    if (!stdext::castStringToInt(m_value, value))
+        throwCastError(stdext::demangle_type<int>());
+    return value;
+}
+
+template<>
+double VTMLNode::valueAs<double>() const
+{
+    double value = 0;
+    if (!stdext::castStringToDouble(m_value, value))
+        throwCastError(stdext::demangle_type<double>());
+    return value;
+}
+
+template<>
+float VTMLNode::valueAs<float>() const
+{
+    double value = 0;
+    if (!stdext::castStringToDouble(m_value, value))
+        throwCastError(stdext::demangle_type<float>());
+    return static_cast<float>(value);
+}
+
+template<>
+bool VTMLNode::valueAs<bool>() const
+{
+    bool value = false;
+    if (!stdext::castStringToBool(m_value, value))
+        throwCastError(stdext::demangle_type<bool>());
+    return value;
+}

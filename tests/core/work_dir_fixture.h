@@ -1,0 +1,72 @@
+// A temporary work directory for one test, mounted through g_resources as the search path and the write
+// directory, with a fresh Lua state. Never the developer's files.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/logger.h"
+#include "core/resource_manager.h"
+#include "lua/lua_interface.h"
+#include "support/temp_dir.h"
+
+class WorkDirTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_resources.init(nullptr);
+        ASSERT_TRUE(g_resources.setWriteDir(dir.path().string(), false));
+        g_lua.init();
+    }
+
+    void TearDown() override
+    {
+        g_lua.closeLuaState();
+        g_resources.removeSearchPath(dir.path().string());
+        g_resources.terminate();
+        g_luaThreadId = 0xFFFF;
+    }
+
+    // A file of the work directory as it is on disk.
+    std::string fileOnDisk(const std::string& name) const
+    {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Messages of the given level logged since the test began.
+    std::vector<std::string> logged(Fw::LogLevel level) const
+    {
+        std::vector<std::string> texts;
+        const auto history = g_logger.getHistory();
+        for (size_t i = historyStart; i < history.size(); ++i) {
+            if (history[i].level == level)
+                texts.push_back(history[i].text);
+        }
+        return texts;
+    }
+
+    void runLua(std::string_view code)
+    {
+        g_lua.loadBuffer(code, "=test");
+        g_lua.safeCall(0, 0);
+    }
+
+    template<typename T>
+    T evalLua(std::string_view expression)
+    {
+        g_lua.evaluateExpression(expression);
+        return luavalue_pop<T>();
+    }
+
+    TempDir dir;
+    size_t historyStart = g_logger.getHistory().size();
+};
