@@ -1,9 +1,13 @@
 #include "lua/lua_value_casts.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "app/platform/platform.h"
 #include "core/color.h"
 #include "core/rect.h"
 #include "core/stream_read.h"
+#include "core/vtml_node.h"
 
 namespace {
 
@@ -237,4 +241,231 @@ bool luavalue_cast(int index, Device& out)
         return true;
     }
     return false;
+}
+
+namespace {
+
+// An optional "-" and at least one digit.
+bool isIntegerText(std::string_view text)
+{
+    const size_t start = text.starts_with('-') ? 1 : 0;
+    return start < text.size() &&
+           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An optional "-", digits and at most one ".", with at least one digit.
+bool isDecimalText(std::string_view text)
+{
+    const std::string_view body = text.substr(text.starts_with('-') ? 1 : 0);
+    bool digit = false;
+    bool point = false;
+    for (const char c : body) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+void pushNodeValueText(const std::string& value)
+{
+    if (value == "true" || value == "false") {
+        g_lua.pushBoolean(value == "true");
+        return;
+    }
+    if (isIntegerText(value)) {
+        int64_t integer = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), integer);
+        if (error == std::errc() && end == value.data() + value.size()) {
+            g_lua.pushInteger(integer);
+            return;
+        }
+    }
+    double number = 0;
+    if (isDecimalText(value) && std::from_chars(value.data(), value.data() + value.size(), number).ec == std::errc()) {
+        g_lua.pushNumber(number);
+        return;
+    }
+    g_lua.pushString(value);
+}
+
+// Builds the table of a node's children and parks it in the registry; NoRef for a nested table that would
+// stay empty. Sub-tables are built first, so the Lua stack holds one level at a time however deep the tree.
+int buildNodeTable(const VTMLNode& node, bool nested)
+{
+    const VTMLNodeList& children = node.allChildren();
+    std::vector<int> subTables(children.size(), LuaInterface::NoRef);
+    for (size_t i = 0; i < children.size(); ++i) {
+        const VTMLNode& child = *children[i];
+        if (!child.isNull() && !child.hasValue() && child.hasChildren())
+            subTables[i] = buildNodeTable(child, true);
+    }
+
+    g_lua.newTable();
+    int counter = 1;
+    bool added = false;
+    for (size_t i = 0; i < children.size(); ++i) {
+        const VTMLNode& child = *children[i];
+        if (child.isNull())
+            continue;
+        if (child.hasValue()) {
+            pushNodeValueText(child.value());
+        } else if (subTables[i] != LuaInterface::NoRef) {
+            g_lua.rawGeti(subTables[i]);
+            g_lua.unref(subTables[i]);
+        } else {
+            g_lua.pushNil();
+        }
+
+        // Inside a sub-table a nil value takes no key; at the top it still uses one up.
+        if (nested && g_lua.isNil()) {
+            g_lua.pop();
+            continue;
+        }
+        const std::string tag = child.tag();
+        if (child.isUnique() && nested) {
+            g_lua.pushString(tag);
+            g_lua.insert(-2);
+            g_lua.rawSet(-3);
+        } else if (child.isUnique() && !tag.empty()) {
+            g_lua.setField(tag);
+        } else {
+            g_lua.rawSeti(++counter);
+        }
+        added = true;
+    }
+
+    if (nested && !added) {
+        g_lua.pop();
+        return LuaInterface::NoRef;
+    }
+    return g_lua.ref();
+}
+
+struct TableEntry
+{
+    std::string key;
+    std::string text;
+    int table = LuaInterface::NoRef; // the value, parked in the registry, when it is a table
+};
+
+// Whether the table at `index` is in the set of tables being read (a table keyed by tables).
+bool isBeingRead(int visitingRef, int index)
+{
+    g_lua.rawGeti(visitingRef);
+    g_lua.pushValue(index < 0 ? index - 1 : index);
+    g_lua.rawGet(-2);
+    const bool seen = !g_lua.isNil();
+    g_lua.pop(2);
+    return seen;
+}
+
+void setBeingRead(int visitingRef, int index, bool reading)
+{
+    g_lua.rawGeti(visitingRef);
+    g_lua.pushValue(index < 0 ? index - 1 : index);
+    if (reading)
+        g_lua.pushBoolean(true);
+    else
+        g_lua.pushNil();
+    g_lua.rawSet(-3);
+    g_lua.pop();
+}
+
+// Reads the table parked in the registry under `tableRef` into `node`. The entries are collected first and
+// sub-tables read after the traversal, with nothing of this level left on the stack, so the stack holds one
+// level at a time however deep the tables go. False when a table contains itself.
+bool readNodeTable(int tableRef, VTMLNode& node, int visitingRef)
+{
+    g_lua.rawGeti(tableRef);
+    const int index = g_lua.stackSize();
+    setBeingRead(visitingRef, index, true);
+
+    std::vector<TableEntry> entries;
+    bool cycle = false;
+    g_lua.pushNil();
+    while (g_lua.next(index)) {
+        TableEntry entry;
+        if (g_lua.isString(-2)) {
+            // A copy: converting the key itself would break the traversal.
+            g_lua.pushValue(-2);
+            entry.key = g_lua.popString();
+        }
+        if (g_lua.isTable(-1)) {
+            if (isBeingRead(visitingRef, -1)) {
+                cycle = true;
+                g_lua.pop(2);
+                break;
+            }
+            entry.table = g_lua.ref();
+        } else {
+            entry.text = g_lua.isBoolean(-1) ? (g_lua.toBoolean(-1) ? "true" : "false") : g_lua.toString(-1);
+            g_lua.pop();
+        }
+        entries.push_back(std::move(entry));
+    }
+
+    bool ok = !cycle;
+    g_lua.pop();
+    for (size_t i = 0; i < entries.size() && ok; ++i) {
+        const TableEntry& entry = entries[i];
+        if (entry.table == LuaInterface::NoRef) {
+            if (entry.key.empty())
+                node.appendValue(entry.text);
+            else
+                node.addChild(VTMLNode::create(entry.key, entry.text));
+            continue;
+        }
+
+        const VTMLNodePtr child = VTMLNode::create({}, true);
+        ok = readNodeTable(entry.table, *child, visitingRef);
+        if (entry.key.empty())
+            child->setUnique(false);
+        else
+            child->setTag(entry.key);
+        node.addChild(child);
+    }
+    for (const TableEntry& entry : entries) {
+        if (entry.table != LuaInterface::NoRef)
+            g_lua.unref(entry.table);
+    }
+
+    g_lua.rawGeti(tableRef);
+    setBeingRead(visitingRef, -1, false);
+    g_lua.pop();
+    return ok;
+}
+
+} // namespace
+
+int push_luavalue(const std::shared_ptr<VTMLNode>& node)
+{
+    if (!node) {
+        g_lua.pushNil();
+        return 1;
+    }
+    const int table = buildNodeTable(*node, false);
+    g_lua.rawGeti(table);
+    g_lua.unref(table);
+    return 1;
+}
+
+bool luavalue_cast(int index, std::shared_ptr<VTMLNode>& out)
+{
+    out = VTMLNode::create({}, true);
+    if (!g_lua.isTable(index))
+        return false;
+
+    g_lua.newTable();
+    const int visitingRef = g_lua.ref();
+    g_lua.pushValue(index);
+    const int tableRef = g_lua.ref();
+    const bool ok = readNodeTable(tableRef, *out, visitingRef);
+    g_lua.unref(tableRef);
+    g_lua.unref(visitingRef);
+    return ok;
 }

@@ -5,6 +5,7 @@
 // Records become tables with fixed keys: Color {r, g, b, a} (0..255), Rect {x, y, width, height},
 // Point {x, y}, Size {width, height}, Device {type, os}. Reading a record also accepts its text form
 // ("#ff0000", "32 32") and nil (white, the null rectangle, (0, 0)).
+// VTML nodes become nested tables of their children and tables become nodes (see below).
 
 // lua_interface.h includes this file at its end; including the interface first makes either order work.
 #include "lua/lua_interface.h"
@@ -30,6 +31,7 @@ class TSize;
 template<typename T>
 class TRect;
 struct Device;
+class VTMLNode;
 
 // Integers of every width except bool, and enumerations, travel as Lua numbers.
 template<typename T>
@@ -103,6 +105,15 @@ int push_luavalue(const TSize<int>& size);
 bool luavalue_cast(int index, TSize<int>& out);
 int push_luavalue(const Device& device);
 bool luavalue_cast(int index, Device& out);
+
+// VTML nodes. Pushing gives a table of the non-null children: a unique child with a tag under its tag,
+// every other child at the keys 2, 3, ... in order; a child's value is a boolean, integer or number when
+// its text reads as one, else the text; a child without value gives the table of its own children (nil when
+// that would be empty). A null node pushes nil. Reading needs a table and gives a unique, untagged node:
+// keys become tags (untagged list items for keys that are neither strings nor numbers), in traversal
+// order; a table that contains itself fails.
+int push_luavalue(const std::shared_ptr<VTMLNode>& node);
+bool luavalue_cast(int index, std::shared_ptr<VTMLNode>& out);
 
 // Containers. Reading a vector or a map needs a table and skips the entries that do not convert.
 template<typename T>
