@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/logger.h"
 #include "core/spin_lock.h"
+#include "core/stats.h"
 #include "core/thread_number.h"
 
 EventDispatcher g_dispatcher;
@@ -172,6 +173,7 @@ void EventDispatcher::deferEventEx(std::string_view name, std::function<void()> 
 
 void EventDispatcher::poll()
 {
+    StatsTimer timer(this == &g_dispatcher ? StatsMainLoop : StatsRender, "PollDispatcher");
     mergeThreadBuffers();
     runEvents();
     runScheduledEvents();
@@ -203,8 +205,11 @@ void EventDispatcher::runEvents()
     // Events posted meanwhile go to the buffers and run at the next poll.
     size_t started = 0;
     try {
-        while (started < m_events.size())
-            m_events[started++]->execute();
+        while (started < m_events.size()) {
+            Event& event = *m_events[started++];
+            StatsTimer timer(StatsEvents, event.name());
+            event.execute();
+        }
     } catch (...) {
         m_events.erase(m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(started));
         throw;
@@ -240,7 +245,10 @@ void EventDispatcher::runScheduledEvents()
     try {
         for (; index < m_due.size(); ++index) {
             const ScheduledEventPtr& event = m_due[index].second;
-            event->execute();
+            {
+                StatsTimer timer(StatsEvents, event->name());
+                event->execute();
+            }
             requeue(event);
         }
     } catch (...) {
@@ -258,8 +266,11 @@ void EventDispatcher::runDeferredList()
 {
     size_t started = 0;
     try {
-        while (started < m_deferred.size())
-            m_deferred[started++].execute();
+        while (started < m_deferred.size()) {
+            Event& event = m_deferred[started++];
+            StatsTimer timer(StatsEvents, event.name());
+            event.execute();
+        }
     } catch (...) {
         m_deferred.erase(m_deferred.begin(), m_deferred.begin() + static_cast<std::ptrdiff_t>(started));
         throw;

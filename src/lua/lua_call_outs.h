@@ -8,8 +8,11 @@
 #ifndef MORLIXA_LUA_CALL_OUTS_H
 #define MORLIXA_LUA_CALL_OUTS_H
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/stats.h"
 
 template<typename R>
 R LuaInterface::castResultAndPop(int numResults)
@@ -27,6 +30,7 @@ R LuaInterface::castResultAndPop(int numResults)
 template<typename... T>
 int LuaInterface::luaCallGlobalField(std::string_view global, std::string_view field, const T&... args)
 {
+    StatsTimer timer(StatsLuaCalls, [&] { return std::string(global) + ":" + std::string(field); });
     if (!pushGlobalFieldCall(global, field))
         return 0;
     int numArgs = 0;
@@ -68,6 +72,10 @@ int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
     }
     // Held until the call returns: a handler may drop every other reference to the object.
     LuaObjectPtr self;
+    // Timed once the object has an owner; a call refused for the lack of one makes no sample.
+    std::optional<StatsTimer> timer;
+    if (!weak_from_this().expired())
+        timer.emplace(StatsLuaCalls, [&] { return getClassName() + ":" + std::string(field); });
     if (!pushLuaFieldCall(field, self))
         return -1;
     int numArgs = 0;
