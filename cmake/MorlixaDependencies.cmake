@@ -8,9 +8,17 @@ find_package(GTest REQUIRED)
 find_package(absl REQUIRED)
 
 pkg_check_modules(PHYSFS REQUIRED IMPORTED_TARGET physfs)
+# config.ini
+pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
 # Debian's C++ build of Lua 5.1: a Lua error unwinds as a C++ exception, so destructors run.
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.1-c++)
 find_package(ZLIB REQUIRED)
+# Raw RSA, digests and the protection of stored credentials.
+find_package(OpenSSL REQUIRED)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+# Downloaded LZMA data and zip/rar archives.
+pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
