@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,8 @@
 
 class FileStream;
 using FileStreamPtr = std::shared_ptr<FileStream>;
+class DownloadCache;
+struct HttpResult;
 
 class ResourceManager
 {
@@ -130,6 +134,59 @@ public:
     // letter or a network-share prefix) or leaves the work directory.
     static std::filesystem::path sanitizeWorkDirPath(std::string_view path);
 
+    // Downloads. Finished downloads are served from the cache the HTTP module hands over (none until then):
+    // readFileContents reads "/downloads/<path>", fileExists tests "/downloads<path>", directoryExists
+    // knows "/downloads".
+    void setDownloadCache(std::shared_ptr<const DownloadCache> cache) { m_downloads = std::move(cache); }
+    // The download of a path written with or without a leading "/downloads/" or "downloads/"; null when
+    // there is none.
+    std::shared_ptr<HttpResult> findDownload(std::string_view downloadPath) const;
+    // Decodes .xz or .lzma data; false, with the error logged, on bad data or more than LzmaOutputLimit bytes.
+    static constexpr size_t LzmaOutputLimit = 268435456;
+    static bool decompressLzma(std::string_view input, std::string& output);
+    // Writes a download (LZMA-decoded when asked) into the write directory, making missing directories.
+    bool writeDownloadedFile(const std::string& downloadPath, const std::string& destination, bool decompress);
+    bool writeDownloadedFileToWorkDir(const std::string& downloadPath, const std::string& destination,
+                                      bool decompress);
+    // Unpacks a downloaded zip or rar archive into a directory of the write directory, each entry streamed
+    // to its file; see archiveEntryTarget for which entries go where. True when at least one file was
+    // written and the archive was read to its end; files written before a failure stay.
+    bool extractDownloadedArchive(const std::string& downloadPath, const std::string& destinationDir,
+                                  const std::string& prefix, bool strip);
+    bool extractDownloadedArchiveToWorkDir(const std::string& downloadPath, const std::string& destinationDir,
+                                           const std::string& prefix, bool strip);
+    bool extractDownloadedZip(const std::string& downloadPath, const std::string& destinationDir,
+                              const std::string& prefix, bool strip);
+    // Where an archive entry goes below the destination: only entries at or under `prefix` (matched at the
+    // start of the name or after a "/"), with the part before it dropped and, with `strip`, the prefix
+    // itself (or, without a prefix, the first directory). Empty (skip the entry) when nothing is left or
+    // the path would be absolute or leave the destination.
+    static std::string archiveEntryTarget(std::string_view entryName, std::string_view prefix, bool strip);
+
+    // Checksums. CRC-32 texts are lower-case hexadecimal without leading zeros, SHA-256 texts 64 lower-case
+    // digits; an unreadable file gives "".
+    // Cached per path text for the life of the manager, also when the file changes later.
+    std::string fileChecksum(const std::string& path);
+    std::string fileSha256(const std::string& path);
+    std::string fileSha256InWorkDir(const std::string& relativePath);
+    // Every file of the virtual tree with its CRC-32; unreadable files are left out.
+    std::map<std::string, std::string> filesChecksums();
+    // CRC-32 of the running executable, cached once computed.
+    std::string selfChecksum();
+
+    // Self-update. Writes each downloaded path of the set into the work directory, logging each path that
+    // is missing or cannot be written; the work directory is mounted first afterwards.
+    void updateFiles(const std::set<std::string>& files);
+    // Writes a downloaded build of the client, with the executable bit, into the work directory as the
+    // running executable's stem, "-", the seconds since 1970 and its extension; the next start hands over
+    // to it. With an expected SHA-256 (hexadecimal, either case) a download that differs writes nothing.
+    // False, with the error logged, when the name is too short or missing from the downloads, or the write
+    // fails (no partial file stays).
+    bool updateExecutable(std::string fileName, const std::string& expectedSha256 = "");
+    // Registered for scripts; they do nothing.
+    std::string createArchive(const std::map<std::string, std::string>& files) { return ""; }
+    std::map<std::string, std::string> decompressArchive(const std::string& data) { return {}; }
+
 private:
     // Directory that relative paths resolve against: the running script's directory, the root while no
     // script runs or the calling thread is preparing a frame.
@@ -137,12 +194,20 @@ private:
     // Makes the work directory the write directory for `work`, then restores the write directory and mounts
     // the work directory again in front. False when the work directory cannot take writes.
     bool inWorkDirWriteBracket(const std::function<bool()>& work);
+    // The cache's download of a path (one leading "/" ignored), or null.
+    std::shared_ptr<HttpResult> getDownload(std::string_view path) const;
+    // Writes one whole download body below the write directory; false, with the error logged, on failure.
+    bool writeDownload(const std::string& path, std::string_view data, bool createDirs);
 
     std::string m_workDir;
     std::string m_writeDir;
     std::string m_userDirOverride;
     std::filesystem::path m_executablePath;
     std::deque<std::string> m_searchPaths;
+    std::shared_ptr<const DownloadCache> m_downloads;
+    // Path text as given -> CRC-32 text; never invalidated.
+    std::map<std::string, std::string> m_fileChecksums;
+    std::string m_selfChecksum;
 };
 
 extern ResourceManager g_resources;
