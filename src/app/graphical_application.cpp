@@ -1,11 +1,13 @@
 #include "app/graphical_application.h"
 
+#include "app/garbage_collection.h"
 #include "app/platform/platform_window.h"
 #include "app/thread_pool.h"
 #include "core/color.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
+#include "core/stats.h"
 #include "core/thread_number.h"
 #include "core/time_utils.h"
 #include "lua/lua_interface.h"
@@ -57,13 +59,24 @@ void GraphicalApplication::terminate()
 
 void GraphicalApplication::mainPoll()
 {
-    g_clock.update();
-    g_renderDispatcher.poll();
-    g_window.poll();
+    StatsTimer mainPollTimer(StatsMainLoop, "MainPoll");
+    {
+        StatsTimer timer(StatsMainLoop, "ClockUpdate");
+        g_clock.update();
+    }
+    {
+        StatsTimer timer(StatsMainLoop, "DispatcherPoll");
+        g_renderDispatcher.poll();
+    }
+    {
+        StatsTimer timer(StatsMainLoop, "WindowPoll");
+        g_window.poll();
+    }
 }
 
 void GraphicalApplication::servicesPoll()
 {
+    GarbageCollection::poll();
     Application::poll();
 }
 
@@ -100,7 +113,10 @@ void GraphicalApplication::run()
             continue;
         }
 
-        g_window.swapBuffers();
+        {
+            StatsTimer timer(StatsRender, "SwapBuffers");
+            g_window.swapBuffers();
+        }
 
         if (m_graphicsFrameCounter.update()) {
             const bool renderLimited = g_window.isVerticalSync() || m_graphicsFrameCounter.getMaxFps() != 0 ||
