@@ -294,6 +294,21 @@ TEST_F(ModuleManagerTest, ReloadModulesUnloadsDependentsFirstAndLoadsThemLast)
     EXPECT_TRUE(g_modules.getModule("ui")->isLoaded());
 }
 
+TEST_F(ModuleManagerTest, SampleWorkDirectoryModuleLoadsAndUnloads)
+{
+    std::filesystem::copy(std::filesystem::path(MORLIXA_SOURCE_DIR) / "data", dir.path(),
+                          std::filesystem::copy_options::recursive);
+    g_modules.discoverModules();
+    g_modules.autoLoadModules(1000);
+    const ModulePtr sample = g_modules.getModule("sample");
+    ASSERT_NE(sample, nullptr);
+    EXPECT_TRUE(sample->isLoaded());
+    EXPECT_TRUE(evalLua<bool>("init == nil and type(package.loaded.sample.init) == 'function'"));
+    g_modules.unloadModules();
+    EXPECT_FALSE(sample->isLoaded());
+    EXPECT_THAT(logged(Fw::LogError), IsEmpty());
+}
+
 TEST_F(ModuleManagerTest, EditedFileReloadsItsModuleWhenAutoReloadIsOn)
 {
     g_dispatcher.init(g_threadPool->size());
