@@ -160,7 +160,8 @@ void ConfigManager::readConfigIni(const std::string& file)
         const long maxAtlasSize = ini.getInteger("graphics", "maxAtlasSize", m_maxAtlasSize);
         m_maxAtlasSize = clampTo<uint16_t>(std::max<long>(maxAtlasSize, MinMaxAtlasSize));
         m_mapAtlasSize = clampTo<int16_t>(ini.getInteger("graphics", "mapAtlasSize", m_mapAtlasSize));
-        m_foregroundAtlasSize = clampTo<int16_t>(ini.getInteger("graphics", "foregroundAtlasSize", m_foregroundAtlasSize));
+        m_foregroundAtlasSize =
+            clampTo<int16_t>(ini.getInteger("graphics", "foregroundAtlasSize", m_foregroundAtlasSize));
 
         m_widgetFont = ini.getText("font", "widget", m_widgetFont);
         m_staticTextFont = ini.getText("font", "static-text", m_staticTextFont);

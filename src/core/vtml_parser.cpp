@@ -225,7 +225,8 @@ void VTMLParser::parseNodeLine(std::string text)
         size_t start = 0;
         for (;;) {
             const size_t comma = items.find(',', start);
-            const std::string_view piece = items.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+            const size_t length = comma == std::string_view::npos ? std::string_view::npos : comma - start;
+            const std::string_view piece = items.substr(start, length);
             // Pieces of zero length are dropped; a piece of blanks becomes an empty item.
             if (!piece.empty())
                 node->appendValue(trimmed(std::string(piece)));

@@ -248,9 +248,8 @@ namespace {
 // An optional "-" and at least one digit.
 bool isIntegerText(std::string_view text)
 {
-    const size_t start = text.starts_with('-') ? 1 : 0;
-    return start < text.size() &&
-           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::string_view digits = text.substr(text.starts_with('-') ? 1 : 0);
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // An optional "-", digits and at most one ".", with at least one digit.

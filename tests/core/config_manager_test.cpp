@@ -45,7 +45,8 @@ TEST_F(ConfigTest, ConfigIniGivesAtlasSizesAndFonts)
 
 TEST_F(ConfigTest, ConfigIniReadsEveryFontName)
 {
-    dir.write("config.ini", "[font]\nwidget = w\nstatic-text = s\nanimated-text = a\ncreature-text = c\nitem-count = i\n");
+    dir.write("config.ini",
+              "[font]\nwidget = w\nstatic-text = s\nanimated-text = a\ncreature-text = c\nitem-count = i\n");
     ConfigManager configs;
     configs.readConfigIni();
     EXPECT_EQ(configs.getWidgetFont(), "w");
