@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/event_dispatcher.h"
+#include "core/stats.h"
 
 // Xlib last: its macros break other headers.
 #include "app/platform/x11_native.h"
@@ -52,6 +53,7 @@ uint32_t modifierOfKeysym(KeySym keysym)
 
 void X11Window::poll()
 {
+    StatsTimer timer(StatsRender, "PollWindow");
     updateKeyRepeat();
     processEvents();
     updateUnmaximizedCoords();
