@@ -1,0 +1,109 @@
+#include "client/world/game.h"
+
+#include "app/graphical_application.h"
+#include "client/world/game_config.h"
+#include "core/exception.h"
+#include "lua/lua_interface.h"
+
+Game g_game;
+
+namespace {
+
+constexpr uint16_t FirstSupportedVersion = 740;
+constexpr Vtr::GameFeature FeatureCapitalizedNames = 22;
+constexpr Vtr::GameFeature FeatureDisableProtobuf = 100;
+constexpr uint16_t FirstProtobufProtocolVersion = 1281;
+
+bool isSupportedVersion(uint16_t version)
+{
+    return version == 0
+        || (version >= FirstSupportedVersion && version <= g_gameConfig.getLastSupportedVersion());
+}
+
+// Before the Lua state exists (start-up, tools) there is no script to tell.
+template<typename... T>
+void tellScripts(std::string_view event, const T&... args)
+{
+    if (g_lua.hasState())
+        g_lua.callGlobalField("g_game", event, args...);
+}
+
+} // namespace
+
+void Game::setClientVersion(uint16_t version)
+{
+    if (version == m_clientVersion)
+        return;
+    if (isOnline())
+        throw stdext::exception("Unable to change client version while online");
+    if (!isSupportedVersion(version))
+        throw stdext::exception("Client version {} not supported", version);
+
+    m_features = {};
+    m_clientVersion = version;
+    tellScripts("onClientVersionChange", static_cast<int>(version));
+}
+
+void Game::setProtocolVersion(uint16_t version)
+{
+    if (version == m_protocolVersion)
+        return;
+    if (isOnline())
+        throw stdext::exception("Unable to change protocol version while online");
+    if (!isSupportedVersion(version))
+        throw stdext::exception("Protocol version {} not supported", version);
+
+    m_protocolVersion = version;
+    tellScripts("onProtocolVersionChange", static_cast<int>(version));
+}
+
+void Game::checkFeature(Vtr::GameFeature feature)
+{
+    if (feature >= Vtr::LastGameFeature)
+        throw stdext::exception("invalid bitset position");
+}
+
+void Game::setFeature(Vtr::GameFeature feature, bool enabled)
+{
+    checkFeature(feature);
+    const uint64_t bit = uint64_t{1} << (feature % 64);
+    if (enabled)
+        m_features[feature / 64] |= bit;
+    else
+        m_features[feature / 64] &= ~bit;
+}
+
+bool Game::getFeature(Vtr::GameFeature feature) const
+{
+    checkFeature(feature);
+    return (m_features[feature / 64] >> (feature % 64)) & 1;
+}
+
+uint16_t Game::getOs() const
+{
+    if (m_customOs != 0)
+        return m_customOs;
+    const std::string os = g_app.getOs();
+    if (os == "windows")
+        return Vtr::CLIENTOS_WINDOWS;
+    if (os == "mac")
+        return Vtr::CLIENTOS_MAC;
+    return Vtr::CLIENTOS_OTHER;
+}
+
+bool Game::isUsingProtobuf() const
+{
+    return m_protocolVersion >= FirstProtobufProtocolVersion && !getFeature(FeatureDisableProtobuf);
+}
+
+std::string Game::formatCreatureNameText(const std::string& name) const
+{
+    std::string text = name;
+    if (text.empty() || !getFeature(FeatureCapitalizedNames))
+        return text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((i == 0 || text[i - 1] == ' ') && text[i] >= 'a' && text[i] <= 'z')
+            text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    }
+    return text;
+}

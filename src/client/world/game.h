@@ -1,0 +1,51 @@
+// The game session (`g_game`). For now it holds what selects the server generation: the client version,
+// the protocol version, the game feature set and the operating-system code sent at login. These keep their
+// values across sessions. Logic-loop thread only (scripts and the protocol call it there).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "client/world/game_enums.h"
+
+class Game
+{
+public:
+    // Throw stdext::exception when online or when the version is neither 0 nor between 740 and the game
+    // configuration's last supported version; nothing changes then. A changed client version clears every
+    // feature. Both tell the scripts (g_game.onClientVersionChange / onProtocolVersionChange).
+    void setClientVersion(uint16_t version);
+    void setProtocolVersion(uint16_t version);
+    uint16_t getClientVersion() const { return m_clientVersion; }
+    uint16_t getProtocolVersion() const { return m_protocolVersion; }
+
+    // Feature numbers of 138 and more throw stdext::exception "invalid bitset position".
+    void enableFeature(Vtr::GameFeature feature) { setFeature(feature, true); }
+    void disableFeature(Vtr::GameFeature feature) { setFeature(feature, false); }
+    void setFeature(Vtr::GameFeature feature, bool enabled);
+    bool getFeature(Vtr::GameFeature feature) const;
+
+    // The custom code when set, else the platform's: 11 windows, 12 mac, 10 anything else.
+    uint16_t getOs() const;
+    void setCustomOs(uint16_t os) { m_customOs = os; }
+
+    bool isUsingProtobuf() const;
+    // With feature 22, every letter that starts the text or follows a space becomes upper case.
+    std::string formatCreatureNameText(const std::string& name) const;
+
+    bool isOnline() const { return m_online; }
+
+private:
+    static void checkFeature(Vtr::GameFeature feature);
+
+    // Set by the session's login and logout.
+    bool m_online{false};
+    uint16_t m_clientVersion{0};
+    uint16_t m_protocolVersion{0};
+    uint16_t m_customOs{0};
+    // Feature n is bit n % 64 of word n / 64.
+    std::array<uint64_t, 3> m_features{};
+};
+
+extern Game g_game;

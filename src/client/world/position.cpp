@@ -1,0 +1,107 @@
+#include "client/world/position.h"
+
+#include <cmath>
+
+#include "client/world/game_config.h"
+
+namespace {
+
+// 2*pi rounded to single precision: angles below zero are lifted by exactly this.
+constexpr double FullTurn = 6.2831854820251465;
+constexpr uint32_t MaxCoordinate = 65535;
+
+bool floorInRange(int z)
+{
+    return z >= 0 && z <= g_gameConfig.getMapMaxZ();
+}
+
+} // namespace
+
+bool Position::isValid() const
+{
+    return x >= 0 && x < 65535 && y >= 0 && y < 65535 && z <= g_gameConfig.getMapMaxZ();
+}
+
+double Position::distance(const Position& other) const
+{
+    const double dx = static_cast<double>(other.x) - x;
+    const double dy = static_cast<double>(other.y) - y;
+    return std::sqrt(dy * dy + dx * dx);
+}
+
+double Position::getAngleFromPos(const Position& other) const
+{
+    if (x == other.x && y == other.y)
+        return -1;
+    double angle = std::atan2(static_cast<double>(y) - other.y, static_cast<double>(other.x) - x);
+    if (angle < 0)
+        angle += FullTurn;
+    return angle;
+}
+
+Vtr::Direction Position::getDirectionFromPos(const Position& other) const
+{
+    const float degreesPerRadian = 180.0f / std::acos(-1.0f);
+    const double degrees = getAngleFromPos(other) * degreesPerRadian;
+    if (degrees >= 337.5 || degrees < 22.5)
+        return Vtr::East;
+    if (degrees >= 22.5 && degrees < 67.5)
+        return Vtr::NorthEast;
+    if (degrees >= 67.5 && degrees < 112.5)
+        return Vtr::North;
+    if (degrees >= 112.5 && degrees < 157.5)
+        return Vtr::NorthWest;
+    if (degrees >= 157.5 && degrees < 202.5)
+        return Vtr::West;
+    if (degrees >= 202.5 && degrees < 247.5)
+        return Vtr::SouthWest;
+    if (degrees >= 247.5 && degrees < 292.5)
+        return Vtr::South;
+    if (degrees >= 292.5 && degrees < 337.5)
+        return Vtr::SouthEast;
+    return Vtr::InvalidDirection;
+}
+
+bool Position::up(int8_t n)
+{
+    const int8_t newZ = static_cast<int8_t>(z - n);
+    if (!floorInRange(newZ))
+        return false;
+    z = static_cast<uint8_t>(newZ);
+    return true;
+}
+
+bool Position::coveredUp(int8_t n)
+{
+    const int32_t newX = x + n;
+    const int32_t newY = y + n;
+    const int newZ = z - n;
+    if (static_cast<uint32_t>(newX) > MaxCoordinate || static_cast<uint32_t>(newY) > MaxCoordinate)
+        return false;
+    if (!floorInRange(newZ))
+        return false;
+    x = newX;
+    y = newY;
+    z = static_cast<uint8_t>(newZ);
+    return true;
+}
+
+bool Position::coveredDown(int8_t n)
+{
+    const int32_t newX = x - n;
+    const int32_t newY = y - n;
+    const int8_t newZ = static_cast<int8_t>(z + n);
+    if (static_cast<uint32_t>(newX) > MaxCoordinate || static_cast<uint32_t>(newY) > MaxCoordinate)
+        return false;
+    if (!floorInRange(newZ))
+        return false;
+    x = newX;
+    y = newY;
+    z = static_cast<uint8_t>(newZ);
+    return true;
+}
+
+std::string Position::toString() const
+{
+    return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z);
+}

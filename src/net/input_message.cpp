@@ -1,0 +1,147 @@
+#include "net/input_message.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/crypt.h"
+#include "core/exception.h"
+#include "net/message_header.h"
+
+InputMessage::InputMessage()
+{
+    reset();
+}
+
+void InputMessage::reset()
+{
+    m_headerReserve = net::headerReserve();
+    m_headerPos = m_headerReserve;
+    m_readPos = m_headerReserve;
+    m_messageSize = 0;
+}
+
+void InputMessage::setBuffer(std::string_view bytes)
+{
+    reset();
+    if (m_headerReserve + bytes.size() > BufferMaxSize)
+        throw stdext::exception("InputMessage max buffer size reached");
+    std::memcpy(m_buffer.data() + m_headerReserve, bytes.data(), bytes.size());
+    m_messageSize = static_cast<uint16_t>(bytes.size());
+}
+
+std::string_view InputMessage::getBuffer() const
+{
+    return {reinterpret_cast<const char*>(m_buffer.data()) + m_headerPos, m_messageSize};
+}
+
+void InputMessage::checkRead(size_t bytes) const
+{
+    if (size_t{m_readPos} - m_headerPos + bytes > m_messageSize || m_readPos + bytes > BufferMaxSize)
+        throw stdext::exception("InputMessage eof reached");
+}
+
+template<typename T>
+T InputMessage::readValue()
+{
+    checkRead(sizeof(T));
+    T value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        value |= static_cast<T>(m_buffer[m_readPos + i]) << (8 * i);
+    m_readPos += sizeof(T);
+    return value;
+}
+
+uint8_t InputMessage::getU8() { return readValue<uint8_t>(); }
+uint16_t InputMessage::getU16() { return readValue<uint16_t>(); }
+uint32_t InputMessage::getU32() { return readValue<uint32_t>(); }
+uint64_t InputMessage::getU64() { return readValue<uint64_t>(); }
+
+uint64_t InputMessage::getU64Bytes()
+{
+    checkRead(8);
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value |= static_cast<uint64_t>(getU8()) << (8 * i);
+    return value;
+}
+
+std::string InputMessage::getString()
+{
+    const uint16_t length = peekU16();
+    checkRead(2 + size_t{length});
+    m_readPos += 2;
+    std::string text(reinterpret_cast<const char*>(m_buffer.data()) + m_readPos, length);
+    m_readPos += length;
+    return text;
+}
+
+double InputMessage::getDouble()
+{
+    checkRead(5);
+    const uint8_t precision = getU8();
+    const auto value = static_cast<int32_t>(getU32() - 0x7FFFFFFFu);
+    return value / std::pow(10.0, precision);
+}
+
+uint8_t InputMessage::peekU8()
+{
+    const uint32_t pos = m_readPos;
+    const uint8_t value = getU8();
+    m_readPos = pos;
+    return value;
+}
+
+uint16_t InputMessage::peekU16()
+{
+    const uint32_t pos = m_readPos;
+    const uint16_t value = getU16();
+    m_readPos = pos;
+    return value;
+}
+
+uint32_t InputMessage::peekU32()
+{
+    const uint32_t pos = m_readPos;
+    const uint32_t value = getU32();
+    m_readPos = pos;
+    return value;
+}
+
+uint64_t InputMessage::peekU64()
+{
+    const uint32_t pos = m_readPos;
+    const uint64_t value = getU64();
+    m_readPos = pos;
+    return value;
+}
+
+bool InputMessage::decryptRsa(int size)
+{
+    checkRead(static_cast<size_t>(std::max(size, 0)));
+    // A failed RSA operation is never reported as a good block.
+    const bool decrypted = g_crypt.rsaDecrypt(m_buffer.data() + m_readPos, size);
+    return getU8() == 0 && decrypted;
+}
+
+std::vector<uint8_t> InputMessage::copyUnreadBytes(int max) const
+{
+    const int unread = getUnreadSize();
+    if (max < 0 || unread <= 0)
+        return {};
+    const int count = std::min(max, unread);
+    return {m_buffer.begin() + m_readPos, m_buffer.begin() + m_readPos + count};
+}
+
+void InputMessage::skipBytes(uint16_t bytes)
+{
+    m_readPos = std::min<uint32_t>(m_readPos + bytes, uint32_t{m_headerPos} + m_messageSize);
+}
+
+void InputMessage::fillBuffer(const uint8_t* bytes, size_t size)
+{
+    if (m_readPos + size > BufferMaxSize)
+        throw stdext::exception("InputMessage max buffer size reached");
+    std::memcpy(m_buffer.data() + m_readPos, bytes, size);
+    m_messageSize = static_cast<uint16_t>(m_messageSize + size);
+}

@@ -1,0 +1,86 @@
+// One received game frame (`InputMessage`): a fixed 65,536-byte buffer inside the object, unwrapped in
+// place by the protocol's framing and then read field by field, little-endian and bounds-checked (reads
+// past the data throw stdext::exception "InputMessage eof reached" and move nothing). A header area is
+// reserved in front of the payload: 8 bytes below client version 1405, 7 from it.
+// Owned by one Protocol (reused per frame) or made by scripts; logic-loop thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lua/lua_object.h"
+
+class InputMessage : public LuaObject
+{
+public:
+    static constexpr uint32_t BufferMaxSize = 65536;
+
+    InputMessage();
+    static std::shared_ptr<InputMessage> create() { return std::make_shared<InputMessage>(); }
+
+    // Header reserve from the current client version; header and read positions at it; no data.
+    void reset();
+    // Resets, then places the bytes at the header reserve. A failing call leaves the message reset and empty.
+    void setBuffer(std::string_view bytes);
+    std::string_view getBuffer() const;
+
+    // Stops at the end of the data: the next read then fails.
+    void skipBytes(uint16_t bytes);
+    void setReadPos(uint32_t readPos) { m_readPos = readPos; }
+
+    uint8_t getU8();
+    uint16_t getU16();
+    uint32_t getU32();
+    uint64_t getU64();
+    uint64_t getU64Bytes();
+    std::string getString();
+    double getDouble();
+
+    uint8_t peekU8();
+    uint16_t peekU16();
+    uint32_t peekU32();
+    uint64_t peekU64();
+
+    // Raw RSA private-key operation on `size` bytes at the read position; true when the first decrypted
+    // byte is 0 and the RSA operation succeeded. The read position ends one byte into the block.
+    bool decryptRsa(int size);
+
+    int getReadSize() const { return static_cast<int>(m_readPos) - m_headerPos; }
+    int getUnreadSize() const { return m_messageSize + m_headerPos - static_cast<int>(m_readPos); }
+    uint16_t getMessageSize() const { return m_messageSize; }
+    bool eof() const { return getReadSize() >= m_messageSize; }
+
+    // The next min(max, unread) bytes; nothing moves.
+    std::vector<uint8_t> copyUnreadBytes(int max) const;
+
+    // Framing layer: appends bytes at the read position (the read position stays), grows the message.
+    void fillBuffer(const uint8_t* bytes, size_t size);
+    void setHeaderPos(uint16_t headerPos) { m_headerPos = headerPos; }
+    uint16_t getHeaderPos() const { return m_headerPos; }
+    uint32_t getReadPos() const { return m_readPos; }
+    uint8_t getHeaderReserve() const { return m_headerReserve; }
+    void setMessageSize(uint16_t size) { m_messageSize = size; }
+    uint8_t getPaddingCount() const { return m_paddingCount; }
+    void setPaddingCount(uint8_t count) { m_paddingCount = count; }
+    uint8_t* getDataBuffer() { return m_buffer.data(); }
+    uint8_t* getReadBuffer() { return m_buffer.data() + m_readPos; }
+
+private:
+    void checkRead(size_t bytes) const;
+    template<typename T>
+    T readValue();
+
+    uint8_t m_headerReserve{8};
+    uint16_t m_headerPos{8};
+    // Wider than the 16-bit wire sizes: reading the last byte of a full buffer ends at 65,536.
+    uint32_t m_readPos{8};
+    uint16_t m_messageSize{0};
+    uint8_t m_paddingCount{0};
+    std::array<uint8_t, BufferMaxSize> m_buffer{};
+};
+
+using InputMessagePtr = std::shared_ptr<InputMessage>;

@@ -1,0 +1,179 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/crypt.h"
+#include "core/exception.h"
+#include "net/input_message.h"
+#include "net/output_message.h"
+#include "version_guard.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string text;
+    for (const int value : values)
+        text.push_back(static_cast<char>(value));
+    return text;
+}
+
+} // namespace
+
+TEST(InputMessage, ReadsLittleEndianValuesAndStrings)
+{
+    const ClientVersionGuard version(1404);
+    auto message = InputMessage::create();
+    message->setBuffer(bytes({0x01, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 8, 7, 6, 5, 4, 3, 2, 1, 2, 0, 'h', 'i'}));
+    EXPECT_EQ(message->getUnreadSize(), 19);
+    EXPECT_EQ(message->getU8(), 0x01);
+    EXPECT_EQ(message->peekU16(), 0x1234);
+    EXPECT_EQ(message->getReadSize(), 1);
+    EXPECT_EQ(message->getU16(), 0x1234);
+    EXPECT_EQ(message->getU32(), 0x12345678u);
+    EXPECT_EQ(message->getU64(), 0x0102030405060708ull);
+    EXPECT_EQ(message->getString(), "hi");
+    EXPECT_TRUE(message->eof());
+}
+
+TEST(InputMessage, ReadPastTheEndThrowsAndMovesNothing)
+{
+    auto message = InputMessage::create();
+    message->setBuffer(bytes({1, 2, 3}));
+    EXPECT_EQ(message->getU16(), 0x0201);
+    EXPECT_THAT([&] { message->getU16(); }, ThrowsMessage<stdext::exception>("InputMessage eof reached"));
+    EXPECT_EQ(message->getReadSize(), 2);
+    EXPECT_EQ(message->getU8(), 3);
+
+    // A string whose length passes the data fails as a whole.
+    message->setBuffer(bytes({5, 0, 'a', 'b'}));
+    EXPECT_THROW(message->getString(), stdext::exception);
+    EXPECT_EQ(message->getReadSize(), 0);
+
+    message->setBuffer(bytes({1, 2}));
+    message->skipBytes(10);
+    EXPECT_EQ(message->getReadSize(), 2);
+    EXPECT_THROW(message->getU8(), stdext::exception);
+}
+
+TEST(InputMessage, GetDoubleAppliesPrecisionAndOffset)
+{
+    auto message = InputMessage::create();
+    const uint32_t value = 0x7FFFFFFFu + 12345;
+    message->setBuffer(bytes({2, int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF),
+                              int(value >> 24)}));
+    EXPECT_DOUBLE_EQ(message->getDouble(), 123.45);
+}
+
+TEST(InputMessage, HeaderReserveFollowsClientVersionAndBoundsSetBuffer)
+{
+    struct Case
+    {
+        uint16_t version;
+        uint16_t reserve;
+        size_t largest;
+    };
+    for (const Case c : {Case{1404, 8, 65528}, Case{1405, 7, 65529}}) {
+        const ClientVersionGuard version(c.version);
+        auto message = InputMessage::create();
+        EXPECT_EQ(message->getReadPos(), c.reserve);
+        message->setBuffer(std::string(c.largest, 'x'));
+        EXPECT_EQ(message->getUnreadSize(), static_cast<int>(c.largest));
+        EXPECT_THAT([&] { message->setBuffer(std::string(c.largest + 1, 'x')); },
+                    ThrowsMessage<stdext::exception>("InputMessage max buffer size reached"));
+        EXPECT_EQ(message->getMessageSize(), 0);
+        EXPECT_EQ(message->getReadPos(), c.reserve);
+
+        auto output = OutputMessage::create();
+        EXPECT_EQ(output->getWritePos(), c.reserve);
+    }
+}
+
+TEST(InputMessage, CopyUnreadBytesTakesAtMostWhatIsLeft)
+{
+    auto message = InputMessage::create();
+    message->setBuffer(bytes({1, 2, 3, 4}));
+    message->getU8();
+    EXPECT_THAT(message->copyUnreadBytes(2), ElementsAre(2, 3));
+    EXPECT_THAT(message->copyUnreadBytes(10), ElementsAre(2, 3, 4));
+    EXPECT_TRUE(message->copyUnreadBytes(-1).empty());
+    EXPECT_EQ(message->getReadSize(), 1);
+}
+
+TEST(InputMessage, FillBufferRefusesToPassTheBuffer)
+{
+    auto message = InputMessage::create();
+    const std::string data(InputMessage::BufferMaxSize, 'x');
+    EXPECT_THAT([&] { message->fillBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size()); },
+                ThrowsMessage<stdext::exception>("InputMessage max buffer size reached"));
+    EXPECT_EQ(message->getMessageSize(), 0);
+}
+
+TEST(InputMessage, DecryptRsaWithWrongSizeIsNotSuccess)
+{
+    auto message = InputMessage::create();
+    message->setBuffer(bytes({0, 1, 2}));
+    // No key of that size: the RSA step fails, so a leading zero byte must not pass as a good block.
+    EXPECT_FALSE(message->decryptRsa(3));
+    EXPECT_EQ(message->getReadSize(), 1);
+}
+
+TEST(OutputMessage, WritesLittleEndianValuesStringsAndPadding)
+{
+    auto message = OutputMessage::create();
+    message->addU8(0x01);
+    message->addU16(0x1234);
+    message->addU32(0x12345678);
+    message->addU64(0x0102030405060708ull);
+    message->addString("hi");
+    message->addPaddingBytes(0, 9);
+    message->addPaddingBytes(-3, 9);
+    message->addPaddingBytes(2, 9);
+    EXPECT_EQ(message->getBuffer(),
+              bytes({1, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 8, 7, 6, 5, 4, 3, 2, 1, 2, 0, 'h', 'i', 9, 9}));
+    EXPECT_EQ(message->getMessageSize(), 21);
+}
+
+TEST(OutputMessage, AppendsThatDoNotFitThrowAndWriteNothing)
+{
+    const ClientVersionGuard version(1404);
+    auto message = OutputMessage::create();
+    EXPECT_THAT([&] { message->addString(std::string(65536, 'x')); },
+                ThrowsMessage<stdext::exception>("OutputMessage max buffer size reached"));
+    EXPECT_THAT([&] { message->addString(std::string(65537, 'x')); },
+                ThrowsMessage<stdext::exception>("string length > 65536"));
+    EXPECT_EQ(message->getMessageSize(), 0);
+
+    message->addBytes(std::string(65528 - 2, 'x'));
+    EXPECT_THROW(message->addU32(1), stdext::exception);
+    message->addU16(1);
+    EXPECT_THROW(message->addU8(1), stdext::exception);
+    EXPECT_EQ(message->getMessageSize(), 65528);
+
+    EXPECT_THROW(message->setBuffer(std::string(65529, 'x')), stdext::exception);
+    EXPECT_EQ(message->getMessageSize(), 0);
+}
+
+TEST(OutputMessage, SetMessageSizeRefusesAnEndPastTheBuffer)
+{
+    const ClientVersionGuard version(1404);
+    auto message = OutputMessage::create();
+    message->setMessageSize(65528);
+    EXPECT_EQ(message->getMessageSize(), 65528);
+    EXPECT_THAT([&] { message->setMessageSize(65529); },
+                ThrowsMessage<stdext::exception>("OutputMessage max buffer size reached"));
+    EXPECT_EQ(message->getMessageSize(), 65528);
+}
+
+TEST(OutputMessage, EncryptRsaNeedsAKeySizedBlock)
+{
+    auto message = OutputMessage::create();
+    message->addBytes("short");
+    EXPECT_THAT([&] { message->encryptRsa(); },
+                ThrowsMessage<stdext::exception>(HasSubstr("insufficient bytes in buffer to encrypt")));
+}
