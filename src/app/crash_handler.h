@@ -1,0 +1,13 @@
+// The crash handler: when the process receives a fault signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP,
+// SIGABRT) it writes a crash report (build identity, exception name and code, faulting instruction address,
+// backtrace with demangled symbol names), appends it to "crashreport.log" in the current folder, tells the
+// user where it is on standard error, logs it, and then lets the signal's default action end the process,
+// so the exit status names the signal.
+//
+// Threads: install once, on the main thread, early in the application's initialisation; it is never
+// removed. The handler runs on the crashing thread; only the installing thread gets an alternate signal
+// stack, so a stack overflow is reported when it happens on that thread. The identity texts are taken from
+// `g_app` when installing.
+#pragma once
+
+void installCrashHandler();

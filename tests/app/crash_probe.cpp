@@ -1,0 +1,56 @@
+// A program for the crash handler tests: installs the handler and then crashes in the way its one argument
+// names ("null-write", "divide", "recursion", "abort", "illegal"). Its functions are exported so that the
+// report's backtrace can name them.
+#include <cstdlib>
+#include <cstdio>
+#include <string_view>
+
+#include <sys/resource.h>
+
+#include "app/crash_handler.h"
+
+namespace crash_probe {
+
+int* volatile nullTarget = nullptr;
+volatile int zero = 0;
+volatile bool keepGoing = true;
+
+[[gnu::noinline]] void writeThroughNull() { *nullTarget = 42; }
+
+[[gnu::noinline]] int divideByZero(int value) { return value / zero; }
+
+[[gnu::noinline]] int recurseForever(int depth)
+{
+    volatile char pad[256];
+    pad[0] = char(depth);
+    if (!keepGoing)
+        return pad[0];
+    return recurseForever(depth + 1) + pad[0];
+}
+
+[[gnu::noinline]] void executeIllegalInstruction() { __builtin_trap(); }
+
+} // namespace crash_probe
+
+int main(int argc, char* argv[])
+{
+    // The tests crash this program many times; core files would only slow them down.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+
+    installCrashHandler();
+
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (mode == "null-write")
+        crash_probe::writeThroughNull();
+    else if (mode == "divide")
+        return crash_probe::divideByZero(1);
+    else if (mode == "recursion")
+        return crash_probe::recurseForever(0);
+    else if (mode == "abort")
+        std::abort();
+    else if (mode == "illegal")
+        crash_probe::executeIllegalInstruction();
+    std::fprintf(stderr, "unknown crash mode '%.*s'\n", int(mode.size()), mode.data());
+    return 2;
+}
