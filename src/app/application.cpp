@@ -6,8 +6,11 @@
 #include "app/platform/platform.h"
 #include "app/thread_pool.h"
 #include "core/clock.h"
+#include "core/config.h"
+#include "core/config_manager.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
+#include "core/module_manager.h"
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
 
@@ -54,6 +57,9 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 
     if (options.find("-mobile") != std::string::npos)
         g_platform.setDevice({DeviceType::Mobile, OperatingSystem::Android});
+
+    g_configs.setSettings(std::make_shared<Config>());
+    g_configs.readConfigIni("config.ini");
 
     g_lua.init();
 }
@@ -112,11 +118,16 @@ void Application::deinit()
     g_dispatcher.shutdown();
     g_renderDispatcher.shutdown();
 
+    // Modules hold references into the Lua state: they go before it is collected and closed.
+    g_modules.unloadModules();
+    g_modules.clear();
+
     g_lua.collectGarbage();
 }
 
 void Application::terminate()
 {
+    g_configs.terminate();
     g_resources.terminate();
     g_lua.closeLuaState();
 

@@ -6,9 +6,17 @@
 #include "app/application.h"
 #include "app/platform/platform.h"
 #include "core/event_dispatcher.h"
+#include "core/resource_manager.h"
 #include "lua/lua_interface.h"
 
 namespace {
+
+// The program entry starts the virtual file system before the application; so do these tests.
+class ApplicationTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { g_resources.init("app_tests"); }
+};
 
 class TestApplication : public Application
 {
@@ -25,7 +33,7 @@ public:
 
 } // namespace
 
-TEST(Application, StartupOptionsJoinTheArgumentsAfterTheProgram)
+TEST_F(ApplicationTest, StartupOptionsJoinTheArgumentsAfterTheProgram)
 {
     struct Case
     {
@@ -49,7 +57,7 @@ TEST(Application, StartupOptionsJoinTheArgumentsAfterTheProgram)
     }
 }
 
-TEST(Application, TwoQuickSignalsCloseOnceAndLaterOnesAreIgnored)
+TEST_F(ApplicationTest, TwoQuickSignalsCloseOnceAndLaterOnesAreIgnored)
 {
     TestApplication app;
     std::vector<std::string> args{"/bin/client"};
@@ -66,7 +74,7 @@ TEST(Application, TwoQuickSignalsCloseOnceAndLaterOnesAreIgnored)
     EXPECT_EQ(app.closes, 1);
 }
 
-TEST(Application, IdentityDefaults)
+TEST_F(ApplicationTest, IdentityDefaults)
 {
     TestApplication app;
     EXPECT_EQ(app.getName(), "Vantor - Ashfall");
@@ -79,7 +87,7 @@ TEST(Application, IdentityDefaults)
     EXPECT_FALSE(app.isStopping());
 }
 
-TEST(Application, ScriptsCanVetoTheCloseAndHearTheExit)
+TEST_F(ApplicationTest, ScriptsCanVetoTheCloseAndHearTheExit)
 {
     TestApplication app;
     std::vector<std::string> args{"/bin/client"};

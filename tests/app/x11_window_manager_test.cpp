@@ -9,26 +9,6 @@
 using testing::Contains;
 using testing::HasSubstr;
 
-namespace {
-
-// What a pager or a task bar asks of the window manager for a window.
-void sendToWindowManager(Display* display, Window window, const char* message, long first = 0, long second = 0,
-                         long third = 0)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, message, False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = first;
-    event.xclient.data.l[1] = second;
-    event.xclient.data.l[2] = third;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(display);
-}
-
-} // namespace
-
 TEST_F(X11WindowManagerTest, CloseRequestCallsTheCloseCallbackOnce)
 {
     int closes = 0;
