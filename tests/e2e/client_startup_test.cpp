@@ -103,3 +103,18 @@ TEST_F(ClientStartup, RunsInitLuaAndEndsFatallyWhenItFails)
     EXPECT_THAT(result.err, HasSubstr("Unable to run script init.lua!"));
     EXPECT_THAT(withoutColours(result.out), HasSubstr("init.lua:1:"));
 }
+
+TEST_F(ClientStartup, ScriptsHearTheFrameRateOnceASecond)
+{
+    workDir.write("init.lua", "g_app = g_app or {}\n"
+                              "local reports = 0\n"
+                              "function g_app.onFps(fps)\n"
+                              "  reports = reports + 1\n"
+                              "  print('fps report ' .. reports .. ': ' .. fps)\n"
+                              "  io.stdout:flush()\n"
+                              "end\n");
+    ChildProcess client(Client, {"-x"}, inWorkDir());
+    ASSERT_TRUE(client.waitForOutput("fps report 2: ", 20s)) << client.out() << client.err();
+    client.signal(SIGTERM);
+    EXPECT_EQ(client.wait(20s), 0);
+}
