@@ -17,6 +17,7 @@
 #include <X11/Xutil.h>
 
 #include "app/platform/platform.h"
+#include "support/await_file.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -33,19 +34,6 @@ std::string readHost(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Lines of a file that a started program writes; waits until the program has renamed it into place.
-std::vector<std::string> awaitLines(const std::filesystem::path& file)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // A script that writes each of its arguments on a line of `record`, all at once.

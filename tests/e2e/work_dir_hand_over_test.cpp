@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/await_file.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -33,18 +34,6 @@ void setAge(const fs::path& file, std::chrono::seconds age)
 }
 
 // Lines a started program writes into `file` (it renames the file into place when done).
-std::vector<std::string> awaitLines(const fs::path& file, std::chrono::milliseconds timeout = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A stand-in for a newer build: records the arguments it was started with into `record`.
 void writeRecorder(const fs::path& file, const fs::path& record)
 {
