@@ -35,12 +35,16 @@ public:
     std::string formatCreatureNameText(const std::string& name) const;
 
     bool isOnline() const { return m_online; }
+    // The world of the current session; sent first on a connection from client version 1200.
+    const std::string& getWorldName() const { return m_worldName; }
+    void setWorldName(std::string worldName) { m_worldName = std::move(worldName); }
 
 private:
     static void checkFeature(Vtr::GameFeature feature);
 
     // Set by the session's login and logout.
     bool m_online{false};
+    std::string m_worldName;
     uint16_t m_clientVersion{0};
     uint16_t m_protocolVersion{0};
     uint16_t m_customOs{0};

@@ -1,0 +1,92 @@
+// One message-oriented game session over a Connection (`Protocol`): turns OutputMessage bodies into frames
+// (size word, Adler-32 checksum or sequence word, padding, XTEA; the 8-byte block form from client version
+// 1405) and frames back into InputMessage payloads (check, decrypt, inflate), and reports connect, receive
+// and error events to a subclass or to the object's Lua fields "onConnect", "onRecv" and "onError".
+// Held by shared pointer; a read in flight keeps it alive. Logic-loop thread only: every handler runs in
+// Connection::poll. Nothing a server sends throws out of the receive path: bad frames are logged and dropped.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <zlib.h>
+
+#include "lua/lua_object.h"
+#include "net/connection.h"
+#include "net/input_message.h"
+#include "net/output_message.h"
+#include "net/xtea.h"
+
+class Protocol : public LuaObject
+{
+public:
+    Protocol();
+    ~Protocol() override;
+    Protocol(const Protocol&) = delete;
+    Protocol& operator=(const Protocol&) = delete;
+
+    static std::shared_ptr<Protocol> create() { return std::make_shared<Protocol>(); }
+
+    void connect(const std::string& host, uint16_t port);
+    void disconnect();
+
+    bool isConnected() const;
+    bool isConnecting() const;
+    // Milliseconds since the connect or the last received data; -1 while not connected.
+    int64_t getElapsedSinceConnect() const;
+
+    const ConnectionPtr& getConnection() const { return m_connection; }
+    // Takes a connection made elsewhere (an accepted one); its errors do not reach onError.
+    void setConnection(ConnectionPtr connection) { m_connection = std::move(connection); }
+
+    void setXteaKey(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { m_xteaKey = {a, b, c, d}; }
+    std::vector<uint32_t> getXteaKey() const { return {m_xteaKey.begin(), m_xteaKey.end()}; }
+    void generateXteaKey();
+    // The modes are only ever switched on.
+    void enableChecksum() { m_checksumEnabled = true; }
+    void enabledSequencedPackets() { m_sequencedPackets = true; }
+    void enableXteaEncryption() { m_xteaEncryptionEnabled = true; }
+
+    // Frames (unless raw) and sends the message, then resets it for reuse.
+    virtual void send(const OutputMessagePtr& outputMessage, bool rawPacket = false);
+    // Starts reading the next frame; nothing is read until this is called.
+    virtual void recv();
+
+protected:
+    // From client version 1200: the world name and a line feed go out raw first and sequence mode is on.
+    virtual void onConnect();
+    virtual void onRecv(const InputMessagePtr& inputMessage);
+    // Tells the Lua field, then disconnects.
+    virtual void onError(const std::error_code& error);
+    virtual void onPacketFramed(const OutputMessagePtr&) {}
+
+    std::shared_ptr<Protocol> asProtocol() { return std::static_pointer_cast<Protocol>(shared_from_this()); }
+
+private:
+    void internalRecvHeader(uint8_t* buffer, uint16_t size);
+    void internalRecvData(uint8_t* buffer, uint16_t size);
+    // False when the frame is to be dropped (already logged).
+    bool unwrapFrame();
+    bool xteaDecrypt(InputMessage& inputMessage);
+    bool inflateMessage(InputMessage& inputMessage);
+    bool inflateOnce(InputMessage& inputMessage, int flush, size_t& produced);
+
+    enum InflateMode : uint8_t { InflateUndecided = 0, InflatePerPacket = 1, InflateContinuous = 2 };
+
+    bool m_disconnected{false};
+    XteaKey m_xteaKey{};
+    uint32_t m_packetNumber{0};
+    bool m_checksumEnabled{false};
+    bool m_sequencedPackets{false};
+    bool m_xteaEncryptionEnabled{false};
+    ConnectionPtr m_connection;
+    InputMessagePtr m_inputMessage;
+    uint8_t m_inflateMode{InflateUndecided};
+    z_stream m_zstream{};
+};
+
+using ProtocolPtr = std::shared_ptr<Protocol>;
