@@ -1,0 +1,167 @@
+#include "api/framework_api.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <exception>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "api/framework_api_parts.h"
+#include "core/color.h"
+#include "core/logger.h"
+#include "core/network_utils.h"
+#include "core/point.h"
+#include "core/rect.h"
+#include "core/size.h"
+#include "core/string_utils.h"
+#include "lua/lua_interface.h"
+
+namespace {
+
+// std::regex matches recursively: a long text can overflow the stack, so longer texts are refused.
+constexpr size_t MaxRegexTextSize = 64 * 1024;
+// A pattern that matches the empty string would otherwise loop forever over the same remainder.
+constexpr size_t MaxRegexMatches = 10000;
+
+// A bad text gives the fallback, never an error. The whole text must be consumed: trailing characters, trailing blanks included, fail the parse.
+template<typename T>
+T parseWhole(const std::string& text, T fallback)
+{
+    std::istringstream in(text);
+    T value = fallback;
+    try {
+        in >> value;
+    } catch (const std::exception&) {
+        // A colour reader gives up on a bad channel by throwing; for scripts that is just a bad text.
+        return fallback;
+    }
+    if (in.fail() || !in.eof())
+        return fallback;
+    return value;
+}
+
+template<typename T>
+std::string writeText(const T& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// Scripts carry an IPv4 address as the network-order bytes read as a little-endian number.
+std::string ipToString(uint32_t address)
+{
+    const unsigned char bytes[4] = {static_cast<unsigned char>(address), static_cast<unsigned char>(address >> 8),
+                                    static_cast<unsigned char>(address >> 16),
+                                    static_cast<unsigned char>(address >> 24)};
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, bytes, text, sizeof(text));
+    return text;
+}
+
+uint32_t stringToIp(const std::string& text)
+{
+    unsigned char bytes[4] = {};
+    if (inet_pton(AF_INET, text.c_str(), bytes) != 1)
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                "stringtoip: '" + text + "' is not an IPv4 address");
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
+// The API number's bytes, lowest first, are the network-order bytes the core function works on.
+std::vector<uint32_t> subnetAddresses(uint32_t address, uint8_t prefix)
+{
+    const unsigned char bytes[4] = {static_cast<unsigned char>(address), static_cast<unsigned char>(address >> 8),
+                                    static_cast<unsigned char>(address >> 16),
+                                    static_cast<unsigned char>(address >> 24)};
+    uint32_t networkOrder;
+    std::memcpy(&networkOrder, bytes, sizeof(networkOrder));
+    std::vector<uint32_t> result;
+    for (const uint32_t entry : listSubnetAddresses(networkOrder, prefix)) {
+        unsigned char out[4];
+        std::memcpy(out, &entry, sizeof(out));
+        result.push_back(uint32_t{out[0]} | uint32_t{out[1]} << 8 | uint32_t{out[2]} << 16 | uint32_t{out[3]} << 24);
+    }
+    return result;
+}
+
+std::vector<std::vector<std::string>> regexMatch(const std::string& text, const std::string& pattern)
+{
+    std::vector<std::vector<std::string>> entries;
+    if (text.empty() || pattern.empty())
+        return entries;
+    if (text.size() > MaxRegexTextSize) {
+        g_logger.warning("regexMatch: a text of {} bytes is longer than the {} bytes that are matched", text.size(),
+                         MaxRegexTextSize);
+        return entries;
+    }
+    std::regex expression;
+    try {
+        expression.assign(pattern);
+    } catch (const std::regex_error&) {
+        return entries;
+    }
+    try {
+        std::string rest = text;
+        std::smatch match;
+        // Each search starts on the remainder as on a new string, so anchors see its start.
+        while (entries.size() < MaxRegexMatches && std::regex_search(rest, match, expression)) {
+            std::vector<std::string> groups;
+            groups.reserve(match.size());
+            for (const auto& group : match)
+                groups.push_back(group.matched ? group.str() : std::string());
+            entries.push_back(std::move(groups));
+            rest = match.suffix().str();
+        }
+    } catch (const std::regex_error&) {
+        // What was gathered before the failing search stands.
+    }
+    return entries;
+}
+
+} // namespace
+
+namespace frameworkapi {
+
+void registerGlobalFunctions()
+{
+    g_lua.bindGlobalFunction("torect", [](const std::string& text) { return parseWhole(text, Rect()); });
+    g_lua.bindGlobalFunction("topoint", [](const std::string& text) { return parseWhole(text, Point()); });
+    g_lua.bindGlobalFunction("tocolor", [](const std::string& text) { return parseWhole(text, Color::white); });
+    g_lua.bindGlobalFunction("tosize", [](const std::string& text) { return parseWhole(text, Size()); });
+    g_lua.bindGlobalFunction("recttostring", [](const Rect& rect) { return writeText(rect); });
+    g_lua.bindGlobalFunction("pointtostring", [](const Point& point) { return writeText(point); });
+    g_lua.bindGlobalFunction("colortostring", [](const Color& color) { return writeText(color); });
+    g_lua.bindGlobalFunction("sizetostring", [](const Size& size) { return writeText(size); });
+    g_lua.bindGlobalFunction("iptostring", [](uint32_t address) { return ipToString(address); });
+    g_lua.bindGlobalFunction("stringtoip", [](const std::string& text) { return stringToIp(text); });
+    g_lua.bindGlobalFunction("listSubnetAddresses",
+                             [](uint32_t address, uint8_t prefix) { return subnetAddresses(address, prefix); });
+    g_lua.bindGlobalFunction("ucwords", [](std::string text) {
+        ucwords(text);
+        return text;
+    });
+    g_lua.bindGlobalFunction("regexMatch", [](const std::string& text, const std::string& pattern) {
+        return regexMatch(text, pattern);
+    });
+}
+
+} // namespace frameworkapi
+
+void registerFrameworkLuaFunctions()
+{
+    using namespace frameworkapi;
+    registerGlobalFunctions();
+    registerApplication();
+    registerCrypt();
+    registerClock();
+    registerLogger();
+    registerDispatcher();
+    registerStats();
+    registerEventClasses();
+    registerGraphicalApplication();
+}

@@ -1,0 +1,24 @@
+// The steps of the framework API registration, one per table or class group, in the files of their area.
+// Only framework_api.cpp calls them, in the fixed registration order. Main thread, once.
+#pragma once
+
+namespace frameworkapi {
+
+// framework_api.cpp
+void registerGlobalFunctions();
+
+// app_api.cpp
+void registerApplication();
+void registerGraphicalApplication();
+
+// events_api.cpp
+void registerLogger();
+void registerDispatcher();
+void registerEventClasses();
+
+// services_api.cpp
+void registerCrypt();
+void registerClock();
+void registerStats();
+
+} // namespace frameworkapi
