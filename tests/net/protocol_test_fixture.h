@@ -58,6 +58,7 @@ protected:
         g_lua.registerClass<Protocol>();
         g_lua.registerClass<RecordingProtocol, Protocol>();
         g_lua.registerClass<InputMessage>();
+        markLog();
     }
 
     void TearDown() override
@@ -87,10 +88,18 @@ protected:
     // Applies the test's modes to the protocol before it connects.
     virtual void configure(RecordingProtocol&) {}
 
-    static bool logged(const std::string& text)
+    // Later checks of the log look only at what came after this.
+    void markLog()
     {
-        for (const auto& entry : g_logger.getHistory()) {
-            if (entry.text.find(text) != std::string::npos)
+        m_logMark = "---- log mark " + std::to_string(++m_logMarks) + " ----";
+        g_logger.warning(m_logMark);
+    }
+
+    bool logged(const std::string& text) const
+    {
+        const auto history = g_logger.getHistory();
+        for (auto it = history.rbegin(); it != history.rend() && it->text.find(m_logMark) == std::string::npos; ++it) {
+            if (it->text.find(text) != std::string::npos)
                 return true;
         }
         return false;
@@ -105,6 +114,8 @@ protected:
     }
 
     TempDir m_dir;
+    std::string m_logMark;
+    int m_logMarks = 0;
     GameServerFixture m_server{[] { Connection::poll(); }};
     std::shared_ptr<RecordingProtocol> m_protocol;
 };
