@@ -1,0 +1,145 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "game_server_fixture.h"
+#include "net/connection.h"
+
+using ::testing::IsEmpty;
+
+namespace {
+
+// A port that was just free: bound, read back and closed again.
+uint16_t closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class ConnectionTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        m_connection->close();
+        for (int i = 0; i < 5; ++i)
+            Connection::poll();
+    }
+
+    void connect(uint16_t port)
+    {
+        m_connection->setErrorCallback([this](const std::error_code& error) { m_error = error; });
+        m_connection->connect("127.0.0.1", port, [this] { m_connected = true; });
+    }
+
+    void connectToServer()
+    {
+        connect(m_server.port());
+        ASSERT_TRUE(m_server.accept());
+        ASSERT_TRUE(pumpUntil([&] { return m_connected; }));
+    }
+
+    void write(const std::string& bytes)
+    {
+        m_connection->write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+
+    GameServerFixture m_server{[] { Connection::poll(); }};
+    std::shared_ptr<Connection> m_connection = std::make_shared<Connection>();
+    std::optional<std::error_code> m_error;
+    bool m_connected = false;
+};
+
+} // namespace
+
+TEST_F(ConnectionTest, ClosedPortReportsTheRefusal)
+{
+    connect(closedPort());
+    ASSERT_TRUE(pumpUntil([&] { return m_error.has_value(); }));
+    EXPECT_EQ(*m_error, asio::error::connection_refused);
+    EXPECT_FALSE(m_connected);
+    EXPECT_FALSE(m_connection->isConnected());
+    EXPECT_FALSE(m_connection->isConnecting());
+}
+
+TEST_F(ConnectionTest, UnresolvableHostReportsTheResolverError)
+{
+    m_connection->setErrorCallback([this](const std::error_code& error) { m_error = error; });
+    m_connection->connect("no-such-host.invalid", 7171, [this] { m_connected = true; });
+    ASSERT_TRUE(pumpUntil([&] { return m_error.has_value(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(m_connected);
+    EXPECT_FALSE(m_connection->isConnecting());
+}
+
+TEST_F(ConnectionTest, WritesOfOnePollLeaveTogetherInOrder)
+{
+    connectToServer();
+    write("one ");
+    write("two ");
+    write("three");
+    // Nothing leaves before the I/O context is polled.
+    EXPECT_THAT(m_server.receiveAvailable(std::chrono::milliseconds(0)), IsEmpty());
+    EXPECT_EQ(m_server.receive(13), "one two three");
+}
+
+TEST_F(ConnectionTest, WriteBeforeTheConnectIsDropped)
+{
+    write("early");
+    connectToServer();
+    write("late");
+    EXPECT_EQ(m_server.receive(4), "late");
+}
+
+TEST_F(ConnectionTest, ReadsExactlyTheRequestedBytes)
+{
+    connectToServer();
+    std::vector<std::string> reads;
+    std::function<void(uint8_t*, uint16_t)> onRead = [&](uint8_t* bytes, uint16_t size) {
+        reads.emplace_back(reinterpret_cast<char*>(bytes), size);
+        if (reads.size() == 1)
+            m_connection->read(4, onRead);
+    };
+    m_connection->read(3, onRead);
+    m_server.send("abcdefg");
+    ASSERT_TRUE(pumpUntil([&] { return reads.size() == 2; }));
+    EXPECT_THAT(reads, testing::ElementsAre("abc", "defg"));
+    EXPECT_EQ(m_connection->getIp(), 0x0100007Fu);
+}
+
+TEST_F(ConnectionTest, CloseDuringAReadCallsNothing)
+{
+    connectToServer();
+    bool read = false;
+    m_connection->read(4, [&](uint8_t*, uint16_t) { read = true; });
+    m_connection->close();
+    m_server.send("data");
+    for (int i = 0; i < 20; ++i)
+        Connection::poll();
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(m_error.has_value());
+    EXPECT_EQ(m_connection->getIp(), 0u);
+}
+
+TEST_F(ConnectionTest, SilentPeerTimesOutTheRead)
+{
+    connectToServer();
+    m_connection->read(2, [](uint8_t*, uint16_t) {});
+    ASSERT_TRUE(pumpUntil([&] { return m_error.has_value(); }, Connection::Timeout + std::chrono::seconds(10)));
+    EXPECT_EQ(*m_error, asio::error::timed_out);
+    EXPECT_FALSE(m_connection->isConnected());
+}
