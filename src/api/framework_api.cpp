@@ -159,9 +159,14 @@ void registerFrameworkLuaFunctions()
     registerApplication();
     registerCrypt();
     registerClock();
+    registerConfigs();
     registerLogger();
+    registerModules();
     registerDispatcher();
+    registerResources();
     registerStats();
+    registerConfigClass();
+    registerModuleClass();
     registerEventClasses();
     registerGraphicalApplication();
 }

@@ -16,6 +16,13 @@ void registerLogger();
 void registerDispatcher();
 void registerEventClasses();
 
+// resources_api.cpp
+void registerResources();
+void registerModules();
+void registerConfigs();
+void registerConfigClass();
+void registerModuleClass();
+
 // services_api.cpp
 void registerCrypt();
 void registerClock();

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +103,15 @@ protected:
     {
         g_lua.evaluateExpression(expression);
         return luavalue_pop<T>();
+    }
+
+    // A file of the temporary folder as it is on disk.
+    std::string fileOnDisk(const std::string& name) const
+    {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     // Messages of the given level logged since the test began.
