@@ -156,6 +156,7 @@ void registerFrameworkLuaFunctions()
 {
     using namespace frameworkapi;
     registerGlobalFunctions();
+    registerPlatform();
     registerApplication();
     registerCrypt();
     registerClock();
@@ -169,4 +170,6 @@ void registerFrameworkLuaFunctions()
     registerModuleClass();
     registerEventClasses();
     registerGraphicalApplication();
+    registerWindow();
+    registerMouse();
 }

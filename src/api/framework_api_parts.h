@@ -16,6 +16,11 @@ void registerLogger();
 void registerDispatcher();
 void registerEventClasses();
 
+// platform_api.cpp
+void registerPlatform();
+void registerWindow();
+void registerMouse();
+
 // resources_api.cpp
 void registerResources();
 void registerModules();

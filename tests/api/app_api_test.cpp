@@ -1,0 +1,109 @@
+#include <unistd.h>
+
+#include "api/api_test_fixture.h"
+#include "app/graphical_application.h"
+#include "app/platform/platform.h"
+
+namespace {
+
+TEST_F(ApiTest, EveryRegisteredTableIsPresent)
+{
+    expectPasses({"Tables", R"(
+        for _, name in ipairs({'torect', 'topoint', 'tocolor', 'tosize', 'recttostring', 'pointtostring',
+                               'colortostring', 'sizetostring', 'iptostring', 'stringtoip',
+                               'listSubnetAddresses', 'ucwords', 'regexMatch'}) do
+          eq(type(_G[name]), 'function', name)
+        end
+        for _, name in ipairs({'g_platform', 'g_app', 'g_crypt', 'g_clock', 'g_configs', 'g_logger', 'g_modules',
+                               'g_dispatcher', 'g_resources', 'g_stats', 'g_window', 'g_mouse'}) do
+          eq(type(_G[name]), 'table', name)
+        end
+        for _, name in ipairs({'Config', 'Module', 'Event', 'ScheduledEvent'}) do
+          for _, suffix in ipairs({'', '_fieldmethods', '_mt'}) do
+            eq(type(_G[name .. suffix]), 'table', name .. suffix)
+          end
+        end
+        -- both groups of the application's functions share one table
+        eq(type(g_app.getName), 'function')
+        eq(type(g_app.getFps), 'function'))"});
+}
+
+TEST_F(ApiTest, ApplicationNamesAndBuildFacts)
+{
+    const std::string name = g_app.getName();
+    const std::string compactName = g_app.getCompactName();
+    const std::string organization = g_app.getOrganizationName();
+    expectPasses({"App", R"(
+        g_app.setName('Test Name')
+        g_app.setCompactName('testname')
+        g_app.setOrganizationName('testorg')
+        eq(g_app.getName(), 'Test Name')
+        eq(g_app.getCompactName(), 'testname')
+        eq(g_app.getVersion(), '4.x')
+        eq(g_app.getBuildCommit(), 'desenv')
+        eq(g_app.getBuildType(), '')
+        eq(g_app.getBuildRevision(), '0.000')
+        eq(g_app.getBuildArch(), 'x64')
+        eq(g_app.getOs(), 'linux')
+        eq(type(g_app.getBuildCompiler()), 'string')
+        assert(g_app.getBuildDate():match('^%a%a%a +%d+ %d%d%d%d$'), g_app.getBuildDate())
+        eq({g_app.isRunning(), g_app.isStopping()}, {false, false})
+        eq(g_app.getStartupOptions(), ''))"});
+    EXPECT_EQ(g_app.getOrganizationName(), "testorg");
+    g_app.setName(name);
+    g_app.setCompactName(compactName);
+    g_app.setOrganizationName(organization);
+}
+
+TEST_F(ApiTest, ApplicationFrameRatesAndDrawingSwitches)
+{
+    expectPasses({"Fps", R"(
+        eq(g_app.getTargetFps(), 60)
+        g_app.setMaxFps(500)
+        eq(g_app.getMaxFps(), 500)
+        g_app.resetTargetFps()
+        eq(g_app.getTargetFps(), 0)
+        g_app.setTargetFps(60)
+        g_app.setMaxFps(0)
+        eq(g_app.getFps(), g_app.getGraphicsFps())
+        eq(g_app.getProcessingFps(), 0)
+        eq(g_app.isOnInputEvent(), false)
+        g_app.setDrawTexts(false)
+        eq(g_app.isDrawingTexts(), false)
+        g_app.setDrawTexts(true)
+        eq(g_app.isDrawingTexts(), true))"});
+    EXPECT_EQ(g_app.getTargetFps(), 60);
+}
+
+TEST_F(ApiTest, PlatformFactsAndFiles)
+{
+    dir.write("native.txt", "n");
+    const std::string native = (dir / "native.txt").string();
+    const std::string copy = (dir / "copy.txt").string();
+    g_lua.pushString(native);
+    g_lua.setGlobal("native");
+    g_lua.pushString(copy);
+    g_lua.setGlobal("copy");
+    g_platform.setDevice({DeviceType::Desktop, OperatingSystem::Linux});
+    expectPasses({"Platform", R"(
+        eq(g_platform.getProcessId(), )" + std::to_string(getpid()) + R"()
+        eq(g_platform.getDevice(), {type = 1, os = 2})
+        eq(g_platform.getOsShortName(0), 'linux')
+        eq({g_platform.isDesktop(), g_platform.isMobile(), g_platform.isBrowser(), g_platform.isConsole()},
+           {true, false, false, false})
+        eq(g_platform.getDeviceShortName(2), 'mobile')
+        eq(g_platform.getDeviceShortName(3), '')
+        eq(g_platform.getOsShortName(5), 'ios')
+        eq(g_platform.fileExists(native), true)
+        eq(g_platform.copyFile(native, copy), true)
+        eq(g_platform.removeFile(copy), true)
+        eq(g_platform.fileExists(copy), false)
+        assert(g_platform.getFileModificationTime(native) > 0)
+        eq(g_platform.getFileModificationTime(copy), 0)
+        eq(g_platform.getTempPath():sub(-1), '/')
+        assert(g_platform.getTotalSystemMemory() > 0)
+        eq(type(g_platform.getOSName()), 'string'))"});
+    g_platform.setDevice(Device{});
+}
+
+} // namespace
