@@ -107,3 +107,22 @@ TEST_F(ApiTest, PlatformFactsAndFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Only what needs no open window: unknown cursors and the window's platform name.
+TEST_F(ApiTest, MouseRefusesUnknownCursorsWithoutAWindow)
+{
+    expectPasses({"Mouse", R"(
+        eq(g_mouse.getCursorId('no-such-cursor'), -1)
+        eq(g_mouse.pushCursor('no-such-cursor'), false)
+        eq(g_mouse.isCursorChanged(), false)
+        local native = g_mouse.isUsingNativeCursor()
+        g_mouse.setUseNativeCursor(not native)
+        eq(g_mouse.isUsingNativeCursor(), not native)
+        g_mouse.setUseNativeCursor(native)
+        eq(g_window.getPlatformType(), 'X11-EGL')
+        eq(g_window.isKeyPressed(151), false))"});
+}
+
+} // namespace
