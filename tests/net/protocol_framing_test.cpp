@@ -51,8 +51,9 @@ TEST_P(FramingTest, SendsFramesAsTheServerExpects)
     const ClientVersionGuard version(c.version);
     g_game.setWorldName("Antica");
     connect();
-    if (c.version >= 1200)
+    if (c.version >= 1200) {
         EXPECT_EQ(m_server.receive(7), "Antica\n");
+    }
 
     const reference::Mode mode = modeOf(c);
     for (uint32_t sequence = 0; sequence < 2; ++sequence) {
