@@ -1,0 +1,62 @@
+#include "app/screenshot.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <GLES3/gl3.h>
+
+#include "app/platform/platform_window.h"
+#include "app/thread_pool.h"
+#include "core/event_dispatcher.h"
+#include "core/logger.h"
+#include "graphics/image.h"
+
+namespace {
+
+// Main thread only: filled by render-dispatcher tasks, emptied before the swap.
+std::vector<std::string> pendingFiles;
+
+void encodeAndSave(const Size& size, const std::shared_ptr<std::vector<uint8_t>>& pixels, const std::string& file)
+{
+    try {
+        Image image(size, 4, pixels->data());
+        // OpenGL's rows run bottom-up.
+        image.flipVertically();
+        image.setAlpha(255);
+        image.savePNG(file);
+    } catch (const std::exception& e) {
+        g_logger.error("Can't do screenshot: {}", e.what());
+    }
+}
+
+} // namespace
+
+void requestWindowScreenshot(std::string file)
+{
+    if (file.empty())
+        file = "screenshot.png";
+    g_renderDispatcher.addEvent([file = std::move(file)]() mutable { pendingFiles.push_back(std::move(file)); });
+}
+
+void takePendingScreenshots()
+{
+    if (pendingFiles.empty())
+        return;
+
+    const Size windowSize = g_window.getSize();
+    const int width = std::max(windowSize.width(), 0);
+    const int height = std::max(windowSize.height(), 0);
+    const Size size(width, height);
+    for (std::string& file : pendingFiles) {
+        auto pixels = std::make_shared<std::vector<uint8_t>>(size_t(width) * size_t(height) * 4, 0);
+        if (!pixels->empty())
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+        if (g_threadPool)
+            g_threadPool->detach([size, pixels, file = std::move(file)] { encodeAndSave(size, pixels, file); });
+    }
+    pendingFiles.clear();
+}
