@@ -142,9 +142,13 @@ void Connection::internalWrite()
 {
     if (!m_outputStream)
         return;
+    // Closing from the destructor (the I/O context dropping its last handler) cannot start a send.
+    const auto self = std::static_pointer_cast<Connection>(weak_from_this().lock());
+    if (!self)
+        return;
     std::shared_ptr<asio::streambuf> output = std::move(m_outputStream);
     m_outputStream.reset();
-    asio::async_write(m_socket, *output, [self = self(), output](const std::error_code& error, size_t) {
+    asio::async_write(m_socket, *output, [self, output](const std::error_code& error, size_t) {
         self->onWrite(error, output);
     });
     armTimer(m_writeTimer);
