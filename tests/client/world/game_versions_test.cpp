@@ -4,6 +4,10 @@
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/exception.h"
+#include "core/resource_manager.h"
+#include "lua/lua_interface.h"
+#include "lua/lua_value_casts.h"
+#include "support/temp_dir.h"
 
 using ::testing::ThrowsMessage;
 
@@ -102,4 +106,33 @@ TEST_F(GameVersionsTest, CreatureNamesAreCapitalisedWithFeature22)
     EXPECT_EQ(g_game.formatCreatureNameText("a  b"), "A  B");
     EXPECT_EQ(g_game.formatCreatureNameText(""), "");
     g_game.disableFeature(22);
+}
+
+TEST_F(GameVersionsTest, ScriptsHearVersionChanges)
+{
+    TempDir dir;
+    g_resources.init(nullptr);
+    ASSERT_TRUE(g_resources.addSearchPath(dir.path().string(), true));
+    g_lua.init();
+    g_lua.loadBuffer(R"(
+        heard = {}
+        g_game = {
+            onClientVersionChange = function(v) table.insert(heard, 'client ' .. v) end,
+            onProtocolVersionChange = function(v) table.insert(heard, 'protocol ' .. v) end,
+        }
+    )", "=handlers");
+    g_lua.safeCall(0, 0);
+
+    g_game.setClientVersion(740);
+    g_game.setClientVersion(740);
+    g_game.setProtocolVersion(740);
+    EXPECT_THROW(g_game.setProtocolVersion(800), stdext::exception);
+    g_game.setClientVersion(0);
+    g_lua.evaluateExpression("table.concat(heard, ',')");
+    EXPECT_EQ(luavalue_pop<std::string>(), "client 740,protocol 740,client 0");
+
+    g_lua.closeLuaState();
+    g_resources.removeSearchPath(dir.path().string());
+    g_resources.terminate();
+    g_luaThreadId = 0xFFFF;
 }
