@@ -152,6 +152,8 @@ void registerGlobalFunctions()
 
 } // namespace frameworkapi
 
+// Scripts see the tables come into being in this order; tables of subsystems that are not built yet take
+// their place in it when they land (marked below).
 void registerFrameworkLuaFunctions()
 {
     using namespace frameworkapi;
@@ -162,14 +164,19 @@ void registerFrameworkLuaFunctions()
     registerClock();
     registerConfigs();
     registerLogger();
+    // LoginHttp, g_http
     registerModules();
     registerDispatcher();
     registerResources();
     registerStats();
+    // g_proxy
     registerConfigClass();
     registerModuleClass();
     registerEventClasses();
     registerGraphicalApplication();
     registerWindow();
     registerMouse();
+    // g_graphics, g_atlas, g_textures, g_ui, g_html, g_fonts, g_particles, g_shaders, the widget and layout
+    // classes, the shader and particle classes, Server, Connection, Protocol, InputMessage, OutputMessage,
+    // g_sounds and the sound classes
 }
