@@ -1,0 +1,84 @@
+// g_window from scripts against a real window on a private X server, seen by xprop, xwininfo and xclip.
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+
+#include "api/api_test_fixture.h"
+#include "app/platform/x11_window.h"
+#include "core/clock.h"
+#include "core/event_dispatcher.h"
+#include "support/child_process.h"
+
+// Xlib last: its macros break other headers.
+#include "support/private_x_server.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+class WindowApiTest : public ApiTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        ApiTest::SetUp();
+        m_server.emplace(false);
+        setenv("MORLIXA_RENDERER", "cpu", 1);
+        g_dispatcher.init(1);
+        g_clock.update();
+        g_window.init();
+    }
+
+    void TearDown() override
+    {
+        if (m_server) {
+            g_window.terminate();
+            m_server.reset();
+        }
+        if (!IsSkipped())
+            ApiTest::TearDown();
+    }
+
+    bool pumpUntil(const std::function<bool()>& condition)
+    {
+        return PrivateXServer::waitUntil(
+            [&] {
+                g_clock.update();
+                g_window.poll();
+                g_dispatcher.poll();
+                return condition();
+            },
+            std::chrono::seconds(10));
+    }
+
+    std::string windowId() const { return std::to_string(static_cast<X11Window&>(g_window).getNativeWindow()); }
+
+    std::optional<PrivateXServer> m_server;
+};
+
+TEST_F(WindowApiTest, TitleSizeAndClipboardReachOtherClients)
+{
+    runLua(R"(
+        g_window.setTitle('Script Title')
+        g_window.resize({width = 700, height = 500})
+        g_window.setClipboardText('from the script')
+        g_window.show())");
+    ASSERT_TRUE(pumpUntil([&] { return evalLua<bool>("g_window.isVisible()"); }));
+
+    EXPECT_THAT(m_server->run("xprop", {"-id", windowId(), "WM_NAME"}).out, HasSubstr("\"Script Title\""));
+    ASSERT_TRUE(pumpUntil([&] { return m_server->run("xwininfo", {"-id", windowId()}).out.find("Width: 700") !=
+                                       std::string::npos; }));
+    EXPECT_THAT(m_server->run("xwininfo", {"-id", windowId()}).out, HasSubstr("Height: 500"));
+    expectPasses({"Size", "eq(g_window.getSize(), {width = 700, height = 500})"});
+
+    ChildProcess reader("/usr/bin/xclip", {"-o", "-selection", "clipboard"},
+                        ChildProcess::Options{{}, {{"DISPLAY", m_server->display()}}});
+    std::optional<int> status;
+    ASSERT_TRUE(pumpUntil([&] { return (status = reader.wait(std::chrono::milliseconds(1))).has_value(); }));
+    EXPECT_EQ(reader.out(), "from the script");
+    EXPECT_EQ(evalLua<std::string>("g_window.getClipboardText()"), "from the script");
+}
+
+} // namespace
