@@ -1,7 +1,10 @@
 // g_app: the Application operations (first group) and the GraphicalApplication operations (second group),
 // both bound to the one application object.
+#include <string>
+
 #include "api/framework_api_parts.h"
 #include "app/graphical_application.h"
+#include "app/screenshot.h"
 #include "lua/lua_interface.h"
 
 namespace frameworkapi {
@@ -52,6 +55,10 @@ void registerGraphicalApplication()
     g_lua.bindSingletonFunction("g_app", "setCreatureInformationScale", &App::setCreatureInformationScale, &g_app);
     g_lua.bindSingletonFunction("g_app", "setAnimatedTextScale", &App::setAnimatedTextScale, &g_app);
     g_lua.bindSingletonFunction("g_app", "setStaticTextScale", &App::setStaticTextScale, &g_app);
+    // The frame is read at the render loop's next swap and written by the worker pool.
+    g_lua.bindClassStaticFunction("g_app", "doScreenshot", [](std::string file) {
+        requestWindowScreenshot(std::move(file));
+    });
 }
 
 } // namespace frameworkapi

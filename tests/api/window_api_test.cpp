@@ -5,6 +5,8 @@
 
 #include "api/api_test_fixture.h"
 #include "app/platform/x11_window.h"
+#include "app/screenshot.h"
+#include "app/thread_pool.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "support/child_process.h"
@@ -27,6 +29,7 @@ protected:
         m_server.emplace(false);
         setenv("MORLIXA_RENDERER", "cpu", 1);
         g_dispatcher.init(1);
+        g_renderDispatcher.init(1);
         g_clock.update();
         g_window.init();
     }
@@ -34,6 +37,8 @@ protected:
     void TearDown() override
     {
         if (m_server) {
+            if (g_threadPool)
+                g_threadPool->waitForIdle();
             g_window.terminate();
             m_server.reset();
         }
@@ -79,6 +84,17 @@ TEST_F(WindowApiTest, TitleSizeAndClipboardReachOtherClients)
     ASSERT_TRUE(pumpUntil([&] { return (status = reader.wait(std::chrono::milliseconds(1))).has_value(); }));
     EXPECT_EQ(reader.out(), "from the script");
     EXPECT_EQ(evalLua<std::string>("g_window.getClipboardText()"), "from the script");
+}
+
+TEST_F(WindowApiTest, ScreenshotWithoutANameWritesScreenshotPngIntoTheWriteDirectory)
+{
+    runLua("g_window.show()");
+    ASSERT_TRUE(pumpUntil([&] { return evalLua<bool>("g_window.isVisible()"); }));
+    runLua("g_app.doScreenshot('')");
+    takePendingScreenshots();
+    ASSERT_NE(g_threadPool, nullptr);
+    g_threadPool->waitForIdle();
+    EXPECT_EQ(fileOnDisk("screenshot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 } // namespace
