@@ -13,6 +13,8 @@
 #include "game_server_fixture.h"
 #include "net/connection.h"
 
+#include <asio/post.hpp>
+
 using ::testing::IsEmpty;
 
 namespace {
@@ -142,4 +144,13 @@ TEST_F(ConnectionTest, SilentPeerTimesOutTheRead)
     ASSERT_TRUE(pumpUntil([&] { return m_error.has_value(); }, Connection::Timeout + std::chrono::seconds(10)));
     EXPECT_EQ(*m_error, asio::error::timed_out);
     EXPECT_FALSE(m_connection->isConnected());
+}
+
+TEST(ConnectionPoll, HandlerExceptionsStayInsideThePoll)
+{
+    bool later = false;
+    asio::post(Connection::getService(), [] { throw std::runtime_error("handler failed"); });
+    asio::post(Connection::getService(), [&] { later = true; });
+    EXPECT_NO_THROW(Connection::poll());
+    EXPECT_TRUE(later);
 }
