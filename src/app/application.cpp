@@ -3,6 +3,8 @@
 #include <csignal>
 #include <locale>
 
+#include "api/framework_api.h"
+#include "app/crash_handler.h"
 #include "app/platform/platform.h"
 #include "app/thread_pool.h"
 #include "core/clock.h"
@@ -13,6 +15,7 @@
 #include "core/module_manager.h"
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
+#include "net/connection.h"
 
 namespace {
 
@@ -39,6 +42,8 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     std::signal(SIGTERM, exitSignalHandler);
     std::signal(SIGINT, exitSignalHandler);
 
+    installCrashHandler();
+
     std::locale::global(std::locale::classic());
 
     const size_t bufferCount = g_threadPool ? g_threadPool->size() : 1;
@@ -62,13 +67,16 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     g_configs.readConfigIni("config.ini");
 
     g_lua.init();
+    registerFrameworkLuaFunctions();
 }
 
 void Application::poll()
 {
     handleExitSignal();
     g_clock.update();
+    Connection::poll();
     g_dispatcher.poll();
+    Connection::poll();
     g_clock.update();
 }
 
@@ -127,6 +135,7 @@ void Application::deinit()
 
 void Application::terminate()
 {
+    Connection::terminate();
     g_configs.terminate();
     g_resources.terminate();
     g_lua.closeLuaState();

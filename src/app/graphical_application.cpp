@@ -1,7 +1,9 @@
 #include "app/graphical_application.h"
 
 #include "app/garbage_collection.h"
+#include "app/mouse.h"
 #include "app/platform/platform_window.h"
+#include "app/screenshot.h"
 #include "app/thread_pool.h"
 #include "core/color.h"
 #include "core/clock.h"
@@ -51,6 +53,7 @@ void GraphicalApplication::terminate()
     Application::terminate();
     m_terminated = false;
 
+    g_mouse.clearCursors();
     g_window.terminate();
 
     m_drawEvents.reset();
@@ -109,10 +112,13 @@ void GraphicalApplication::run()
         mainPoll();
 
         if (!g_window.isVisible()) {
+            takePendingScreenshots();
             stdext::millisleep(HiddenPassSleepMillis);
             continue;
         }
 
+        // The back buffer is read before the swap: afterwards its content is undefined.
+        takePendingScreenshots();
         {
             StatsTimer timer(StatsRender, "SwapBuffers");
             g_window.swapBuffers();
@@ -188,6 +194,14 @@ void GraphicalApplication::setLoadingAsyncTexture(bool loadingAsync)
     m_loadingAsyncTexture = loadingAsync;
     if (m_drawEvents)
         m_drawEvents->onLoadingAsyncTextureChanged(loadingAsync);
+}
+
+void GraphicalApplication::doScreenshot(std::string file) { requestWindowScreenshot(std::move(file)); }
+
+void GraphicalApplication::doMapScreenshot(std::string file)
+{
+    if (m_drawEvents)
+        m_drawEvents->doMapScreenshot(std::move(file));
 }
 
 bool GraphicalApplication::isScaled() const { return g_window.getDisplayDensity() != 1.0f; }

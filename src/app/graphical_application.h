@@ -63,6 +63,10 @@ public:
     void setLoadingAsyncTexture(bool loadingAsync);
     bool isLoadingAsyncTexture() const;
 
+    // Written into the write directory ("screenshot.png" for an empty name) from the next frame.
+    void doScreenshot(std::string file);
+    void doMapScreenshot(std::string file);
+
     bool isScaled() const;
     float getWindowDisplayDensity() const;
 
