@@ -4,7 +4,6 @@
 
 #include "api/framework_api_parts.h"
 #include "app/graphical_application.h"
-#include "app/screenshot.h"
 #include "lua/lua_interface.h"
 
 namespace frameworkapi {
@@ -55,10 +54,10 @@ void registerGraphicalApplication()
     g_lua.bindSingletonFunction("g_app", "setCreatureInformationScale", &App::setCreatureInformationScale, &g_app);
     g_lua.bindSingletonFunction("g_app", "setAnimatedTextScale", &App::setAnimatedTextScale, &g_app);
     g_lua.bindSingletonFunction("g_app", "setStaticTextScale", &App::setStaticTextScale, &g_app);
+    g_lua.bindSingletonFunction("g_app", "setHUDScale", &App::setHUDScale, &g_app);
     // The frame is read at the render loop's next swap and written by the worker pool.
-    g_lua.bindClassStaticFunction("g_app", "doScreenshot", [](std::string file) {
-        requestWindowScreenshot(std::move(file));
-    });
+    g_lua.bindSingletonFunction("g_app", "doScreenshot", &App::doScreenshot, &g_app);
+    g_lua.bindSingletonFunction("g_app", "doMapScreenshot", &App::doMapScreenshot, &g_app);
 }
 
 } // namespace frameworkapi

@@ -206,6 +206,14 @@ void GraphicalApplication::doMapScreenshot(std::string file)
 
 bool GraphicalApplication::isScaled() const { return g_window.getDisplayDensity() != 1.0f; }
 
+void GraphicalApplication::setHUDScale(float scale)
+{
+    if (g_window.getDisplayDensity() == scale)
+        return;
+    g_window.setDisplayDensity(scale);
+    g_window.onDisplayDensityChange();
+}
+
 float GraphicalApplication::getWindowDisplayDensity() const { return g_window.getDisplayDensity(); }
 
 bool GraphicalApplication::isLoadingAsyncTexture() const

@@ -68,6 +68,8 @@ public:
     void doMapScreenshot(std::string file);
 
     bool isScaled() const;
+    // The display density divides mouse coordinates and the user interface's size.
+    void setHUDScale(float scale);
     float getWindowDisplayDensity() const;
 
 private:

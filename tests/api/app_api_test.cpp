@@ -75,6 +75,17 @@ TEST_F(ApiTest, ApplicationFrameRatesAndDrawingSwitches)
     EXPECT_EQ(g_app.getTargetFps(), 60);
 }
 
+TEST_F(ApiTest, HudScaleIsTheWindowsDisplayDensity)
+{
+    expectPasses({"HudScale", R"(
+        eq(g_app.isScaled(), false)
+        g_app.setHUDScale(2)
+        eq(g_app.isScaled(), true)
+        eq(g_window.getDisplayDensity(), 2)
+        g_app.setHUDScale(1)
+        eq(g_app.isScaled(), false))"});
+}
+
 TEST_F(ApiTest, PlatformFactsAndFiles)
 {
     dir.write("native.txt", "n");
