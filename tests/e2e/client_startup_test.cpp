@@ -118,3 +118,28 @@ TEST_F(ClientStartup, ScriptsHearTheFrameRateOnceASecond)
     client.signal(SIGTERM);
     EXPECT_EQ(client.wait(20s), 0);
 }
+
+TEST_F(ClientStartup, ScriptsDriveTheClientThroughItsSingletons)
+{
+    workDir.write("modules/hello/hello.vtmod", "Module\n"
+                                               "  name: hello\n"
+                                               "  autoload: true\n"
+                                               "  autoload-priority: 10\n"
+                                               "  scripts: [hello]\n"
+                                               "  @onLoad: |\n"
+                                               "    greet()\n");
+    workDir.write("modules/hello/hello.lua", "function greet() g_logger.info('hello from a module') end\n");
+    workDir.write("init.lua", R"(
+assert(g_app.getName() == 'Vantor - Ashfall')
+assert(g_resources.fileExists('/init.lua'))
+assert(g_resources.addSearchPath(g_resources.getWorkDir() .. 'modules', true))
+g_modules.discoverModules()
+g_modules.autoLoadModules(1000)
+assert(g_modules.getModule('hello'):isLoaded())
+g_dispatcher.scheduleEvent(function() g_logger.info('leaving'); g_app.exit() end, 100)
+)");
+    const auto result = runProgram(Client, {}, inWorkDir());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_THAT(result.out, HasSubstr("hello from a module"));
+    EXPECT_THAT(result.out, HasSubstr("leaving"));
+}
