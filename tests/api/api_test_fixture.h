@@ -5,17 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "api/framework_api.h"
-#include "core/logger.h"
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
-#include "support/temp_dir.h"
+#include "core/work_dir_fixture.h"
 
 // A named Lua snippet; it fails by raising an error.
 struct LuaCase
@@ -56,28 +53,22 @@ function raises(f, text)
 end
 )lua";
 
-class ApiTest : public testing::Test
+class ApiTest : public WorkDirTest
 {
 protected:
     void SetUp() override
     {
         // Per-user files (the key of protected texts) go below the test's folder too.
         g_resources.setUserDirOverride((dir / "user").string());
-        g_resources.init(nullptr);
-        ASSERT_TRUE(g_resources.addSearchPath(dir.path().string(), true));
-        ASSERT_TRUE(g_resources.setWriteDir(dir.path().string(), false));
-        g_lua.init();
+        WorkDirTest::SetUp();
         registerFrameworkLuaFunctions();
         runLua(LuaPrelude);
     }
 
     void TearDown() override
     {
-        g_lua.closeLuaState();
-        g_resources.removeSearchPath(dir.path().string());
-        g_resources.terminate();
+        WorkDirTest::TearDown();
         g_resources.setUserDirOverride({});
-        g_luaThreadId = 0xFFFF;
     }
 
     // Runs a chunk; script errors throw LuaException.
@@ -97,37 +88,6 @@ protected:
             ADD_FAILURE() << e.what();
         }
     }
-
-    template<typename T>
-    T evalLua(std::string_view expression)
-    {
-        g_lua.evaluateExpression(expression);
-        return luavalue_pop<T>();
-    }
-
-    // A file of the temporary folder as it is on disk.
-    std::string fileOnDisk(const std::string& name) const
-    {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    // Messages of the given level logged since the test began.
-    std::vector<std::string> logged(Fw::LogLevel level) const
-    {
-        std::vector<std::string> texts;
-        const auto history = g_logger.getHistory();
-        for (size_t i = historyStart; i < history.size(); ++i) {
-            if (history[i].level == level)
-                texts.push_back(history[i].text);
-        }
-        return texts;
-    }
-
-    TempDir dir;
-    size_t historyStart = g_logger.getHistory().size();
 };
 
 // Parameterised form: one test per snippet of a table.
