@@ -8,6 +8,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "app/platform/platform.h"
 #include "core/event_dispatcher.h"
 #include "core/thread_number.h"
 #include "core/time_utils.h"
@@ -179,9 +180,7 @@ void Logger::logFunc(Fw::LogLevel level, std::string_view text, std::string_view
         // Inside a function called from a script, the script's stack says more than the C++ name.
         if (g_lua.getNativeCallDepth() != 0)
             message += g_lua.traceback("", 1);
-        message += "\nat:";
-        message += "\n\t[C++]: ";
-        message += name;
+        message += Platform::traceback(name);
     }
     log(level, message);
 }
