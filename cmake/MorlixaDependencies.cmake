@@ -28,3 +28,6 @@ pkg_check_modules(XCURSOR REQUIRED IMPORTED_TARGET xcursor)
 pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr)
 # Tests read the cursor the X server shows.
 pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
+# The HTTP login (Debian builds cpp-httplib as a library with OpenSSL: take its defines from pkg-config).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+find_package(nlohmann_json REQUIRED)

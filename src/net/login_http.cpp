@@ -1,0 +1,270 @@
+#include "net/login_http.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <fmt/format.h>
+
+#include "app/thread_pool.h"
+#include "core/event_dispatcher.h"
+#include "core/logger.h"
+#include "core/resource_manager.h"
+#include "lua/lua_interface.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::string_view CaBundlePath = "/cacert.pem";
+constexpr std::string_view InvalidJsonMessage = "Invalid response received from server (expected JSON).";
+
+struct LoginRequest
+{
+    std::string host;
+    std::string path;
+    uint16_t port = 0;
+    std::string email;
+    std::string password;
+    std::string token;
+    int32_t requestId = 0;
+    bool allowHttp = false;
+};
+
+// What the task hands to the logic thread.
+struct LoginOutcome
+{
+    bool success = false;
+    LoginResult result;
+    std::string message; // failures only
+    int code = -1;       // failures only
+};
+
+// Every certificate of the PEM text in a new store; null when none could be read.
+X509_STORE* makeCaStore(const std::string& pem)
+{
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio)
+        return nullptr;
+    X509_STORE* store = X509_STORE_new();
+    int added = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_cert(store, cert) == 1)
+            ++added;
+        X509_free(cert);
+    }
+    ERR_clear_error(); // the loop ends on the "no start line" error of the end of the text
+    BIO_free(bio);
+    if (added == 0) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    return store;
+}
+
+template<typename Client>
+LoginHttp::HttpResponse postLogin(Client& client, LoginResult& result, std::string_view scheme,
+                                  const std::string& path, const std::string& body)
+{
+    client.set_connection_timeout(LoginHttp::ConnectTimeoutSeconds);
+    client.set_read_timeout(LoginHttp::ReadTimeoutSeconds);
+
+    const httplib::Headers headers{{"User-Agent", "Mozilla/5.0"}};
+    auto response = client.Post(path, headers, body, "application/json");
+    if (!response) {
+        result.lastError = fmt::format("Failed to connect to server ({}). Check the address and port.", scheme);
+        g_logger.warning(fmt::format("{} error: {}", scheme, httplib::to_string(response.error())));
+        return {};
+    }
+    if (response->status == 200) {
+        g_logger.debug(fmt::format("{} status: HTTP {}", scheme, response->status));
+    } else {
+        result.lastError = fmt::format("HTTP {}", response->status);
+        if (!response->reason.empty())
+            result.lastError += " - " + response->reason;
+        g_logger.warning(fmt::format("{} request returned HTTP {} {}", scheme, response->status, response->reason));
+    }
+    return {true, response->status, response->reason, response->body};
+}
+
+// The failure message and code of a final response that did not log in.
+void describeFailure(const LoginHttp::HttpResponse& response, LoginOutcome& outcome)
+{
+    if (!response.ok) {
+        outcome.message = outcome.result.lastError;
+        outcome.code = -1;
+        return;
+    }
+    outcome.code = response.status;
+    outcome.message = outcome.result.lastError;
+    try {
+        const json answer = json::parse(response.body);
+        if (outcome.message.empty())
+            outcome.message = answer.value("errorMessage", std::string{});
+        if (answer.contains("errorCode"))
+            outcome.code = answer.at("errorCode").get<int>();
+    } catch (const json::exception&) {
+        // Not an error document: keep what the status said.
+    }
+    if (outcome.message.empty()) {
+        if (outcome.code == 200)
+            outcome.message = InvalidJsonMessage;
+        else
+            outcome.message = fmt::format("HTTP {} - {}", outcome.code,
+                                          response.reason.empty() ? "Unknown status" : response.reason);
+    }
+}
+
+LoginOutcome runLogin(const LoginRequest& request)
+{
+    LoginOutcome outcome;
+    LoginResult& result = outcome.result;
+    const bool loopback = isLoopbackHost(request.host);
+
+    LoginHttp::HttpResponse response;
+    if (request.allowHttp && loopback) {
+        response = LoginHttp::loginHttpJson(result, request.host, request.path, request.port, request.email,
+                                            request.password, request.token);
+    } else {
+        const uint16_t httpsPort = (!loopback && request.port == 80) ? 443 : request.port;
+        response = LoginHttp::loginHttpsJson(result, request.host, request.path, httpsPort, request.email,
+                                             request.password, request.token);
+        if (loopback && (!response.ok || response.status != 200))
+            response = LoginHttp::loginHttpJson(result, request.host, request.path, request.port, request.email,
+                                                request.password, request.token);
+    }
+
+    if (response.ok && response.status == 200 && LoginHttp::parseLoginResponse(result, response.body)) {
+        outcome.success = true;
+        return outcome;
+    }
+    describeFailure(response, outcome);
+    return outcome;
+}
+
+} // namespace
+
+bool isLoopbackHost(std::string_view host)
+{
+    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
+}
+
+std::shared_ptr<LoginHttp> LoginHttp::create() { return std::shared_ptr<LoginHttp>(new LoginHttp); }
+
+void LoginHttp::httpLogin(const std::string& host, const std::string& path, uint16_t port, const std::string& email,
+                          const std::string& password, int32_t requestId, bool allowHttp, const std::string& token)
+{
+    m_result.lastError.clear();
+    LoginRequest request{host, path, port, email, password, token, requestId, allowHttp};
+    auto self = std::static_pointer_cast<LoginHttp>(shared_from_this());
+    g_threadPool->detach([self, request = std::move(request)] {
+        auto outcome = std::make_shared<LoginOutcome>(runLogin(request));
+        g_dispatcher.addEvent([self, outcome, requestId = request.requestId] {
+            self->m_result = std::move(outcome->result);
+            if (outcome->success)
+                g_lua.callGlobalField("EnterGame", "loginSuccess", requestId, self->m_result.session,
+                                      self->m_result.worlds, self->m_result.characters);
+            else
+                g_lua.callGlobalField("EnterGame", "loginFailed", requestId, outcome->message, outcome->code);
+        });
+    });
+}
+
+std::string LoginHttp::buildLoginBody(const std::string& email, const std::string& password, const std::string& token,
+                                      bool https)
+{
+    json body = {{"email", email}, {"password", password}, {"stayloggedin", true}, {"type", "login"}};
+    if (!token.empty()) {
+        body["token"] = token;
+        if (https)
+            body["authenticatorToken"] = token;
+    }
+    return body.dump();
+}
+
+LoginHttp::HttpResponse LoginHttp::loginHttpJson(LoginResult& result, const std::string& host, const std::string& path,
+                                                 uint16_t port, const std::string& email, const std::string& password,
+                                                 const std::string& token)
+{
+    std::string body;
+    try {
+        body = buildLoginBody(email, password, token, false);
+    } catch (const json::exception& e) {
+        result.lastError = fmt::format("Failed to build the login request: {}", e.what());
+        g_logger.warning(result.lastError);
+        return {};
+    }
+    httplib::Client client(host, port);
+    return postLogin(client, result, "HTTP", path, body);
+}
+
+LoginHttp::HttpResponse LoginHttp::loginHttpsJson(LoginResult& result, const std::string& host,
+                                                  const std::string& path, uint16_t port, const std::string& email,
+                                                  const std::string& password, const std::string& token)
+{
+    std::string body;
+    try {
+        body = buildLoginBody(email, password, token, true);
+    } catch (const json::exception& e) {
+        result.lastError = fmt::format("Failed to build the login request: {}", e.what());
+        g_logger.warning(result.lastError);
+        return {};
+    }
+
+    std::string pem;
+    try {
+        pem = g_resources.readFileContents(std::string(CaBundlePath));
+    } catch (const std::exception& e) {
+        result.lastError = fmt::format("Failed to read the CA bundle \"{}\": {}", CaBundlePath, e.what());
+        g_logger.warning(result.lastError);
+        return {};
+    }
+    X509_STORE* store = makeCaStore(pem);
+    if (!store) {
+        result.lastError = fmt::format("No certificate found in the CA bundle \"{}\"", CaBundlePath);
+        g_logger.warning(result.lastError);
+        return {};
+    }
+
+    httplib::SSLClient client(host, port);
+    client.set_ca_cert_store(store); // the client's TLS context takes ownership
+    // Verification includes the host name check.
+    client.enable_server_certificate_verification(true);
+    return postLogin(client, result, "HTTPS", path, body);
+}
+
+bool LoginHttp::parseLoginResponse(LoginResult& result, const std::string& body)
+{
+    try {
+        const json answer = json::parse(body);
+        if (answer.is_object() && answer.contains("errorCode")) {
+            // A number or a boolean; any other type throws and counts as a malformed answer.
+            const int code = answer.at("errorCode").get<int>();
+            if (code != 0) {
+                result.lastError = answer.value("errorMessage", std::string("Authenticator token required."));
+                g_logger.debug(fmt::format("Error code: {}, message: {}", code, result.lastError));
+                return false;
+            }
+        }
+        if (!answer.is_object() || !answer.contains("session") || !answer.contains("playdata")) {
+            result.lastError = "Missing session or playdata.";
+            return false;
+        }
+        const json& playdata = answer.at("playdata");
+        if (!playdata.is_object() || !playdata.contains("characters") || !playdata.contains("worlds")) {
+            result.lastError = "Missing characters or worlds.";
+            return false;
+        }
+        result.session = answer.at("session").dump();
+        result.characters = playdata.at("characters").dump();
+        result.worlds = playdata.at("worlds").dump();
+        return true;
+    } catch (const json::exception&) {
+        g_logger.warning("Failed to parse json response");
+        result.lastError = std::string(InvalidJsonMessage);
+        return false;
+    }
+}

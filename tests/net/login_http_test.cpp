@@ -1,0 +1,200 @@
+#include "net/login_http.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/event_dispatcher.h"
+#include "core/work_dir_fixture.h"
+#include "net/login_server_fixture.h"
+
+using testing::ElementsAre;
+using testing::Field;
+using testing::IsEmpty;
+
+namespace {
+
+// A loopback port that was just bound and closed again without listening: connections are refused.
+uint16_t closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ADD_FAILURE() << "cannot bind a loopback port";
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class LoginHttpTest : public WorkDirTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkDirTest::SetUp();
+        g_dispatcher.init(1);
+        runLua(R"(
+            EnterGame = {}
+            function EnterGame.loginSuccess(id, session, worlds, characters)
+                outcome = { kind = "success", id = id, session = session, worlds = worlds, characters = characters }
+            end
+            function EnterGame.loginFailed(id, message, code)
+                outcome = { kind = "failed", id = id, message = message, code = code }
+            end
+        )");
+    }
+
+    // Polls the logic loop's dispatcher until a script handler has run; false after the deadline.
+    bool waitForOutcome()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            g_dispatcher.poll();
+            if (evalLua<bool>("outcome ~= nil"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    LoginHttpPtr login = LoginHttp::create();
+    LoginServer server;
+};
+
+TEST_F(LoginHttpTest, SuccessReachesEnterGameWithTheJsonTexts)
+{
+    server.answer(200, R"({"errorCode":0,"session":{"key":"abc"},)"
+                       R"("playdata":{"characters":[{"name":"Knight"}],"worlds":[]}})");
+    login->httpLogin("127.0.0.1", "/login.php", server.port(), "a@b.c", "pw", 7, true, "tok");
+    ASSERT_TRUE(waitForOutcome());
+
+    EXPECT_EQ(evalLua<std::string>("outcome.kind"), "success");
+    EXPECT_EQ(evalLua<int>("outcome.id"), 7);
+    EXPECT_EQ(evalLua<std::string>("outcome.session"), R"({"key":"abc"})");
+    EXPECT_EQ(evalLua<std::string>("outcome.worlds"), "[]");
+    EXPECT_EQ(evalLua<std::string>("outcome.characters"), R"([{"name":"Knight"}])");
+    EXPECT_EQ(login->getSession(), R"({"key":"abc"})");
+    EXPECT_THAT(login->getLastError(), IsEmpty());
+
+    // One plain HTTP POST, no TLS attempt first; the token goes alone over plain HTTP.
+    EXPECT_THAT(server.received(),
+                ElementsAre(AllOf(
+                    Field(&LoginServer::Received::path, "/login.php"),
+                    Field(&LoginServer::Received::body,
+                          R"({"email":"a@b.c","password":"pw","stayloggedin":true,"token":"tok","type":"login"})"),
+                    Field(&LoginServer::Received::contentType, "application/json"),
+                    Field(&LoginServer::Received::userAgent, "Mozilla/5.0"))));
+}
+
+struct FailureCase
+{
+    int status;
+    std::string body;
+    std::string message;
+    int code;
+};
+
+TEST_F(LoginHttpTest, FailedAnswersReachLoginFailedWithMessageAndCode)
+{
+    const std::string invalid = "Invalid response received from server (expected JSON).";
+    const std::vector<FailureCase> cases = {
+        {200, R"({"errorCode":6})", "Authenticator token required.", 6},
+        {200, R"({"errorCode":3,"errorMessage":"Wrong password."})", "Wrong password.", 3},
+        // An empty message falls through to the status line text with the body's code.
+        {200, R"({"errorCode":6,"errorMessage":""})", "HTTP 6 - OK", 6},
+        // The status line wins over the body's message; the body's code wins over the status.
+        {401, R"({"errorCode":9,"errorMessage":"Bad account"})", "HTTP 401 - Unauthorized", 9},
+        {503, "down", "HTTP 503 - Service Unavailable", 503},
+        {200, "not json", invalid, 200},
+        {200, R"({"errorCode":"6"})", invalid, 200},
+        {200, R"({"session":"abc"})", "Missing session or playdata.", 200},
+        {200, R"({"session":"abc","playdata":{"worlds":[]}})", "Missing characters or worlds.", 200},
+        {200, R"(["session","playdata"])", "Missing session or playdata.", 200},
+    };
+    int requestId = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        runLua("outcome = nil");
+        server.answer(c.status, c.body);
+        login->httpLogin("localhost", "/", server.port(), "a@b.c", "pw", ++requestId, true, "");
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(evalLua<std::string>("outcome.kind"), "failed");
+        EXPECT_EQ(evalLua<int>("outcome.id"), requestId);
+        EXPECT_EQ(evalLua<std::string>("outcome.message"), c.message);
+        EXPECT_EQ(evalLua<int>("outcome.code"), c.code);
+    }
+}
+
+TEST_F(LoginHttpTest, ClosedPortFailsWithMinusOne)
+{
+    login->httpLogin("127.0.0.1", "/", closedPort(), "a@b.c", "pw", 3, true, "");
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(evalLua<std::string>("outcome.message"),
+              "Failed to connect to server (HTTP). Check the address and port.");
+    EXPECT_EQ(evalLua<int>("outcome.code"), -1);
+    EXPECT_EQ(login->getLastError(), "Failed to connect to server (HTTP). Check the address and port.");
+}
+
+TEST_F(LoginHttpTest, LoopbackWithoutAllowHttpFallsBackToPlainHttp)
+{
+    // No "/cacert.pem" in the work directory: the TLS attempt fails before connecting, then plain HTTP
+    // on the same port answers.
+    server.answer(200, R"({"session":"s","playdata":{"characters":[],"worlds":[]}})");
+    login->httpLogin("127.0.0.1", "/", server.port(), "a@b.c", "pw", 4, false, "tok");
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(evalLua<std::string>("outcome.kind"), "success");
+    EXPECT_EQ(evalLua<std::string>("outcome.session"), R"("s")");
+    EXPECT_THAT(server.received(), ElementsAre(Field(&LoginServer::Received::body,
+                                                     R"({"email":"a@b.c","password":"pw","stayloggedin":true,)"
+                                                     R"("token":"tok","type":"login"})")));
+}
+
+TEST(LoginHttpBody, IsCompactJsonWithKeysInByteOrder)
+{
+    EXPECT_EQ(LoginHttp::buildLoginBody("a@b.c", "pw", "", true),
+              R"({"email":"a@b.c","password":"pw","stayloggedin":true,"type":"login"})");
+    EXPECT_EQ(LoginHttp::buildLoginBody("a@b.c", "pw", "123", true),
+              R"({"authenticatorToken":"123","email":"a@b.c","password":"pw","stayloggedin":true,)"
+              R"("token":"123","type":"login"})");
+    EXPECT_EQ(LoginHttp::buildLoginBody("ü@b.c", "p\"w", "", false),
+              R"({"email":"ü@b.c","password":"p\"w","stayloggedin":true,"type":"login"})");
+}
+
+TEST(LoginHttpBody, InvalidUtf8CredentialsFailTheAttemptWithoutSending)
+{
+    LoginResult result;
+    const auto response = LoginHttp::loginHttpJson(result, "127.0.0.1", "/", closedPort(), "a\xff", "pw", "");
+    EXPECT_FALSE(response.ok);
+    EXPECT_EQ(response.status, -1);
+    EXPECT_THAT(result.lastError, testing::HasSubstr("Failed to build the login request"));
+}
+
+TEST(LoginHttpParse, StoresCompactJsonTextsOfAnyType)
+{
+    LoginResult result;
+    ASSERT_TRUE(LoginHttp::parseLoginResponse(
+        result, R"({ "errorCode": false, "session": "abc", "playdata": { "characters": {}, "worlds": [1, 2] } })"));
+    EXPECT_EQ(result.session, R"("abc")");
+    EXPECT_EQ(result.characters, "{}");
+    EXPECT_EQ(result.worlds, "[1,2]");
+}
+
+TEST(LoginHttp, LoopbackHostsAreByteExact)
+{
+    for (const char* host : {"127.0.0.1", "localhost", "::1", "[::1]"})
+        EXPECT_TRUE(isLoopbackHost(host)) << host;
+    for (const char* host : {"LOCALHOST", "127.0.0.2", "0:0:0:0:0:0:0:1", "example.com", ""})
+        EXPECT_FALSE(isLoopbackHost(host)) << host;
+}
+
+} // namespace

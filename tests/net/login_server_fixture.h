@@ -1,0 +1,69 @@
+// A stand-in for the game service's login endpoint: a cpp-httplib server on 127.0.0.1 (ephemeral port) that
+// answers every POST with a status and body the test chooses and records what it received.
+#pragma once
+
+#include <httplib.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class LoginServer
+{
+public:
+    struct Received
+    {
+        std::string path;
+        std::string body;
+        std::string contentType;
+        std::string userAgent;
+    };
+
+    LoginServer()
+    {
+        m_server.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(m_mutex);
+            m_received.push_back({request.path, request.body, request.get_header_value("Content-Type"),
+                                  request.get_header_value("User-Agent")});
+            response.status = m_status;
+            response.set_content(m_body, "application/json");
+        });
+        // Bound and listening from here on: connections wait in the backlog until the thread accepts them.
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+
+    ~LoginServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    LoginServer(const LoginServer&) = delete;
+    LoginServer& operator=(const LoginServer&) = delete;
+
+    uint16_t port() const { return static_cast<uint16_t>(m_port); }
+
+    void answer(int status, std::string body)
+    {
+        std::lock_guard lock(m_mutex);
+        m_status = status;
+        m_body = std::move(body);
+    }
+
+    std::vector<Received> received()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = -1;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    int m_status = 200;                 // guarded by m_mutex
+    std::string m_body;                 // guarded by m_mutex
+    std::vector<Received> m_received;   // guarded by m_mutex
+};
