@@ -14,6 +14,7 @@
 #include "core/event_dispatcher.h"
 #include "core/work_dir_fixture.h"
 #include "net/login_server_fixture.h"
+#include "net/test_certificate.h"
 
 using testing::ElementsAre;
 using testing::Field;
@@ -157,6 +158,47 @@ TEST_F(LoginHttpTest, LoopbackWithoutAllowHttpFallsBackToPlainHttp)
     EXPECT_THAT(server.received(), ElementsAre(Field(&LoginServer::Received::body,
                                                      R"({"email":"a@b.c","password":"pw","stayloggedin":true,)"
                                                      R"("token":"tok","type":"login"})")));
+}
+
+struct TlsCase
+{
+    std::string serverAltNames;
+    bool trustServerCertificate;
+    std::string kind;
+};
+
+// 127.0.0.2 reaches this machine but is not a loopback host for the login: one TLS attempt, no plain fallback.
+TEST_F(LoginHttpTest, HttpsTrustsOnlyTheCaBundleAndChecksTheHostName)
+{
+    const std::vector<TlsCase> cases = {
+        {"IP:127.0.0.2", true, "success"},
+        {"IP:127.0.0.2", false, "failed"}, // signed by nobody the bundle knows
+        {"IP:127.0.0.9", true, "failed"},  // trusted, but made out for another address
+    };
+    const TestCertificate stranger("IP:127.0.0.2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serverAltNames + (c.trustServerCertificate ? " trusted" : " untrusted"));
+        const TestCertificate certificate(c.serverAltNames);
+        std::ofstream(dir / "cacert.pem") << (c.trustServerCertificate ? certificate.pem() : stranger.pem());
+        LoginServer tls(std::make_unique<httplib::SSLServer>(certificate.cert(), certificate.key()), "127.0.0.2");
+        tls.answer(200, R"({"session":"s","playdata":{"characters":[],"worlds":[]}})");
+
+        runLua("outcome = nil");
+        login->httpLogin("127.0.0.2", "/login", tls.port(), "a@b.c", "pw", 5, true, "tok");
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(evalLua<std::string>("outcome.kind"), c.kind);
+        if (c.kind == "success") {
+            EXPECT_THAT(tls.received(), ElementsAre(Field(&LoginServer::Received::body,
+                                                          R"({"authenticatorToken":"tok","email":"a@b.c",)"
+                                                          R"("password":"pw","stayloggedin":true,"token":"tok",)"
+                                                          R"("type":"login"})")));
+        } else {
+            EXPECT_EQ(evalLua<std::string>("outcome.message"),
+                      "Failed to connect to server (HTTPS). Check the address and port.");
+            EXPECT_EQ(evalLua<int>("outcome.code"), -1);
+            EXPECT_THAT(tls.received(), IsEmpty());
+        }
+    }
 }
 
 TEST(LoginHttpBody, IsCompactJsonWithKeysInByteOrder)

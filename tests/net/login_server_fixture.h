@@ -1,9 +1,11 @@
-// A stand-in for the game service's login endpoint: a cpp-httplib server on 127.0.0.1 (ephemeral port) that
-// answers every POST with a status and body the test chooses and records what it received.
+// A stand-in for the game service's login endpoint: a cpp-httplib server (plain or TLS) on a loopback address
+// and an ephemeral port that answers every POST with a status and body the test chooses and records what it
+// received.
 #pragma once
 
 #include <httplib.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,9 +22,11 @@ public:
         std::string userAgent;
     };
 
-    LoginServer()
+    explicit LoginServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
+                         const std::string& address = "127.0.0.1")
+        : m_server(std::move(server))
     {
-        m_server.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        m_server->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(m_mutex);
             m_received.push_back({request.path, request.body, request.get_header_value("Content-Type"),
                                   request.get_header_value("User-Agent")});
@@ -30,13 +34,13 @@ public:
             response.set_content(m_body, "application/json");
         });
         // Bound and listening from here on: connections wait in the backlog until the thread accepts them.
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_port = m_server->bind_to_any_port(address);
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
     }
 
     ~LoginServer()
     {
-        m_server.stop();
+        m_server->stop();
         m_thread.join();
     }
 
@@ -59,7 +63,7 @@ public:
     }
 
 private:
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
     int m_port = -1;
     std::thread m_thread;
     std::mutex m_mutex;
