@@ -71,6 +71,7 @@ LoginHttp::HttpResponse postLogin(Client& client, LoginResult& result, std::stri
 {
     client.set_connection_timeout(LoginHttp::ConnectTimeoutSeconds);
     client.set_read_timeout(LoginHttp::ReadTimeoutSeconds);
+    client.set_logger(&LoginHttp::logExchange);
 
     const httplib::Headers headers{{"User-Agent", "Mozilla/5.0"}};
     auto response = client.Post(path, headers, body, "application/json");

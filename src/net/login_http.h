@@ -14,6 +14,11 @@
 
 #include "lua/lua_object.h"
 
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
 // What one login found out; the object shows the values of the most recent completed login.
 struct LoginResult
 {
@@ -58,6 +63,10 @@ public:
     // The compact JSON request body. Throws nlohmann::json's type_error when a text is not valid UTF-8.
     static std::string buildLoginBody(const std::string& email, const std::string& password,
                                       const std::string& token, bool https);
+
+    // Debug trace of one exchange with secrets masked (login_exchange_log.h); installed as the HTTP
+    // client's logger, so it runs on the login's worker.
+    static void logExchange(const httplib::Request& request, const httplib::Response& response);
 
     // Logic thread.
     const std::string& getCharacters() const { return m_result.characters; }
