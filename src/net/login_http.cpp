@@ -161,9 +161,11 @@ void LoginHttp::httpLogin(const std::string& host, const std::string& path, uint
     m_result.lastError.clear();
     LoginRequest request{host, path, port, email, password, token, requestId, allowHttp};
     auto self = std::static_pointer_cast<LoginHttp>(shared_from_this());
-    g_threadPool->detach([self, request = std::move(request)] {
+    g_threadPool->detach([self, request = std::move(request)]() mutable {
         auto outcome = std::make_shared<LoginOutcome>(runLogin(request));
-        g_dispatcher.addEvent([self, outcome, requestId = request.requestId] {
+        // The reference moves into the event, so the object is normally let go on the logic thread, which
+        // owns its Lua fields.
+        g_dispatcher.addEvent([self = std::move(self), outcome, requestId = request.requestId] {
             self->m_result = std::move(outcome->result);
             if (outcome->success)
                 g_lua.callGlobalField("EnterGame", "loginSuccess", requestId, self->m_result.session,

@@ -160,6 +160,17 @@ TEST_F(LoginHttpTest, LoopbackWithoutAllowHttpFallsBackToPlainHttp)
                                                      R"("token":"tok","type":"login"})")));
 }
 
+TEST_F(LoginHttpTest, PendingLoginOutlivesItsLastOwner)
+{
+    server.answer(200, R"({"session":"s","playdata":{"characters":[],"worlds":[]}})");
+    std::weak_ptr<LoginHttp> watch = login;
+    login->httpLogin("127.0.0.1", "/", server.port(), "a@b.c", "pw", 6, true, "");
+    login.reset();
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(evalLua<std::string>("outcome.kind"), "success");
+    EXPECT_TRUE(watch.expired());
+}
+
 struct TlsCase
 {
     std::string serverAltNames;
