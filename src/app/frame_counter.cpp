@@ -22,13 +22,17 @@ void FrameCounter::resetLastFrame() { m_lastFrame = stdext::micros(); }
 bool FrameCounter::update()
 {
     const uint16_t rate = m_targetFps != 0 ? m_targetFps : m_maxFps;
+    const int64_t due = rate != 0 ? m_lastFrame + 1000000 / rate : 0;
     if (rate != 0) {
-        const int32_t due = static_cast<int32_t>(static_cast<uint32_t>(m_lastFrame) + 1000000u / rate);
-        const int32_t wait = due - static_cast<int32_t>(static_cast<uint32_t>(stdext::micros())) - WakeUpSlackMicros;
+        const auto wait = static_cast<int32_t>(static_cast<uint32_t>(due) - static_cast<uint32_t>(stdext::micros())) -
+            WakeUpSlackMicros;
         if (wait > 0)
             stdext::microsleep(std::min(wait, LongestSleepMicros));
     }
-    m_lastFrame = stdext::micros();
+    // Waking up early by the slack must not shorten the period: the next one starts when this one was due.
+    // A late pass still starts the next period from now, so lost time is not made up.
+    const int64_t passEnd = stdext::micros();
+    m_lastFrame = rate != 0 && passEnd < due ? due : passEnd;
     ++m_frames;
 
     const auto now = static_cast<uint32_t>(stdext::millis());
