@@ -87,7 +87,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    // The context does not own the client's draw events; the application holds its own reference.
+    // The application takes ownership of the context.
     auto* context = new GraphicalApplicationContext(DefaultSpriteSize, nullptr);
     g_app.init(args, context);
 

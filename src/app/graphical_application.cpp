@@ -110,15 +110,14 @@ void GraphicalApplication::run()
             break;
 
         mainPoll();
+        // The back buffer is read before the swap: afterwards its content is undefined.
+        takePendingScreenshots();
 
         if (!g_window.isVisible()) {
-            takePendingScreenshots();
             stdext::millisleep(HiddenPassSleepMillis);
             continue;
         }
 
-        // The back buffer is read before the swap: afterwards its content is undefined.
-        takePendingScreenshots();
         {
             StatsTimer timer(StatsRender, "SwapBuffers");
             g_window.swapBuffers();

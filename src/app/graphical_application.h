@@ -18,7 +18,6 @@ public:
 
     uint8_t getSpriteSize() const { return m_spriteSize; }
     const std::shared_ptr<ApplicationDrawEvents>& getDrawEvents() const { return m_drawEvents; }
-    void resetDrawEvents() { m_drawEvents.reset(); }
 
 private:
     uint8_t m_spriteSize;
