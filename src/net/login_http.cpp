@@ -2,24 +2,19 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 #include <fmt/format.h>
 
 #include "app/thread_pool.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
-#include "core/resource_manager.h"
 #include "lua/lua_interface.h"
+#include "net/ca_bundle.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-constexpr std::string_view CaBundlePath = "/cacert.pem";
 constexpr std::string_view InvalidJsonMessage = "Invalid response received from server (expected JSON).";
 
 struct LoginRequest
@@ -42,28 +37,6 @@ struct LoginOutcome
     std::string message; // failures only
     int code = -1;       // failures only
 };
-
-// Every certificate of the PEM text in a new store; null when none could be read.
-X509_STORE* makeCaStore(const std::string& pem)
-{
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    if (!bio)
-        return nullptr;
-    X509_STORE* store = X509_STORE_new();
-    int added = 0;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        if (X509_STORE_add_cert(store, cert) == 1)
-            ++added;
-        X509_free(cert);
-    }
-    ERR_clear_error(); // the loop ends on the "no start line" error of the end of the text
-    BIO_free(bio);
-    if (added == 0) {
-        X509_STORE_free(store);
-        return nullptr;
-    }
-    return store;
-}
 
 template<typename Client>
 LoginHttp::HttpResponse postLogin(Client& client, LoginResult& result, std::string_view scheme,
@@ -219,15 +192,15 @@ LoginHttp::HttpResponse LoginHttp::loginHttpsJson(LoginResult& result, const std
 
     std::string pem;
     try {
-        pem = g_resources.readFileContents(std::string(CaBundlePath));
+        pem = ca_bundle::read();
     } catch (const std::exception& e) {
-        result.lastError = fmt::format("Failed to read the CA bundle \"{}\": {}", CaBundlePath, e.what());
+        result.lastError = fmt::format("Failed to read the CA bundle \"{}\": {}", ca_bundle::Path, e.what());
         g_logger.warning(result.lastError);
         return {};
     }
-    X509_STORE* store = makeCaStore(pem);
+    X509_STORE* store = ca_bundle::makeStore(pem);
     if (!store) {
-        result.lastError = fmt::format("No certificate found in the CA bundle \"{}\"", CaBundlePath);
+        result.lastError = fmt::format("No certificate found in the CA bundle \"{}\"", ca_bundle::Path);
         g_logger.warning(result.lastError);
         return {};
     }
