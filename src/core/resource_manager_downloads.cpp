@@ -1,6 +1,7 @@
 // Finished downloads: looking them up, LZMA-decoding and writing them, and replacing client files and the
 // executable with them.
 #include "core/resource_manager.h"
+#include "core/string_utils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,13 +24,6 @@ namespace {
 
 constexpr std::string_view DownloadsDir = "downloads/";
 constexpr size_t LzmaChunk = 8192;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // Ends the decoder however the decoding ends.
 struct LzmaStream
@@ -164,7 +158,7 @@ bool ResourceManager::updateExecutable(std::string fileName, const std::string& 
         g_logger.error("Cannot find executable: {} in downloads", fileName);
         return false;
     }
-    if (!expectedSha256.empty() && !equalsIgnoringCase(Crypt::sha256(download->response), expectedSha256)) {
+    if (!expectedSha256.empty() && !stdext::equalsIgnoringCase(Crypt::sha256(download->response), expectedSha256)) {
         g_logger.error("Downloaded executable '{}' does not have the expected SHA-256 {}", fileName, expectedSha256);
         return false;
     }

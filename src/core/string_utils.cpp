@@ -152,6 +152,13 @@ uint64_t hex_to_dec(std::string_view text)
     return value;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&lower](char x, char y) { return lower(x) == lower(y); });
+}
+
 void tolower(std::string& text)
 {
     for (char& c : text) {
