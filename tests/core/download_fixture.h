@@ -37,7 +37,9 @@ protected:
 
     void download(const std::string& path, std::string body)
     {
-        downloads->add(path, std::make_shared<HttpResult>(HttpResult{std::move(body)}));
+        auto result = std::make_shared<HttpResult>();
+        result->response = std::move(body);
+        downloads->add(path, std::move(result));
     }
 
     static std::string readHost(const std::filesystem::path& file) { return readHostFile(file); }

@@ -3,16 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
 #include "core/event_dispatcher.h"
 #include "core/work_dir_fixture.h"
+#include "net/closed_port.h"
 #include "net/login_server_fixture.h"
 #include "net/test_certificate.h"
 
@@ -21,21 +17,6 @@ using testing::Field;
 using testing::IsEmpty;
 
 namespace {
-
-// A loopback port that was just bound and closed again without listening: connections are refused.
-uint16_t closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        ADD_FAILURE() << "cannot bind a loopback port";
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class LoginHttpTest : public WorkDirTest
 {
