@@ -1,0 +1,259 @@
+#include "net/http.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "core/crypt.h"
+#include "core/event_dispatcher.h"
+#include "core/work_dir_fixture.h"
+#include "net/closed_port.h"
+#include "net/http_test_server.h"
+#include "net/test_certificate.h"
+
+using testing::AllOf;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::Field;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using testing::StartsWith;
+
+namespace {
+
+// Every g_http call-out lands in `events` as one "name|arg|arg..." text.
+constexpr std::string_view RecordingScript = R"(
+    events = {}
+    g_http = {}
+    for _, name in ipairs({ "onGet", "onPost", "onDownload", "onGetProgress", "onPostProgress",
+                            "onDownloadProgress", "onWsOpen", "onWsMessage", "onWsClose", "onWsError" }) do
+        g_http[name] = function(...)
+            local parts = { name }
+            for i = 1, select("#", ...) do parts[#parts + 1] = tostring((select(i, ...))) end
+            events[#events + 1] = table.concat(parts, "|")
+        end
+    end
+    function countEvents(prefix)
+        local count = 0
+        for _, text in ipairs(events) do
+            if text:sub(1, #prefix) == prefix then count = count + 1 end
+        end
+        return count
+    end
+)";
+
+class HttpTest : public WorkDirTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkDirTest::SetUp();
+        g_dispatcher.init(1);
+        std::ofstream(dir / "cacert.pem") << certificate.pem();
+        runLua(RecordingScript);
+        http.init();
+    }
+
+    void TearDown() override
+    {
+        http.terminate();
+        g_dispatcher.poll(); // leftovers must not reach the next test's script
+        WorkDirTest::TearDown();
+    }
+
+    std::vector<std::string> events()
+    {
+        std::vector<std::string> texts;
+        const int count = evalLua<int>("#events");
+        for (int i = 1; i <= count; ++i)
+            texts.push_back(evalLua<std::string>("events[" + std::to_string(i) + "]"));
+        return texts;
+    }
+
+    // Polls the logic loop's dispatcher until `count` events start with `prefix`; false after the deadline.
+    bool waitForEvents(const std::string& prefix, int count = 1)
+    {
+        const std::string condition = "countEvents(\"" + prefix + "\") >= " + std::to_string(count);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            g_dispatcher.poll();
+            if (evalLua<bool>(condition))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    const TestCertificate certificate{"IP:127.0.0.1"};
+    HttpTestServer server;
+    Http http;
+};
+
+TEST_F(HttpTest, RequestsRunInOrderWithIdsCountingFromOne)
+{
+    const std::string file = std::string("\x00\x01\x02\xff\n", 5);
+    EXPECT_EQ(http.get(server.url("/hello"), 0), 1);
+    EXPECT_EQ(http.post(server.url("/echo"), "a=1&b=2", 0, false, false), 2);
+    EXPECT_EQ(http.download(server.url("/file.bin"), "/file.bin", 0), 3);
+    ASSERT_TRUE(waitForEvents("onDownload|"));
+
+    EXPECT_THAT(events(), Contains("onGet|1|" + server.url("/hello") + "||hello"));
+    EXPECT_THAT(events(), Contains("onPost|2|" + server.url("/echo") + "||a=1&b=2"));
+    EXPECT_THAT(events(), Contains("onDownload|3|" + server.url("/file.bin") + "||/file.bin|" +
+                                   Crypt::crc32(file, false)));
+    EXPECT_THAT(server.received(), ElementsAre(Field(&HttpTestServer::Received::path, "/hello"),
+                                               Field(&HttpTestServer::Received::path, "/echo"),
+                                               Field(&HttpTestServer::Received::path, "/file.bin")));
+}
+
+TEST_F(HttpTest, FailuresReachScriptsWithTheirErrorTextAndBody)
+{
+    struct Case
+    {
+        std::string url;
+        std::string expected; // the onGet event after its id
+    };
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    const std::vector<Case> cases = {
+        {server.url("/missing"), server.url("/missing") + "|http_status::404|x"},
+        {server.url("/fail"), server.url("/fail") + "|http_status::500|boom"},
+        {server.url("/moved"), server.url("/moved") + "||hello"}, // redirects are followed
+        {refused, refused + "|Connection|"},
+        {"ftp://127.0.0.1/", "ftp://127.0.0.1/|Invalid URL: ftp://127.0.0.1/|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        runLua("events = {}");
+        const int32_t id = http.get(c.url, 0);
+        ASSERT_TRUE(waitForEvents("onGet|"));
+        EXPECT_THAT(events(), Contains("onGet|" + std::to_string(id) + "|" + c.expected));
+    }
+}
+
+TEST_F(HttpTest, HeadersFollowUserAgentCustomAndPostOrder)
+{
+    http.setUserAgent("agent/1");
+    http.addCustomHeader("X-Extra", "1");
+    http.addCustomHeader("content-type", "text/custom");
+    http.get(server.url("/hello"), 5);
+    http.addCustomHeader("user-agent", "agent/2"); // names compare without regard to case
+    http.post(server.url("/echo"), "{}", 5, true, false);
+    ASSERT_TRUE(waitForEvents("onPost|"));
+
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    const auto header = [](const HttpTestServer::Received& r, const char* name) {
+        const auto found = r.headers.find(name); // names compare without regard to case
+        return found == r.headers.end() ? std::string("(none)") : found->second;
+    };
+    EXPECT_EQ(header(received[0], "User-Agent"), "agent/1");
+    EXPECT_EQ(header(received[0], "X-Extra"), "1");
+    EXPECT_EQ(header(received[1], "User-Agent"), "agent/2");
+    EXPECT_EQ(header(received[1], "Content-Type"), "application/json"); // post's own wins
+    EXPECT_EQ(header(received[1], "Accept"), "*/*");
+    EXPECT_EQ(received[1].headers.count("Content-Type"), 1u);
+    EXPECT_EQ(received[1].body, "{}");
+}
+
+TEST_F(HttpTest, DownloadIsCachedUnderItsPathWithoutTheLeadingSlash)
+{
+    const std::string file = std::string("\x00\x01\x02\xff\n", 5);
+    http.download(server.url("/file.bin"), "/saved.bin", 0);
+    ASSERT_TRUE(waitForEvents("onDownload|"));
+    ASSERT_NE(http.getFile("saved.bin"), nullptr);
+    ASSERT_NE(http.getFile("/saved.bin"), nullptr);
+    EXPECT_EQ(http.getFile("saved.bin")->response, file);
+    EXPECT_EQ(g_resources.readFileContents("/downloads/saved.bin"), file);
+
+    // A failed download to the same path leaves the older file in place.
+    runLua("events = {}");
+    const int32_t id = http.download(server.url("/fail"), "saved.bin", 0);
+    ASSERT_TRUE(waitForEvents("onDownload|"));
+    EXPECT_THAT(events(), ElementsAre("onDownload|" + std::to_string(id) + "|" + server.url("/fail") +
+                                      "|http_status::500|saved.bin|" + Crypt::crc32("boom", false)));
+    EXPECT_EQ(http.getFile("saved.bin")->response, file);
+
+    http.terminate();
+    EXPECT_EQ(http.getFile("saved.bin"), nullptr);
+}
+
+TEST_F(HttpTest, ProgressArrivesWhileTheTransferRuns)
+{
+    const int32_t id = http.get(server.url("/stalled"), 5);
+    ASSERT_TRUE(waitForEvents("onGetProgress|"));
+    server.release();
+    ASSERT_TRUE(waitForEvents("onGet|"));
+
+    const auto all = events();
+    EXPECT_THAT(all.front(), StartsWith("onGetProgress|" + std::to_string(id) + "|" + server.url("/stalled") + "|"));
+    EXPECT_THAT(all.back(), StartsWith("onGet|" + std::to_string(id) + "|" + server.url("/stalled") + "||aaa"));
+    int previous = 0;
+    for (size_t i = 0; i + 1 < all.size(); ++i) {
+        const int progress = std::stoi(all[i].substr(all[i].rfind('|') + 1));
+        EXPECT_GE(progress, previous);
+        EXPECT_LE(progress, 100);
+        previous = progress;
+    }
+}
+
+TEST_F(HttpTest, CancelledDownloadReportsCanceledAndNoMoreProgress)
+{
+    const int32_t id = http.download(server.url("/stalled"), "big.bin", 5);
+    ASSERT_TRUE(waitForEvents("onDownloadProgress|"));
+    EXPECT_THAT(events().front(), StartsWith("onDownloadProgress|" + std::to_string(id) + "|"));
+    EXPECT_TRUE(http.cancel(id));
+    const size_t before = events().size();
+    ASSERT_TRUE(waitForEvents("onDownload|"));
+
+    const auto all = events();
+    EXPECT_THAT(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
+                ElementsAre(StartsWith("onDownload|" + std::to_string(id) + "|" + server.url("/stalled") +
+                                       "|canceled|big.bin|")));
+    EXPECT_EQ(http.getFile("big.bin"), nullptr);
+}
+
+TEST_F(HttpTest, HttpsTrustsOnlyTheCaBundle)
+{
+    const TestCertificate stranger("IP:127.0.0.1");
+    HttpTestServer trusted(std::make_unique<httplib::SSLServer>(certificate.cert(), certificate.key()));
+    HttpTestServer untrusted(std::make_unique<httplib::SSLServer>(stranger.cert(), stranger.key()));
+
+    const int32_t good = http.get(trusted.url("/hello"), 5);
+    const int32_t bad = http.get(untrusted.url("/hello"), 5);
+    ASSERT_TRUE(waitForEvents("onGet|", 2));
+    EXPECT_THAT(events(), Contains("onGet|" + std::to_string(good) + "|" + trusted.url("/hello") + "||hello"));
+    EXPECT_THAT(events(), Contains(AllOf(StartsWith("onGet|" + std::to_string(bad) + "|" + untrusted.url("/hello") +
+                                                    "|"),
+                                         Not(HasSubstr("||")))));
+    EXPECT_THAT(untrusted.received(), IsEmpty());
+}
+
+TEST_F(HttpTest, RefusedCallsLogAndReturnMinusOne)
+{
+    Http stopped;
+    EXPECT_EQ(stopped.post("http://x/", "", 0, false, false), -1);
+    EXPECT_EQ(stopped.get("http://x/", 0), -1);
+    EXPECT_EQ(stopped.download("http://x/", "f", 0), -1);
+    EXPECT_EQ(stopped.ws("ws://x/", 0), -1);
+    EXPECT_THAT(logged(Fw::LogError),
+                ElementsAre("Invalid post request for http://x/, empty data, use get instead",
+                            "Http::get called while the client is not running (http://x/)",
+                            "Http::download called while the client is not running (http://x/)",
+                            "Http::ws called while the client is not running (ws://x/)"));
+
+    // Unknown ids are harmless.
+    EXPECT_FALSE(http.wsSend(42, "hi"));
+    EXPECT_TRUE(http.wsClose(42));
+    EXPECT_TRUE(http.cancel(42));
+
+    http.terminate();
+    EXPECT_EQ(http.get(server.url("/hello"), 0), -1);
+    g_dispatcher.poll();
+    EXPECT_THAT(events(), IsEmpty());
+}
+
+} // namespace
