@@ -14,8 +14,12 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
+# The client trusts the certificate authorities of "/cacert.pem" in its work directory: the system's list.
+data/cacert.pem: /etc/ssl/certs/ca-certificates.crt
+	cp $< $@
+
 # The client runs on the sample work directory; without a display it gets a virtual one.
-run: build
+run: build data/cacert.pem
 	cd data && if [ -n "$$DISPLAY" ]; then ../$(BUILD_DIR)/bin/morlixa $(ARGS); \
 	else xvfb-run -a -s "-screen 0 1280x1024x24" ../$(BUILD_DIR)/bin/morlixa $(ARGS); fi
 

@@ -13,6 +13,7 @@
 #include "core/resource_manager.h"
 #include "core/time_utils.h"
 #include "lua/lua_interface.h"
+#include "net/http.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ int main(int argc, char* argv[])
     // The application takes ownership of the context.
     auto* context = new GraphicalApplicationContext(DefaultSpriteSize, nullptr);
     g_app.init(args, context);
+    g_http.init();
 
     if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
@@ -104,5 +106,6 @@ int main(int argc, char* argv[])
 
     g_app.deinit();
     g_app.terminate();
+    g_http.terminate();
     return status;
 }
