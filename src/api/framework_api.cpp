@@ -164,7 +164,8 @@ void registerFrameworkLuaFunctions()
     registerClock();
     registerConfigs();
     registerLogger();
-    // LoginHttp, g_http
+    registerLoginHttp();
+    registerHttp();
     registerModules();
     registerDispatcher();
     registerResources();

@@ -28,6 +28,10 @@ void registerConfigs();
 void registerConfigClass();
 void registerModuleClass();
 
+// network_api.cpp
+void registerLoginHttp();
+void registerHttp();
+
 // services_api.cpp
 void registerCrypt();
 void registerClock();

@@ -14,11 +14,11 @@ TEST_F(ApiTest, EveryRegisteredTableIsPresent)
                                'listSubnetAddresses', 'ucwords', 'regexMatch'}) do
           eq(type(_G[name]), 'function', name)
         end
-        for _, name in ipairs({'g_platform', 'g_app', 'g_crypt', 'g_clock', 'g_configs', 'g_logger', 'g_modules',
-                               'g_dispatcher', 'g_resources', 'g_stats', 'g_window', 'g_mouse'}) do
+        for _, name in ipairs({'g_platform', 'g_app', 'g_crypt', 'g_clock', 'g_configs', 'g_logger', 'g_http',
+                               'g_modules', 'g_dispatcher', 'g_resources', 'g_stats', 'g_window', 'g_mouse'}) do
           eq(type(_G[name]), 'table', name)
         end
-        for _, name in ipairs({'Config', 'Module', 'Event', 'ScheduledEvent'}) do
+        for _, name in ipairs({'LoginHttp', 'Config', 'Module', 'Event', 'ScheduledEvent'}) do
           for _, suffix in ipairs({'', '_fieldmethods', '_mt'}) do
             eq(type(_G[name .. suffix]), 'table', name .. suffix)
           end
