@@ -1,8 +1,9 @@
 // Servers for the WebSocket client tests, all on 127.0.0.1 with an ephemeral port.
 // WebSocketEchoServer: a python3-websockets child process (plain or TLS) that echoes every text message and obeys
 // a few commands: "close4000" closes with code 4000, "headers" answers the handshake headers (one "name: value"
-// a line), "path" answers the request target, "awaitping" answers "pinged" once a ping arrived, "vanish" drops the connection without a close frame, "mute"
-// stops reading (so pings go unanswered), "big" sends a binary message one byte over 16 MiB.
+// a line), "path" answers the request target, "awaitping" answers "pinged" once a ping arrived, "vanish" drops
+// the connection without a close frame, "mute" stops reading (so pings and closes go unanswered), "big" sends a
+// binary message one byte over 16 MiB.
 // SilentListener: a socket that listens but never accepts, so a handshake never gets an answer.
 #pragma once
 
