@@ -107,9 +107,12 @@ std::shared_ptr<HttpResponse> HttpClient::perform(HttpRequest& request) const
     for (int hop = 0;; ++hop) {
         if (request.isCanceled())
             return libraryFailure(httplib::Error::Canceled);
-        const std::optional<HttpUrl> parsed = parseHttpUrl(url);
-        if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https"))
-            return failure(HttpResponse::Failure::Other, fmt::format("Invalid URL: {}", url),
+        std::string problem;
+        const std::optional<HttpUrl> parsed = parseHttpUrl(url, &problem);
+        if (parsed && parsed->scheme != "http" && parsed->scheme != "https")
+            problem = fmt::format("unknown scheme '{}'", parsed->scheme);
+        if (!problem.empty())
+            return failure(HttpResponse::Failure::Other, fmt::format("Invalid URL '{}': {}", url, problem),
                            static_cast<int>(httplib::Error::Unknown));
 
         std::unique_ptr<httplib::ClientImpl> client;

@@ -1,18 +1,10 @@
 #include "net/http_url.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 
-namespace {
+#include "core/string_utils.h"
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
-}
+namespace {
 
 std::optional<uint16_t> defaultPort(std::string_view scheme)
 {
@@ -23,62 +15,81 @@ std::optional<uint16_t> defaultPort(std::string_view scheme)
     return std::nullopt;
 }
 
-std::string authority(const HttpUrl& url)
+std::optional<HttpUrl> refuse(std::string* problem, std::string reason)
 {
-    const std::string host = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
-    return url.scheme + "://" + host + ":" + std::to_string(url.port);
+    if (problem)
+        *problem = std::move(reason);
+    return std::nullopt;
 }
+
+std::string bracketed(const std::string& host) { return host.find(':') != std::string::npos ? "[" + host + "]" : host; }
 
 } // namespace
 
-std::optional<HttpUrl> parseHttpUrl(std::string_view url)
+bool HttpUrl::hasDefaultPort() const { return defaultPort(scheme) == port; }
+
+std::string HttpUrl::hostAndPort() const { return bracketed(host) + ":" + std::to_string(port); }
+
+std::string HttpUrl::hostHeader() const
 {
+    return hasDefaultPort() ? bracketed(host) : hostAndPort();
+}
+
+std::optional<HttpUrl> parseHttpUrl(std::string_view url, std::string* problem)
+{
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+            return refuse(problem, "it contains a space or control character");
+    }
     const size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string_view::npos)
-        return std::nullopt;
+        return refuse(problem, "no scheme");
     HttpUrl parsed;
-    parsed.scheme = lowerAscii(url.substr(0, schemeEnd));
+    parsed.scheme = url.substr(0, schemeEnd);
+    stdext::tolower(parsed.scheme);
     const std::optional<uint16_t> port = defaultPort(parsed.scheme);
     if (!port)
-        return std::nullopt;
+        return refuse(problem, "unknown scheme '" + parsed.scheme + "'");
     parsed.port = *port;
 
     std::string_view rest = url.substr(schemeEnd + 3);
-    const size_t authorityEnd = rest.find_first_of("/?#");
-    std::string_view hostPort = rest.substr(0, authorityEnd);
+    rest = rest.substr(0, rest.find('#'));
+    const size_t authorityEnd = rest.find_first_of("/?");
+    const std::string_view authority = rest.substr(0, authorityEnd);
     rest = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
-    if (hostPort.find('@') != std::string_view::npos)
-        return std::nullopt; // credentials in a URL are not supported
+    if (authority.find('@') != std::string_view::npos)
+        return refuse(problem, "user information is not supported");
 
-    std::string_view portText;
-    if (!hostPort.empty() && hostPort.front() == '[') {
-        const size_t close = hostPort.find(']');
+    std::optional<std::string_view> portText;
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
         if (close == std::string_view::npos)
-            return std::nullopt;
-        parsed.host = hostPort.substr(1, close - 1);
-        const std::string_view after = hostPort.substr(close + 1);
+            return refuse(problem, "unclosed '[' in the host");
+        parsed.host = authority.substr(1, close - 1);
+        const std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after.front() != ':')
-                return std::nullopt;
+                return refuse(problem, "unexpected '" + std::string(after) + "' after the host");
             portText = after.substr(1);
         }
     } else {
-        const size_t colon = hostPort.find(':');
-        parsed.host = hostPort.substr(0, colon);
+        const size_t colon = authority.find(':');
+        parsed.host = authority.substr(0, colon);
         if (colon != std::string_view::npos)
-            portText = hostPort.substr(colon + 1);
+            portText = authority.substr(colon + 1);
     }
     if (parsed.host.empty())
-        return std::nullopt;
-    if (!portText.empty()) {
+        return refuse(problem, "no host");
+    if (portText) {
         unsigned value = 0;
-        const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
-        if (error != std::errc{} || end != portText.data() + portText.size() || value == 0 || value > 65535)
-            return std::nullopt;
+        const char* end = portText->data() + portText->size();
+        const auto [last, error] = std::from_chars(portText->data(), end, value);
+        if (portText->empty() || error != std::errc{} || last != end || value == 0 || value > 65535)
+            return refuse(problem, "bad port '" + std::string(*portText) + "'");
         parsed.port = static_cast<uint16_t>(value);
     }
 
-    parsed.target = rest.substr(0, rest.find('#'));
+    parsed.target = rest;
     if (parsed.target.empty() || parsed.target.front() != '/')
         parsed.target.insert(0, "/");
     return parsed;
@@ -86,13 +97,14 @@ std::optional<HttpUrl> parseHttpUrl(std::string_view url)
 
 std::string resolveRedirectLocation(const HttpUrl& base, std::string_view location)
 {
+    const std::string origin = base.scheme + "://" + base.hostAndPort();
     if (location.find("://") != std::string_view::npos)
         return std::string(location);
     if (location.starts_with("//"))
         return base.scheme + ":" + std::string(location);
     if (location.starts_with("/"))
-        return authority(base) + std::string(location);
+        return origin + std::string(location);
     // Relative to the folder of the answering resource.
     const std::string path = base.target.substr(0, base.target.find('?'));
-    return authority(base) + path.substr(0, path.rfind('/') + 1) + std::string(location);
+    return origin + path.substr(0, path.rfind('/') + 1) + std::string(location);
 }

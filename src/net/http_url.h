@@ -15,10 +15,16 @@ struct HttpUrl
     std::string target; // path and query, at least "/"; the fragment is dropped
 
     bool isSecure() const { return scheme == "https" || scheme == "wss"; }
+    bool hasDefaultPort() const;
+    // "host:port", with an IPv6 address in brackets.
+    std::string hostAndPort() const;
+    // The Host header's value: the port only when it is not the scheme's default.
+    std::string hostHeader() const;
 };
 
-// Null for anything but an absolute URL of the four schemes with a host and a port in 1..65535.
-std::optional<HttpUrl> parseHttpUrl(std::string_view url);
+// Null for anything but an absolute URL of the four schemes with a host and a port in 1..65535; `problem`
+// then says what is wrong. Spaces and control characters are refused: they would reach the request line raw.
+std::optional<HttpUrl> parseHttpUrl(std::string_view url, std::string* problem = nullptr);
 
 // The absolute URL that a redirect's Location names, relative to the URL that answered.
 std::string resolveRedirectLocation(const HttpUrl& base, std::string_view location);

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "net/ca_bundle.h"
+#include "net/http_url.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -31,88 +32,6 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 namespace {
-
-struct ParsedUrl
-{
-    bool secure = false;
-    std::string host; // without the brackets of an IPv6 literal
-    uint16_t port = 0;
-    std::string target; // path and query, at least "/"
-    bool literalV6 = false;
-    bool defaultPort = true;
-};
-
-std::string lowercase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-// What is wrong with the URL, or nothing.
-std::optional<std::string> parseUrl(const std::string& url, ParsedUrl& out)
-{
-    // Spaces and control characters would end up raw in the request line.
-    for (const char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
-            return "it contains a space or control character";
-    const auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos)
-        return "no scheme";
-    const std::string scheme = lowercase(url.substr(0, schemeEnd));
-    if (scheme == "ws")
-        out.secure = false;
-    else if (scheme == "wss")
-        out.secure = true;
-    else
-        return "unknown scheme '" + scheme + "'";
-
-    std::string rest = url.substr(schemeEnd + 3);
-    rest = rest.substr(0, rest.find('#'));
-    const auto pathStart = rest.find_first_of("/?");
-    const std::string authority = rest.substr(0, pathStart);
-    out.target = pathStart == std::string::npos ? "/" : rest.substr(pathStart);
-    if (out.target.front() == '?')
-        out.target.insert(0, "/");
-    if (authority.find('@') != std::string::npos)
-        return "user information is not supported";
-
-    std::optional<std::string> portText;
-    if (!authority.empty() && authority.front() == '[') {
-        const auto close = authority.find(']');
-        if (close == std::string::npos)
-            return "unclosed '[' in the host";
-        out.host = authority.substr(1, close - 1);
-        out.literalV6 = true;
-        const std::string after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':')
-                return "unexpected '" + after + "' after the host";
-            portText = after.substr(1);
-        }
-    } else {
-        const auto colon = authority.rfind(':');
-        out.host = authority.substr(0, colon);
-        if (colon != std::string::npos)
-            portText = authority.substr(colon + 1);
-    }
-    if (out.host.empty())
-        return "no host";
-
-    out.port = out.secure ? 443 : 80;
-    if (portText) {
-        unsigned value = 0;
-        const char* begin = portText->data();
-        const char* end = begin + portText->size();
-        const auto [last, error] = std::from_chars(begin, end, value);
-        if (portText->empty() || error != std::errc() || last != end || value == 0 || value > 65535)
-            return "bad port '" + *portText + "'";
-        out.defaultPort = value == out.port;
-        out.port = static_cast<uint16_t>(value);
-    }
-    return std::nullopt;
-}
 
 // The text for messages, with control characters shown as '?' so a URL cannot break a log line.
 std::string printable(std::string text)
@@ -189,11 +108,7 @@ private:
             f(*m_secure);
     }
 
-    std::string hostAndPort() const
-    {
-        const std::string host = m_url.literalV6 ? "[" + m_url.host + "]" : m_url.host;
-        return host + ":" + std::to_string(m_url.port);
-    }
+    std::string hostAndPort() const { return m_url.hostAndPort(); }
 
     void begin()
     {
@@ -204,12 +119,18 @@ private:
             finish(EventType::Close, m_closeText);
             return;
         }
-        if (const auto problem = parseUrl(m_options.url, m_url))
-            return fail("bad URL '" + printable(m_options.url) + "': " + *problem);
+        std::string problem;
+        std::optional<HttpUrl> url = parseHttpUrl(m_options.url, &problem);
+        if (url && url->scheme != "ws" && url->scheme != "wss")
+            problem = "unknown scheme '" + url->scheme + "'";
+        else if (url)
+            m_url = std::move(*url);
+        if (!problem.empty())
+            return fail("bad URL '" + printable(m_options.url) + "': " + problem);
         for (const auto& [name, value] : m_options.headers)
             if (const auto problem = checkHeader(name, value))
                 return fail(*problem);
-        if (m_url.secure) {
+        if (m_url.isSecure()) {
             if (const auto problem = makeSecureStream())
                 return fail(*problem);
         } else {
@@ -324,9 +245,7 @@ private:
     void startUpgrade()
     {
         m_phase = "in the WebSocket handshake with";
-        std::string hostHeader = m_url.literalV6 ? "[" + m_url.host + "]" : m_url.host;
-        if (!m_url.defaultPort)
-            hostHeader += ":" + std::to_string(m_url.port);
+        const std::string hostHeader = m_url.hostHeader();
         withStream([this, &hostHeader](auto& ws) {
             ws.async_handshake(m_handshakeResponse, hostHeader, m_url.target,
                                [this](error_code ec) { onUpgraded(ec); });
@@ -510,7 +429,7 @@ private:
     std::optional<websocket::stream<beast::ssl_stream<beast::tcp_stream>>> m_secure;
 
     // Touched on the connection's thread only.
-    ParsedUrl m_url;
+    HttpUrl m_url;
     State m_state = State::Idle;
     std::string m_phase; // for the time-out's text
     websocket::response_type m_handshakeResponse;

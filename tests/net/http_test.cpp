@@ -123,7 +123,8 @@ TEST_F(HttpTest, FailuresReachScriptsWithTheirErrorTextAndBody)
         {server.url("/fail"), server.url("/fail") + "|http_status::500|boom"},
         {server.url("/moved"), server.url("/moved") + "||hello"}, // redirects are followed
         {refused, refused + "|Connection|"},
-        {"ftp://127.0.0.1/", "ftp://127.0.0.1/|Invalid URL: ftp://127.0.0.1/|"},
+        {"ftp://127.0.0.1/", "ftp://127.0.0.1/|Invalid URL 'ftp://127.0.0.1/': unknown scheme 'ftp'|"},
+        {"ws://127.0.0.1/", "ws://127.0.0.1/|Invalid URL 'ws://127.0.0.1/': unknown scheme 'ws'|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

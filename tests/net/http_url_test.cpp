@@ -32,11 +32,28 @@ TEST(HttpUrl, ParsesSchemeHostPortAndTarget)
     }
 }
 
-TEST(HttpUrl, RefusesWhatCannotBeConnectedTo)
+TEST(HttpUrl, RefusesWhatCannotBeConnectedToAndSaysWhy)
 {
-    for (const char* url : {"", "example.com/a", "ftp://example.com/", "http://", "http://:80/", "http://host:0/",
-                            "http://host:65536/", "http://host:8x/", "http://user:pw@host/", "http://[::1/"})
-        EXPECT_FALSE(parseHttpUrl(url)) << url;
+    const std::pair<const char*, const char*> cases[] = {
+        {"example.com/a", "no scheme"},
+        {"ftp://example.com/", "unknown scheme 'ftp'"},
+        {"http://", "no host"},
+        {"http://:80/", "no host"},
+        {"http://host:0/", "bad port '0'"},
+        {"http://host:65536/", "bad port '65536'"},
+        {"http://host:8x/", "bad port '8x'"},
+        {"http://host:/", "bad port ''"},
+        {"http://user:pw@host/", "user information is not supported"},
+        {"http://[::1/", "unclosed '[' in the host"},
+        {"http://[::1]x/", "unexpected 'x' after the host"},
+        {"http://host/a b", "it contains a space or control character"},
+        {"http://host/\r\nX-Injected: 1", "it contains a space or control character"},
+    };
+    for (const auto& [url, reason] : cases) {
+        std::string problem;
+        EXPECT_FALSE(parseHttpUrl(url, &problem)) << url;
+        EXPECT_EQ(problem, reason) << url;
+    }
 }
 
 TEST(HttpUrl, RedirectLocationsResolveAgainstTheAnsweringUrl)
@@ -47,6 +64,14 @@ TEST(HttpUrl, RedirectLocationsResolveAgainstTheAnsweringUrl)
     EXPECT_EQ(resolveRedirectLocation(base, "/root"), "https://example.com:8443/root");
     EXPECT_EQ(resolveRedirectLocation(base, "next?y=2"), "https://example.com:8443/dir/next?y=2");
     EXPECT_EQ(resolveRedirectLocation(*parseHttpUrl("http://[::1]:81/a"), "/b"), "http://[::1]:81/b");
+}
+
+TEST(HttpUrl, HostHeaderNamesThePortOnlyWhenItIsNotTheDefault)
+{
+    EXPECT_EQ(parseHttpUrl("ws://example.com:80/")->hostHeader(), "example.com");
+    EXPECT_EQ(parseHttpUrl("wss://example.com:80/")->hostHeader(), "example.com:80");
+    EXPECT_EQ(parseHttpUrl("https://[::1]/")->hostHeader(), "[::1]");
+    EXPECT_EQ(parseHttpUrl("https://[::1]:8443/")->hostHeader(), "[::1]:8443");
 }
 
 } // namespace
