@@ -13,6 +13,7 @@
 #include "net/closed_port.h"
 #include "net/http_test_server.h"
 #include "net/test_certificate.h"
+#include "net/websocket_echo_server.h"
 
 using testing::AllOf;
 using testing::Contains;
@@ -255,6 +256,56 @@ TEST_F(HttpTest, RefusedCallsLogAndReturnMinusOne)
     EXPECT_EQ(http.get(server.url("/hello"), 0), -1);
     g_dispatcher.poll();
     EXPECT_THAT(events(), IsEmpty());
+}
+
+TEST_F(HttpTest, WebSocketEventsArriveInOrderAndTheSocketIsForgottenAfterItsClose)
+{
+    WebSocketEchoServer server;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(server.port()) + "/";
+    http.setUserAgent("agent/ws");
+    http.addCustomHeader("X-Extra", "1");
+    const int32_t id = http.ws(url, 0);
+    const std::string prefix = std::to_string(id) + "|";
+    ASSERT_TRUE(waitForEvents("onWsOpen|"));
+    EXPECT_TRUE(http.wsSend(id, "hello"));
+    EXPECT_TRUE(http.wsSend(id, "headers"));
+    ASSERT_TRUE(waitForEvents("onWsMessage|", 2));
+    EXPECT_TRUE(http.wsClose(id));
+    ASSERT_TRUE(waitForEvents("onWsClose|"));
+
+    const auto all = events();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0], "onWsOpen|" + prefix + "code::websocket_open");
+    EXPECT_EQ(all[1], "onWsMessage|" + prefix + "hello");
+    EXPECT_THAT(all[2], AllOf(StartsWith("onWsMessage|" + prefix), HasSubstr("User-Agent: agent/ws"),
+                              HasSubstr("X-Extra: 1")));
+    EXPECT_EQ(all[3], "onWsClose|" + prefix + "close_code::normal");
+    EXPECT_FALSE(http.wsSend(id, "late"));
+}
+
+TEST_F(HttpTest, WebSocketCloseByTheServerIsNormalWhateverItsCode)
+{
+    WebSocketEchoServer server;
+    const int32_t id = http.ws("ws://127.0.0.1:" + std::to_string(server.port()) + "/", 0);
+    ASSERT_TRUE(waitForEvents("onWsOpen|"));
+    http.wsSend(id, "close4000");
+    ASSERT_TRUE(waitForEvents("onWsClose|"));
+    EXPECT_THAT(events(), ElementsAre("onWsOpen|" + std::to_string(id) + "|code::websocket_open",
+                                      "onWsClose|" + std::to_string(id) + "|close_code::normal"));
+}
+
+TEST_F(HttpTest, SecureWebSocketTrustsOnlyTheCaBundle)
+{
+    const TestCertificate stranger("IP:127.0.0.1");
+    WebSocketEchoServer trusted(&certificate);
+    WebSocketEchoServer untrusted(&stranger);
+    const int32_t good = http.ws("wss://127.0.0.1:" + std::to_string(trusted.port()) + "/", 5);
+    const int32_t bad = http.ws("wss://127.0.0.1:" + std::to_string(untrusted.port()) + "/", 5);
+    ASSERT_TRUE(waitForEvents("onWsOpen|"));
+    ASSERT_TRUE(waitForEvents("onWsError|"));
+    EXPECT_THAT(events(), Contains("onWsOpen|" + std::to_string(good) + "|code::websocket_open"));
+    EXPECT_THAT(events(), Contains(StartsWith("onWsError|" + std::to_string(bad) + "|close_code::error ")));
+    EXPECT_THAT(events(), Not(Contains(StartsWith("onWsOpen|" + std::to_string(bad) + "|"))));
 }
 
 } // namespace

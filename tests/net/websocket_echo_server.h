@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "net/closed_port.h"
 #include "net/test_certificate.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -137,10 +138,3 @@ private:
     int m_fd = -1;
     uint16_t m_port = 0;
 };
-
-// A loopback port nobody listens on: taken from the system, then released.
-inline uint16_t closedPort()
-{
-    SilentListener listener;
-    return listener.port();
-}
