@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "net/http_test_server.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -142,4 +143,20 @@ g_dispatcher.scheduleEvent(function() g_logger.info('leaving'); g_app.exit() end
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("hello from a module"));
     EXPECT_THAT(result.out, HasSubstr("leaving"));
+}
+
+TEST_F(ClientStartup, ScriptsDownloadThroughGHttpAndReadTheFileFromTheCache)
+{
+    HttpTestServer server;
+    workDir.write("init.lua", R"(
+function g_http.onDownload(id, url, err, path, checksum)
+  g_logger.info('downloaded ' .. id .. ' [' .. err .. '] ' .. g_resources.readFileContents('/downloads/page.txt') ..
+                ' ' .. checksum)
+  g_app.exit()
+end
+g_http.download(')" + server.url("/hello") + R"(', 'page.txt', 5)
+)");
+    const auto result = runProgram(Client, {}, inWorkDir());
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_THAT(result.out, HasSubstr("downloaded 1 [] hello 3610a686")) << result.out << result.err;
 }
