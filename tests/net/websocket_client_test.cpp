@@ -178,6 +178,8 @@ struct FailureCase
     std::string reason; // a part of the Error text
 };
 
+std::ostream& operator<<(std::ostream& out, const FailureCase& failure) { return out << failure.url; }
+
 class WebSocketClientFailure : public ::testing::TestWithParam<FailureCase>
 {
 };
