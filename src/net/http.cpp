@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 
 #include <fmt/format.h>
 
@@ -61,6 +62,9 @@ void Http::init()
 {
     if (m_running)
         return;
+    // The socket layer of this platform needs no start, but a TLS write to a peer that has gone raises
+    // SIGPIPE, which would end the process: the write should fail with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!m_client) {
         try {
             m_caBundlePem = ca_bundle::read();

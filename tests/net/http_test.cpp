@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 
@@ -232,6 +233,13 @@ TEST_F(HttpTest, HttpsTrustsOnlyTheCaBundle)
                                                     "|"),
                                          Not(HasSubstr("||")))));
     EXPECT_THAT(untrusted.received(), IsEmpty());
+}
+
+TEST_F(HttpTest, APeerThatHasGoneCannotEndTheProcess)
+{
+    struct sigaction action = {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_IGN);
 }
 
 TEST_F(HttpTest, RefusedCallsLogAndReturnMinusOne)
