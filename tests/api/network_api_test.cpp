@@ -1,6 +1,3 @@
-#include <chrono>
-#include <thread>
-
 #include "api/api_test_fixture.h"
 #include "core/event_dispatcher.h"
 #include "net/http.h"
@@ -25,19 +22,6 @@ protected:
         g_dispatcher.poll();
         ApiTest::TearDown();
     }
-
-    // Polls the logic loop's dispatcher until the Lua condition holds; false after the deadline.
-    bool waitUntil(const std::string& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            g_dispatcher.poll();
-            if (evalLua<bool>(condition))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
 };
 
 TEST_F(NetworkApiTest, ScriptsRequestAndHearTheAnswerThroughGHttp)
@@ -54,7 +38,7 @@ TEST_F(NetworkApiTest, ScriptsRequestAndHearTheAnswerThroughGHttp)
         eq(g_http.wsSend(postId, 'x'), false)
         eq({ g_http.cancel(9999), g_http.wsClose(9999) }, { true, true })
     )"});
-    ASSERT_TRUE(waitUntil("answer ~= nil"));
+    ASSERT_TRUE(pollDispatcherUntil("answer ~= nil"));
     expectPasses({"Answer", "eq(answer, { postId, url, '', 'hello' })"});
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0].headers.find("User-Agent")->second, "script/1");
@@ -72,7 +56,7 @@ TEST_F(NetworkApiTest, LoginObjectsReportToEnterGame)
         function EnterGame.loginFailed(id, message, code) outcome = { id, message, code } end
         LoginHttp.create():httpLogin('127.0.0.1', '/login', port, 'a@b.c', 'pw', 11, true, '')
     )"});
-    ASSERT_TRUE(waitUntil("outcome ~= nil"));
+    ASSERT_TRUE(pollDispatcherUntil("outcome ~= nil"));
     expectPasses({"Outcome", R"(eq(outcome, { 11, '{"key":"k"}', '[{"id":1}]', '[]' }))"});
 }
 

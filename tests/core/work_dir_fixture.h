@@ -5,11 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
@@ -65,6 +68,20 @@ protected:
     {
         g_lua.evaluateExpression(expression);
         return luavalue_pop<T>();
+    }
+
+    // Runs the logic loop's dispatcher, as the logic thread would, until the Lua expression is true; false
+    // after 30 s. For results that other threads post as events.
+    bool pollDispatcherUntil(const std::string& luaCondition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            g_dispatcher.poll();
+            if (evalLua<bool>(luaCondition))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
     }
 
     TempDir dir;

@@ -3,10 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
-#include <thread>
 
 #include "core/crypt.h"
 #include "core/event_dispatcher.h"
@@ -76,18 +74,10 @@ protected:
         return texts;
     }
 
-    // Polls the logic loop's dispatcher until `count` events start with `prefix`; false after the deadline.
+    // Until `count` events start with `prefix`.
     bool waitForEvents(const std::string& prefix, int count = 1)
     {
-        const std::string condition = "countEvents(\"" + prefix + "\") >= " + std::to_string(count);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            g_dispatcher.poll();
-            if (evalLua<bool>(condition))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return pollDispatcherUntil("countEvents(\"" + prefix + "\") >= " + std::to_string(count));
     }
 
     const TestCertificate certificate{"IP:127.0.0.1"};

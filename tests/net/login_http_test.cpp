@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "core/event_dispatcher.h"
 #include "core/work_dir_fixture.h"
@@ -36,18 +34,7 @@ protected:
         )");
     }
 
-    // Polls the logic loop's dispatcher until a script handler has run; false after the deadline.
-    bool waitForOutcome()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            g_dispatcher.poll();
-            if (evalLua<bool>("outcome ~= nil"))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
+    bool waitForOutcome() { return pollDispatcherUntil("outcome ~= nil"); }
 
     LoginHttpPtr login = LoginHttp::create();
     LoginServer server;
