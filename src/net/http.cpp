@@ -50,8 +50,6 @@ std::string errorText(const HttpResponse* response, bool canceled)
     return fmt::format("http_status::{}", response->status); // a clean answer carries no transport message
 }
 
-const char* progressEvent(int kind) { return kind == 0 ? "onGetProgress" : "onPostProgress"; }
-
 } // namespace
 
 Http::Http() : m_downloads(std::make_shared<DownloadCache>()) {}
@@ -178,8 +176,8 @@ void Http::installProgress(Kind kind, const HttpResultPtr& result, HttpRequest& 
         return;
     }
 
-    const int eventKind = kind == Kind::Get ? 0 : 1;
-    request.onProgress = [result, eventKind, lastEvent = std::optional<SteadyClock::time_point>{}](
+    const char* event = kind == Kind::Get ? "onGetProgress" : "onPostProgress";
+    request.onProgress = [result, event, lastEvent = std::optional<SteadyClock::time_point>{}](
                              uint64_t received, uint64_t total) mutable {
         const int32_t progress = percentage(received, total);
         if (result->finished || result->canceled)
@@ -189,10 +187,10 @@ void Http::installProgress(Kind kind, const HttpResultPtr& result, HttpRequest& 
         if (progress < 100 && lastEvent && now - *lastEvent < ProgressEventInterval)
             return true;
         lastEvent = now;
-        g_dispatcher.addEvent([result, progress, eventKind] {
+        g_dispatcher.addEvent([result, progress, event] {
             if (result->finished || result->canceled)
                 return;
-            g_lua.callGlobalField("g_http", progressEvent(eventKind), result->operationId, result->url, progress);
+            g_lua.callGlobalField("g_http", event, result->operationId, result->url, progress);
         });
         return true;
     };
