@@ -117,8 +117,9 @@ std::vector<std::pair<std::string, std::string>> Http::requestHeaders() const
 {
     std::vector<std::pair<std::string, std::string>> headers{{"User-Agent", m_userAgent}};
     for (const auto& [name, value] : m_customHeaders) {
-        const auto same = std::find_if(headers.begin(), headers.end(),
-                                       [&name](const auto& header) { return stdext::equalsIgnoringCase(header.first, name); });
+        const auto same = std::find_if(headers.begin(), headers.end(), [&name](const auto& header) {
+            return stdext::equalsIgnoringCase(header.first, name);
+        });
         if (same != headers.end())
             *same = {name, value};
         else
@@ -275,7 +276,8 @@ int32_t Http::post(const std::string& url, const std::string& data, int32_t time
         {"Connection", "close"},
         {"Content-Type", json ? "application/json" : "application/x-www-form-urlencoded"}};
     for (const auto& header : own) {
-        std::erase_if(request->headers, [&header](const auto& h) { return stdext::equalsIgnoringCase(h.first, header.first); });
+        std::erase_if(request->headers,
+                      [&header](const auto& h) { return stdext::equalsIgnoringCase(h.first, header.first); });
         request->headers.push_back(header);
     }
     return queueOperation(Kind::Post, result, request, {});
@@ -327,7 +329,8 @@ void Http::onWebSocketEvent(int32_t operationId, WebSocketClient::EventType type
             [operationId] { g_lua.callGlobalField("g_http", "onWsOpen", operationId, "code::websocket_open"); });
         return;
     case WebSocketClient::EventType::Message:
-        g_dispatcher.addEvent([operationId, text] { g_lua.callGlobalField("g_http", "onWsMessage", operationId, text); });
+        g_dispatcher.addEvent(
+            [operationId, text] { g_lua.callGlobalField("g_http", "onWsMessage", operationId, text); });
         return;
     case WebSocketClient::EventType::Close:
     case WebSocketClient::EventType::Error: {

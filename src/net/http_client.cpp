@@ -12,7 +12,10 @@
 
 namespace {
 
-bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 std::shared_ptr<HttpResponse> failure(HttpResponse::Failure kind, std::string message, int code)
 {

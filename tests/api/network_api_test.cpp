@@ -52,7 +52,9 @@ TEST_F(NetworkApiTest, LoginObjectsReportToEnterGame)
     runLua("port = " + std::to_string(server.port()));
     expectPasses({"Login", R"(
         EnterGame = {}
-        function EnterGame.loginSuccess(id, session, worlds, characters) outcome = { id, session, worlds, characters } end
+        function EnterGame.loginSuccess(id, session, worlds, characters)
+            outcome = { id, session, worlds, characters }
+        end
         function EnterGame.loginFailed(id, message, code) outcome = { id, message, code } end
         LoginHttp.create():httpLogin('127.0.0.1', '/login', port, 'a@b.c', 'pw', 11, true, '')
     )"});
