@@ -84,37 +84,19 @@ double InputMessage::getDouble()
     return value / std::pow(10.0, precision);
 }
 
-uint8_t InputMessage::peekU8()
+template<typename T>
+T InputMessage::peek(T (InputMessage::*get)())
 {
     const uint32_t pos = m_readPos;
-    const uint8_t value = getU8();
+    const T value = (this->*get)();
     m_readPos = pos;
     return value;
 }
 
-uint16_t InputMessage::peekU16()
-{
-    const uint32_t pos = m_readPos;
-    const uint16_t value = getU16();
-    m_readPos = pos;
-    return value;
-}
-
-uint32_t InputMessage::peekU32()
-{
-    const uint32_t pos = m_readPos;
-    const uint32_t value = getU32();
-    m_readPos = pos;
-    return value;
-}
-
-uint64_t InputMessage::peekU64()
-{
-    const uint32_t pos = m_readPos;
-    const uint64_t value = getU64();
-    m_readPos = pos;
-    return value;
-}
+uint8_t InputMessage::peekU8() { return peek(&InputMessage::getU8); }
+uint16_t InputMessage::peekU16() { return peek(&InputMessage::getU16); }
+uint32_t InputMessage::peekU32() { return peek(&InputMessage::getU32); }
+uint64_t InputMessage::peekU64() { return peek(&InputMessage::getU64); }
 
 bool InputMessage::decryptRsa(int size)
 {

@@ -71,6 +71,9 @@ public:
 
 private:
     void checkRead(size_t bytes) const;
+    // Reads with `get` and moves the read position back.
+    template<typename T>
+    T peek(T (InputMessage::*get)());
     template<typename T>
     T readValue();
 
