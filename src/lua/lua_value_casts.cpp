@@ -11,16 +11,12 @@
 
 namespace {
 
-// Reads the named integer field of the table at the absolute index; a missing field reads as 0.
+// Reads the named integer field of the table at `table`; a missing field reads as 0. The stack is left as it
+// was, so a relative index stays valid across calls.
 int64_t integerField(int table, std::string_view key)
 {
     g_lua.getField(key, table);
     return g_lua.popInteger();
-}
-
-int absolute(int index)
-{
-    return index < 0 ? g_lua.stackSize() + index + 1 : index;
 }
 
 // A record from a table, its text form, or nil; anything else fails.
@@ -28,7 +24,7 @@ template<typename T, typename FromTable>
 bool castRecord(int index, T& out, const T& nilValue, FromTable fromTable)
 {
     if (g_lua.isTable(index)) {
-        fromTable(absolute(index));
+        fromTable(index);
         return true;
     }
     if (g_lua.isString(index)) {
@@ -231,9 +227,8 @@ bool luavalue_cast(int index, Device& out)
 {
     // A device has no text form.
     if (g_lua.isTable(index)) {
-        const int table = absolute(index);
-        out.type = static_cast<DeviceType>(integerField(table, "type"));
-        out.os = static_cast<OperatingSystem>(integerField(table, "os"));
+        out.type = static_cast<DeviceType>(integerField(index, "type"));
+        out.os = static_cast<OperatingSystem>(integerField(index, "os"));
         return true;
     }
     if (g_lua.isNil(index)) {
