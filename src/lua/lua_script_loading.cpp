@@ -5,6 +5,8 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <optional>
+
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "lua/lua_state_switch.h"
@@ -15,6 +17,18 @@ namespace {
 std::string popNameArgument(LuaInterface& lua)
 {
     return lua.stackSize() > 0 ? lua.popString() : std::string();
+}
+
+// Loads the script named by the top argument onto the stack; the error text, with nothing pushed, when that
+// fails. The caller raises it outside any catch block.
+std::optional<std::string> loadNamedScript(LuaInterface& lua)
+{
+    try {
+        lua.loadScript(popNameArgument(lua));
+        return std::nullopt;
+    } catch (const stdext::exception& e) {
+        return e.what();
+    }
 }
 
 } // namespace
@@ -114,32 +128,22 @@ void LuaInterface::loadFiles(const std::string& directory, bool recursive, const
 int LuaInterface::luaDoFile(lua_State* state)
 {
     const StateSwitch stateSwitch(state);
-    std::string error;
-    try {
-        const std::string fileName = popNameArgument(g_lua);
-        g_lua.loadScript(fileName);
-        lua_call(state, 0, LUA_MULTRET);
-        return lua_gettop(state);
-    } catch (const stdext::exception& e) {
-        error = e.what();
+    if (const std::optional<std::string> error = loadNamedScript(g_lua)) {
+        g_lua.pushString(*error);
+        return lua_error(state);
     }
-    g_lua.pushString(error);
-    return lua_error(state);
+    lua_call(state, 0, LUA_MULTRET);
+    return lua_gettop(state);
 }
 
 int LuaInterface::luaLoadFile(lua_State* state)
 {
     const StateSwitch stateSwitch(state);
-    std::string error;
-    try {
-        const std::string fileName = popNameArgument(g_lua);
-        g_lua.loadScript(fileName);
-        return 1;
-    } catch (const stdext::exception& e) {
-        error = e.what();
+    if (const std::optional<std::string> error = loadNamedScript(g_lua)) {
+        g_lua.pushString(*error);
+        return lua_error(state);
     }
-    g_lua.pushString(error);
-    return lua_error(state);
+    return 1;
 }
 
 int LuaInterface::luaDoFiles(lua_State* state)
@@ -160,15 +164,8 @@ int LuaInterface::luaDoFiles(lua_State* state)
 int LuaInterface::luaScriptLoader(lua_State* state)
 {
     const StateSwitch stateSwitch(state);
-    std::string error;
-    try {
-        const std::string moduleName = popNameArgument(g_lua);
-        g_lua.loadScript(moduleName);
-        return 1;
-    } catch (const stdext::exception& e) {
-        error = e.what();
-    }
-    // require adds this to its "module not found" message.
-    g_lua.pushString("\n\t" + error);
+    // require adds the error to its "module not found" message.
+    if (const std::optional<std::string> error = loadNamedScript(g_lua))
+        g_lua.pushString("\n\t" + *error);
     return 1;
 }
