@@ -110,7 +110,8 @@ void appendUpdateLog(std::string_view text)
 
 bool isValidReleaseId(const std::string& text)
 {
-    return std::regex_match(text, std::regex("[0-9]{14}-[a-f0-9]{32}"));
+    static const std::regex releaseId("[0-9]{14}-[a-f0-9]{32}");
+    return std::regex_match(text, releaseId);
 }
 
 void replaceFileAtomically(const fs::path& source, const fs::path& destination)

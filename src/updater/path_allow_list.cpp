@@ -141,7 +141,8 @@ bool isAllowedUpdatePath(std::string_view path)
         return false;
     if (std::find(kTopLevelFiles.begin(), kTopLevelFiles.end(), lower) != kTopLevelFiles.end())
         return true;
-    return std::regex_match(lower, std::regex(R"([a-z0-9_.-]+\.dll)"));
+    static const std::regex libraryName(R"([a-z0-9_.-]+\.dll)");
+    return std::regex_match(lower, libraryName);
 }
 
 fs::path checkUpdateDestination(const fs::path& path)

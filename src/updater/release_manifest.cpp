@@ -57,6 +57,8 @@ void validateStagedRelease(const json& manifest)
         files->size() > kMaxManifestFiles)
         throw UpdateError("Pacote de atualizacao invalido.");
 
+    // Compiled once: building the pattern costs far more than matching it, and a release lists thousands of files.
+    static const std::regex digestForm("[a-f0-9]{64}");
     const fs::path stagingRoot = stateDir / kStagingFolder / release;
     std::set<std::string> seen;
     uint64_t total = 0;
@@ -67,7 +69,7 @@ void validateStagedRelease(const json& manifest)
         const uint64_t limit = path == kLlvmPath ? kMaxLlvmFileSize : kMaxFileSize;
 
         if (!isAllowedUpdatePath(path) || !seen.insert(toLowerAscii(path)).second ||
-            !std::regex_match(sha256, std::regex("[a-f0-9]{64}")) || size > limit)
+            !std::regex_match(sha256, digestForm) || size > limit)
             throw UpdateError("Arquivo ou metadado de atualizacao recusado.");
 
         total += size;
