@@ -143,8 +143,14 @@ uint32_t launchClient()
 
     // The older names stay copies of the primary. (They are also hidden on Windows; Linux has no such attribute.)
     if (primaryIsFile) {
+        // Hashed once, when the first copy needs it: refreshing a copy leaves the primary as it was.
+        std::optional<std::string> primaryDigest;
         for (const fs::path& older : olderCopies) {
-            if (isRegularFile(older) && sha256OfFile(primary) != sha256OfFile(older))
+            if (!isRegularFile(older))
+                continue;
+            if (!primaryDigest)
+                primaryDigest = sha256OfFile(primary);
+            if (*primaryDigest != sha256OfFile(older))
                 replaceFileAtomically(primary, older);
         }
     }
