@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -101,7 +100,7 @@ uint32_t findRunningClient(uint32_t parent)
 
 bool isProcessAlive(uint32_t pid)
 {
-    if (pid == 0 || pid > static_cast<uint32_t>(INT_MAX))
+    if (!isKernelPid(pid))
         return false;
     // Our own child: reap it once it has ended, or it would stay a zombie that still answers kill().
     int status = 0;

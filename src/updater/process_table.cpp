@@ -18,14 +18,10 @@
 
 namespace updater {
 
-namespace {
-
 bool isKernelPid(uint32_t pid)
 {
     return pid != 0 && pid <= static_cast<uint32_t>(INT_MAX);
 }
-
-} // namespace
 
 std::vector<uint32_t> listProcessIds(std::error_code& ec)
 {

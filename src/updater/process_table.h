@@ -19,6 +19,9 @@ struct ProcessStat
     char state = '?';   // 'Z' zombie, 'X' dead, others alive
 };
 
+// 1 to INT_MAX: the ids the kernel hands out. Any other id names no process.
+[[nodiscard]] bool isKernelPid(uint32_t pid);
+
 // Ids of the processes in /proc, ascending; `ec` is set when /proc cannot be listed.
 [[nodiscard]] std::vector<uint32_t> listProcessIds(std::error_code& ec);
 // Fields of /proc/<pid>/stat; nullopt when the process is gone or unreadable.
