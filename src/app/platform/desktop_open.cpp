@@ -1,10 +1,8 @@
 // Opening web addresses and folders with the desktop's opener (xdg-open), started with an argument vector.
 #include "app/platform/platform.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/event_dispatcher.h"
+#include "core/string_utils.h"
 
 namespace {
 
@@ -13,10 +11,7 @@ constexpr int32_t DeferredOpenDelayMs = 50;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
+    return stdext::equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 } // namespace
