@@ -98,12 +98,7 @@ void X11Window::handleEvent(void* rawEvent)
         return Point(static_cast<int>(x / density), static_cast<int>(y / density));
     };
     const auto moveMouse = [this](const Point& position) {
-        m_inputEvent.type = Fw::MouseMoveInputEvent;
-        m_inputEvent.wheelDirection = Fw::MouseNoWheel;
-        m_inputEvent.mouseButton = Fw::MouseNoButton;
-        m_inputEvent.keyCode = Fw::KeyUnknown;
-        m_inputEvent.keyText.clear();
-        m_inputEvent.autoRepeatTicks = 0;
+        m_inputEvent.reset(Fw::MouseMoveInputEvent);
         m_inputEvent.mouseMoved = position - m_inputEvent.mousePos;
         setMousePosition(position);
         fireInputEvent();
