@@ -49,7 +49,7 @@ void ThreadPool::detach(std::function<void()> task)
         try {
             task();
         } catch (const std::exception& e) {
-            g_logger.error(fmt::format("ThreadPool: a detached task failed: {}", e.what()));
+            g_logger.error("ThreadPool: a detached task failed: {}", e.what());
         } catch (...) {
             g_logger.error("ThreadPool: a detached task failed with an unknown exception");
         }
