@@ -444,8 +444,6 @@ void decodeAll(const std::vector<uint8_t>& bytes, ApngFrames& out)
     out.delays = std::move(delays);
 }
 
-[[noreturn]] void onPngWriteError(png_structp png, png_const_charp message) { onPngError(png, message); }
-
 void writeToStream(png_structp png, png_bytep data, png_size_t length)
 {
     auto* out = static_cast<std::ostream*>(png_get_io_ptr(png));
@@ -461,7 +459,7 @@ class PngWriteHandle
 public:
     PngWriteHandle()
     {
-        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngWriteError, onPngWarning);
+        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
         if (!m_png)
             throw PngError("failed to create png writer");
         m_info = png_create_info_struct(m_png);
