@@ -13,6 +13,8 @@ using namespace test_images;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
+using testing::StrEq;
+using testing::ThrowsMessage;
 
 namespace {
 
@@ -91,33 +93,12 @@ TEST(Png, WriterRefusesWhatItCannotEncode)
 {
     const Bytes pixels(16, 0);
     std::stringstream out;
-    EXPECT_THROW(
-        {
-            try {
-                writePNG(out, 0, 1, 4, pixels.data());
-            } catch (const PngError& e) {
-                EXPECT_STREQ(e.what(), "invalid image");
-                throw;
-            }
-        },
-        PngError);
+    EXPECT_THAT([&] { writePNG(out, 0, 1, 4, pixels.data()); }, ThrowsMessage<PngError>(StrEq("invalid image")));
     EXPECT_THROW(writePNG(out, 1, 1, 4, nullptr), PngError);
-    EXPECT_THROW(
-        {
-            try {
-                writePNG(out, 1, 1, 5, pixels.data());
-            } catch (const PngError& e) {
-                EXPECT_STREQ(e.what(), "unsupported channel count");
-                throw;
-            }
-        },
-        PngError);
-    try {
-        writePNGFile(out, 1, 0, 4, pixels.data());
-        FAIL() << "no exception";
-    } catch (const stdext::exception& e) {
-        EXPECT_STREQ(e.what(), "failed to save PNG: invalid image");
-    }
+    EXPECT_THAT([&] { writePNG(out, 1, 1, 5, pixels.data()); },
+                ThrowsMessage<PngError>(StrEq("unsupported channel count")));
+    EXPECT_THAT([&] { writePNGFile(out, 1, 0, 4, pixels.data()); },
+                ThrowsMessage<stdext::exception>(StrEq("failed to save PNG: invalid image")));
 }
 
 TEST(Apng, AnimationGivesItsFirstFrameAndEveryComposedFrame)
