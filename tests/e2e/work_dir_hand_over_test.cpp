@@ -33,7 +33,6 @@ void setAge(const fs::path& file, std::chrono::seconds age)
     fs::last_write_time(file, fs::file_time_type::clock::now() - age);
 }
 
-// Lines a started program writes into `file` (it renames the file into place when done).
 // A stand-in for a newer build: records the arguments it was started with into `record`.
 void writeRecorder(const fs::path& file, const fs::path& record)
 {
