@@ -205,55 +205,22 @@ const uint8_t* FileStream::takeCached(uint32_t count)
     return bytes;
 }
 
-uint8_t FileStream::getU8()
+template<typename T>
+T FileStream::getValue()
 {
     if (m_caching)
-        return *takeCached(1);
-    uint8_t value = 0;
-    if (PHYSFS_readBytes(openHandle("read failed"), &value, 1) != 1)
+        return fromLittleEndian<T>(takeCached(sizeof(T)));
+    uint8_t bytes[sizeof(T)];
+    if (PHYSFS_readBytes(openHandle("read failed"), bytes, sizeof(T)) != static_cast<PHYSFS_sint64>(sizeof(T)))
         throwError("read failed", true);
-    return value;
+    return fromLittleEndian<T>(bytes);
 }
 
-uint16_t FileStream::getU16()
-{
-    if (m_caching)
-        return fromLittleEndian<uint16_t>(takeCached(2));
-    PHYSFS_uint16 value = 0;
-    if (!PHYSFS_readULE16(openHandle("read failed"), &value))
-        throwError("read failed", true);
-    return value;
-}
-
-uint32_t FileStream::getU32()
-{
-    if (m_caching)
-        return fromLittleEndian<uint32_t>(takeCached(4));
-    PHYSFS_uint32 value = 0;
-    if (!PHYSFS_readULE32(openHandle("read failed"), &value))
-        throwError("read failed", true);
-    return value;
-}
-
-int16_t FileStream::get16()
-{
-    if (m_caching)
-        return fromLittleEndian<int16_t>(takeCached(2));
-    PHYSFS_sint16 value = 0;
-    if (!PHYSFS_readSLE16(openHandle("read failed"), &value))
-        throwError("read failed", true);
-    return value;
-}
-
-int32_t FileStream::get32()
-{
-    if (m_caching)
-        return fromLittleEndian<int32_t>(takeCached(4));
-    PHYSFS_sint32 value = 0;
-    if (!PHYSFS_readSLE32(openHandle("read failed"), &value))
-        throwError("read failed", true);
-    return value;
-}
+uint8_t FileStream::getU8() { return getValue<uint8_t>(); }
+uint16_t FileStream::getU16() { return getValue<uint16_t>(); }
+uint32_t FileStream::getU32() { return getValue<uint32_t>(); }
+int16_t FileStream::get16() { return getValue<int16_t>(); }
+int32_t FileStream::get32() { return getValue<int32_t>(); }
 
 std::string FileStream::getString()
 {
@@ -278,39 +245,17 @@ std::string FileStream::getString()
     return text;
 }
 
-void FileStream::addU8(uint8_t value)
+template<typename T>
+void FileStream::addValue(T value)
 {
-    if (m_caching) {
-        writeCached(&value, 1);
-        return;
-    }
-    if (PHYSFS_writeBytes(openHandle("write failed"), &value, 1) != 1)
-        throwError("write failed", true);
+    uint8_t bytes[sizeof(T)];
+    toLittleEndian(value, bytes);
+    write(bytes, sizeof(bytes));
 }
 
-void FileStream::addU16(uint16_t value)
-{
-    if (m_caching) {
-        uint8_t bytes[2];
-        toLittleEndian(value, bytes);
-        writeCached(bytes, sizeof(bytes));
-        return;
-    }
-    if (!PHYSFS_writeULE16(openHandle("write failed"), value))
-        throwError("write failed", true);
-}
-
-void FileStream::addU32(uint32_t value)
-{
-    if (m_caching) {
-        uint8_t bytes[4];
-        toLittleEndian(value, bytes);
-        writeCached(bytes, sizeof(bytes));
-        return;
-    }
-    if (!PHYSFS_writeULE32(openHandle("write failed"), value))
-        throwError("write failed", true);
-}
+void FileStream::addU8(uint8_t value) { addValue(value); }
+void FileStream::addU16(uint16_t value) { addValue(value); }
+void FileStream::addU32(uint32_t value) { addValue(value); }
 
 void FileStream::addString(std::string_view text)
 {

@@ -72,6 +72,11 @@ private:
     // Cached reads of N bytes: checks the bound before moving.
     const uint8_t* takeCached(uint32_t count);
     void writeCached(const void* data, uint32_t length);
+    // One little-endian value, from the cache or straight from the file.
+    template<typename T>
+    T getValue();
+    template<typename T>
+    void addValue(T value);
 
     std::vector<uint8_t> m_data;
     std::string m_name;
