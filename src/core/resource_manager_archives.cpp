@@ -2,7 +2,6 @@
 #include "core/resource_manager.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -30,12 +29,6 @@ std::string withSlashes(std::string_view path)
     std::string result(path);
     std::replace(result.begin(), result.end(), '\\', '/');
     return result;
-}
-
-// "C:..." names a drive where archives are also made; here it would pass as relative.
-bool hasDrivePrefix(std::string_view path)
-{
-    return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
 }
 
 std::string_view archiveError(archive* reader)
@@ -81,15 +74,11 @@ std::string ResourceManager::archiveEntryTarget(std::string_view entryName, std:
     } else {
         candidate = name;
     }
-    if (candidate.empty() || hasDrivePrefix(candidate))
+    // An entry named from the root is refused, not taken as relative; the rest is checked like any
+    // work-directory path (drive prefixes, leaving the destination).
+    if (candidate.starts_with('/'))
         return "";
-
-    const fs::path normal = fs::path(candidate).lexically_normal();
-    const std::string generic = normal.generic_string();
-    if (normal.empty() || normal.is_absolute() || normal.has_root_name() || normal.has_root_directory() ||
-        generic == "." || generic == ".." || generic.starts_with("../"))
-        return "";
-    return generic;
+    return sanitizeWorkDirPath(candidate).generic_string();
 }
 
 bool ResourceManager::extractDownloadedArchive(const std::string& downloadPath, const std::string& destinationDir,
