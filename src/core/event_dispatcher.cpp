@@ -47,6 +47,28 @@ void appendMoved(List& to, List& from)
     from.clear();
 }
 
+Event& asEvent(Event& event) { return event; }
+Event& asEvent(const EventPtr& event) { return *event; }
+
+// Runs the list's events in order and empties it. When one throws, it and those before it leave the list;
+// the rest stay for the next run.
+template<typename List>
+void runInOrder(List& list)
+{
+    size_t started = 0;
+    try {
+        while (started < list.size()) {
+            Event& event = asEvent(list[started++]);
+            StatsTimer timer(StatsEvents, event.name());
+            event.execute();
+        }
+    } catch (...) {
+        list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(started));
+        throw;
+    }
+    list.clear();
+}
+
 } // namespace
 
 struct alignas(64) EventDispatcher::ThreadBuffer
@@ -203,18 +225,7 @@ void EventDispatcher::mergeThreadBuffers()
 void EventDispatcher::runEvents()
 {
     // Events posted meanwhile go to the buffers and run at the next poll.
-    size_t started = 0;
-    try {
-        while (started < m_events.size()) {
-            Event& event = *m_events[started++];
-            StatsTimer timer(StatsEvents, event.name());
-            event.execute();
-        }
-    } catch (...) {
-        m_events.erase(m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(started));
-        throw;
-    }
-    m_events.clear();
+    runInOrder(m_events);
 }
 
 void EventDispatcher::runScheduledEvents()
@@ -262,22 +273,6 @@ void EventDispatcher::runScheduledEvents()
     m_due.clear();
 }
 
-void EventDispatcher::runDeferredList()
-{
-    size_t started = 0;
-    try {
-        while (started < m_deferred.size()) {
-            Event& event = m_deferred[started++];
-            StatsTimer timer(StatsEvents, event.name());
-            event.execute();
-        }
-    } catch (...) {
-        m_deferred.erase(m_deferred.begin(), m_deferred.begin() + static_cast<std::ptrdiff_t>(started));
-        throw;
-    }
-    m_deferred.clear();
-}
-
 void EventDispatcher::collectDeferred()
 {
     const size_t count = bufferCount();
@@ -303,7 +298,7 @@ void EventDispatcher::runDeferredEvents()
             }
             return;
         }
-        runDeferredList();
+        runInOrder(m_deferred);
         collectDeferred();
     }
 }
@@ -317,8 +312,7 @@ void EventDispatcher::shutdown()
     // Events posted by the events run here still run.
     do {
         runEvents();
-        for (size_t i = 0; i < count; ++i)
-            collectEventsAndScheduled(*m_buffers[i]);
+        mergeThreadBuffers();
     } while (!m_events.empty());
 
     // Close the buffers. Whatever other threads managed to post before a buffer closed still runs below;

@@ -83,7 +83,6 @@ private:
     void runEvents();
     void runScheduledEvents();
     void runDeferredEvents();
-    void runDeferredList();
     void collectDeferred();
     size_t bufferCount() const { return m_bufferCount.load(std::memory_order_acquire); }
 
