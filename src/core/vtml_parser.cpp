@@ -86,6 +86,21 @@ bool followReference(std::string name, const VTMLVariables& scope, std::string& 
     }
 }
 
+bool isUrl(std::string_view text)
+{
+    return text.starts_with("http://") || text.starts_with("https://");
+}
+
+// URLs hold colons of their own: only a trailing colon, or ": " / ":\t" after the scheme, separates.
+size_t urlSeparator(std::string_view text)
+{
+    if (text.ends_with(':'))
+        return text.size() - 1;
+    const size_t afterScheme = text.find("://") + 3;
+    const size_t separator = text.find(": ", afterScheme);
+    return separator != std::string_view::npos ? separator : text.find(":\t", afterScheme);
+}
+
 bool startsWithAmpersand(const std::string& tag)
 {
     return !tag.empty() && tag.front() == '&';
@@ -178,29 +193,11 @@ void VTMLParser::parseNodeLine(std::string text)
     std::string value;
     bool unique = false;
 
-    if (text.starts_with("http://") || text.starts_with("https://")) {
-        // URLs hold colons of their own: only a trailing colon, or ": " / ":\t" after the scheme, separates.
-        if (text.back() == ':') {
-            tag = text.substr(0, text.size() - 1);
-            unique = true;
-        } else {
-            const size_t afterScheme = text.find("://") + 3;
-            size_t separator = text.find(": ", afterScheme);
-            if (separator == std::string::npos)
-                separator = text.find(":\t", afterScheme);
-            if (separator == std::string::npos) {
-                tag = text;
-            } else {
-                tag = text.substr(0, separator);
-                value = text.substr(separator + 1);
-                unique = true;
-            }
-        }
-    } else if (text.front() == '-') {
+    if (text.front() == '-') {
         value = text.substr(1);
         unique = text.find(':') != std::string::npos;
     } else {
-        const size_t separator = text.find(':');
+        const size_t separator = isUrl(text) ? urlSeparator(text) : text.find(':');
         if (separator == std::string::npos) {
             tag = text;
         } else {
