@@ -77,17 +77,16 @@ int readChannel(const std::string& part)
     return std::clamp(std::stoi(part), 0, 255);
 }
 
-// The fourth part: a percentage, a fraction of 1 when written with a point or exponent, else a byte.
+// The fourth part: a fraction of 1 when written with a point or exponent (and no "%"), else read as a
+// channel (a percentage or a byte).
 int readAlpha(const std::string& part)
 {
-    if (endsWithPercent(part))
-        return readChannel(part);
-    if (part.find_first_of(".eE") != std::string::npos) {
+    if (!endsWithPercent(part) && part.find_first_of(".eE") != std::string::npos) {
         double fraction = readDecimal(part);
         fraction = fraction > 0.0 ? std::min(fraction, 1.0) : 0.0;
         return clampToByte(std::round(fraction * 255.0));
     }
-    return std::clamp(std::stoi(part), 0, 255);
+    return readChannel(part);
 }
 
 // Saturation or lightness: a number, or a percentage, clamped to 0..1.
