@@ -17,6 +17,7 @@
 #include "core/point.h"
 #include "core/rect.h"
 #include "core/size.h"
+#include "core/stream_read.h"
 #include "core/string_utils.h"
 #include "lua/lua_interface.h"
 
@@ -31,17 +32,14 @@ constexpr size_t MaxRegexMatches = 10000;
 template<typename T>
 T parseWhole(const std::string& text, T fallback)
 {
-    std::istringstream in(text);
-    T value = fallback;
+    T value{};
     try {
-        in >> value;
+        if (stdext::read_whole(text, value))
+            return value;
     } catch (const std::exception&) {
         // A colour reader gives up on a bad channel by throwing; for scripts that is just a bad text.
-        return fallback;
     }
-    if (in.fail() || !in.eof())
-        return fallback;
-    return value;
+    return fallback;
 }
 
 template<typename T>
