@@ -1,8 +1,8 @@
 #include "api/framework_api.h"
 
 #include <arpa/inet.h>
+#include <endian.h>
 
-#include <cstring>
 #include <exception>
 #include <regex>
 #include <sstream>
@@ -53,37 +53,26 @@ std::string writeText(const T& value)
 // Scripts carry an IPv4 address as the network-order bytes read as a little-endian number.
 std::string ipToString(uint32_t address)
 {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(address), static_cast<unsigned char>(address >> 8),
-                                    static_cast<unsigned char>(address >> 16),
-                                    static_cast<unsigned char>(address >> 24)};
+    const uint32_t networkOrder = htole32(address);
     char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, bytes, text, sizeof(text));
+    inet_ntop(AF_INET, &networkOrder, text, sizeof(text));
     return text;
 }
 
 uint32_t stringToIp(const std::string& text)
 {
-    unsigned char bytes[4] = {};
-    if (inet_pton(AF_INET, text.c_str(), bytes) != 1)
+    uint32_t networkOrder = 0;
+    if (inet_pton(AF_INET, text.c_str(), &networkOrder) != 1)
         throw std::system_error(std::make_error_code(std::errc::invalid_argument),
                                 "stringtoip: '" + text + "' is not an IPv4 address");
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+    return le32toh(networkOrder);
 }
 
-// The API number's bytes, lowest first, are the network-order bytes the core function works on.
 std::vector<uint32_t> subnetAddresses(uint32_t address, uint8_t prefix)
 {
-    const unsigned char bytes[4] = {static_cast<unsigned char>(address), static_cast<unsigned char>(address >> 8),
-                                    static_cast<unsigned char>(address >> 16),
-                                    static_cast<unsigned char>(address >> 24)};
-    uint32_t networkOrder;
-    std::memcpy(&networkOrder, bytes, sizeof(networkOrder));
     std::vector<uint32_t> result;
-    for (const uint32_t entry : listSubnetAddresses(networkOrder, prefix)) {
-        unsigned char out[4];
-        std::memcpy(out, &entry, sizeof(out));
-        result.push_back(uint32_t{out[0]} | uint32_t{out[1]} << 8 | uint32_t{out[2]} << 16 | uint32_t{out[3]} << 24);
-    }
+    for (const uint32_t entry : listSubnetAddresses(htole32(address), prefix))
+        result.push_back(le32toh(entry));
     return result;
 }
 
