@@ -96,10 +96,8 @@ bool ResourceManager::setWriteDir(const std::string& path, bool /*create*/)
         return false;
     }
 
-    if (!m_writeDir.empty() && PHYSFS_unmount(m_writeDir.c_str())) {
-        if (auto it = std::find(m_searchPaths.begin(), m_searchPaths.end(), m_writeDir); it != m_searchPaths.end())
-            m_searchPaths.erase(it);
-    }
+    if (!m_writeDir.empty())
+        removeSearchPath(m_writeDir);
 
     m_writeDir = path;
     if (!addSearchPath(path, false))
