@@ -324,8 +324,6 @@ void X11Window::processSizeChange(SizeChange change, const Size& newSize)
             m_visible = true;
             changed = true;
             break;
-        case SizeChange::Other:
-            break;
     }
 
     Native& n = *m_native;

@@ -92,7 +92,7 @@ private:
     void processEvents();
     void handleEvent(void* event);
     void updateState(bool fromMap);
-    enum class SizeChange { Restored, Minimized, Maximized, Other };
+    enum class SizeChange { Restored, Minimized, Maximized };
     void processSizeChange(SizeChange change, const Size& newSize);
     void serveSelectionRequest(void* request);
 
