@@ -44,7 +44,7 @@ struct ModuleManager::AutoReload
     {
         for (WatchedModule& entry : state->watched) {
             for (WatchedFile& file : entry.files) {
-                const int64_t time = g_platform.getFileModificationTime(g_resources.getRealPath(file.path));
+                const int64_t time = g_resources.getFileTime(file.path);
                 if (time <= file.time)
                     continue;
                 file.time = time;
@@ -191,7 +191,7 @@ void ModuleManager::enableAutoReload()
             continue;
         AutoReload::WatchedModule entry{module, {}};
         for (const std::string& file : g_resources.listDirectoryFiles("/" + module->getName(), true, false, true)) {
-            const int64_t time = g_platform.getFileModificationTime(g_resources.getRealPath(file));
+            const int64_t time = g_resources.getFileTime(file);
             if (time > 0)
                 entry.files.push_back({file, time});
         }
