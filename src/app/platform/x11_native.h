@@ -82,6 +82,3 @@ struct X11Window::Native
 
 // Logs the renderer, version and vendor of the current context.
 void logGLRenderer();
-
-// Keeps Xlib's error handler from ending the program: X errors are logged.
-void installX11ErrorHandler();

@@ -41,8 +41,6 @@ int onX11Error(Display* display, XErrorEvent* error)
 
 PlatformWindow& g_window = s_window;
 
-void installX11ErrorHandler() { XSetErrorHandler(onX11Error); }
-
 void X11Window::Native::internAtoms(Display* connection)
 {
     const char* names[] = {"WM_PROTOCOLS",
@@ -185,7 +183,8 @@ void X11Window::init()
 {
     // Scripts may show or hide the pointer and read the clipboard from the logic thread.
     XInitThreads();
-    installX11ErrorHandler();
+    // Xlib's own handler would end the program: X errors are logged instead.
+    XSetErrorHandler(onX11Error);
 
     Native& n = *m_native;
     n.display = XOpenDisplay(nullptr);
