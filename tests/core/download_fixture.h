@@ -3,20 +3,11 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "core/download_cache.h"
 #include "core/vfs_fixture.h"
-
-// The whole content of a host file.
-inline std::string readHostFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class DownloadTest : public VfsTest
 {
@@ -41,8 +32,6 @@ protected:
         result->response = std::move(body);
         downloads->add(path, std::move(result));
     }
-
-    static std::string readHost(const std::filesystem::path& file) { return readHostFile(file); }
 
     // The work directory as it is mounted (with its trailing "/").
     std::string workDir() const { return host("work") + "/"; }

@@ -21,12 +21,6 @@ std::string modeName(const ::testing::TestParamInfo<Mode>& info)
     return info.param == Mode::File ? "FileMode" : "CachedMode";
 }
 
-std::string readHost(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The message a call raises, or "" when it does not raise.
 template<typename Call>
 std::string raised(Call&& call)

@@ -18,12 +18,6 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-std::string readHost(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Runs `body` with the given folder as the current directory.
 template<typename Body>
 void inDirectory(const std::filesystem::path& dir, Body&& body)

@@ -13,12 +13,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-std::string readHost(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Packs `files` (name, content) into a zip made by the system's zip tool.
 void makeZip(const std::filesystem::path& zipFile,
              const std::vector<std::pair<std::string, std::string>>& files)

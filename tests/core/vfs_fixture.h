@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,13 @@
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "support/temp_dir.h"
+
+// The whole content of a host file.
+inline std::string readHostFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class VfsTest : public ::testing::Test
 {
@@ -39,6 +48,8 @@ protected:
             ::close(replacement);
         }
     }
+
+    static std::string readHost(const std::filesystem::path& file) { return readHostFile(file); }
 
     // The host folder as PhysicsFS takes it.
     std::string host(const std::string& name = "") const { return (temp / name).string(); }
