@@ -69,8 +69,6 @@ public:
     // The image cursor in use (-1 for none) and its animation frame; main thread.
     int getCursorIndex() const { return m_cursorIndex; }
     int getCursorFrame() const { return m_cursorFrame; }
-    // The pointer's display count: the pointer shows while it is 0 or more.
-    int getCursorDisplayCount() const { return m_cursorDisplayCount; }
 
 private:
     struct Native; // Xlib and EGL handles, defined by the X11 source files
@@ -101,5 +99,5 @@ private:
     int m_cursorIndex{-1};
     int m_cursorFrame{0};
     Timer m_cursorTimer;
-    std::atomic<int> m_cursorDisplayCount{0};
+    std::atomic<int> m_cursorDisplayCount{0}; // the pointer shows while it is 0 or more
 };
