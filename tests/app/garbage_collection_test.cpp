@@ -2,45 +2,28 @@
 
 #include "app/garbage_collection.h"
 #include "core/clock.h"
-#include "core/resource_manager.h"
-#include "lua/lua_interface.h"
+#include "core/work_dir_fixture.h"
 
 namespace {
 
-class GarbageCollectionTest : public ::testing::Test
+class GarbageCollectionTest : public WorkDirTest
 {
 protected:
-    void SetUp() override
-    {
-        g_resources.init(nullptr);
-        g_lua.init();
-    }
     void TearDown() override
     {
-        g_lua.closeLuaState();
-        g_resources.terminate();
+        WorkDirTest::TearDown();
         g_clock.update();
-    }
-
-    static void run(std::string_view code)
-    {
-        g_lua.loadBuffer(code, "test");
-        g_lua.safeCall(0, 0);
     }
 
     // Drops a userdata whose finaliser marks the global "collected" when a full collection frees it; the
     // automatic collector is stopped so that only full collections free it.
-    static void makeGarbage()
+    void makeGarbage()
     {
-        run("collectgarbage('stop'); collected = false; "
-            "getmetatable(newproxy(true)).__gc = function() collected = true end");
+        runLua("collectgarbage('stop'); collected = false; "
+               "getmetatable(newproxy(true)).__gc = function() collected = true end");
     }
 
-    static bool collected()
-    {
-        g_lua.evaluateExpression("collected");
-        return luavalue_pop<bool>();
-    }
+    bool collected() { return evalLua<bool>("collected"); }
 
     static void setMillis(int64_t millis) { g_clock.setMicros(millis * 1000); }
 };
