@@ -145,12 +145,15 @@ std::shared_ptr<HttpRequest> Http::startOperation(const HttpResultPtr& result, c
 
 void Http::installProgress(Kind kind, const HttpResultPtr& result, HttpRequest& request)
 {
+    // The result holds the request and so its callback: a strong reference back would keep both forever.
+    const std::weak_ptr<HttpResult> weakResult = result;
     if (kind == Kind::Download) {
-        request.onProgress = [result, lastSample = SteadyClock::now(), bytesAtLastSample = uint64_t{0},
+        request.onProgress = [weakResult, lastSample = SteadyClock::now(), bytesAtLastSample = uint64_t{0},
                               lastEvent = std::optional<SteadyClock::time_point>{}](uint64_t received,
                                                                                      uint64_t total) mutable {
             const int32_t progress = percentage(received, total);
-            if (result->finished || result->canceled)
+            const HttpResultPtr result = weakResult.lock();
+            if (!result || result->finished || result->canceled)
                 return false;
             const auto now = SteadyClock::now();
             const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSample).count();
@@ -178,10 +181,11 @@ void Http::installProgress(Kind kind, const HttpResultPtr& result, HttpRequest& 
     }
 
     const char* event = kind == Kind::Get ? "onGetProgress" : "onPostProgress";
-    request.onProgress = [result, event, lastEvent = std::optional<SteadyClock::time_point>{}](
+    request.onProgress = [weakResult, event, lastEvent = std::optional<SteadyClock::time_point>{}](
                              uint64_t received, uint64_t total) mutable {
         const int32_t progress = percentage(received, total);
-        if (result->finished || result->canceled)
+        const HttpResultPtr result = weakResult.lock();
+        if (!result || result->finished || result->canceled)
             return false;
         result->progress = progress;
         const auto now = SteadyClock::now();

@@ -170,8 +170,11 @@ TEST_F(HttpTest, DownloadIsCachedUnderItsPathWithoutTheLeadingSlash)
                                       "|http_status::500|saved.bin|" + Crypt::crc32("boom", false)));
     EXPECT_EQ(http.getFile("saved.bin")->response, file);
 
+    // Once the cache lets go, nothing else holds the download.
+    const std::weak_ptr<HttpResult> cached = http.getFile("saved.bin");
     http.terminate();
     EXPECT_EQ(http.getFile("saved.bin"), nullptr);
+    EXPECT_TRUE(cached.expired());
 }
 
 TEST_F(HttpTest, ProgressArrivesWhileTheTransferRuns)
