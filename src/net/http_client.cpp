@@ -48,7 +48,9 @@ void HttpRequest::setActiveClient(httplib::ClientImpl* client)
     m_activeClient = client;
 }
 
-HttpClient::HttpClient(std::string caBundlePem) : m_caBundlePem(std::move(caBundlePem))
+void HttpClient::StoreDeleter::operator()(X509_STORE* store) const { X509_STORE_free(store); }
+
+HttpClient::HttpClient(const std::string& caBundlePem) : m_caStore(ca_bundle::makeStore(caBundlePem))
 {
     m_worker = std::thread([this] { work(); });
 }
@@ -120,13 +122,13 @@ std::shared_ptr<HttpResponse> HttpClient::perform(HttpRequest& request) const
 
         std::unique_ptr<httplib::ClientImpl> client;
         if (parsed->isSecure()) {
-            X509_STORE* store = ca_bundle::makeStore(m_caBundlePem);
-            if (!store)
+            if (!m_caStore)
                 return failure(HttpResponse::Failure::Other,
                                fmt::format("No certificate authority could be read from \"{}\"", ca_bundle::Path),
                                static_cast<int>(httplib::Error::SSLLoadingCerts));
             auto tls = std::make_unique<httplib::SSLClient>(parsed->host, parsed->port);
-            tls->set_ca_cert_store(store); // the TLS context takes ownership
+            X509_STORE_up_ref(m_caStore.get());
+            tls->set_ca_cert_store(m_caStore.get()); // the TLS context owns the reference taken for it
             tls->enable_server_certificate_verification(true); // includes the host name check
             client = std::move(tls);
         } else {

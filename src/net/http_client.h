@@ -5,6 +5,8 @@
 // the owner aborts first); requests still queued are dropped without completion.
 #pragma once
 
+#include <openssl/types.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -36,7 +38,7 @@ public:
     // Redirects followed per request before giving up.
     static constexpr int MaxRedirects = 10;
 
-    explicit HttpClient(std::string caBundlePem);
+    explicit HttpClient(const std::string& caBundlePem);
     ~HttpClient();
 
     HttpClient(const HttpClient&) = delete;
@@ -55,7 +57,12 @@ private:
     void work();
     std::shared_ptr<HttpResponse> perform(HttpRequest& request) const;
 
-    const std::string m_caBundlePem;
+    struct StoreDeleter
+    {
+        void operator()(X509_STORE* store) const;
+    };
+    // Read from the bundle once; each TLS connection takes a reference. Null when the bundle held none.
+    const std::unique_ptr<X509_STORE, StoreDeleter> m_caStore;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs; // guarded by m_mutex
