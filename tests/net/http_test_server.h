@@ -12,8 +12,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "net/server_thread.h"
 
 class HttpTestServer
 {
@@ -31,31 +32,34 @@ public:
     explicit HttpTestServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
         : m_server(std::move(server))
     {
-        m_server->set_logger([this](const httplib::Request& request, const httplib::Response&) {
-            std::lock_guard lock(m_mutex);
-            m_received.push_back({request.method, request.path, request.headers, request.body});
-        });
-        m_server->Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+        m_server->Get("/hello", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
             response.set_content("hello", "text/plain");
         });
-        m_server->Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        m_server->Get("/missing", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
             response.status = 404;
             response.set_content("x", "text/plain");
         });
-        m_server->Get("/fail", [](const httplib::Request&, httplib::Response& response) {
+        m_server->Get("/fail", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
             response.status = 500;
             response.set_content("boom", "text/plain");
         });
-        m_server->Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+        m_server->Post("/echo", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
             response.set_content(request.body, "text/plain");
         });
-        m_server->Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+        m_server->Get("/moved", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
             response.set_redirect("/hello");
         });
-        m_server->Get("/file.bin", [](const httplib::Request&, httplib::Response& response) {
+        m_server->Get("/file.bin", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
             response.set_content(std::string("\x00\x01\x02\xff\n", 5), "application/octet-stream");
         });
-        m_server->Get("/stalled", [this](const httplib::Request&, httplib::Response& response) {
+        m_server->Get("/stalled", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
             response.set_content_provider(
                 StalledSize, "application/octet-stream",
                 [this](size_t offset, size_t, httplib::DataSink& sink) {
@@ -69,16 +73,11 @@ public:
                     return sink.write(half.data(), half.size());
                 });
         });
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        m_port = m_serving.start("127.0.0.1");
     }
 
-    ~HttpTestServer()
-    {
-        release();
-        m_server->stop();
-        m_thread.join();
-    }
+    // A stalled answer must not keep the server from stopping.
+    ~HttpTestServer() { release(); }
 
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -106,11 +105,19 @@ public:
     }
 
 private:
+    // In the handler, before the answer goes out: a client that waits for each answer sees its requests
+    // recorded in the order it made them.
+    void record(const httplib::Request& request)
+    {
+        std::lock_guard lock(m_mutex);
+        m_received.push_back({request.method, request.path, request.headers, request.body});
+    }
+
     std::unique_ptr<httplib::Server> m_server;
-    int m_port = -1;
-    std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_released = false;           // guarded by m_mutex
     std::vector<Received> m_received;  // guarded by m_mutex
+    ServerThread m_serving{*m_server}; // stops first, while the rest still stands
+    uint16_t m_port = 0;
 };

@@ -8,8 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "net/server_thread.h"
 
 class LoginServer
 {
@@ -33,21 +34,13 @@ public:
             response.status = m_status;
             response.set_content(m_body, "application/json");
         });
-        // Bound and listening from here on: connections wait in the backlog until the thread accepts them.
-        m_port = m_server->bind_to_any_port(address);
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    }
-
-    ~LoginServer()
-    {
-        m_server->stop();
-        m_thread.join();
+        m_port = m_serving.start(address);
     }
 
     LoginServer(const LoginServer&) = delete;
     LoginServer& operator=(const LoginServer&) = delete;
 
-    uint16_t port() const { return static_cast<uint16_t>(m_port); }
+    uint16_t port() const { return m_port; }
 
     void answer(int status, std::string body)
     {
@@ -64,10 +57,10 @@ public:
 
 private:
     std::unique_ptr<httplib::Server> m_server;
-    int m_port = -1;
-    std::thread m_thread;
     std::mutex m_mutex;
     int m_status = 200;                 // guarded by m_mutex
     std::string m_body;                 // guarded by m_mutex
     std::vector<Received> m_received;   // guarded by m_mutex
+    ServerThread m_serving{*m_server};  // stops first, while the rest still stands
+    uint16_t m_port = 0;
 };
