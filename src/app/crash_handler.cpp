@@ -423,8 +423,11 @@ void installCrashHandler()
     if (dladdr(reinterpret_cast<void*>(&installCrashHandler), &self) != 0)
         executableBase = self.dli_fbase;
 
-    demangleBuffer = static_cast<char*>(std::malloc(DemangleCapacity));
-    demangleCapacity = demangleBuffer ? DemangleCapacity : 0;
+    // Every application init installs the handler again: the buffer is made once.
+    if (!demangleBuffer) {
+        demangleBuffer = static_cast<char*>(std::malloc(DemangleCapacity));
+        demangleCapacity = demangleBuffer ? DemangleCapacity : 0;
+    }
 
     tzset();
     const time_t now = time(nullptr);
