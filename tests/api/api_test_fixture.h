@@ -71,13 +71,6 @@ protected:
         g_resources.setUserDirOverride({});
     }
 
-    // Runs a chunk; script errors throw LuaException.
-    void runLua(std::string_view code, const std::string& chunkName = "=test")
-    {
-        g_lua.loadBuffer(code, chunkName);
-        g_lua.safeCall(0, 0);
-    }
-
     // Runs a snippet and reports its error, with the traceback, as a test failure.
     void expectPasses(const LuaCase& luaCase)
     {

@@ -57,9 +57,10 @@ protected:
         return texts;
     }
 
-    void runLua(std::string_view code)
+    // Runs a chunk; script errors throw LuaException.
+    void runLua(std::string_view code, const std::string& chunkName = "=test")
     {
-        g_lua.loadBuffer(code, "=test");
+        g_lua.loadBuffer(code, chunkName);
         g_lua.safeCall(0, 0);
     }
 
