@@ -54,6 +54,7 @@ TEST_F(ApplicationTest, StartupOptionsJoinTheArgumentsAfterTheProgram)
         EXPECT_EQ(app.getStartupOptions(), c.options);
         EXPECT_EQ(app.getStartupArgs(), c.args);
         EXPECT_EQ(g_platform.getDevice().type == DeviceType::Mobile, c.mobile) << c.options;
+        g_lua.closeLuaState(); // the next init makes a fresh one
     }
 }
 
