@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Api, Services, testing::ValuesIn(ServiceCases),
 TEST_F(ApiTest, ProtectedSecretNeverReachesTheLog)
 {
     runLua("local stored = g_crypt.encrypt('s3cr3t-value') g_logger.info('stored ' .. stored)");
-    for (const auto& message : g_logger.getHistory())
-        EXPECT_THAT(message.text, Not(HasSubstr("s3cr3t-value")));
+    for (const auto& text : logMark.texts())
+        EXPECT_THAT(text, Not(HasSubstr("s3cr3t-value")));
 }
 
 TEST_F(ApiTest, LoggerWritesFromScriptsAtTheirLevels)

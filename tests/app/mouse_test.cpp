@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "graphics/image_builders.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 #include <X11/extensions/Xfixes.h>
@@ -18,17 +19,6 @@ using testing::HasSubstr;
 namespace {
 
 X11Window& window() { return dynamic_cast<X11Window&>(g_window); }
-
-std::vector<std::string> errorsSince(size_t historySize)
-{
-    std::vector<std::string> errors;
-    const auto history = g_logger.getHistory();
-    for (size_t i = historySize; i < history.size(); ++i) {
-        if (history[i].level == Fw::LogError)
-            errors.push_back(history[i].text);
-    }
-    return errors;
-}
 
 std::string stillPng(uint32_t width, uint32_t height)
 {
@@ -64,7 +54,7 @@ protected:
         g_window.init();
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.setWriteDir(m_dir.path().string(), true));
-        m_historySize = g_logger.getHistory().size();
+        m_logMark = LogMark();
     }
 
     void TearDown() override
@@ -108,7 +98,7 @@ protected:
 
     std::optional<PrivateXServer> m_server;
     TempDir m_dir;
-    size_t m_historySize{0};
+    LogMark m_logMark; // set again at the end of SetUp
 };
 
 } // namespace
@@ -128,7 +118,7 @@ TEST_F(MouseTest, CursorsFileLoadsStillAndAnimatedCursorsAndShowsTheDefault)
     m_server->run("xdotool", {"mousemove", "--window", std::to_string(window().getNativeWindow()), "20", "20"});
 
     g_mouse.loadCursors("/cursors/cursors");
-    EXPECT_THAT(errorsSince(m_historySize), ElementsAre());
+    EXPECT_THAT(m_logMark.texts(Fw::LogError), ElementsAre());
     const int defaultId = g_mouse.getCursorId("default");
     const int busyId = g_mouse.getCursorId("busy");
     ASSERT_GE(defaultId, 0);
@@ -217,22 +207,22 @@ TEST_F(MouseTest, LoadErrorsAreLoggedAndEarlierCursorsStay)
     EXPECT_EQ(g_mouse.getCursorId("fourth"), -1);
     // The load stopped before showing the default cursor.
     EXPECT_EQ(window().getCursorIndex(), -1);
-    const auto errors = errorsSince(m_historySize);
+    const auto errors = m_logMark.texts(Fw::LogError);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors[errors.size() - 2], "Unable to load cursor missing");
     EXPECT_EQ(errors.back(), "Unable to load cursors file: VTML error in '/broken.vtml:11': child node with tag 'image' not found");
 
-    m_historySize = g_logger.getHistory().size();
+    m_logMark = LogMark();
     g_mouse.loadCursors("/nowhere");
-    EXPECT_THAT(errorsSince(m_historySize), ElementsAre(HasSubstr("Unable to load cursors file: ")));
+    EXPECT_THAT(m_logMark.texts(Fw::LogError), ElementsAre(HasSubstr("Unable to load cursors file: ")));
 
     m_dir.write("bad_hot_spot.vtml", "Cursors\n  x\n    image: a.png\n    hot-spot: 1\n");
-    m_historySize = g_logger.getHistory().size();
+    m_logMark = LogMark();
     g_mouse.loadCursors("/bad_hot_spot");
-    EXPECT_THAT(errorsSince(m_historySize), ElementsAre(HasSubstr("Unable to load cursors file: ")));
+    EXPECT_THAT(m_logMark.texts(Fw::LogError), ElementsAre(HasSubstr("Unable to load cursors file: ")));
 
-    m_historySize = g_logger.getHistory().size();
+    m_logMark = LogMark();
     g_mouse.addCursor("ghost", "/ghost.png", Point(0, 0));
-    EXPECT_EQ(errorsSince(m_historySize).back(), "Unable to load cursor ghost");
+    EXPECT_EQ(m_logMark.texts(Fw::LogError).back(), "Unable to load cursor ghost");
     EXPECT_EQ(g_mouse.getCursorId("ghost"), -1);
 }

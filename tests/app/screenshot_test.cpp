@@ -14,6 +14,7 @@
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "graphics/image.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 using testing::ElementsAre;
@@ -127,15 +128,15 @@ TEST_F(ScreenshotTest, RequestFromAnotherThreadWaitsForTheRenderPollAndDefaultsI
 TEST_F(ScreenshotTest, AFileThatCannotBeWrittenLogsOneErrorAndNothingElse)
 {
     m_dir.write("blocker", "a file, not a folder");
-    const size_t before = g_logger.getHistory().size();
+    const LogMark mark;
 
     requestWindowScreenshot("blocker/shot.png");
     takePendingScreenshots();
     g_threadPool->waitForIdle();
 
-    const auto history = g_logger.getHistory();
-    ASSERT_EQ(history.size(), before + 1);
-    EXPECT_EQ(history.back().level, Fw::LogError);
-    EXPECT_THAT(history.back().text, HasSubstr("Can't do screenshot: "));
-    EXPECT_TRUE(history.back().text.starts_with("Can't do screenshot: "));
+    const auto logged = mark.records();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged.back().level, Fw::LogError);
+    EXPECT_THAT(logged.back().text, HasSubstr("Can't do screenshot: "));
+    EXPECT_TRUE(logged.back().text.starts_with("Can't do screenshot: "));
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/thread_pool.h"
-#include "core/logger.h"
+#include "support/log_history.h"
 
 using ::testing::HasSubstr;
 
@@ -58,6 +58,7 @@ TEST(ThreadPool, WaitForIdleWaitsForEveryDetachedTask)
 
 TEST(ThreadPool, FailingDetachedTaskIsLoggedAndTheWorkerGoesOn)
 {
+    const LogMark mark;
     ThreadPool pool(2);
     pool.detach([] { throw std::runtime_error("detached boom"); });
     pool.waitForIdle();
@@ -67,9 +68,9 @@ TEST(ThreadPool, FailingDetachedTaskIsLoggedAndTheWorkerGoesOn)
     pool.waitForIdle();
     EXPECT_EQ(done.load(), 10);
 
-    const auto history = g_logger.getHistory();
-    ASSERT_FALSE(history.empty());
-    EXPECT_THAT(history.back().text, HasSubstr("detached boom"));
+    const auto logged = mark.texts();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_THAT(logged.back(), HasSubstr("detached boom"));
 }
 
 TEST(ThreadPool, DestructionRunsWorkQueuedLate)

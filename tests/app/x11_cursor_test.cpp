@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/x11_test_fixture.h"
-#include "core/logger.h"
 #include "core/resource_manager.h"
 #include "graphics/apng.h"
 #include "graphics/image.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 #include <X11/extensions/Xfixes.h>
@@ -28,12 +28,6 @@ struct ShownCursor
 
     bool operator==(const ShownCursor&) const = default;
 };
-
-std::string lastLogLine()
-{
-    const auto history = g_logger.getHistory();
-    return history.empty() ? "" : history.back().text;
-}
 
 } // namespace
 
@@ -131,11 +125,11 @@ TEST_F(X11CursorTest, AnimatedCursorAdvancesFrameByFrame)
 TEST_F(X11CursorTest, FailedCursorsAddNothing)
 {
     EXPECT_EQ(m_window.loadMouseCursor("/missing", Point(0, 0)), -1);
-    EXPECT_THAT(lastLogLine(), HasSubstr("unable to load cursor image file /missing"));
+    EXPECT_THAT(lastLogText(), HasSubstr("unable to load cursor image file /missing"));
 
     const std::vector<uint8_t> rgb = {1, 2, 3};
     EXPECT_EQ(m_window.internalLoadMouseCursor(std::make_shared<Image>(Size(1, 1), 3, rgb.data()), Point(0, 0)), -1);
-    EXPECT_EQ(lastLogLine(), "Failed to create colored cursor");
+    EXPECT_EQ(lastLogText(), "Failed to create colored cursor");
 
     const std::vector<uint8_t> rgba = {1, 2, 3, 255};
     EXPECT_EQ(m_window.internalLoadMouseCursor(std::make_shared<Image>(Size(1, 1), 4, rgba.data()), Point(0, 0)), 0);
@@ -149,11 +143,11 @@ TEST_F(X11CursorTest, FullscreenKeepsTheSystemPointer)
     ASSERT_EQ(m_window.internalLoadMouseCursor(std::make_shared<Image>(Size(1, 1), 4, rgba.data()), Point(0, 0)), 0);
     m_window.setFullscreen(true);
     EXPECT_TRUE(m_window.isFullscreen());
-    EXPECT_EQ(lastLogLine(), "[window] Modo tela cheia: ponteiro nativo restaurado, contador=1.");
+    EXPECT_EQ(lastLogText(), "[window] Modo tela cheia: ponteiro nativo restaurado, contador=1.");
     m_window.setMouseCursor(0);
     EXPECT_EQ(m_window.getCursorIndex(), -1);
     m_window.setFullscreen(false);
-    EXPECT_EQ(lastLogLine(), "[window] Modo janela: ponteiro nativo restaurado, contador=3.");
+    EXPECT_EQ(lastLogText(), "[window] Modo janela: ponteiro nativo restaurado, contador=3.");
 }
 
 TEST_F(X11CursorTest, SystemCursorsByName)

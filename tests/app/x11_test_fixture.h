@@ -18,6 +18,7 @@
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "support/child_process.h"
+#include "support/log_history.h"
 #include "support/private_x_server.h"
 
 // Xlib after the project's headers: its macros break them.
@@ -103,6 +104,7 @@ protected:
     X11Window m_window;
     std::vector<InputEvent> m_events;
     std::vector<Size> m_resizes;
+    LogMark m_logMark; // made before SetUp, so it also sees what opening the window logged
 };
 
 class X11WindowManagerTest : public X11WindowTest

@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <GLES3/gl3.h>
 
 #include "app/x11_test_fixture.h"
-#include "core/logger.h"
 #include "core/resource_manager.h"
 #include "graphics/image.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 using testing::AnyOf;
@@ -18,13 +20,10 @@ using testing::StartsWith;
 
 namespace {
 
-bool historyContains(const std::string& text)
+bool loggedSince(const LogMark& mark, const std::string& text)
 {
-    for (const auto& message : g_logger.getHistory()) {
-        if (message.text.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
+    return std::ranges::any_of(mark.texts(),
+                               [&](const std::string& logged) { return logged.find(text) != std::string::npos; });
 }
 
 } // namespace
@@ -40,7 +39,7 @@ TEST_F(X11WindowTest, OpensCentredAtTheDefaultSizeWithAnOpenGLES3Context)
 
     EXPECT_THAT(reinterpret_cast<const char*>(glGetString(GL_VERSION)), StartsWith("OpenGL ES 3"));
     EXPECT_THAT(reinterpret_cast<const char*>(glGetString(GL_RENDERER)), HasSubstr("llvmpipe"));
-    EXPECT_TRUE(historyContains("OpenGL ES context: llvmpipe"));
+    EXPECT_TRUE(loggedSince(m_logMark, "OpenGL ES context: llvmpipe"));
 
     showAndWait();
     const ProgramResult info = m_server->run("xwininfo", {"-id", windowId()});
@@ -79,7 +78,7 @@ TEST_F(X11WindowTest, IconIsPublishedForTheWindowManager)
     EXPECT_THAT(icon.out, HasSubstr("_NET_WM_ICON = 2, 1, 4294901760, 2147483903"));
 
     m_window.setIcon("/missing");
-    EXPECT_TRUE(historyContains("unable to load icon file /missing"));
+    EXPECT_TRUE(loggedSince(m_logMark, "unable to load icon file /missing"));
     g_resources.terminate();
 }
 

@@ -18,9 +18,9 @@
 #include "app/platform/platform.h"
 #include "core/base64.h"
 #include "core/crypt.h"
-#include "core/logger.h"
 #include "core/resource_manager.h"
 #include "support/child_process.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 using ::testing::HasSubstr;
@@ -344,11 +344,11 @@ TEST(Crypt, RsaWithoutAKeyFailsSafely)
     EXPECT_EQ(buffer, std::string(16, 'x'));
 
     // A private key before the public one is refused; so is a text that is no number.
-    const size_t historyStart = g_logger.getHistory().size();
+    const LogMark mark;
     crypt.rsaSetPrivateKey("11", "13", "103");
-    const auto history = g_logger.getHistory();
-    ASSERT_GT(history.size(), historyStart);
-    EXPECT_THAT(history.back().text, HasSubstr("no public key"));
+    const auto logged = mark.texts();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_THAT(logged.back(), HasSubstr("no public key"));
     crypt.rsaSetPublicKey("not a number", "17");
     EXPECT_EQ(crypt.rsaGetSize(), 0);
 

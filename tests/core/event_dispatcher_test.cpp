@@ -13,8 +13,8 @@
 
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
-#include "core/logger.h"
 #include "core/thread_number.h"
+#include "support/log_history.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -58,11 +58,11 @@ protected:
     std::vector<std::string> trace;
 };
 
-size_t countLogged(std::string_view needle)
+// How many messages since the mark contain the needle.
+size_t countLogged(const LogMark& mark, std::string_view needle)
 {
-    const auto history = g_logger.getHistory();
-    return std::count_if(history.begin(), history.end(),
-                         [&](const Logger::LogMessage& message) { return message.text.find(needle) != std::string::npos; });
+    const auto contains = [&](const std::string& text) { return text.find(needle) != std::string::npos; };
+    return static_cast<size_t>(std::ranges::count_if(mark.texts(), contains));
 }
 
 } // namespace
@@ -356,7 +356,7 @@ TEST_F(EventDispatcherTest, ThrowingCycleEventKeepsCycling)
 TEST_F(EventDispatcherTest, DeferredRoundsAreCappedPerPoll)
 {
     constexpr size_t Cap = EventDispatcher::MaxDeferredRoundsPerPoll;
-    const size_t loggedBefore = countLogged("kept deferring");
+    const LogMark mark;
     size_t runs = 0;
     const size_t total = Cap + 10;
     std::function<void()> step = [&] {
@@ -369,7 +369,7 @@ TEST_F(EventDispatcherTest, DeferredRoundsAreCappedPerPoll)
     EXPECT_EQ(runs, Cap);
     dispatcher.poll();
     EXPECT_EQ(runs, total);
-    EXPECT_EQ(countLogged("kept deferring"), loggedBefore + 1);
+    EXPECT_EQ(countLogged(mark, "kept deferring"), 1u);
 }
 
 TEST_F(EventDispatcherTest, ShutdownRunsPendingEventsAndDropsTheRest)
@@ -403,12 +403,12 @@ TEST_F(EventDispatcherTest, ShutdownRunsPendingEventsAndDropsTheRest)
 TEST(EventDispatcher, PostBeforeInitIsADummyAndWarns)
 {
     EventDispatcher dispatcher;
-    const size_t loggedBefore = countLogged("\"Early\" posted before init");
+    const LogMark mark;
     bool ran = false;
     const EventPtr early = dispatcher.addEventEx("Early", [&] { ran = true; });
     dispatcher.scheduleEvent([&] { ran = true; }, 0);
     dispatcher.deferEvent([&] { ran = true; });
-    EXPECT_EQ(countLogged("\"Early\" posted before init"), loggedBefore + 1);
+    EXPECT_EQ(countLogged(mark, "\"Early\" posted before init"), 1u);
 
     dispatcher.init(2);
     dispatcher.poll();

@@ -9,6 +9,7 @@
 
 #include "core/logger.h"
 #include "core/network_utils.h"
+#include "support/log_history.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -75,11 +76,12 @@ TEST(ListSubnetAddresses, PrefixBelowSixteenGivesNothingAndWarns)
 {
     for (const uint8_t prefix : {0, 1, 8, 15}) {
         SCOPED_TRACE(prefix);
+        const LogMark mark;
         EXPECT_THAT(listSubnetAddresses(address("10.0.0.0"), prefix), IsEmpty());
-        const std::vector<Logger::LogMessage> history = g_logger.getHistory();
-        ASSERT_THAT(history, Not(IsEmpty()));
-        EXPECT_EQ(history.back().level, Fw::LogWarning);
-        EXPECT_THAT(history.back().text, HasSubstr("prefix /" + std::to_string(prefix) + " "));
+        const std::vector<Logger::LogMessage> logged = mark.records();
+        ASSERT_THAT(logged, Not(IsEmpty()));
+        EXPECT_EQ(logged.back().level, Fw::LogWarning);
+        EXPECT_THAT(logged.back().text, HasSubstr("prefix /" + std::to_string(prefix) + " "));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/logger.h"
 #include "core/resource_manager.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 // The whole content of a host file.
@@ -66,18 +67,9 @@ protected:
     }
 
     // Error messages logged since the test began.
-    std::vector<std::string> loggedErrors() const
-    {
-        std::vector<std::string> errors;
-        const auto history = g_logger.getHistory();
-        for (size_t i = historyStart; i < history.size(); ++i) {
-            if (history[i].level == Fw::LogError)
-                errors.push_back(history[i].text);
-        }
-        return errors;
-    }
+    std::vector<std::string> loggedErrors() const { return logMark.texts(Fw::LogError); }
 
     TempDir temp;
     ResourceManager resources;
-    size_t historyStart = g_logger.getHistory().size();
+    LogMark logMark;
 };

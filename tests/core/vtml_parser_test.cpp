@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "core/vtml_document.h"
 #include "core/vtml_parser.h"
+#include "support/log_history.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -54,19 +55,13 @@ std::string dump(const VTMLNodePtr& node)
     return out;
 }
 
-// Error messages logged while `work` runs.
+// Messages of the level logged while `work` runs.
 template<typename Work>
 std::vector<std::string> loggedDuring(Fw::LogLevel level, Work work)
 {
-    const size_t start = g_logger.getHistory().size();
+    const LogMark mark;
     work();
-    std::vector<std::string> texts;
-    const auto history = g_logger.getHistory();
-    for (size_t i = start; i < history.size(); ++i) {
-        if (history[i].level == level)
-            texts.push_back(history[i].text);
-    }
-    return texts;
+    return mark.texts(level);
 }
 
 struct ParseCase

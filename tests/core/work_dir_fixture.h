@@ -16,6 +16,7 @@
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 class WorkDirTest : public testing::Test
@@ -46,16 +47,7 @@ protected:
     }
 
     // Messages of the given level logged since the test began.
-    std::vector<std::string> logged(Fw::LogLevel level) const
-    {
-        std::vector<std::string> texts;
-        const auto history = g_logger.getHistory();
-        for (size_t i = historyStart; i < history.size(); ++i) {
-            if (history[i].level == level)
-                texts.push_back(history[i].text);
-        }
-        return texts;
-    }
+    std::vector<std::string> logged(Fw::LogLevel level) const { return logMark.texts(level); }
 
     // Runs a chunk; script errors throw LuaException.
     void runLua(std::string_view code, const std::string& chunkName = "=test")
@@ -86,5 +78,5 @@ protected:
     }
 
     TempDir dir;
-    size_t historyStart = g_logger.getHistory().size();
+    LogMark logMark;
 };

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/logger.h"
 #include "graphics/image_builders.h"
+#include "support/log_history.h"
 
 using namespace test_images;
 using testing::ElementsAre;
@@ -19,12 +19,6 @@ Bytes readFixture(const std::string& name)
 {
     std::ifstream in(std::string(MORLIXA_FIXTURES_DIR) + "/images/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string lastLogLine()
-{
-    const auto history = g_logger.getHistory();
-    return history.empty() ? "" : history.back().text;
 }
 
 } // namespace
@@ -106,7 +100,7 @@ TEST(Gif, OversizedAnimationFallsBackToItsFirstFrame)
     EXPECT_TRUE(image->getFrames().empty());
     EXPECT_THAT(std::vector<uint8_t>(image->getPixels().begin(), image->getPixels().begin() + 4),
                 ElementsAre(255, 0, 0, 255));
-    EXPECT_EQ(lastLogLine(), "GIF animation too large (200x100, 900 frames); only the first frame is shown.");
+    EXPECT_EQ(lastLogText(), "GIF animation too large (200x100, 900 frames); only the first frame is shown.");
 }
 
 TEST(Gif, RefusesWhatIsNotAGifWithinTheLimits)

@@ -7,27 +7,22 @@
 #include <iterator>
 
 #include "core/exception.h"
-#include "core/logger.h"
 #include "core/resource_manager.h"
 #include "graphics/image_builders.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 using namespace test_images;
 using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace {
 
 ImagePtr rgba(int width, int height, const Bytes& pixels)
 {
     return std::make_shared<Image>(Size(width, height), 4, pixels.data());
-}
-
-std::string lastLogLine()
-{
-    const auto history = g_logger.getHistory();
-    return history.empty() ? "" : history.back().text;
 }
 
 // The write directory of the resource manager, searchable for reading, in a fresh folder.
@@ -145,7 +140,7 @@ TEST(Image, QRCodeHasALightBorderAroundTheModules)
     EXPECT_THAT(pixel(2, 2), ElementsAre(0, 0, 0, 255)); // corner of a finder pattern
 
     EXPECT_EQ(Image::fromQRCode(std::string(2400, 'x'), 2), nullptr);
-    EXPECT_THAT(lastLogLine(), HasSubstr("Failed to encode qr-code: 'xxxx"));
+    EXPECT_THAT(lastLogText(), HasSubstr("Failed to encode qr-code: 'xxxx"));
     EXPECT_EQ(Image::fromQRCode("x", -1), nullptr);
 }
 
@@ -175,12 +170,12 @@ TEST_F(ImageFilesTest, SavedImageLoadsBackByNameWithoutFileType)
 TEST_F(ImageFilesTest, UnreadableFileIsLoggedAndUndecodableBytesAreNot)
 {
     EXPECT_EQ(Image::load("/missing"), nullptr);
-    EXPECT_THAT(lastLogLine(), HasSubstr("Unable to load image '/missing.png': "));
+    EXPECT_THAT(lastLogText(), HasSubstr("Unable to load image '/missing.png': "));
 
     m_dir.write("text.png", "not an image");
-    const size_t before = g_logger.getHistory().size();
+    const LogMark mark;
     EXPECT_EQ(Image::load("/text.png"), nullptr);
-    EXPECT_EQ(g_logger.getHistory().size(), before);
+    EXPECT_THAT(mark.texts(), IsEmpty());
 }
 
 TEST_F(ImageFilesTest, SavingAnEmptyImageFailsWithTheEncoderText)

@@ -119,12 +119,12 @@ TEST_F(LuaBinder, MemberCallsOnNilWarnAndReturnDefaults)
     EXPECT_TRUE(eval<bool>("flag == false"));
     EXPECT_EQ(eval<std::string>("text"), "");
     EXPECT_EQ(eval<int>("stackCount"), 0);
-    EXPECT_EQ(lastLog(), "Lua warning: member function call skipped because the passed object is nil");
+    EXPECT_EQ(lastLogText(), "Lua warning: member function call skipped because the passed object is nil");
 
     // An object of an unrelated class is treated as nil.
     setGlobal("unrelated", std::make_shared<LuaTestUnrelated>());
     EXPECT_EQ(eval<int>("LuaTestShape.getSize(unrelated)"), 0);
-    EXPECT_EQ(lastLog(), "Lua warning: member function call skipped because the passed object is nil");
+    EXPECT_EQ(lastLogText(), "Lua warning: member function call skipped because the passed object is nil");
 }
 
 TEST_F(LuaBinder, StackMembersReadTheirOwnArguments)
@@ -185,13 +185,13 @@ TEST_F(LuaBinder, HeldLuaFunctionsAreWeak)
 
     run("setCallback(function(n) error('callback broke') end)");
     callback(1);
-    EXPECT_THAT(lastLog(), StartsWith("Lua function callback failed: LUA ERROR:"));
-    EXPECT_THAT(lastLog(), HasSubstr("callback broke"));
+    EXPECT_THAT(lastLogText(), StartsWith("Lua function callback failed: LUA ERROR:"));
+    EXPECT_THAT(lastLogText(), HasSubstr("callback broke"));
 
     run("setCallback(function(n) received = n end)");
     g_lua.collectGarbage();
     callback(9);
-    EXPECT_THAT(lastLog(), HasSubstr("attempt to call an expired lua function from C++,"
+    EXPECT_THAT(lastLogText(), HasSubstr("attempt to call an expired lua function from C++,"
                                      "did you forget to hold a reference for that function?"));
     EXPECT_EQ(eval<int>("received"), 5);
 

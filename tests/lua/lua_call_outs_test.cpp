@@ -99,8 +99,8 @@ TEST_F(LuaCallOuts, HandlerErrorsAreLoggedNotRaised)
 {
     run("g_app = {onRun = function() error('handler failed') end}");
     g_lua.callGlobalField("g_app", "onRun");
-    EXPECT_THAT(lastLog(), StartsWith("Protected lua call failed: LUA ERROR:"));
-    EXPECT_THAT(lastLog(), HasSubstr("handler failed"));
+    EXPECT_THAT(lastLogText(), StartsWith("Protected lua call failed: LUA ERROR:"));
+    EXPECT_THAT(lastLogText(), HasSubstr("handler failed"));
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
@@ -120,12 +120,12 @@ TEST_F(LuaCallOuts, RefusedOffTheLuaThreadWhileOneIsRegistered)
         g_lua.callGlobalField("g_app", "onFps", 60);
         closeAnswer = g_lua.callGlobalField<bool>("g_app", "onFps");
     }).join();
-    EXPECT_EQ(lastLog(), "CallGlobalField(g_app, onFps) is being called outside the context of the lua call.");
+    EXPECT_EQ(lastLogText(), "CallGlobalField(g_app, onFps) is being called outside the context of the lua call.");
     std::thread([&] {
         m_box->callLuaField("onTick");
         objectResults = m_box->luaCallLuaField("onTick");
     }).join();
-    EXPECT_EQ(lastLog(), "LuaCallLuaField(onTick) is being called outside the context of the lua call.");
+    EXPECT_EQ(lastLogText(), "LuaCallLuaField(onTick) is being called outside the context of the lua call.");
 
     EXPECT_EQ(m_calls, 1);
     EXPECT_FALSE(closeAnswer);
@@ -180,7 +180,7 @@ TEST_F(LuaCallOuts, FailingObjectHandlersStayCached)
     m_box->callLuaField("onFail");
     m_box->callLuaField("onFail");
     EXPECT_EQ(m_calls, 2);
-    EXPECT_THAT(lastLog(), HasSubstr("object handler failed"));
+    EXPECT_THAT(lastLogText(), HasSubstr("object handler failed"));
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
@@ -188,7 +188,7 @@ TEST_F(LuaCallOuts, ObjectsWithoutOwnerAreNotCalled)
 {
     LuaTestBox unowned;
     EXPECT_EQ(unowned.luaCallLuaField("onCreate"), -1);
-    EXPECT_EQ(lastLog(), "(LuaTestBox):luaCallLuaField: Calling lua during object construction is not allowed.");
+    EXPECT_EQ(lastLogText(), "(LuaTestBox):luaCallLuaField: Calling lua during object construction is not allowed.");
     unowned.callLuaField("onCreate");
     EXPECT_EQ(g_lua.stackSize(), 0);
 }

@@ -105,15 +105,15 @@ TEST_F(LuaScriptLoading, SafeRunScriptLogsLoadAndRunFailures)
 {
     m_dir.write("broken.lua", "local = 1\n");
     EXPECT_FALSE(g_lua.safeRunScript("/broken.lua"));
-    EXPECT_THAT(lastLog(), StartsWith("Failed to load script '/broken.lua': LUA ERROR: "));
-    EXPECT_THAT(lastLog(), HasSubstr("stack traceback:"));
+    EXPECT_THAT(lastLogText(), StartsWith("Failed to load script '/broken.lua': LUA ERROR: "));
+    EXPECT_THAT(lastLogText(), HasSubstr("stack traceback:"));
 
     m_dir.write("raises.lua", "\nerror('boom')\n");
     EXPECT_FALSE(g_lua.safeRunScript("/raises.lua"));
-    EXPECT_THAT(lastLog(), HasSubstr("/raises.lua:2: boom"));
+    EXPECT_THAT(lastLogText(), HasSubstr("/raises.lua:2: boom"));
 
     EXPECT_FALSE(g_lua.safeRunScript("/absent.lua"));
-    EXPECT_THAT(lastLog(), HasSubstr("unable to open file '/absent.lua'"));
+    EXPECT_THAT(lastLogText(), HasSubstr("unable to open file '/absent.lua'"));
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
@@ -191,7 +191,7 @@ TEST_F(LuaSourcePath, RefusedOffTheLuaThread)
     std::string path = "unset";
     std::thread([&] { path = g_lua.getCurrentSourcePath(); }).join();
     EXPECT_EQ(path, "");
-    EXPECT_EQ(lastLog(), "GetCurrentSourcePath is being called outside the context of the lua call.");
+    EXPECT_EQ(lastLogText(), "GetCurrentSourcePath is being called outside the context of the lua call.");
 }
 
 TEST_F(LuaSourcePath, ResourceManagerResolvesRelativeToTheRunningScript)

@@ -95,7 +95,7 @@ TEST_F(LuaObjects, AFailingGetterGivesNilWithoutRaising)
 {
     run("function LuaTestShape_fieldmethods.get_bad() error('getter broke') end");
     EXPECT_TRUE(eval<bool>("box.bad == nil"));
-    EXPECT_THAT(lastLog(), HasSubstr("Protected lua call failed: "));
+    EXPECT_THAT(lastLogText(), HasSubstr("Protected lua call failed: "));
 }
 
 TEST_F(LuaObjects, TwoPushesAreEqualButDistinctKeys)
@@ -162,7 +162,7 @@ TEST_F(LuaObjects, FieldsTableFromNativeCode)
 TEST_F(LuaObjects, GetClassNameOnNilWarnsAndOnOtherValuesRaises)
 {
     EXPECT_EQ(eval<std::string>("LuaObject.getClassName(nil)"), "");
-    EXPECT_EQ(lastLog(), "Lua warning: member function call skipped because the passed object is nil");
+    EXPECT_EQ(lastLogText(), "Lua warning: member function call skipped because the passed object is nil");
 
     run("ok, err = pcall(LuaObject.getClassName, 12)");
     EXPECT_FALSE(eval<bool>("ok"));
@@ -190,7 +190,7 @@ TEST_F(LuaObjects, ForeignUserdataAreNotObjects)
     run("ok, err = pcall(LuaTestShape.getSize, io.stdout)");
     // Read as no object at all: the call is skipped, never made on the file handle.
     EXPECT_TRUE(eval<bool>("ok"));
-    EXPECT_EQ(lastLog(), "Lua warning: member function call skipped because the passed object is nil");
+    EXPECT_EQ(lastLogText(), "Lua warning: member function call skipped because the passed object is nil");
     EXPECT_TRUE(eval<bool>("LuaObject_mt.__eq(io.stdout, io.stderr) == false"));
 }
 

@@ -26,7 +26,8 @@ TEST_F(LuaProtectedCalls, SafeCallTurnsScriptErrorsIntoExceptions)
     } catch (const LuaException& e) {
         EXPECT_THAT(e.what(), StartsWith("LUA ERROR:\n/err.lua:2: x happened\nstack traceback:"));
     }
-    EXPECT_THAT(lastLog(), AllOf(StartsWith("Lua exception: /err.lua:2: x happened"), HasSubstr("stack traceback:")));
+    EXPECT_THAT(lastLogText(),
+                AllOf(StartsWith("Lua exception: /err.lua:2: x happened"), HasSubstr("stack traceback:")));
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
@@ -105,7 +106,7 @@ TEST_F(LuaProtectedCalls, SignalCallFailuresAreLoggedAndLeaveOnlyPadding)
         EXPECT_EQ(g_lua.stackSize(), 1) << callee;
         EXPECT_TRUE(g_lua.isNil()) << callee;
         g_lua.pop();
-        EXPECT_THAT(lastLog(), AllOf(StartsWith("Protected lua call failed: LUA ERROR:"), HasSubstr(message)))
+        EXPECT_THAT(lastLogText(), AllOf(StartsWith("Protected lua call failed: LUA ERROR:"), HasSubstr(message)))
             << callee;
     }
 }

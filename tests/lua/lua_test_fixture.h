@@ -12,6 +12,7 @@
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 // Bound test classes live at namespace scope: their Lua names are their plain C++ names.
@@ -107,12 +108,6 @@ protected:
         for (size_t i = history.size() > count ? history.size() - count : 0; i < history.size(); ++i)
             texts.push_back(history[i].text);
         return texts;
-    }
-
-    static std::string lastLog()
-    {
-        const auto history = g_logger.getHistory();
-        return history.empty() ? std::string() : history.back().text;
     }
 
     TempDir m_dir;

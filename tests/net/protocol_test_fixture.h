@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "lua/lua_interface.h"
 #include "net/protocol.h"
 #include "reference_framing.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 #include "version_guard.h"
 
@@ -89,20 +91,12 @@ protected:
     virtual void configure(RecordingProtocol&) {}
 
     // Later checks of the log look only at what came after this.
-    void markLog()
-    {
-        m_logMark = "---- log mark " + std::to_string(++m_logMarks) + " ----";
-        g_logger.warning(m_logMark);
-    }
+    void markLog() { m_logMark = LogMark(); }
 
     bool logged(const std::string& text) const
     {
-        const auto history = g_logger.getHistory();
-        for (auto it = history.rbegin(); it != history.rend() && it->text.find(m_logMark) == std::string::npos; ++it) {
-            if (it->text.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
+        return std::ranges::any_of(m_logMark.texts(),
+                                   [&](const std::string& logged) { return logged.find(text) != std::string::npos; });
     }
 
     static std::string bytes(std::initializer_list<int> values)
@@ -114,8 +108,7 @@ protected:
     }
 
     TempDir m_dir;
-    std::string m_logMark;
-    int m_logMarks = 0;
+    LogMark m_logMark;
     GameServerFixture m_server{[] { Connection::poll(); }};
     std::shared_ptr<RecordingProtocol> m_protocol;
 };

@@ -3,8 +3,8 @@
 
 #include "client/world/game_config.h"
 #include "core/config_manager.h"
-#include "core/logger.h"
 #include "core/resource_manager.h"
+#include "support/log_history.h"
 #include "support/temp_dir.h"
 
 using ::testing::HasSubstr;
@@ -26,17 +26,14 @@ protected:
         g_resources.terminate();
     }
 
-    static std::string lastError()
+    std::string lastError() const
     {
-        const auto history = g_logger.getHistory();
-        for (auto it = history.rbegin(); it != history.rend(); ++it) {
-            if (it->level == Fw::LogError)
-                return it->text;
-        }
-        return {};
+        const auto errors = m_logMark.texts(Fw::LogError);
+        return errors.empty() ? std::string() : errors.back();
     }
 
     TempDir m_dir;
+    LogMark m_logMark;
 };
 
 } // namespace
