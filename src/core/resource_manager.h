@@ -90,7 +90,7 @@ public:
     FileStreamPtr openFile(const std::string& path);
 
     // Writing, relative to the write directory. Writes are checked: a short write or a failed close
-    // returns false with the PhysicsFS error logged.
+    // returns false with the PhysicsFS error logged, and leaves no partial file.
     // Throws stdext::exception "failed to create file '{}': {}". The path is used as given.
     FileStreamPtr createFile(const std::string& path);
     bool writeFileContents(const std::string& path, const std::string& data);
@@ -196,8 +196,8 @@ private:
     bool inWorkDirWriteBracket(const std::function<bool()>& work);
     // The cache's download of a path (one leading "/" ignored), or null.
     std::shared_ptr<HttpResult> getDownload(std::string_view path) const;
-    // Writes one whole download body below the write directory; false, with the error logged, on failure.
-    bool writeDownload(const std::string& path, std::string_view data, bool createDirs);
+    // Writes one whole text below the write directory; false, with the error logged, on failure.
+    bool writeData(const std::string& path, std::string_view data, bool createDirs);
 
     std::string m_workDir;
     std::string m_writeDir;

@@ -79,27 +79,6 @@ bool ResourceManager::decompressLzma(std::string_view input, std::string& output
     }
 }
 
-bool ResourceManager::writeDownload(const std::string& path, std::string_view data, bool createDirs)
-{
-    // Lengths are 32-bit counts: a longer body must not be written cut short.
-    if (data.size() > std::numeric_limits<uint32_t>::max()) {
-        g_logger.error("Unable to write file '{}': data is too large", path);
-        return false;
-    }
-    const std::string relative = toRelativePath(path);
-    if (createDirs) {
-        const fs::path parent = fs::path(relative).parent_path();
-        if (!parent.empty() && !makeDirectories(parent.generic_string()))
-            return false;
-    }
-    PhysfsOutputFile file;
-    if (!file.open(relative)) {
-        g_logger.error(PhysfsOutputFile::lastError());
-        return false;
-    }
-    return file.write(data.data(), data.size()) && file.commit();
-}
-
 bool ResourceManager::writeDownloadedFile(const std::string& downloadPath, const std::string& destination,
                                           bool decompress)
 {
@@ -109,12 +88,12 @@ bool ResourceManager::writeDownloadedFile(const std::string& downloadPath, const
         return false;
     }
     if (!decompress)
-        return writeDownload(destination, download->response, true);
+        return writeData(destination, download->response, true);
 
     std::string decoded;
     if (!decompressLzma(download->response, decoded))
         return false;
-    return writeDownload(destination, decoded, true);
+    return writeData(destination, decoded, true);
 }
 
 bool ResourceManager::writeDownloadedFileToWorkDir(const std::string& downloadPath, const std::string& destination,
@@ -138,7 +117,7 @@ void ResourceManager::updateFiles(const std::set<std::string>& files)
                 g_logger.error("Cannot find file: {} in downloads", path);
                 continue;
             }
-            if (!writeDownload(path, download->response, true))
+            if (!writeData(path, download->response, true))
                 g_logger.error("Cannot write file: {}", path);
         }
         return true;

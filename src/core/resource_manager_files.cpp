@@ -13,6 +13,7 @@
 #include "core/file_stream.h"
 #include "core/hidden_literal.h"
 #include "core/logger.h"
+#include "core/physfs_output_file.h"
 
 namespace fs = std::filesystem;
 
@@ -116,32 +117,29 @@ bool ResourceManager::writeFileBytes(const std::string& path, const uint8_t* byt
             return false;
     }
 
-    PHYSFS_File* file = PHYSFS_openWrite(relative.c_str());
-    if (!file) {
-        g_logger.error(physfsError());
+    PhysfsOutputFile file;
+    if (!file.open(relative)) {
+        g_logger.error(PhysfsOutputFile::lastError());
         return false;
     }
-    // A truncated file must never be reported as saved.
-    if (PHYSFS_writeBytes(file, bytes, length) != static_cast<PHYSFS_sint64>(length)) {
-        g_logger.error("Unable to write file '{}': {}", relative, physfsError());
-        PHYSFS_close(file);
-        return false;
-    }
-    if (!PHYSFS_close(file)) {
-        g_logger.error("Unable to close file '{}': {}", relative, physfsError());
-        return false;
-    }
-    return true;
+    // A truncated file must never be reported as saved, nor stay behind.
+    return file.write(bytes, length) && file.commit();
 }
 
-bool ResourceManager::writeFileContents(const std::string& path, const std::string& data)
+bool ResourceManager::writeData(const std::string& path, std::string_view data, bool createDirs)
 {
+    // Lengths are 32-bit counts: a longer text must not be written cut short.
     if (data.size() > std::numeric_limits<uint32_t>::max()) {
         g_logger.error("Unable to write file '{}': data is too large", path);
         return false;
     }
     return writeFileBytes(path, reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()),
-                          false);
+                          createDirs);
+}
+
+bool ResourceManager::writeFileContents(const std::string& path, const std::string& data)
+{
+    return writeData(path, data, false);
 }
 
 bool ResourceManager::makeDirectories(const std::string& relativeDir)

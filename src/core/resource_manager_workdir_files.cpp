@@ -79,14 +79,7 @@ std::string ResourceManager::readFileContentsFromWorkDir(const std::string& rela
 
 bool ResourceManager::writeFileContentsToWorkDir(const std::string& path, const std::string& data)
 {
-    if (data.size() > std::numeric_limits<uint32_t>::max()) {
-        g_logger.error("Unable to write file '{}': data is too large", path);
-        return false;
-    }
-    return inWorkDirWriteBracket([&] {
-        return writeFileBytes(path, reinterpret_cast<const uint8_t*>(data.data()),
-                              static_cast<uint32_t>(data.size()), true);
-    });
+    return inWorkDirWriteBracket([&] { return writeData(path, data, true); });
 }
 
 bool ResourceManager::inWorkDirWriteBracket(const std::function<bool()>& work)
