@@ -31,7 +31,9 @@ std::string stillPng(uint32_t width, uint32_t height)
 std::string animatedPng()
 {
     const auto frame = [](uint8_t r, uint8_t b) {
-        test_images::ApngFrame f{3, 3};
+        test_images::ApngFrame f{};
+        f.width = 3;
+        f.height = 3;
         for (int i = 0; i < 9; ++i)
             f.pixels.insert(f.pixels.end(), {r, 0, b, 255});
         return f;
