@@ -8,17 +8,6 @@ namespace {
 
 const reference::Key TestKey{0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10};
 
-// How a 1405 session frames its messages once it runs encrypted in sequence mode.
-reference::Mode encryptedSequenceMode()
-{
-    reference::Mode mode;
-    mode.blocks = true;
-    mode.sequence = true;
-    mode.xtea = true;
-    mode.key = TestKey;
-    return mode;
-}
-
 class FaultTest : public ProtocolTest
 {
 protected:
@@ -131,7 +120,7 @@ TEST_F(FaultTest, InflateBeyondTheBufferIsDropped)
     m_xtea = true;
     const ClientVersionGuard version(1405);
     connect();
-    const reference::Mode mode = encryptedSequenceMode();
+    const reference::Mode mode = reference::encryptedSequenceMode(TestKey, 1405);
     expectDropped(reference::frame(reference::deflateRaw(std::string(70000, '\0')), mode, 0x80000000u),
                   "InputMessage max buffer size reached");
 }
@@ -141,7 +130,7 @@ TEST_F(FaultTest, CorruptDeflateDataIsDropped)
     m_xtea = true;
     const ClientVersionGuard version(1405);
     connect();
-    const reference::Mode mode = encryptedSequenceMode();
+    const reference::Mode mode = reference::encryptedSequenceMode(TestKey, 1405);
     m_server.send(reference::frame(reference::deflateRaw("fine"), mode, 0x80000000u));
     ASSERT_TRUE(pumpUntil([&] { return m_protocol->payloads.size() == 1; }));
     // Per-packet mode is settled now: broken data is an error, not a reason to switch modes.

@@ -143,16 +143,6 @@ TEST_F(ProtocolTest, RawSendsGoOutUnframed)
 
 namespace {
 
-reference::Mode encryptedSequenceMode(uint16_t version)
-{
-    reference::Mode mode;
-    mode.blocks = version >= 1405;
-    mode.sequence = true;
-    mode.xtea = true;
-    mode.key = TestKey;
-    return mode;
-}
-
 class EncryptedProtocolTest : public ProtocolTest
 {
 protected:
@@ -192,7 +182,7 @@ TEST_F(EncryptedProtocolTest, InflatesCompressedFramesPerPacket)
     for (const uint16_t clientVersion : {1404, 1405}) {
         const ClientVersionGuard version(clientVersion);
         connect();
-        const auto mode = encryptedSequenceMode(clientVersion);
+        const auto mode = reference::encryptedSequenceMode(TestKey, clientVersion);
         const std::string first(3000, 'q');
         const std::string second = "second packet, second stream";
         m_server.send(reference::frame(reference::deflateRaw(first), mode, 0x80000000u)
@@ -209,7 +199,7 @@ TEST_F(EncryptedProtocolTest, SwitchesToOneContinuousStreamForGood)
 {
     const ClientVersionGuard version(1405);
     connect();
-    const auto mode = encryptedSequenceMode(1405);
+    const auto mode = reference::encryptedSequenceMode(TestKey, 1405);
     StreamDeflater deflater;
     const std::string first = "first piece of a long stream";
     const std::string second = "second piece refers back: first piece of a long stream";

@@ -74,6 +74,17 @@ struct Mode
     Key key{};
 };
 
+// How a session of `version` frames its messages once it runs encrypted in sequence mode.
+inline Mode encryptedSequenceMode(const Key& key, uint16_t version)
+{
+    Mode mode;
+    mode.blocks = version >= 1405;
+    mode.sequence = true;
+    mode.xtea = true;
+    mode.key = key;
+    return mode;
+}
+
 // One frame as either side sends it; `word` is the sequence word in sequence mode.
 inline std::string frame(const std::string& body, const Mode& mode, uint32_t word = 0)
 {
