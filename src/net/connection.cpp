@@ -140,7 +140,9 @@ void Connection::onCanWrite(const std::error_code& error)
 
 void Connection::internalWrite()
 {
-    if (!m_outputStream)
+    // A second send started now would interleave with the one in flight on the wire; onWrite sends what
+    // gathered meanwhile.
+    if (!m_outputStream || m_writing)
         return;
     // Closing from the destructor (the I/O context dropping its last handler) cannot start a send.
     const auto self = std::static_pointer_cast<Connection>(weak_from_this().lock());
@@ -148,6 +150,7 @@ void Connection::internalWrite()
         return;
     std::shared_ptr<asio::streambuf> output = std::move(m_outputStream);
     m_outputStream.reset();
+    m_writing = true;
     asio::async_write(m_socket, *output, [self, output](const std::error_code& error, size_t) {
         self->onWrite(error, output);
     });
@@ -157,12 +160,17 @@ void Connection::internalWrite()
 void Connection::onWrite(const std::error_code& error, const std::shared_ptr<asio::streambuf>& output)
 {
     m_writeTimer.cancel();
-    if (error == asio::error::operation_aborted)
-        return;
-    output->consume(output->size());
-    g_outputStreams.push_back(output);
-    if (m_connected && error)
-        handleError(error);
+    m_writing = false;
+    if (error != asio::error::operation_aborted) {
+        output->consume(output->size());
+        g_outputStreams.push_back(output);
+        if (m_connected && error) {
+            handleError(error);
+            return;
+        }
+    }
+    if (m_connected)
+        internalWrite();
 }
 
 void Connection::read(uint16_t bytes, RecvCallback callback)

@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "game_server_fixture.h"
 #include "net/connection.h"
@@ -97,6 +99,42 @@ TEST_F(ConnectionTest, WritesOfOnePollLeaveTogetherInOrder)
     // Nothing leaves before the I/O context is polled.
     EXPECT_THAT(m_server.receiveAvailable(std::chrono::milliseconds(0)), IsEmpty());
     EXPECT_EQ(m_server.receive(13), "one two three");
+}
+
+TEST_F(ConnectionTest, SendsToASlowReaderLeaveWholeAndInOrder)
+{
+    // One message per poll, far more than the socket buffers hold: later sends start while earlier ones
+    // are still in flight.
+    constexpr size_t MessageCount = 200;
+    constexpr size_t MessageSize = 60000;
+    const auto message = [](size_t index) {
+        std::string bytes = std::to_string(index) + ":";
+        bytes.resize(MessageSize, static_cast<char>('a' + index % 26));
+        return bytes;
+    };
+
+    GameServerFixture slowServer{nullptr};
+    connect(slowServer.port());
+    ASSERT_TRUE(pumpUntil([&] { return m_connected; })); // the backlog completes the connect
+    ASSERT_TRUE(slowServer.accept());
+    for (size_t i = 0; i < MessageCount; ++i) {
+        write(message(i));
+        Connection::poll();
+    }
+
+    std::atomic<bool> done = false;
+    std::string received;
+    std::thread reader([&] {
+        received = slowServer.receive(MessageCount * MessageSize, std::chrono::seconds(60), 512);
+        done = true;
+    });
+    const bool finished = pumpUntil([&] { return done.load(); }, std::chrono::seconds(90));
+    reader.join();
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(m_error.has_value());
+    ASSERT_EQ(received.size(), MessageCount * MessageSize);
+    for (size_t i = 0; i < MessageCount; ++i)
+        ASSERT_EQ(received.compare(i * MessageSize, MessageSize, message(i)), 0) << "message " << i;
 }
 
 TEST_F(ConnectionTest, WriteBeforeTheConnectIsDropped)

@@ -3,6 +3,7 @@
 // (the pump, normally Connection::poll) so that one test thread drives both ends.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -30,8 +31,10 @@ public:
     // True once a client is accepted.
     bool accept(std::chrono::milliseconds timeout = std::chrono::seconds(5));
     void send(const std::string& bytes);
-    // Exactly `count` bytes, or fewer when the time runs out or the client closes.
-    std::string receive(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Exactly `count` bytes, or fewer when the time runs out or the client closes; each read takes at most
+    // `piece` bytes (a small piece makes a slow reader).
+    std::string receive(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                        size_t piece = 65536);
     // Whatever arrives within the time (for checking that nothing was sent).
     std::string receiveAvailable(std::chrono::milliseconds timeout);
     // Closes the client's socket with a reset instead of an orderly shutdown.
@@ -110,7 +113,7 @@ inline void GameServerFixture::send(const std::string& bytes)
     }
 }
 
-inline std::string GameServerFixture::receive(size_t count, std::chrono::milliseconds timeout)
+inline std::string GameServerFixture::receive(size_t count, std::chrono::milliseconds timeout, size_t piece)
 {
     std::string data;
     const auto deadline = game_server_fixture::Clock::now() + timeout;
@@ -121,7 +124,8 @@ inline std::string GameServerFixture::receive(size_t count, std::chrono::millise
         if (::poll(&descriptor, 1, game_server_fixture::PollSliceMs) <= 0)
             continue;
         char buffer[65536];
-        const ssize_t result = ::recv(m_clientFd, buffer, std::min(sizeof(buffer), count - data.size()), 0);
+        const ssize_t result =
+            ::recv(m_clientFd, buffer, std::min({sizeof(buffer), piece, count - data.size()}), 0);
         if (result <= 0)
             break;
         data.append(buffer, static_cast<size_t>(result));
