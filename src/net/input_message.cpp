@@ -27,7 +27,7 @@ void InputMessage::setBuffer(std::string_view bytes)
     if (m_headerReserve + bytes.size() > BufferMaxSize)
         throw stdext::exception("InputMessage max buffer size reached");
     std::memcpy(m_buffer.data() + m_headerReserve, bytes.data(), bytes.size());
-    m_messageSize = static_cast<uint16_t>(bytes.size());
+    m_messageSize = static_cast<uint32_t>(bytes.size());
 }
 
 std::string_view InputMessage::getBuffer() const
@@ -37,7 +37,7 @@ std::string_view InputMessage::getBuffer() const
 
 void InputMessage::checkRead(size_t bytes) const
 {
-    if (size_t{m_readPos} - m_headerPos + bytes > m_messageSize || m_readPos + bytes > BufferMaxSize)
+    if (size_t{m_readPos} - m_headerPos + bytes > m_messageSize || size_t{m_readPos} + bytes > BufferMaxSize)
         throw stdext::exception("InputMessage eof reached");
 }
 
@@ -115,9 +115,9 @@ std::vector<uint8_t> InputMessage::copyUnreadBytes(int max) const
     return {m_buffer.begin() + m_readPos, m_buffer.begin() + m_readPos + count};
 }
 
-void InputMessage::skipBytes(uint16_t bytes)
+void InputMessage::skipBytes(uint32_t bytes)
 {
-    m_readPos = std::min<uint32_t>(m_readPos + bytes, uint32_t{m_headerPos} + m_messageSize);
+    m_readPos = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{m_readPos} + bytes, m_headerPos + m_messageSize));
 }
 
 void InputMessage::fillBuffer(const uint8_t* bytes, size_t size)
@@ -125,5 +125,5 @@ void InputMessage::fillBuffer(const uint8_t* bytes, size_t size)
     if (m_readPos + size > BufferMaxSize)
         throw stdext::exception("InputMessage max buffer size reached");
     std::memcpy(m_buffer.data() + m_readPos, bytes, size);
-    m_messageSize = static_cast<uint16_t>(m_messageSize + size);
+    m_messageSize += static_cast<uint32_t>(size);
 }

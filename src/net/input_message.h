@@ -29,7 +29,7 @@ public:
     std::string_view getBuffer() const;
 
     // Stops at the end of the data: the next read then fails.
-    void skipBytes(uint16_t bytes);
+    void skipBytes(uint32_t bytes);
     void setReadPos(uint32_t readPos) { m_readPos = readPos; }
 
     uint8_t getU8();
@@ -49,21 +49,21 @@ public:
     // byte is 0 and the RSA operation succeeded. The read position ends one byte into the block.
     bool decryptRsa(int size);
 
-    int getReadSize() const { return static_cast<int>(m_readPos) - m_headerPos; }
-    int getUnreadSize() const { return m_messageSize + m_headerPos - static_cast<int>(m_readPos); }
-    uint16_t getMessageSize() const { return m_messageSize; }
-    bool eof() const { return getReadSize() >= m_messageSize; }
+    int getReadSize() const { return static_cast<int>(m_readPos) - static_cast<int>(m_headerPos); }
+    int getUnreadSize() const { return static_cast<int>(m_messageSize + m_headerPos) - static_cast<int>(m_readPos); }
+    uint32_t getMessageSize() const { return m_messageSize; }
+    bool eof() const { return getReadSize() >= static_cast<int>(m_messageSize); }
 
     // The next min(max, unread) bytes; nothing moves.
     std::vector<uint8_t> copyUnreadBytes(int max) const;
 
     // Framing layer: appends bytes at the read position (the read position stays), grows the message.
     void fillBuffer(const uint8_t* bytes, size_t size);
-    void setHeaderPos(uint16_t headerPos) { m_headerPos = headerPos; }
-    uint16_t getHeaderPos() const { return m_headerPos; }
+    void setHeaderPos(uint32_t headerPos) { m_headerPos = headerPos; }
+    uint32_t getHeaderPos() const { return m_headerPos; }
     uint32_t getReadPos() const { return m_readPos; }
     uint8_t getHeaderReserve() const { return m_headerReserve; }
-    void setMessageSize(uint16_t size) { m_messageSize = size; }
+    void setMessageSize(uint32_t size) { m_messageSize = size; }
     uint8_t getPaddingCount() const { return m_paddingCount; }
     void setPaddingCount(uint8_t count) { m_paddingCount = count; }
     uint8_t* getDataBuffer() { return m_buffer.data(); }
@@ -78,10 +78,10 @@ private:
     T readValue();
 
     uint8_t m_headerReserve{8};
-    uint16_t m_headerPos{8};
-    // Wider than the 16-bit wire sizes: reading the last byte of a full buffer ends at 65,536.
+    // Wider than the 16-bit wire sizes: a payload may fill the buffer to its end at 65,536.
+    uint32_t m_headerPos{8};
     uint32_t m_readPos{8};
-    uint16_t m_messageSize{0};
+    uint32_t m_messageSize{0};
     uint8_t m_paddingCount{0};
     std::array<uint8_t, BufferMaxSize> m_buffer{};
 };

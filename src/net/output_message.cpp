@@ -49,7 +49,7 @@ void OutputMessage::writeValue(T value)
     for (size_t i = 0; i < sizeof(T); ++i)
         m_buffer[m_writePos + i] = static_cast<uint8_t>(value >> (8 * i));
     m_writePos += sizeof(T);
-    m_messageSize = static_cast<uint16_t>(m_messageSize + sizeof(T));
+    m_messageSize += sizeof(T);
 }
 
 void OutputMessage::addU8(uint8_t value) { writeValue(value); }
@@ -62,7 +62,7 @@ void OutputMessage::addBytes(std::string_view bytes)
     checkWrite(bytes.size());
     std::memcpy(m_buffer.data() + m_writePos, bytes.data(), bytes.size());
     m_writePos += bytes.size();
-    m_messageSize = static_cast<uint16_t>(m_messageSize + bytes.size());
+    m_messageSize += static_cast<uint32_t>(bytes.size());
 }
 
 void OutputMessage::addString(std::string_view text)
@@ -81,28 +81,30 @@ void OutputMessage::addPaddingBytes(int count, uint8_t fill)
     checkWrite(static_cast<size_t>(count));
     std::memset(m_buffer.data() + m_writePos, fill, static_cast<size_t>(count));
     m_writePos += static_cast<uint32_t>(count);
-    m_messageSize = static_cast<uint16_t>(m_messageSize + count);
+    m_messageSize += static_cast<uint32_t>(count);
 }
 
 void OutputMessage::encryptRsa()
 {
     const int32_t size = g_crypt.rsaGetSize();
-    if (size <= 0 || m_messageSize < size)
+    if (size <= 0 || m_messageSize < static_cast<uint32_t>(size))
         throw stdext::exception("insufficient bytes in buffer to encrypt");
     if (!g_crypt.rsaEncrypt(m_buffer.data() + m_writePos - size, size))
         throw stdext::exception("rsa encryption failed");
 }
 
-void OutputMessage::setMessageSize(uint16_t size)
+void OutputMessage::setMessageSize(uint32_t size)
 {
-    if (m_headerPos + size > BufferMaxSize)
+    if (uint64_t{m_headerPos} + size > BufferMaxSize)
         throw stdext::exception("OutputMessage max buffer size reached");
     m_messageSize = size;
 }
 
-void OutputMessage::setWritePos(uint16_t writePos)
+void OutputMessage::setWritePos(uint32_t writePos)
 {
-    // A 16-bit position is always inside the buffer; the appends check what follows it.
+    // The appends check what follows the position.
+    if (writePos > BufferMaxSize)
+        throw stdext::exception("OutputMessage max buffer size reached");
     m_writePos = writePos;
 }
 
@@ -117,17 +119,17 @@ void OutputMessage::writeHeaderU8(uint8_t value)
 void OutputMessage::writeHeaderU16(uint16_t value)
 {
     checkHeader(2);
-    m_headerPos = static_cast<uint16_t>(m_headerPos - 2);
+    m_headerPos -= 2;
     m_buffer[m_headerPos] = static_cast<uint8_t>(value);
     m_buffer[m_headerPos + 1] = static_cast<uint8_t>(value >> 8);
-    m_messageSize = static_cast<uint16_t>(m_messageSize + 2);
+    m_messageSize += 2;
 }
 
 void OutputMessage::writeHeaderU32(uint32_t value)
 {
     checkHeader(4);
-    m_headerPos = static_cast<uint16_t>(m_headerPos - 4);
+    m_headerPos -= 4;
     for (int i = 0; i < 4; ++i)
         m_buffer[m_headerPos + i] = static_cast<uint8_t>(value >> (8 * i));
-    m_messageSize = static_cast<uint16_t>(m_messageSize + 4);
+    m_messageSize += 4;
 }

@@ -36,17 +36,17 @@ public:
     // Raw RSA public-key operation on the key-size bytes that end at the write position.
     void encryptRsa();
 
-    uint16_t getMessageSize() const { return m_messageSize; }
+    uint32_t getMessageSize() const { return m_messageSize; }
     uint32_t getWritePos() const { return m_writePos; }
     // Refuse values that would put the message past the buffer ("OutputMessage max buffer size reached").
-    void setMessageSize(uint16_t size);
-    void setWritePos(uint16_t writePos);
+    void setMessageSize(uint32_t size);
+    void setWritePos(uint32_t writePos);
 
     // Framing layer: words prepended in the header area, bytes appended for padding.
     void writeHeaderU8(uint8_t value);
     void writeHeaderU16(uint16_t value);
     void writeHeaderU32(uint32_t value);
-    uint16_t getHeaderPos() const { return m_headerPos; }
+    uint32_t getHeaderPos() const { return m_headerPos; }
     uint8_t getHeaderReserve() const { return m_headerReserve; }
     uint8_t* getHeaderBuffer() { return m_buffer.data() + m_headerPos; }
     uint8_t* getDataBuffer() { return m_buffer.data(); }
@@ -58,10 +58,10 @@ private:
     void writeValue(T value);
 
     uint8_t m_headerReserve{8};
-    uint16_t m_headerPos{8};
     // Wider than the 16-bit wire sizes: a full buffer ends at 65,536.
+    uint32_t m_headerPos{8};
     uint32_t m_writePos{8};
-    uint16_t m_messageSize{0};
+    uint32_t m_messageSize{0};
     std::array<uint8_t, BufferMaxSize> m_buffer{};
 };
 

@@ -98,7 +98,7 @@ void Protocol::send(const OutputMessagePtr& outputMessage, bool rawPacket)
         }
         if (m_xteaEncryptionEnabled) {
             if (!blockFraming)
-                outputMessage->writeHeaderU16(outputMessage->getMessageSize());
+                outputMessage->writeHeaderU16(static_cast<uint16_t>(outputMessage->getMessageSize()));
             outputMessage->addPaddingBytes((8 - outputMessage->getMessageSize() % 8) % 8);
             xteaEncrypt(outputMessage->getHeaderBuffer(), outputMessage->getMessageSize(), m_xteaKey);
         }
@@ -107,8 +107,8 @@ void Protocol::send(const OutputMessagePtr& outputMessage, bool rawPacket)
         else if (m_checksumEnabled)
             outputMessage->writeHeaderU32(
                 computeAdler32(outputMessage->getHeaderBuffer(), outputMessage->getMessageSize()));
-        const uint16_t size = outputMessage->getMessageSize();
-        outputMessage->writeHeaderU16(blockFraming ? static_cast<uint16_t>((size - 4) / 8) : size);
+        const uint32_t size = outputMessage->getMessageSize();
+        outputMessage->writeHeaderU16(static_cast<uint16_t>(blockFraming ? (size - 4) / 8 : size));
     }
 
     onPacketFramed(outputMessage);
@@ -127,7 +127,7 @@ void Protocol::recv()
         headerSize += 1;
     else if (m_xteaEncryptionEnabled)
         headerSize += 2;
-    const auto start = static_cast<uint16_t>(m_inputMessage->getHeaderReserve() - headerSize);
+    const uint32_t start = m_inputMessage->getHeaderReserve() - headerSize;
     m_inputMessage->setHeaderPos(start);
     m_inputMessage->setReadPos(start);
 
@@ -220,7 +220,7 @@ bool Protocol::xteaDecrypt(InputMessage& message)
             g_logger.traceError("invalid decrypted network message");
             return false;
         }
-        message.setMessageSize(static_cast<uint16_t>(message.getReadSize() + bodySize));
+        message.setMessageSize(static_cast<uint32_t>(message.getReadSize()) + bodySize);
         return true;
     }
 
@@ -229,14 +229,14 @@ bool Protocol::xteaDecrypt(InputMessage& message)
     if (padding > MaxPadding || padding + 1 > encryptedSize)
         return false;
     message.setPaddingCount(padding);
-    message.setMessageSize(static_cast<uint16_t>(message.getMessageSize() - padding));
+    message.setMessageSize(message.getMessageSize() - padding);
     return true;
 }
 
 bool Protocol::inflateOnce(InputMessage& message, int flush, size_t& produced)
 {
     const uint32_t start = message.getHeaderReserve();
-    const uint32_t end = uint32_t{message.getHeaderPos()} + message.getMessageSize();
+    const uint32_t end = message.getHeaderPos() + message.getMessageSize();
     m_zstream.next_in = message.getDataBuffer() + start;
     m_zstream.avail_in = end > start ? end - start : 0;
     m_zstream.next_out = g_inflateBuffer.data();
@@ -266,7 +266,7 @@ bool Protocol::inflateMessage(InputMessage& message)
 
     if (m_inflateMode == InflateContinuous) {
         const uint32_t start = message.getHeaderReserve();
-        const uint32_t end = uint32_t{message.getHeaderPos()} + message.getMessageSize();
+        const uint32_t end = message.getHeaderPos() + message.getMessageSize();
         const uint8_t* data = message.getDataBuffer();
         if (end < start + 4 || std::memcmp(data + end - 4, SyncFlushTail, 4) != 0) {
             const uint32_t readPos = message.getReadPos();
@@ -287,7 +287,7 @@ bool Protocol::inflateMessage(InputMessage& message)
     if (message.getReadPos() + produced > InputMessage::BufferMaxSize)
         throw stdext::exception("InputMessage max buffer size reached");
     std::memcpy(message.getReadBuffer(), g_inflateBuffer.data(), produced);
-    message.setMessageSize(static_cast<uint16_t>(message.getReadSize() + produced));
+    message.setMessageSize(static_cast<uint32_t>(message.getReadSize() + produced));
     return true;
 }
 

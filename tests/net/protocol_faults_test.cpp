@@ -125,6 +125,25 @@ TEST_F(FaultTest, InflateBeyondTheBufferIsDropped)
                   "InputMessage max buffer size reached");
 }
 
+TEST_F(FaultTest, InflatedPayloadThatFillsTheBufferArrivesWhole)
+{
+    m_xtea = true;
+    // The payload starts at the header reserve (8 before 1405, 7 from it) and ends at the buffer's end.
+    for (const auto& [clientVersion, payloadSize] : {std::pair<uint16_t, size_t>{1404, 65528}, {1405, 65529}}) {
+        SCOPED_TRACE(clientVersion);
+        const ClientVersionGuard version(clientVersion);
+        connect();
+        std::string payload(payloadSize, '\0');
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<char>(i * 7 % 251);
+        const reference::Mode mode = reference::encryptedSequenceMode(TestKey, clientVersion);
+        m_server.send(reference::frame(reference::deflateRaw(payload), mode, 0x80000000u));
+        ASSERT_TRUE(pumpUntil([&] { return !m_protocol->payloads.empty(); })) << lastLogText();
+        EXPECT_EQ(m_protocol->payloads[0].size(), payload.size());
+        EXPECT_TRUE(m_protocol->payloads[0] == payload);
+    }
+}
+
 TEST_F(FaultTest, CorruptDeflateDataIsDropped)
 {
     m_xtea = true;
