@@ -89,6 +89,10 @@ void OutputMessage::encryptRsa()
     const int32_t size = g_crypt.rsaGetSize();
     if (size <= 0 || m_messageSize < static_cast<uint32_t>(size))
         throw stdext::exception("insufficient bytes in buffer to encrypt");
+    // Scripts can move the write position: the block must still start inside the buffer.
+    if (m_writePos < static_cast<uint32_t>(size))
+        throw stdext::exception("insufficient bytes in buffer to encrypt: write position {} is below the key size {}",
+                                m_writePos, size);
     if (!g_crypt.rsaEncrypt(m_buffer.data() + m_writePos - size, size))
         throw stdext::exception("rsa encryption failed");
 }

@@ -33,7 +33,8 @@ public:
     void addString(std::string_view text);
     void addPaddingBytes(int count, uint8_t fill = 0);
 
-    // Raw RSA public-key operation on the key-size bytes that end at the write position.
+    // Raw RSA public-key operation on the key-size bytes that end at the write position; refused when the
+    // message or the bytes in front of the write position are shorter than the key.
     void encryptRsa();
 
     uint32_t getMessageSize() const { return m_messageSize; }

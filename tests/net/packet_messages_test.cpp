@@ -177,3 +177,26 @@ TEST(OutputMessage, EncryptRsaNeedsAKeySizedBlock)
     EXPECT_THAT([&] { message->encryptRsa(); },
                 ThrowsMessage<stdext::exception>(HasSubstr("insufficient bytes in buffer to encrypt")));
 }
+
+TEST(OutputMessage, EncryptRsaRefusesABlockThatWouldStartInFrontOfTheBuffer)
+{
+    // A two-byte key (3233 = 61 * 53), taken away again afterwards.
+    g_crypt.rsaSetPublicKey("3233", "17");
+    struct KeyReset
+    {
+        ~KeyReset() { g_crypt.rsaSetPublicKey("0", "0"); }
+    } keyReset;
+    ASSERT_EQ(g_crypt.rsaGetSize(), 2);
+
+    auto message = OutputMessage::create();
+    message->addBytes(bytes({0, 1, 0, 2}));
+    message->setWritePos(1);
+    EXPECT_THAT([&] { message->encryptRsa(); },
+                ThrowsMessage<stdext::exception>(
+                    "insufficient bytes in buffer to encrypt: write position 1 is below the key size 2"));
+    EXPECT_EQ(message->getWritePos(), 1u);
+
+    // A block that ends at the key size starts at the buffer's first byte: allowed.
+    message->setWritePos(2);
+    EXPECT_NO_THROW(message->encryptRsa());
+}
