@@ -15,6 +15,13 @@ bool floorInRange(int z)
     return z >= 0 && z <= g_gameConfig.getMapMaxZ();
 }
 
+// Wide enough that a step from the largest or smallest 32-bit coordinate cannot overflow; the same bounds as
+// taking the 32-bit result as unsigned (a negative one fails).
+bool coordinateInRange(int64_t coordinate)
+{
+    return coordinate >= 0 && coordinate <= MaxCoordinate;
+}
+
 } // namespace
 
 bool Position::isValid() const
@@ -73,30 +80,30 @@ bool Position::up(int8_t n)
 
 bool Position::coveredUp(int8_t n)
 {
-    const int32_t newX = x + n;
-    const int32_t newY = y + n;
+    const int64_t newX = int64_t{x} + n;
+    const int64_t newY = int64_t{y} + n;
     const int newZ = z - n;
-    if (static_cast<uint32_t>(newX) > MaxCoordinate || static_cast<uint32_t>(newY) > MaxCoordinate)
+    if (!coordinateInRange(newX) || !coordinateInRange(newY))
         return false;
     if (!floorInRange(newZ))
         return false;
-    x = newX;
-    y = newY;
+    x = static_cast<int32_t>(newX);
+    y = static_cast<int32_t>(newY);
     z = static_cast<uint8_t>(newZ);
     return true;
 }
 
 bool Position::coveredDown(int8_t n)
 {
-    const int32_t newX = x - n;
-    const int32_t newY = y - n;
+    const int64_t newX = int64_t{x} - n;
+    const int64_t newY = int64_t{y} - n;
     const int8_t newZ = static_cast<int8_t>(z + n);
-    if (static_cast<uint32_t>(newX) > MaxCoordinate || static_cast<uint32_t>(newY) > MaxCoordinate)
+    if (!coordinateInRange(newX) || !coordinateInRange(newY))
         return false;
     if (!floorInRange(newZ))
         return false;
-    x = newX;
-    y = newY;
+    x = static_cast<int32_t>(newX);
+    y = static_cast<int32_t>(newY);
     z = static_cast<uint8_t>(newZ);
     return true;
 }

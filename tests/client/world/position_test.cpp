@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 
 #include "client/world/position.h"
@@ -69,6 +70,33 @@ TEST(Position, FloorMovesChangeOnlyOnSuccess)
     Position corner(1, 1, 5);
     EXPECT_TRUE(corner.coveredDown());
     EXPECT_EQ(corner, Position(0, 0, 6));
+}
+
+TEST(Position, CoveredMovesFromTheExtremeCoordinatesFailWithoutOverflow)
+{
+    constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+    struct Case
+    {
+        Position from;
+        int8_t n;
+        bool up;
+    };
+    const Case cases[] = {
+        {{Max, 10, 5}, 1, true},    {{10, Max, 5}, 1, true},    {{Min, 10, 5}, -1, true},
+        {{Max, Max, 5}, 127, true}, {{Min, 10, 5}, 1, false},   {{10, Min, 5}, 1, false},
+        {{Max, 10, 5}, -1, false},  {{Min, Min, 5}, 127, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.toString() + (c.up ? " up " : " down ") + std::to_string(c.n));
+        Position moved = c.from;
+        EXPECT_FALSE(c.up ? moved.coveredUp(c.n) : moved.coveredDown(c.n));
+        EXPECT_EQ(moved, c.from);
+    }
+    // A negative coordinate that lands on 0 passes, as the unsigned comparison lets it.
+    Position westOfTheMap(-1, -1, 5);
+    EXPECT_TRUE(westOfTheMap.coveredUp());
+    EXPECT_EQ(westOfTheMap, Position(0, 0, 4));
 }
 
 TEST(Position, TextAndHashKey)
