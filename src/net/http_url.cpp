@@ -1,5 +1,7 @@
 #include "net/http_url.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 
 #include "core/string_utils.h"
@@ -66,6 +68,10 @@ std::optional<HttpUrl> parseHttpUrl(std::string_view url, std::string* problem)
         if (close == std::string_view::npos)
             return refuse(problem, "unclosed '[' in the host");
         parsed.host = authority.substr(1, close - 1);
+        // Brackets hold an IPv6 address and nothing else; any other text there is no host a client can use.
+        in6_addr address{};
+        if (inet_pton(AF_INET6, parsed.host.c_str(), &address) != 1)
+            return refuse(problem, "'" + parsed.host + "' in brackets is no IPv6 address");
         const std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after.front() != ':')

@@ -19,6 +19,7 @@ TEST(HttpUrl, ParsesSchemeHostPortAndTarget)
         {"HTTPS://example.com/a/b?c=d#frag", "https", "example.com", 443, "/a/b?c=d"},
         {"ws://127.0.0.1:8080/chat", "ws", "127.0.0.1", 8080, "/chat"},
         {"wss://[::1]:9443", "wss", "::1", 9443, "/"},
+        {"http://[2001:db8::ffff:192.0.2.1]/x", "http", "2001:db8::ffff:192.0.2.1", 80, "/x"},
         {"http://host?q=1", "http", "host", 80, "/?q=1"},
     };
     for (const auto& c : cases) {
@@ -46,6 +47,11 @@ TEST(HttpUrl, RefusesWhatCannotBeConnectedToAndSaysWhy)
         {"http://user:pw@host/", "user information is not supported"},
         {"http://[::1/", "unclosed '[' in the host"},
         {"http://[::1]x/", "unexpected 'x' after the host"},
+        {"http://[[]", "'[' in brackets is no IPv6 address"},
+        {"http://[]/", "'' in brackets is no IPv6 address"},
+        {"http://[127.0.0.1]/", "'127.0.0.1' in brackets is no IPv6 address"},
+        {"http://[example.com]:80/", "'example.com' in brackets is no IPv6 address"},
+        {"http://[::1%eth0]/", "'::1%eth0' in brackets is no IPv6 address"},
         {"http://host/a b", "it contains a space or control character"},
         {"http://host/\r\nX-Injected: 1", "it contains a space or control character"},
     };
