@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/logger.h"
+#include "core/string_utils.h"
 #include "net/ca_bundle.h"
 #include "net/http_url.h"
 
@@ -15,6 +16,13 @@ namespace {
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Headers that prove who the user is: they go only to the origin the script sent them to.
+bool isCredential(const std::string& name)
+{
+    return stdext::equalsIgnoringCase(name, "Authorization") || stdext::equalsIgnoringCase(name, "Cookie") ||
+           stdext::equalsIgnoringCase(name, "Proxy-Authorization");
 }
 
 std::shared_ptr<HttpResponse> failure(HttpResponse::Failure kind, std::string message, int code)
@@ -109,6 +117,8 @@ std::shared_ptr<HttpResponse> HttpClient::perform(HttpRequest& request) const
     std::string url = request.url;
     std::string verb = request.verb;
     std::string body = request.body;
+    std::optional<HttpUrl> firstOrigin;
+    bool withCredentials = true;
     for (int hop = 0;; ++hop) {
         if (request.isCanceled())
             return libraryFailure(httplib::Error::Canceled);
@@ -119,6 +129,11 @@ std::shared_ptr<HttpResponse> HttpClient::perform(HttpRequest& request) const
         if (!problem.empty())
             return failure(HttpResponse::Failure::Other, fmt::format("Invalid URL '{}': {}", url, problem),
                            static_cast<int>(httplib::Error::Unknown));
+        // Once a redirect has left the first origin, credentials stay behind for the rest of the chain.
+        if (!firstOrigin)
+            firstOrigin = parsed;
+        else if (!parsed->hasSameOrigin(*firstOrigin))
+            withCredentials = false;
 
         std::unique_ptr<httplib::ClientImpl> client;
         if (parsed->isSecure()) {
@@ -146,8 +161,10 @@ std::shared_ptr<HttpResponse> HttpClient::perform(HttpRequest& request) const
         outgoing.method = verb;
         outgoing.path = parsed->target;
         outgoing.body = body;
-        for (const auto& [name, value] : request.headers)
-            outgoing.headers.emplace(name, value);
+        for (const auto& [name, value] : request.headers) {
+            if (withCredentials || !isCredential(name))
+                outgoing.headers.emplace(name, value);
+        }
         outgoing.progress = [&](uint64_t received, uint64_t total) {
             if (bounded && Clock::now() > deadline) {
                 timedOut = true;
@@ -174,7 +191,14 @@ std::shared_ptr<HttpResponse> HttpClient::perform(HttpRequest& request) const
         if (request.followRedirects && isRedirect(answer.status) && !location.empty()) {
             if (hop >= MaxRedirects)
                 return libraryFailure(httplib::Error::ExceedRedirectCount);
-            url = resolveRedirectLocation(*parsed, location);
+            const std::string next = resolveRedirectLocation(*parsed, location);
+            // What went encrypted must not continue in clear text.
+            const std::optional<HttpUrl> nextParsed = parseHttpUrl(next);
+            if (parsed->isSecure() && nextParsed && nextParsed->scheme == "http")
+                return failure(HttpResponse::Failure::Other,
+                               fmt::format("Refused redirect from https to http: {} -> {}", url, next),
+                               static_cast<int>(httplib::Error::Unknown));
+            url = next;
             if (answer.status == 303 || ((answer.status == 301 || answer.status == 302) && verb == "POST")) {
                 verb = "GET";
                 body.clear();

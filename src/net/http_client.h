@@ -1,6 +1,8 @@
 // The HTTP module's transport: one worker thread that performs queued requests one after another, in the
 // order they were queued, and calls each request's progress and completion callbacks on that thread.
-// HTTPS trusts only the given certificate authorities and checks the host name. Owned by the HTTP module;
+// HTTPS trusts only the given certificate authorities and checks the host name. Redirects are followed here:
+// credentials (Authorization, Cookie, Proxy-Authorization) reach only the first origin, and a redirect from
+// https to http fails the request. Owned by the HTTP module;
 // queue() may be called from any thread. Destruction stops the worker after the request in flight (which
 // the owner aborts first); requests still queued are dropped without completion.
 #pragma once

@@ -30,6 +30,11 @@ std::string bracketed(const std::string& host) { return host.find(':') != std::s
 
 bool HttpUrl::hasDefaultPort() const { return defaultPort(scheme) == port; }
 
+bool HttpUrl::hasSameOrigin(const HttpUrl& other) const
+{
+    return scheme == other.scheme && stdext::equalsIgnoringCase(host, other.host) && port == other.port;
+}
+
 std::string HttpUrl::hostAndPort() const { return bracketed(host) + ":" + std::to_string(port); }
 
 std::string HttpUrl::hostHeader() const

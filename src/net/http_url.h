@@ -15,6 +15,8 @@ struct HttpUrl
     std::string target; // path and query, at least "/"; the fragment is dropped
 
     bool isSecure() const { return scheme == "https" || scheme == "wss"; }
+    // Same scheme, host (any case) and port.
+    bool hasSameOrigin(const HttpUrl& other) const;
     bool hasDefaultPort() const;
     // "host:port", with an IPv6 address in brackets.
     std::string hostAndPort() const;

@@ -152,6 +152,77 @@ TEST_F(HttpTest, HeadersFollowUserAgentCustomAndPostOrder)
     EXPECT_EQ(received[1].body, "{}");
 }
 
+TEST_F(HttpTest, CredentialsStayWithTheOriginTheyWereSetFor)
+{
+    HttpTestServer otherPort;
+    const std::string sameHostOtherPort = otherPort.url("/hello");
+    const std::string otherHostSamePort = "http://localhost:" + server.url("").substr(server.url("").rfind(':') + 1) +
+                                          "/hello";
+    struct Case
+    {
+        std::string target;         // where /redirect sends the request
+        bool credentialsAtTheEnd;   // whether the last request carries them
+    };
+    const std::vector<Case> cases = {
+        {server.url("/hello"), true},
+        {sameHostOtherPort, false},
+        {otherHostSamePort, false},
+        // Having left, the chain does not take them up again on its way back.
+        {otherPort.url("/redirect%3Fto%3D" + server.url("/hello")), false},
+    };
+    http.addCustomHeader("Authorization", "Bearer secret");
+    http.addCustomHeader("cookie", "session=1");
+    http.addCustomHeader("X-Extra", "1");
+    const auto header = [](const HttpTestServer::Received& r, const char* name) {
+        const auto found = r.headers.find(name);
+        return found == r.headers.end() ? std::string("(none)") : found->second;
+    };
+    // What each server received since a count of its requests.
+    const auto since = [](HttpTestServer& s, size_t count) {
+        auto received = s.received();
+        received.erase(received.begin(), received.begin() + static_cast<long>(std::min(count, received.size())));
+        return received;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        runLua("events = {}");
+        const size_t seenHere = server.received().size();
+        const size_t seenThere = otherPort.received().size();
+        const std::string url = server.url("/redirect?to=" + c.target);
+        const int32_t id = http.get(url, 5);
+        ASSERT_TRUE(waitForEvents("onGet|"));
+        EXPECT_THAT(events(), ElementsAre("onGet|" + std::to_string(id) + "|" + url + "||hello"));
+
+        std::vector<HttpTestServer::Received> all = since(server, seenHere);
+        ASSERT_FALSE(all.empty());
+        // The first request went to the origin the script named.
+        EXPECT_EQ(all.front().path, "/redirect");
+        EXPECT_EQ(header(all.front(), "Authorization"), "Bearer secret");
+        EXPECT_EQ(header(all.front(), "Cookie"), "session=1");
+        const auto there = since(otherPort, seenThere);
+        all.insert(all.end(), there.begin(), there.end());
+        const auto hello = std::find_if(all.begin(), all.end(), [](const auto& r) { return r.path == "/hello"; });
+        ASSERT_NE(hello, all.end());
+        EXPECT_EQ(header(*hello, "Authorization"), c.credentialsAtTheEnd ? "Bearer secret" : "(none)");
+        EXPECT_EQ(header(*hello, "Cookie"), c.credentialsAtTheEnd ? "session=1" : "(none)");
+        EXPECT_EQ(header(*hello, "X-Extra"), "1") << "other headers follow the redirect";
+    }
+}
+
+TEST_F(HttpTest, RedirectFromHttpsToHttpIsRefused)
+{
+    HttpTestServer secure(std::make_unique<httplib::SSLServer>(certificate.cert(), certificate.key()));
+    http.addCustomHeader("Authorization", "Bearer secret");
+    const std::string url = secure.url("/redirect?to=" + server.url("/hello"));
+    const int32_t id = http.get(url, 5);
+    ASSERT_TRUE(waitForEvents("onGet|"));
+    EXPECT_THAT(events(), ElementsAre("onGet|" + std::to_string(id) + "|" + url +
+                                      "|Refused redirect from https to http: " + url + " -> " +
+                                      server.url("/hello") + "|"));
+    EXPECT_THAT(secure.received(), ElementsAre(Field(&HttpTestServer::Received::path, "/redirect")));
+    EXPECT_THAT(server.received(), IsEmpty());
+}
+
 TEST_F(HttpTest, DownloadIsCachedUnderItsPathWithoutTheLeadingSlash)
 {
     const std::string file = std::string("\x00\x01\x02\xff\n", 5);

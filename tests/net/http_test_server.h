@@ -3,6 +3,7 @@
 //   GET  /hello    200 "hello"            GET  /missing  404 "x"          GET /fail 500 "boom"
 //   POST /echo     200, the request body  GET  /moved    302 to /hello    GET /file.bin 200, 5 bytes
 //   GET  /stalled  200, StalledSize bytes: the first half at once, the rest after release()
+//   GET  /redirect?to=URL  302 to URL
 #pragma once
 
 #include <httplib.h>
@@ -29,8 +30,9 @@ public:
         std::string body;
     };
 
-    explicit HttpTestServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
-        : m_server(std::move(server))
+    explicit HttpTestServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
+                            const std::string& address = "127.0.0.1")
+        : m_server(std::move(server)), m_address(address)
     {
         m_server->Get("/hello", [this](const httplib::Request& request, httplib::Response& response) {
             record(request);
@@ -54,6 +56,10 @@ public:
             record(request);
             response.set_redirect("/hello");
         });
+        m_server->Get("/redirect", [this](const httplib::Request& request, httplib::Response& response) {
+            record(request);
+            response.set_redirect(request.get_param_value("to"));
+        });
         m_server->Get("/file.bin", [this](const httplib::Request& request, httplib::Response& response) {
             record(request);
             response.set_content(std::string("\x00\x01\x02\xff\n", 5), "application/octet-stream");
@@ -73,7 +79,7 @@ public:
                     return sink.write(half.data(), half.size());
                 });
         });
-        m_port = m_serving.start("127.0.0.1");
+        m_port = m_serving.start(m_address);
     }
 
     // A stalled answer must not keep the server from stopping.
@@ -85,7 +91,7 @@ public:
     std::string url(const std::string& path) const
     {
         const bool tls = dynamic_cast<httplib::SSLServer*>(m_server.get()) != nullptr;
-        return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) + path;
+        return std::string(tls ? "https" : "http") + "://" + m_address + ":" + std::to_string(m_port) + path;
     }
 
     // Lets /stalled send its second half.
@@ -114,6 +120,7 @@ private:
     }
 
     std::unique_ptr<httplib::Server> m_server;
+    std::string m_address;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_released = false;           // guarded by m_mutex
