@@ -35,6 +35,22 @@ int32_t percentage(uint64_t received, uint64_t total)
 
 int32_t effectiveTimeout(int32_t timeout) { return timeout == 0 ? Http::DefaultTimeoutSeconds : timeout; }
 
+// CR or LF would end the header line and start another (or the body); NUL cuts it short.
+bool breaksHeaderLine(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// The text for a log line, control characters shown as '?'.
+std::string printable(std::string text)
+{
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return text;
+}
+
 // The completion's error text: "" for a 2xx answer, else what went wrong.
 std::string errorText(const HttpResponse* response, bool canceled)
 {
@@ -101,6 +117,27 @@ void Http::terminate()
     for (const auto& socket : sockets)
         socket->close(1000, "Normal closure");
     m_client.reset();
+}
+
+void Http::setUserAgent(const std::string& userAgent)
+{
+    if (breaksHeaderLine(userAgent)) {
+        g_logger.warning(fmt::format("Http::setUserAgent refused \"{}\": it contains a line break or NUL",
+                                     printable(userAgent)));
+        return;
+    }
+    m_userAgent = userAgent;
+}
+
+void Http::addCustomHeader(const std::string& name, const std::string& value)
+{
+    if (breaksHeaderLine(name) || breaksHeaderLine(value)) {
+        g_logger.warning(fmt::format("Http::addCustomHeader refused header \"{}\": its name or value contains a "
+                                     "line break or NUL",
+                                     printable(name)));
+        return;
+    }
+    m_customHeaders[name] = value;
 }
 
 HttpResultPtr Http::allocateOperation(const std::string& url)

@@ -57,8 +57,9 @@ public:
     bool wsClose(int32_t operationId);                          // always true
     bool cancel(int32_t operationId);                           // always true
 
-    void setUserAgent(const std::string& userAgent) { m_userAgent = userAgent; }
-    void addCustomHeader(const std::string& name, const std::string& value) { m_customHeaders[name] = value; }
+    // Both refuse, with a warning, a text holding CR, LF or NUL: it would add lines to the request.
+    void setUserAgent(const std::string& userAgent);
+    void addCustomHeader(const std::string& name, const std::string& value);
     void setEnableTimeOutOnReadWrite(bool enable) { m_timeOutOnReadWrite = enable; }
 
     // The finished download cached under `path` (one leading '/' ignored), or null. Any thread.

@@ -13,6 +13,7 @@
 #include "net/http_test_server.h"
 #include "net/test_certificate.h"
 #include "net/websocket_echo_server.h"
+#include "support/log_history.h"
 
 using testing::AllOf;
 using testing::Contains;
@@ -150,6 +151,33 @@ TEST_F(HttpTest, HeadersFollowUserAgentCustomAndPostOrder)
     EXPECT_EQ(header(received[1], "Accept"), "*/*");
     EXPECT_EQ(received[1].headers.count("Content-Type"), 1u);
     EXPECT_EQ(received[1].body, "{}");
+}
+
+TEST_F(HttpTest, HeaderTextsWithLineBreaksOrNulAreRefused)
+{
+    http.setUserAgent("agent/1");
+    const LogMark mark;
+    http.setUserAgent("agent/2\r\nX-Injected: agent");
+    http.addCustomHeader("X-Value", "1\r\nX-Injected: value");
+    http.addCustomHeader("X-Name\nX-Injected", "2");
+    http.addCustomHeader(std::string("X-Nul\0X-Injected", 16), "3");
+    http.addCustomHeader("X-Cut", std::string("4\0", 2));
+    http.addCustomHeader("X-Fine", "5");
+    EXPECT_THAT(mark.texts(Fw::LogWarning),
+                ElementsAre("Http::setUserAgent refused \"agent/2??X-Injected: agent\": it contains a line break or NUL",
+                            HasSubstr("header \"X-Value\""), HasSubstr("header \"X-Name?X-Injected\""),
+                            HasSubstr("header \"X-Nul?X-Injected\""), HasSubstr("header \"X-Cut\"")));
+
+    http.get(server.url("/hello"), 5);
+    ASSERT_TRUE(waitForEvents("onGet|"));
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    const httplib::Headers& headers = received[0].headers;
+    EXPECT_EQ(headers.count("X-Injected"), 0u);
+    for (const char* refused : {"X-Value", "X-Name", "X-Nul", "X-Cut"})
+        EXPECT_EQ(headers.count(refused), 0u) << refused;
+    EXPECT_THAT(headers, Contains(std::pair<const std::string, std::string>("X-Fine", "5")));
+    EXPECT_THAT(headers, Contains(std::pair<const std::string, std::string>("User-Agent", "agent/1")));
 }
 
 TEST_F(HttpTest, CredentialsStayWithTheOriginTheyWereSetFor)
