@@ -141,6 +141,8 @@ TEST_F(FaultTest, InflatedPayloadThatFillsTheBufferArrivesWhole)
         ASSERT_TRUE(pumpUntil([&] { return !m_protocol->payloads.empty(); })) << lastLogText();
         EXPECT_EQ(m_protocol->payloads[0].size(), payload.size());
         EXPECT_TRUE(m_protocol->payloads[0] == payload);
+        // Its next read holds the protocol until the connection closes.
+        m_protocol->disconnect();
     }
 }
 
