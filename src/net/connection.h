@@ -1,9 +1,10 @@
 // One TCP stream of the client (`Connection`): resolves and connects to a host, reads exactly the number of
 // bytes its owner asks for and sends with write coalescing (every write made before the next poll leaves in
-// one send; while a send is in flight, the writes made meanwhile leave together after it, in order). Everything runs on the one main I/O context, whose ready handlers run only inside
-// Connection::poll on the logic loop's thread; connections are used from that thread only. Held by shared
-// pointer (a Protocol or a Server owns it); each pending operation keeps it alive. Connects, reads and
-// sends each time out after 30 s; failures reach the error callback once and close the connection.
+// one send; while a send is in flight, the writes made meanwhile leave together after it, in order).
+// Everything runs on the one main I/O context, whose ready handlers run only inside Connection::poll on the
+// logic loop's thread; connections are used from that thread only. Held by shared pointer (a Protocol or a
+// Server owns it); each pending operation keeps it alive. Connects, reads and sends each time out after
+// 30 s; failures reach the error callback once and close the connection.
 #pragma once
 
 #include <cstdint>

@@ -25,7 +25,8 @@ struct HttpUrl
 };
 
 // Null for anything but an absolute URL of the four schemes with a host (in brackets only an IPv6 address)
-// and a port in 1..65535; `problem` then says what is wrong. Spaces and control characters are refused: they would reach the request line raw.
+// and a port in 1..65535; `problem` then says what is wrong. Spaces and control characters are refused:
+// they would reach the request line raw.
 std::optional<HttpUrl> parseHttpUrl(std::string_view url, std::string* problem = nullptr);
 
 // The absolute URL that a redirect's Location names, relative to the URL that answered.

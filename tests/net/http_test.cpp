@@ -164,7 +164,8 @@ TEST_F(HttpTest, HeaderTextsWithLineBreaksOrNulAreRefused)
     http.addCustomHeader("X-Cut", std::string("4\0", 2));
     http.addCustomHeader("X-Fine", "5");
     EXPECT_THAT(mark.texts(Fw::LogWarning),
-                ElementsAre("Http::setUserAgent refused \"agent/2??X-Injected: agent\": it contains a line break or NUL",
+                ElementsAre("Http::setUserAgent refused \"agent/2??X-Injected: agent\": it contains a line "
+                            "break or NUL",
                             HasSubstr("header \"X-Value\""), HasSubstr("header \"X-Name?X-Injected\""),
                             HasSubstr("header \"X-Nul?X-Injected\""), HasSubstr("header \"X-Cut\"")));
 
@@ -183,17 +184,16 @@ TEST_F(HttpTest, HeaderTextsWithLineBreaksOrNulAreRefused)
 TEST_F(HttpTest, CredentialsStayWithTheOriginTheyWereSetFor)
 {
     HttpTestServer otherPort;
-    const std::string sameHostOtherPort = otherPort.url("/hello");
-    const std::string otherHostSamePort = "http://localhost:" + server.url("").substr(server.url("").rfind(':') + 1) +
-                                          "/hello";
+    std::string otherHostSamePort = server.url("/hello");
+    otherHostSamePort.replace(otherHostSamePort.find("127.0.0.1"), 9, "localhost");
     struct Case
     {
-        std::string target;         // where /redirect sends the request
-        bool credentialsAtTheEnd;   // whether the last request carries them
+        std::string target;       // where /redirect sends the request
+        bool credentialsAtTheEnd; // whether the last request carries them
     };
     const std::vector<Case> cases = {
         {server.url("/hello"), true},
-        {sameHostOtherPort, false},
+        {otherPort.url("/hello"), false},
         {otherHostSamePort, false},
         // Having left, the chain does not take them up again on its way back.
         {otherPort.url("/redirect%3Fto%3D" + server.url("/hello")), false},
