@@ -30,9 +30,8 @@ public:
         std::string body;
     };
 
-    explicit HttpTestServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
-                            const std::string& address = "127.0.0.1")
-        : m_server(std::move(server)), m_address(address)
+    explicit HttpTestServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+        : m_server(std::move(server))
     {
         m_server->Get("/hello", [this](const httplib::Request& request, httplib::Response& response) {
             record(request);
@@ -79,7 +78,7 @@ public:
                     return sink.write(half.data(), half.size());
                 });
         });
-        m_port = m_serving.start(m_address);
+        m_port = m_serving.start("127.0.0.1");
     }
 
     // A stalled answer must not keep the server from stopping.
@@ -91,7 +90,7 @@ public:
     std::string url(const std::string& path) const
     {
         const bool tls = dynamic_cast<httplib::SSLServer*>(m_server.get()) != nullptr;
-        return std::string(tls ? "https" : "http") + "://" + m_address + ":" + std::to_string(m_port) + path;
+        return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) + path;
     }
 
     // Lets /stalled send its second half.
@@ -120,7 +119,6 @@ private:
     }
 
     std::unique_ptr<httplib::Server> m_server;
-    std::string m_address;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_released = false;           // guarded by m_mutex
