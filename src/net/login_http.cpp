@@ -5,11 +5,14 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 #include "app/thread_pool.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "lua/lua_interface.h"
 #include "net/ca_bundle.h"
+#include "net/login_json.h"
 
 namespace {
 
@@ -37,6 +40,24 @@ struct LoginOutcome
     std::string message; // failures only
     int code = -1;       // failures only
 };
+
+// "errorCode" as the scripts receive it: an integer that fits, or a boolean. A fraction, a number out of range
+// or any other type is malformed (the library's own conversion would cast it unchecked).
+int errorCodeOf(const json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    if (value.is_number_unsigned()) {
+        if (value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max()))
+            return static_cast<int>(value.get<uint64_t>());
+    } else if (value.is_number_integer()) {
+        const int64_t code = value.get<int64_t>();
+        if (code >= std::numeric_limits<int>::min() && code <= std::numeric_limits<int>::max())
+            return static_cast<int>(code);
+    }
+    throw json::type_error::create(302, fmt::format("errorCode must be a 32-bit integer, but is {}", value.type_name()),
+                                   &value);
+}
 
 template<typename Client>
 LoginHttp::HttpResponse postLogin(Client& client, LoginResult& result, std::string_view scheme,
@@ -75,11 +96,11 @@ void describeFailure(const LoginHttp::HttpResponse& response, LoginOutcome& outc
     outcome.code = response.status;
     outcome.message = outcome.result.lastError;
     try {
-        const json answer = json::parse(response.body);
+        const json answer = parseLoginJson(response.body);
         if (outcome.message.empty())
             outcome.message = answer.value("errorMessage", std::string{});
         if (answer.contains("errorCode"))
-            outcome.code = answer.at("errorCode").get<int>();
+            outcome.code = errorCodeOf(answer.at("errorCode"));
     } catch (const json::exception&) {
         // Not an error document: keep what the status said.
     }
@@ -215,10 +236,10 @@ LoginHttp::HttpResponse LoginHttp::loginHttpsJson(LoginResult& result, const std
 bool LoginHttp::parseLoginResponse(LoginResult& result, const std::string& body)
 {
     try {
-        const json answer = json::parse(body);
+        const json answer = parseLoginJson(body);
         if (answer.is_object() && answer.contains("errorCode")) {
-            // A number or a boolean; any other type throws and counts as a malformed answer.
-            const int code = answer.at("errorCode").get<int>();
+            // Anything but an integer that fits or a boolean throws and counts as a malformed answer.
+            const int code = errorCodeOf(answer.at("errorCode"));
             if (code != 0) {
                 result.lastError = answer.value("errorMessage", std::string("Authenticator token required."));
                 g_logger.debug(fmt::format("Error code: {}, message: {}", code, result.lastError));
