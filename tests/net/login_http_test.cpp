@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 
+#include "app/thread_pool.h"
 #include "core/event_dispatcher.h"
 #include "core/work_dir_fixture.h"
 #include "net/closed_port.h"
 #include "net/login_json.h"
 #include "net/login_server_fixture.h"
+#include "net/logins_in_flight.h"
+#include "net/silent_server.h"
 #include "net/test_certificate.h"
 
 using testing::ElementsAre;
@@ -185,6 +188,50 @@ TEST_F(LoginHttpTest, PendingLoginOutlivesItsLastOwner)
     ASSERT_TRUE(waitForOutcome());
     EXPECT_EQ(evalLua<std::string>("outcome.kind"), "success");
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(LoginHttpTest, CancelledLoginsEndWithoutAnAnswer)
+{
+    // Over plain HTTP the attempt waits for an answer; with TLS first it is stuck in the handshake.
+    const TestCertificate certificate("IP:127.0.0.1");
+    std::ofstream(dir / "cacert.pem") << certificate.pem();
+    for (const bool allowHttp : {true, false}) {
+        SCOPED_TRACE(allowHttp ? "plain HTTP" : "TLS first");
+        SilentServer silent;
+        runLua("outcome = nil");
+        login->httpLogin("127.0.0.1", "/", silent.port(), "a@b.c", "pw", 9, allowHttp, "");
+        ASSERT_TRUE(silent.awaitBytes(std::chrono::seconds(20)));
+
+        LoginHttp::cancelPendingLogins();
+        g_threadPool->waitForIdle();
+        g_dispatcher.poll();
+        EXPECT_TRUE(evalLua<bool>("outcome == nil"));
+        // The plain fallback after the TLS attempt never started.
+        EXPECT_EQ(silent.connections(), 1);
+    }
+
+    // A login asked for afterwards runs as usual.
+    server.answer(200, R"({"session":"s","playdata":{"characters":[],"worlds":[]}})");
+    login->httpLogin("127.0.0.1", "/", server.port(), "a@b.c", "pw", 10, true, "");
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(evalLua<std::string>("outcome.kind"), "success");
+}
+
+TEST(LoginsInFlight, CancelReachesTheTicketsIssuedBeforeIt)
+{
+    LoginsInFlight logins;
+    const uint64_t first = logins.issueTicket();
+    const uint64_t second = logins.issueTicket();
+    logins.cancelAll(); // nothing runs: returns at once
+    const uint64_t later = logins.issueTicket();
+
+    EXPECT_TRUE(logins.isCancelled(first));
+    EXPECT_TRUE(logins.isCancelled(second));
+    EXPECT_FALSE(logins.isCancelled(later));
+    EXPECT_FALSE(logins.isCancelled(LoginsInFlight::Uncancellable));
+    EXPECT_TRUE(LoginsInFlight::Attempt(logins, second).cancelled());
+    EXPECT_FALSE(LoginsInFlight::Attempt(logins, later).cancelled());
+    EXPECT_FALSE(LoginsInFlight::Attempt(logins, LoginsInFlight::Uncancellable).cancelled());
 }
 
 struct TlsCase
