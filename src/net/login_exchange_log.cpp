@@ -110,7 +110,8 @@ void maskJson(json& value, bool isRequest)
             maskJson(member, isRequest);
         } else if (!isRequest && member.is_string() && member.get_ref<const std::string&>().size() > MaxFullyMaskedBytes) {
             const std::string_view text = member.get_ref<const std::string&>();
-            member = fmt::format("{}...{}", leadingCharacters(text, KeptEdgeBytes), trailingCharacters(text, KeptEdgeBytes));
+            member = fmt::format("{}...{}", leadingCharacters(text, KeptEdgeBytes),
+                                 trailingCharacters(text, KeptEdgeBytes));
         } else {
             member = Mask;
         }

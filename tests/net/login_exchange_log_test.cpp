@@ -48,8 +48,10 @@ TEST(LoginExchangeLog, MasksSecretsInJsonBodies)
         // Compact, keys in byte order, non-ASCII as UTF-8.
         {false, "{ \"name\" : \"J\xc3\xbcrgen\", \"age\" : [ 1, 2 ] }", "{\"age\":[1,2],\"name\":\"J\xc3\xbcrgen\"}"},
         // The kept edges end on character boundaries, so the masked value still serialises.
-        {false, "{\"session\":\"a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\"}", "{\"session\":\"a\xc3\xa9...\xc3\xa9\xc3\xa9\"}"},
-        {false, "{\"session\":\"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9z\"}", "{\"session\":\"\xc3\xa9\xc3\xa9...\xc3\xa9z\"}"},
+        {false, "{\"session\":\"a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\"}",
+         "{\"session\":\"a\xc3\xa9...\xc3\xa9\xc3\xa9\"}"},
+        {false, "{\"session\":\"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9z\"}",
+         "{\"session\":\"\xc3\xa9\xc3\xa9...\xc3\xa9z\"}"},
         {false, "{\"token\":\"x\xf0\x9f\x94\x91yyyy\xf0\x9f\x94\x91z\"}", "{\"token\":\"x...z\"}"},
         {false, "", ""},
         {false, "<html>", "[unparsed-body] <html>"},
@@ -70,7 +72,8 @@ TEST(LoginExchangeLog, CutsLongUnparsedBodies)
 TEST(LoginExchangeLog, NeverShowsAMaskedSecretRaw)
 {
     // Multi-byte characters around every cut of a response secret.
-    for (const std::string secret : {"\xc3\xa9s3cr3t-\xc3\xa9", "ab\xe2\x82\xacs3cr3t\xe2\x82\xac", "\xf0\x9f\x94\x91s3cr3t\xf0\x9f\x94\x91"}) {
+    for (const std::string secret :
+         {"\xc3\xa9s3cr3t-\xc3\xa9", "ab\xe2\x82\xacs3cr3t\xe2\x82\xac", "\xf0\x9f\x94\x91s3cr3t\xf0\x9f\x94\x91"}) {
         const std::string text = maskedBody(R"({"session":")" + secret + "\"}", false);
         EXPECT_THAT(text, Not(HasSubstr("s3cr3t"))) << secret;
         EXPECT_THAT(text, Not(HasSubstr("[unparsed-body]"))) << secret;

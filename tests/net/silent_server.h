@@ -29,7 +29,8 @@ public:
         socklen_t length = sizeof(address);
         if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
             ::listen(m_listener, 8) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            ::pipe2(m_wake, O_CLOEXEC) != 0) {
             closeAll();
             throw std::runtime_error("cannot start a silent loopback server");
         }

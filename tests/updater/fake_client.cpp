@@ -136,7 +136,8 @@ int main()
     else if (mode == "malformed")
         writeConfirmation("{\"pid\":\"" + std::to_string(::getpid()) + "\",\"release\":\"x\"}");
     else if (mode == "deep")
-        writeConfirmation("{\"pid\":" + std::string(70000, '[') + std::string(70000, ']') + ",\"release\":\"x\"}");
+        writeConfirmation("{\"pid\":" + std::string(70000, '[') + std::string(70000, ']') +
+                          ",\"release\":\"x\"}");
     else if (mode == "hold")
         holdUntilSignalled();
     else if (mode == "variant")
