@@ -21,11 +21,12 @@ using json = nlohmann::json;
 
 constexpr std::string_view InvalidJsonMessage = "Invalid response received from server (expected JSON).";
 
-// The logins of this client, for the shutdown to cancel.
+// The logins of this client, for the shutdown to cancel. Never destroyed: a pool task may still use it while
+// static objects go at exit.
 LoginsInFlight& clientLogins()
 {
-    static LoginsInFlight logins;
-    return logins;
+    static auto* const logins = new LoginsInFlight;
+    return *logins;
 }
 
 struct LoginRequest
@@ -78,6 +79,7 @@ LoginHttp::HttpResponse postLogin(Client& client, LoginResult& result, std::stri
     client.set_connection_timeout(LoginHttp::ConnectTimeoutSeconds);
     client.set_read_timeout(LoginHttp::ReadTimeoutSeconds);
     client.set_logger(&LoginHttp::logExchange);
+    // Only the request below opens sockets through this client; the attempt outlives it.
     client.set_socket_options([&attempt](socket_t socket) { attempt.watchSocket(socket); });
 
     const httplib::Headers headers{{"User-Agent", "Mozilla/5.0"}};

@@ -129,7 +129,7 @@ void appendUpdateLog(std::string_view text)
     line += ' ';
     line += text;
     line += "\r\n";
-    // Write errors are not reported; a short write of a regular file only happens when the disk is full.
+    // Write errors are not reported.
     std::string_view rest = line;
     while (!rest.empty()) {
         const ssize_t written = ::write(log.get(), rest.data(), rest.size());
