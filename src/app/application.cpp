@@ -16,6 +16,7 @@
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
 #include "net/connection.h"
+#include "net/login_http.h"
 
 namespace {
 
@@ -140,6 +141,8 @@ void Application::terminate()
     g_resources.terminate();
     g_lua.closeLuaState();
 
+    // The pool's join waits for every task: a login stuck on a silent server must not hold the exit.
+    LoginHttp::cancelPendingLogins();
     g_threadPool.reset();
 
     m_terminated = true;

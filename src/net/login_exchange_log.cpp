@@ -3,11 +3,13 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "core/logger.h"
 #include "net/login_http.h"
+#include "net/login_json.h"
 
 namespace {
 
@@ -40,6 +42,37 @@ bool isSensitiveKey(std::string_view key, bool isRequest)
             return true;
     }
     return false;
+}
+
+bool isUtf8Continuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// At most the first `bytes` bytes, ending on a character boundary: half a character would make the masked
+// value unserialisable.
+std::string_view leadingCharacters(std::string_view text, size_t bytes)
+{
+    size_t end = std::min(bytes, text.size());
+    while (end > 0 && end < text.size() && isUtf8Continuation(text[end]))
+        --end;
+    return text.substr(0, end);
+}
+
+// At most the last `bytes` bytes, starting on a character boundary.
+std::string_view trailingCharacters(std::string_view text, size_t bytes)
+{
+    size_t start = text.size() > bytes ? text.size() - bytes : 0;
+    while (start < text.size() && isUtf8Continuation(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+std::string unparsedBody(const std::string& body)
+{
+    if (body.size() > MaxUnparsedBodyBytes)
+        return fmt::format("[unparsed-body] {}...", leadingCharacters(body, MaxUnparsedBodyBytes));
+    return fmt::format("[unparsed-body] {}", body);
 }
 
 void appendHeaders(std::vector<std::string>& lines, const httplib::Headers& headers)
@@ -76,8 +109,9 @@ void maskJson(json& value, bool isRequest)
         if (!isSensitiveKey(key, isRequest)) {
             maskJson(member, isRequest);
         } else if (!isRequest && member.is_string() && member.get_ref<const std::string&>().size() > MaxFullyMaskedBytes) {
-            const auto& text = member.get_ref<const std::string&>();
-            member = text.substr(0, KeptEdgeBytes) + "..." + text.substr(text.size() - KeptEdgeBytes);
+            const std::string_view text = member.get_ref<const std::string&>();
+            member = fmt::format("{}...{}", leadingCharacters(text, KeptEdgeBytes),
+                                 trailingCharacters(text, KeptEdgeBytes));
         } else {
             member = Mask;
         }
@@ -88,15 +122,16 @@ std::string maskedBody(const std::string& body, bool isRequest)
 {
     if (body.empty())
         return {};
+    json value;
     try {
-        json value = json::parse(body);
-        maskJson(value, isRequest);
-        return value.dump();
+        value = parseLoginJson(body);
     } catch (const json::exception&) {
-        if (body.size() > MaxUnparsedBodyBytes)
-            return fmt::format("[unparsed-body] {}...", std::string_view(body).substr(0, MaxUnparsedBodyBytes));
-        return fmt::format("[unparsed-body] {}", body);
+        return unparsedBody(body);
     }
+    maskJson(value, isRequest);
+    // Never the raw body from here on: it holds the secrets just masked. Parsed strings are valid UTF-8, and the
+    // replacement handler keeps even a bad one from failing the dump.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::vector<std::string> exchangeLogLines(const httplib::Request& request, const httplib::Response& response)

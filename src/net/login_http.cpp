@@ -5,17 +5,29 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+
 #include "app/thread_pool.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "lua/lua_interface.h"
 #include "net/ca_bundle.h"
+#include "net/login_json.h"
+#include "net/logins_in_flight.h"
 
 namespace {
 
 using json = nlohmann::json;
 
 constexpr std::string_view InvalidJsonMessage = "Invalid response received from server (expected JSON).";
+
+// The logins of this client, for the shutdown to cancel. Never destroyed: a pool task may still use it while
+// static objects go at exit.
+LoginsInFlight& clientLogins()
+{
+    static auto* const logins = new LoginsInFlight;
+    return *logins;
+}
 
 struct LoginRequest
 {
@@ -27,6 +39,7 @@ struct LoginRequest
     std::string token;
     int32_t requestId = 0;
     bool allowHttp = false;
+    uint64_t ticket = LoginsInFlight::Uncancellable;
 };
 
 // What the task hands to the logic thread.
@@ -38,16 +51,41 @@ struct LoginOutcome
     int code = -1;       // failures only
 };
 
+// "errorCode" as the scripts receive it: an integer that fits, or a boolean. A fraction, a number out of range
+// or any other type is malformed (the library's own conversion would cast it unchecked).
+int errorCodeOf(const json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>() ? 1 : 0;
+    if (value.is_number_unsigned()) {
+        if (value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max()))
+            return static_cast<int>(value.get<uint64_t>());
+    } else if (value.is_number_integer()) {
+        const int64_t code = value.get<int64_t>();
+        if (code >= std::numeric_limits<int>::min() && code <= std::numeric_limits<int>::max())
+            return static_cast<int>(code);
+    }
+    throw json::type_error::create(302, fmt::format("errorCode must be a 32-bit integer, but is {}", value.type_name()),
+                                   &value);
+}
+
 template<typename Client>
 LoginHttp::HttpResponse postLogin(Client& client, LoginResult& result, std::string_view scheme,
-                                  const std::string& path, const std::string& body)
+                                  const std::string& path, const std::string& body, uint64_t ticket)
 {
+    LoginsInFlight::Attempt attempt(clientLogins(), ticket);
+    if (attempt.cancelled())
+        return {};
     client.set_connection_timeout(LoginHttp::ConnectTimeoutSeconds);
     client.set_read_timeout(LoginHttp::ReadTimeoutSeconds);
     client.set_logger(&LoginHttp::logExchange);
+    // Only the request below opens sockets through this client; the attempt outlives it.
+    client.set_socket_options([&attempt](socket_t socket) { attempt.watchSocket(socket); });
 
     const httplib::Headers headers{{"User-Agent", "Mozilla/5.0"}};
     auto response = client.Post(path, headers, body, "application/json");
+    if (!response && clientLogins().isCancelled(ticket))
+        return {}; // cut short by the shutdown: nobody hears of it
     if (!response) {
         result.lastError = fmt::format("Failed to connect to server ({}). Check the address and port.", scheme);
         g_logger.warning(fmt::format("{} error: {}", scheme, httplib::to_string(response.error())));
@@ -75,11 +113,11 @@ void describeFailure(const LoginHttp::HttpResponse& response, LoginOutcome& outc
     outcome.code = response.status;
     outcome.message = outcome.result.lastError;
     try {
-        const json answer = json::parse(response.body);
+        const json answer = parseLoginJson(response.body);
         if (outcome.message.empty())
             outcome.message = answer.value("errorMessage", std::string{});
         if (answer.contains("errorCode"))
-            outcome.code = answer.at("errorCode").get<int>();
+            outcome.code = errorCodeOf(answer.at("errorCode"));
     } catch (const json::exception&) {
         // Not an error document: keep what the status said.
     }
@@ -101,14 +139,14 @@ LoginOutcome runLogin(const LoginRequest& request)
     LoginHttp::HttpResponse response;
     if (request.allowHttp && loopback) {
         response = LoginHttp::loginHttpJson(result, request.host, request.path, request.port, request.email,
-                                            request.password, request.token);
+                                            request.password, request.token, request.ticket);
     } else {
         const uint16_t httpsPort = (!loopback && request.port == 80) ? 443 : request.port;
         response = LoginHttp::loginHttpsJson(result, request.host, request.path, httpsPort, request.email,
-                                             request.password, request.token);
+                                             request.password, request.token, request.ticket);
         if (loopback && (!response.ok || response.status != 200))
             response = LoginHttp::loginHttpJson(result, request.host, request.path, request.port, request.email,
-                                                request.password, request.token);
+                                                request.password, request.token, request.ticket);
     }
 
     if (response.ok && response.status == 200 && LoginHttp::parseLoginResponse(result, response.body)) {
@@ -126,16 +164,24 @@ bool isLoopbackHost(std::string_view host)
     return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
 }
 
+void LoginHttp::cancelPendingLogins() { clientLogins().cancelAll(); }
+
 std::shared_ptr<LoginHttp> LoginHttp::create() { return std::shared_ptr<LoginHttp>(new LoginHttp); }
 
 void LoginHttp::httpLogin(const std::string& host, const std::string& path, uint16_t port, const std::string& email,
                           const std::string& password, int32_t requestId, bool allowHttp, const std::string& token)
 {
     m_result.lastError.clear();
-    LoginRequest request{host, path, port, email, password, token, requestId, allowHttp};
+    LoginRequest request{host, path, port, email, password, token, requestId, allowHttp,
+                         clientLogins().issueTicket()};
     auto self = std::static_pointer_cast<LoginHttp>(shared_from_this());
     g_threadPool->detach([self, request = std::move(request)]() mutable {
+        if (clientLogins().isCancelled(request.ticket))
+            return;
         auto outcome = std::make_shared<LoginOutcome>(runLogin(request));
+        // A login cancelled meanwhile has its answer dropped: the client is shutting down.
+        if (clientLogins().isCancelled(request.ticket))
+            return;
         // The reference moves into the event, so the object is normally let go on the logic thread, which
         // owns its Lua fields.
         g_dispatcher.addEvent([self = std::move(self), outcome, requestId = request.requestId] {
@@ -163,7 +209,7 @@ std::string LoginHttp::buildLoginBody(const std::string& email, const std::strin
 
 LoginHttp::HttpResponse LoginHttp::loginHttpJson(LoginResult& result, const std::string& host, const std::string& path,
                                                  uint16_t port, const std::string& email, const std::string& password,
-                                                 const std::string& token)
+                                                 const std::string& token, uint64_t ticket)
 {
     std::string body;
     try {
@@ -174,12 +220,13 @@ LoginHttp::HttpResponse LoginHttp::loginHttpJson(LoginResult& result, const std:
         return {};
     }
     httplib::Client client(host, port);
-    return postLogin(client, result, "HTTP", path, body);
+    return postLogin(client, result, "HTTP", path, body, ticket);
 }
 
 LoginHttp::HttpResponse LoginHttp::loginHttpsJson(LoginResult& result, const std::string& host,
                                                   const std::string& path, uint16_t port, const std::string& email,
-                                                  const std::string& password, const std::string& token)
+                                                  const std::string& password, const std::string& token,
+                                                  uint64_t ticket)
 {
     std::string body;
     try {
@@ -209,16 +256,16 @@ LoginHttp::HttpResponse LoginHttp::loginHttpsJson(LoginResult& result, const std
     client.set_ca_cert_store(store); // the client's TLS context takes ownership
     // Verification includes the host name check.
     client.enable_server_certificate_verification(true);
-    return postLogin(client, result, "HTTPS", path, body);
+    return postLogin(client, result, "HTTPS", path, body, ticket);
 }
 
 bool LoginHttp::parseLoginResponse(LoginResult& result, const std::string& body)
 {
     try {
-        const json answer = json::parse(body);
+        const json answer = parseLoginJson(body);
         if (answer.is_object() && answer.contains("errorCode")) {
-            // A number or a boolean; any other type throws and counts as a malformed answer.
-            const int code = answer.at("errorCode").get<int>();
+            // Anything but an integer that fits or a boolean throws and counts as a malformed answer.
+            const int code = errorCodeOf(answer.at("errorCode"));
             if (code != 0) {
                 result.lastError = answer.value("errorMessage", std::string("Authenticator token required."));
                 g_logger.debug(fmt::format("Error code: {}, message: {}", code, result.lastError));

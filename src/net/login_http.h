@@ -2,7 +2,8 @@
 // Lua) and call httpLogin on the logic thread; the exchange runs as one task on g_threadPool and its outcome
 // reaches the scripts as one g_dispatcher event calling EnterGame.loginSuccess or EnterGame.loginFailed.
 // The task keeps the object alive and works on its own LoginResult, which the event copies into the object
-// on the logic thread just before calling Lua, so concurrent logins never share strings mid-flight.
+// on the logic thread just before calling Lua, so concurrent logins never share strings mid-flight. At exit
+// cancelPendingLogins cuts the logins still running short, so the pool's join does not wait out a time-out.
 // The blocking helpers (loginHttpJson, loginHttpsJson, parseLoginResponse) touch only the result they are
 // given and may run on any thread.
 #pragma once
@@ -49,14 +50,20 @@ public:
     void httpLogin(const std::string& host, const std::string& path, uint16_t port, const std::string& email,
                    const std::string& password, int32_t requestId, bool allowHttp, const std::string& token);
 
-    // One blocking POST of the login body; sets result.lastError on failure.
+    // Any thread; the shutdown calls it before it waits for the pool. Every login asked for so far ends
+    // without its event: an attempt under way is cut off, one not begun never starts. Returns once none of
+    // them still runs an attempt. Logins asked for later run as usual.
+    static void cancelPendingLogins();
+
+    // One blocking POST of the login body; sets result.lastError on failure. `ticket` is the login's, which
+    // cancelPendingLogins can cut short (0: nothing can).
     static HttpResponse loginHttpJson(LoginResult& result, const std::string& host, const std::string& path,
                                       uint16_t port, const std::string& email, const std::string& password,
-                                      const std::string& token);
+                                      const std::string& token, uint64_t ticket = 0);
     // As loginHttpJson over TLS, trusting only the certificates of "/cacert.pem" and checking the host name.
     static HttpResponse loginHttpsJson(LoginResult& result, const std::string& host, const std::string& path,
                                        uint16_t port, const std::string& email, const std::string& password,
-                                       const std::string& token);
+                                       const std::string& token, uint64_t ticket = 0);
     // True for a complete successful answer (fills characters, worlds, session); else sets lastError.
     [[nodiscard]] static bool parseLoginResponse(LoginResult& result, const std::string& body);
 

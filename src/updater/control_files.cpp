@@ -1,14 +1,14 @@
 #include "updater/control_files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <memory>
 #include <regex>
 
 #include "updater/durable_file.h"
+#include "updater/path_allow_list.h"
+#include "updater/regular_file.h"
 #include "updater/unique_fd.h"
 #include "updater/update_error.h"
 #include "updater/updater_paths.h"
@@ -47,8 +47,9 @@ std::string readControlFileWithLimit(const fs::path& path, uint64_t limit)
     if (fileSizeOf(path) > limit)
         throw UpdateError("Arquivo de controle excedeu o limite.");
 
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid())
+    std::error_code ec;
+    const UniqueFd fd = openRegularFile(path, O_RDONLY, ec);
+    if (ec)
         throw UpdateError("Nao foi possivel ler o arquivo de controle.");
 
     // The size seen above may be stale: read one byte past the limit to notice a file that grew since.
@@ -70,12 +71,27 @@ std::string readControlFileWithLimit(const fs::path& path, uint64_t limit)
     return bytes;
 }
 
+json parseControlJson(std::string_view text)
+{
+    // The parser keeps its own stack; the callback stops it before the value gets too deep for the recursive
+    // walks that follow (serialising, comparing, copying).
+    const auto limitDepth = [](int depth, json::parse_event_t event, json&) {
+        const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+        if (opens && depth >= kMaxControlJsonDepth)
+            throw json::parse_error::create(
+                101, 0, "syntax error: nesting deeper than " + std::to_string(kMaxControlJsonDepth) + " levels",
+                nullptr);
+        return true;
+    };
+    return json::parse(text, limitDepth, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+}
+
 json readControlFile(const fs::path& path)
 {
     const std::string bytes = readControlFileWithLimit(path, kControlFileLimit);
     if (bytes.empty())
         return json::object();
-    return json::parse(bytes, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    return parseControlJson(bytes);
 }
 
 std::string compactJson(const json& document)
@@ -94,9 +110,17 @@ std::string formatLogTimestamp(const std::tm& time)
 
 void appendUpdateLog(std::string_view text)
 {
+    // A state folder that resolves outside the client folder is refused by the run; nothing is written through it,
+    // not even the line that reports the refusal.
+    try {
+        (void)ensureInsideClientDir(clientDir, kStateFolderName);
+    } catch (const std::exception&) {
+        return;
+    }
     createDirectories(stateDir);
-    std::unique_ptr<FILE, int (*)(FILE*)> log(std::fopen((stateDir / kLogFile).c_str(), "ab"), &std::fclose);
-    if (!log)
+    std::error_code ec;
+    const UniqueFd log = openRegularFile(stateDir / kLogFile, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, ec);
+    if (ec)
         return;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -105,7 +129,16 @@ void appendUpdateLog(std::string_view text)
     line += ' ';
     line += text;
     line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), log.get());
+    // Write errors are not reported.
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(log.get(), rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        rest.remove_prefix(static_cast<size_t>(written));
+    }
 }
 
 bool isValidReleaseId(const std::string& text)

@@ -17,6 +17,9 @@ using json = nlohmann::json;
 
 // Control files (and "updater-release.txt") are read only up to this size: 4 MiB.
 inline constexpr uint64_t kControlFileLimit = 4194304;
+// Control files nest a few levels; a deeper document (written by someone else) is malformed, since walking it
+// recursively would overflow the stack.
+inline constexpr int kMaxControlJsonDepth = 256;
 
 // Writes `text` whole to `path` through "<path>.tmp-<pid>" and one move over the target, so a reader sees the old or
 // the new file. Creates missing parent folders. Throws "Falha ao gravar arquivo de controle." or
@@ -24,16 +27,21 @@ inline constexpr uint64_t kControlFileLimit = 4194304;
 void writeControlFile(const std::filesystem::path& path, std::string_view text);
 
 // The whole file, or "" when it does not exist. A file over `limit` bytes, also one that grows past it while it is
-// read, throws "Arquivo de controle excedeu o limite.".
+// read, throws "Arquivo de controle excedeu o limite."; one that is not a regular file (a FIFO, for instance) throws
+// a file-system error or "Nao foi possivel ler o arquivo de controle.", never waits.
 [[nodiscard]] std::string readControlFileWithLimit(const std::filesystem::path& path, uint64_t limit);
 
-// The file parsed as strict JSON (4 MiB limit); a missing or empty file gives an empty object.
+// Strict JSON (no comments) nested at most kMaxControlJsonDepth levels; the JSON library's parse error otherwise.
+[[nodiscard]] json parseControlJson(std::string_view text);
+
+// The file parsed with parseControlJson (4 MiB limit); a missing or empty file gives an empty object.
 [[nodiscard]] json readControlFile(const std::filesystem::path& path);
 
 // Control files are compact JSON with object members in ascending byte order of their names.
 [[nodiscard]] std::string compactJson(const json& document);
 
-// Appends "<local time> <text>\r\n" to stateDir/"update.log". A log that cannot be opened drops the line.
+// Appends "<local time> <text>\r\n" to stateDir/"update.log". A log that cannot be opened, is not a regular file
+// or is a link drops the line; so does a state folder that resolves outside the client folder.
 void appendUpdateLog(std::string_view text);
 // "2026-3-7 9:5:7": the time stamp of a log line, numbers without leading zeros.
 [[nodiscard]] std::string formatLogTimestamp(const std::tm& time);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "updater/regular_file.h"
 #include "updater/unique_fd.h"
 
 namespace fs = std::filesystem;
@@ -52,9 +53,10 @@ std::error_code syncDirectoryOf(const fs::path& path)
 
 std::error_code writeFileDurably(const fs::path& path, std::string_view bytes)
 {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd.valid())
-        return lastError();
+    std::error_code ec;
+    UniqueFd fd = openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, ec);
+    if (ec)
+        return ec;
     if (std::error_code ec = writeAll(fd.get(), bytes.data(), bytes.size()))
         return ec;
     if (::fsync(fd.get()) != 0)
@@ -64,18 +66,17 @@ std::error_code writeFileDurably(const fs::path& path, std::string_view bytes)
 
 std::error_code copyFileDurably(const fs::path& from, const fs::path& to)
 {
-    UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!source.valid())
-        return lastError();
+    std::error_code ec;
+    UniqueFd source = openRegularFile(from, O_RDONLY, ec);
+    if (ec)
+        return ec;
     struct stat sourceStat{};
     if (::fstat(source.get(), &sourceStat) != 0)
         return lastError();
-    if (!S_ISREG(sourceStat.st_mode))
-        return std::make_error_code(std::errc::not_supported);
 
-    UniqueFd target(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!target.valid())
-        return lastError();
+    UniqueFd target = openRegularFile(to, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, ec, 0600);
+    if (ec)
+        return ec;
     // An existing target keeps its old mode through O_TRUNC; the copy must carry the source's (executables stay
     // executable through a backup and its restore).
     if (::fchmod(target.get(), sourceStat.st_mode & 07777) != 0)

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "updater/regular_file.h"
+
 namespace updater {
 
 namespace {
@@ -86,9 +88,11 @@ std::string folderLockName(const std::filesystem::path& clientDir)
 }
 
 FolderLock::FolderLock(const std::filesystem::path& lockFile)
-    : m_fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644))
 {
-    if (!m_fd.valid())
+    // Never a link: O_CREAT through one would make a file wherever it points.
+    std::error_code ec;
+    m_fd = openRegularFile(lockFile, O_RDWR | O_CREAT | O_NOFOLLOW, ec, 0644);
+    if (ec)
         return;
     int result;
     do {

@@ -26,7 +26,7 @@ public:
     {
         Acquired,
         HeldByAnother, // another updater works on this folder
-        Unavailable,   // the lock file cannot be opened or locked
+        Unavailable,   // the lock file cannot be opened or locked, or is not a regular file (a link, a FIFO...)
     };
 
     // Tries once and never waits.

@@ -54,6 +54,21 @@ std::optional<BootConfirmation> parseConfirmation(const json& document, std::str
 
 } // namespace
 
+uint32_t journalPid(const json& journal)
+{
+    // value() throws the library's own type error for a journal that is not an object.
+    const json pid = journal.value("pid", json(0u));
+    constexpr uint64_t kMaxPid = std::numeric_limits<uint32_t>::max();
+    if (pid.is_number_unsigned() && pid.get<uint64_t>() <= kMaxPid)
+        return static_cast<uint32_t>(pid.get<uint64_t>());
+    if (pid.is_number_integer() && !pid.is_number_unsigned() && pid.get<int64_t>() >= 0 &&
+        static_cast<uint64_t>(pid.get<int64_t>()) <= kMaxPid)
+        return static_cast<uint32_t>(pid.get<int64_t>());
+    // The library would cast a fraction, a negative or a too large number without a word.
+    throw json::type_error::create(302, "journal \"pid\" must be an unsigned 32-bit integer, but is " + quoted(pid),
+                                   &pid);
+}
+
 bool isBootOk(const json& journal, std::string* lastNote)
 {
     json document;
@@ -63,8 +78,8 @@ bool isBootOk(const json& journal, std::string* lastNote)
         return false;
     }
 
-    const uint32_t journalPid = journal.value("pid", 0u);
-    if (journalPid == 0)
+    const uint32_t recordedPid = journalPid(journal);
+    if (recordedPid == 0)
         return false;
 
     std::string note;
@@ -76,7 +91,7 @@ bool isBootOk(const json& journal, std::string* lastNote)
             *lastNote = note;
         return false;
     }
-    if (confirmation->pid != journalPid)
+    if (confirmation->pid != recordedPid)
         return false;
     return textMember(journal, "release") == confirmation->release;
 }

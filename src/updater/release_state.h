@@ -9,6 +9,11 @@
 
 namespace updater {
 
+// The journal's "pid"; 0 when absent. A journal that is not an object, or a "pid" that is anything but an integer
+// from 0 to 4294967295 (a fraction, a negative or larger number, a text), throws the JSON library's type error: the
+// journal is the updater's own file.
+[[nodiscard]] uint32_t journalPid(const json& journal);
+
 // True when "boot-ok.json" names the journal's "pid" (not 0) and its "release". An unreadable confirmation is
 // "not confirmed"; so is a malformed one (not an object, a "pid" that is not an unsigned 32-bit number, a "release"
 // that is not a text), which also writes one log line. When `lastNote` is given, a note equal to *lastNote is not

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include <openssl/evp.h>
 
+#include "updater/regular_file.h"
 #include "updater/unique_fd.h"
 #include "updater/update_error.h"
 
@@ -34,10 +34,9 @@ std::string sha256OfFile(const std::filesystem::path& path)
     if (!context || EVP_DigestInit_ex(context.get(), algorithm.get(), nullptr) != 1)
         throw UpdateError("Falha ao criar verificacao SHA-256.");
 
-    // O_NONBLOCK: a FIFO planted under a file's name must not hang the updater in open().
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status{};
-    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    std::error_code ec;
+    const UniqueFd fd = openRegularFile(path, O_RDONLY, ec);
+    if (ec)
         throw UpdateError("Arquivo da atualizacao ausente ou bloqueado.");
 
     std::vector<unsigned char> buffer(65536);

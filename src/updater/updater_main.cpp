@@ -156,7 +156,7 @@ bool recoverInterruptedUpdate()
     if (journal.empty())
         return true;
 
-    uint32_t pid = journal.value("pid", 0u);
+    uint32_t pid = journalPid(journal);
     if (pid != 0 && !isProcessAlive(pid)) {
         if (const uint32_t variant = findRunningClient(pid); variant != 0)
             writeJournalPid(journal, variant);
@@ -165,7 +165,7 @@ bool recoverInterruptedUpdate()
         finalizeRelease(journal);
         return true;
     }
-    pid = journal.value("pid", 0u);
+    pid = journalPid(journal);
     if (isProcessAlive(pid)) {
         appendUpdateLog("Cliente ainda aberto; nenhuma alteracao aplicada.");
         return false;

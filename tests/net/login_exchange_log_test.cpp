@@ -47,6 +47,12 @@ TEST(LoginExchangeLog, MasksSecretsInJsonBodies)
         {false, R"({"password":"pw"})", R"({"password":"pw"})"},
         // Compact, keys in byte order, non-ASCII as UTF-8.
         {false, "{ \"name\" : \"J\xc3\xbcrgen\", \"age\" : [ 1, 2 ] }", "{\"age\":[1,2],\"name\":\"J\xc3\xbcrgen\"}"},
+        // The kept edges end on character boundaries, so the masked value still serialises.
+        {false, "{\"session\":\"a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\"}",
+         "{\"session\":\"a\xc3\xa9...\xc3\xa9\xc3\xa9\"}"},
+        {false, "{\"session\":\"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9z\"}",
+         "{\"session\":\"\xc3\xa9\xc3\xa9...\xc3\xa9z\"}"},
+        {false, "{\"token\":\"x\xf0\x9f\x94\x91yyyy\xf0\x9f\x94\x91z\"}", "{\"token\":\"x...z\"}"},
         {false, "", ""},
         {false, "<html>", "[unparsed-body] <html>"},
     };
@@ -59,8 +65,28 @@ TEST(LoginExchangeLog, CutsLongUnparsedBodies)
     const std::string exact(2048, 'x');
     EXPECT_EQ(maskedBody(exact, false), "[unparsed-body] " + exact);
     EXPECT_EQ(maskedBody(std::string(3000, 'x'), false), "[unparsed-body] " + exact + "...");
-    // JSON that cannot be written back (invalid UTF-8 in a string) is shown raw too.
+    // Invalid UTF-8 in a string is not JSON: shown raw too.
     EXPECT_EQ(maskedBody("\"\xff\"", false), "[unparsed-body] \"\xff\"");
+}
+
+TEST(LoginExchangeLog, NeverShowsAMaskedSecretRaw)
+{
+    // Multi-byte characters around every cut of a response secret.
+    for (const std::string secret :
+         {"\xc3\xa9s3cr3t-\xc3\xa9", "ab\xe2\x82\xacs3cr3t\xe2\x82\xac", "\xf0\x9f\x94\x91s3cr3t\xf0\x9f\x94\x91"}) {
+        const std::string text = maskedBody(R"({"session":")" + secret + "\"}", false);
+        EXPECT_THAT(text, Not(HasSubstr("s3cr3t"))) << secret;
+        EXPECT_THAT(text, Not(HasSubstr("[unparsed-body]"))) << secret;
+    }
+}
+
+TEST(LoginExchangeLog, CutsUnparsedBodiesOnCharacterBoundaries)
+{
+    const std::string head(2047, 'x');
+    EXPECT_EQ(maskedBody(head + "\xc3\xa9 and more", false), "[unparsed-body] " + head + "...");
+    // Nesting too deep to mask is not JSON to the trace: shown cut, like any other text.
+    const std::string deep = std::string(70000, '[') + std::string(70000, ']');
+    EXPECT_EQ(maskedBody(deep, false), "[unparsed-body] " + deep.substr(0, 2048) + "...");
 }
 
 TEST(LoginExchangeLog, SensitiveHeadersInAnyCase)

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 
+#include "app/thread_pool.h"
 #include "core/event_dispatcher.h"
 #include "core/work_dir_fixture.h"
 #include "net/closed_port.h"
+#include "net/login_json.h"
 #include "net/login_server_fixture.h"
+#include "net/logins_in_flight.h"
+#include "net/silent_server.h"
 #include "net/test_certificate.h"
 
 using testing::ElementsAre;
@@ -86,6 +90,12 @@ TEST_F(LoginHttpTest, FailedAnswersReachLoginFailedWithMessageAndCode)
         {503, "down", "HTTP 503 - Service Unavailable", 503},
         {200, "not json", invalid, 200},
         {200, R"({"errorCode":"6"})", invalid, 200},
+        // Only an integer that fits is a code: a fraction or a number out of range makes the answer malformed.
+        {200, R"({"errorCode":6.5})", invalid, 200},
+        {200, R"({"errorCode":1e300})", invalid, 200},
+        {200, R"({"errorCode":4294967302})", invalid, 200},
+        {401, R"({"errorCode":2.5,"errorMessage":"Bad account"})", "HTTP 401 - Unauthorized", 401},
+        {500, R"({"errorCode":-1e300})", "HTTP 500 - Internal Server Error", 500},
         {200, R"({"session":"abc"})", "Missing session or playdata.", 200},
         {200, R"({"session":"abc","playdata":{"worlds":[]}})", "Missing characters or worlds.", 200},
         {200, R"(["session","playdata"])", "Missing session or playdata.", 200},
@@ -102,6 +112,47 @@ TEST_F(LoginHttpTest, FailedAnswersReachLoginFailedWithMessageAndCode)
         EXPECT_EQ(evalLua<std::string>("outcome.message"), c.message);
         EXPECT_EQ(evalLua<int>("outcome.code"), c.code);
     }
+}
+
+// Brackets nested this deep overflow any recursive walk of the parsed value.
+std::string nested(size_t depth, const std::string& inner = "1")
+{
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+TEST_F(LoginHttpTest, DeeplyNestedAnswersAreMalformedAndTheClientRunsOn)
+{
+    const std::string invalid = "Invalid response received from server (expected JSON).";
+    const std::string deep = nested(65000);
+    const std::vector<FailureCase> cases = {
+        {200, R"({"session":)" + deep + R"(,"playdata":{"characters":[],"worlds":[]}})", invalid, 200},
+        {200, R"({"errorCode":)" + deep + "}", invalid, 200},
+        {401, R"({"errorMessage":"x","errorCode":)" + deep + "}", "HTTP 401 - Unauthorized", 401},
+    };
+    int requestId = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        runLua("outcome = nil");
+        server.answer(c.status, c.body);
+        login->httpLogin("localhost", "/", server.port(), "a@b.c", "pw", ++requestId, true, "");
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(evalLua<std::string>("outcome.message"), c.message);
+        EXPECT_EQ(evalLua<int>("outcome.code"), c.code);
+    }
+
+    runLua("outcome = nil");
+    server.answer(200, R"({"session":"s","playdata":{"characters":[],"worlds":[]}})");
+    login->httpLogin("localhost", "/", server.port(), "a@b.c", "pw", ++requestId, true, "");
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(evalLua<std::string>("outcome.kind"), "success");
+}
+
+TEST(LoginJson, NestingIsBoundedAtTheLimit)
+{
+    EXPECT_EQ(parseLoginJson(nested(MaxLoginJsonDepth)).dump(), nested(MaxLoginJsonDepth));
+    EXPECT_THROW((void)parseLoginJson(nested(MaxLoginJsonDepth + 1)), nlohmann::json::parse_error);
+    EXPECT_THROW((void)parseLoginJson("{\"a\":" + nested(MaxLoginJsonDepth) + "}"), nlohmann::json::parse_error);
+    EXPECT_THROW((void)parseLoginJson("[1,"), nlohmann::json::parse_error);
 }
 
 TEST_F(LoginHttpTest, ClosedPortFailsWithMinusOne)
@@ -137,6 +188,50 @@ TEST_F(LoginHttpTest, PendingLoginOutlivesItsLastOwner)
     ASSERT_TRUE(waitForOutcome());
     EXPECT_EQ(evalLua<std::string>("outcome.kind"), "success");
     EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(LoginHttpTest, CancelledLoginsEndWithoutAnAnswer)
+{
+    // Over plain HTTP the attempt waits for an answer; with TLS first it is stuck in the handshake.
+    const TestCertificate certificate("IP:127.0.0.1");
+    std::ofstream(dir / "cacert.pem") << certificate.pem();
+    for (const bool allowHttp : {true, false}) {
+        SCOPED_TRACE(allowHttp ? "plain HTTP" : "TLS first");
+        SilentServer silent;
+        runLua("outcome = nil");
+        login->httpLogin("127.0.0.1", "/", silent.port(), "a@b.c", "pw", 9, allowHttp, "");
+        ASSERT_TRUE(silent.awaitBytes(std::chrono::seconds(20)));
+
+        LoginHttp::cancelPendingLogins();
+        g_threadPool->waitForIdle();
+        g_dispatcher.poll();
+        EXPECT_TRUE(evalLua<bool>("outcome == nil"));
+        // The plain fallback after the TLS attempt never started.
+        EXPECT_EQ(silent.connections(), 1);
+    }
+
+    // A login asked for afterwards runs as usual.
+    server.answer(200, R"({"session":"s","playdata":{"characters":[],"worlds":[]}})");
+    login->httpLogin("127.0.0.1", "/", server.port(), "a@b.c", "pw", 10, true, "");
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(evalLua<std::string>("outcome.kind"), "success");
+}
+
+TEST(LoginsInFlight, CancelReachesTheTicketsIssuedBeforeIt)
+{
+    LoginsInFlight logins;
+    const uint64_t first = logins.issueTicket();
+    const uint64_t second = logins.issueTicket();
+    logins.cancelAll(); // nothing runs: returns at once
+    const uint64_t later = logins.issueTicket();
+
+    EXPECT_TRUE(logins.isCancelled(first));
+    EXPECT_TRUE(logins.isCancelled(second));
+    EXPECT_FALSE(logins.isCancelled(later));
+    EXPECT_FALSE(logins.isCancelled(LoginsInFlight::Uncancellable));
+    EXPECT_TRUE(LoginsInFlight::Attempt(logins, second).cancelled());
+    EXPECT_FALSE(LoginsInFlight::Attempt(logins, later).cancelled());
+    EXPECT_FALSE(LoginsInFlight::Attempt(logins, LoginsInFlight::Uncancellable).cancelled());
 }
 
 struct TlsCase

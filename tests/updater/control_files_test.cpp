@@ -114,6 +114,18 @@ TEST_F(ControlFiles, ReadOfSomethingThatIsNotAFileNamesTheOperation)
                 ThrowsMessage<fs::filesystem_error>(HasSubstr("file_size")));
 }
 
+TEST_F(ControlFiles, ReadRefusesDocumentsNestedTooDeep)
+{
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const int limit = updater::kMaxControlJsonDepth;
+    EXPECT_EQ(updater::parseControlJson(nested(limit)).dump(), nested(limit));
+    EXPECT_THROW((void)updater::parseControlJson(nested(limit + 1)), json::parse_error);
+    EXPECT_THROW((void)updater::parseControlJson(R"({"a":{"b":)" + nested(limit - 1) + "}}"), json::parse_error);
+
+    writeFile(state() / "boot-ok.json", R"({"pid":)" + nested(70000) + "}");
+    EXPECT_THROW((void)updater::readControlFile(state() / "boot-ok.json"), json::parse_error);
+}
+
 TEST(ControlFileLog, TimeStampHasNoLeadingZeros)
 {
     std::tm time{};

@@ -5,6 +5,7 @@
 //   exit                  end without confirming the boot
 //   confirm               write ".morlixa-update/boot-ok.json" for its pid and the boot release, then end
 //   malformed             write a confirmation whose "pid" is a text, then end
+//   deep                  write a confirmation whose "pid" is an array nested 70000 levels deep, then end
 //   hold                  wait (at most 60 s) for SIGUSR1, which confirms, or SIGTERM, which ends
 //   variant               start "renderizadores/opengl/MorlixA.exe" and end without confirming
 //   confirm-when-watched  wait (at most 30 s) until the updater's journal names its pid, then confirm
@@ -134,6 +135,9 @@ int main()
         confirm();
     else if (mode == "malformed")
         writeConfirmation("{\"pid\":\"" + std::to_string(::getpid()) + "\",\"release\":\"x\"}");
+    else if (mode == "deep")
+        writeConfirmation("{\"pid\":" + std::string(70000, '[') + std::string(70000, ']') +
+                          ",\"release\":\"x\"}");
     else if (mode == "hold")
         holdUntilSignalled();
     else if (mode == "variant")

@@ -40,6 +40,10 @@ TEST_F(BootConfirmation, ConfirmsOnlyTheRecordedProcessAndRelease)
         {"no confirmation", "", 4242u, false},
         {"not JSON", "{\"pid\":4242,", 4242u, false},
         {"blank file", " ", 4242u, false},
+        // Too deep to walk: unreadable, like any text that is not JSON.
+        {"nested too deep", R"({"pid":)" + std::string(70000, '[') + std::string(70000, ']') + R"(,"release":)" +
+                                release + "}",
+         4242u, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,6 +90,15 @@ TEST_F(BootConfirmation, AJournalOfTheWrongShapeIsAnError)
 {
     confirm(R"({"pid":4242,"release":"x"})");
     EXPECT_THROW((void)updater::isBootOk(journal("4242")), json::type_error);
+    // Only an integer that fits 32 bits is a process id; the library would cast anything else unchecked.
+    for (const json& pid : {json(4242.5), json(4242.0), json(1e300), json(-4242), json(4294967296u)}) {
+        SCOPED_TRACE(pid.dump());
+        EXPECT_THROW((void)updater::isBootOk(journal(pid)), json::type_error);
+        EXPECT_THROW((void)updater::journalPid(journal(pid)), json::type_error);
+    }
+    EXPECT_EQ(updater::journalPid(journal(4294967295u)), 4294967295u);
+    EXPECT_EQ(updater::journalPid(journal(json(4242))), 4242u);
+    EXPECT_EQ(updater::journalPid(json{{"release", m_release}}), 0u);
     EXPECT_THROW((void)updater::isBootOk(json::array({1})), json::type_error);
     EXPECT_THROW((void)updater::isBootOk(json{{"pid", 4242u}, {"release", 5}}), json::type_error);
 }

@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@ extern char** environ;
 namespace {
 
 using namespace updater_test;
+using testing::AllOf;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -128,6 +130,66 @@ TEST_F(MorlixaUpdater, AMalformedConfirmationIsLoggedOnceAndRolledBack)
     const RunResult next = run();
     EXPECT_EQ(next.exitCode, 0);
     EXPECT_THAT(clientStarts(next.output), ElementsAre("old boot=-"));
+}
+
+TEST_F(MorlixaUpdater, AConfirmationNestedTooDeepIsNotConfirmedAndRolledBack)
+{
+    stageNext("deep").write();
+
+    const RunResult result = run();
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_THAT(clientStarts(result.output), ElementsAre("new " + m_boot2, "old boot=-"));
+    EXPECT_EQ(treeDigests(client()), m_old);
+    EXPECT_THAT(log(), ElementsAre(HasSubstr("Pacote aplicado"), "Atualizacao desfeita; versao anterior restaurada."));
+
+    // The confirmation stays; later runs still start the client.
+    ASSERT_TRUE(fs::exists(state() / "boot-ok.json"));
+    const RunResult next = run();
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_THAT(clientStarts(next.output), ElementsAre("old boot=-"));
+}
+
+TEST_F(MorlixaUpdater, AFifoInTheStateFolderFailsAtOnceAndFreesTheFolder)
+{
+    // A FIFO where the backup of init.lua goes: the apply fails with the copy's error instead of waiting for a
+    // reader while it holds the folder lock.
+    stageNext("confirm").write();
+    const fs::path backup = state() / "backup" / releaseId(2) / "init.lua";
+    fs::create_directories(backup.parent_path());
+    ASSERT_EQ(::mkfifo(backup.c_str(), 0644), 0);
+
+    const RunResult result = run();
+
+    ASSERT_TRUE(result.finished) << "the updater waited on the FIFO";
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_THAT(clientStarts(result.output), ElementsAre("old boot=-"));
+    EXPECT_EQ(treeDigests(client()), m_old);
+    EXPECT_THAT(log(), ElementsAre(AllOf(HasSubstr("copy_file"), HasSubstr(backup.native()))));
+
+    // A FIFO in place of the log: the lines are dropped, the run goes on, the lock is free for the next one.
+    fs::remove(state() / "update.log");
+    ASSERT_EQ(::mkfifo((state() / "update.log").c_str(), 0644), 0);
+    const RunResult next = run();
+    ASSERT_TRUE(next.finished) << "the updater waited on the FIFO";
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_THAT(clientStarts(next.output), ElementsAre("old boot=-"));
+}
+
+TEST_F(MorlixaUpdater, AStateFolderLinkedOutsideIsRefusedWithoutWritingThere)
+{
+    const fs::path outside = m_temp.path() / "outside";
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, state());
+
+    const RunResult result = run({});
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.errors, HasSubstr("Nao foi possivel concluir a atualizacao."));
+    EXPECT_THAT(clientStarts(result.output), IsEmpty());
+    EXPECT_TRUE(fs::is_empty(outside));
 }
 
 TEST_F(MorlixaUpdater, FollowsARendererVariantThatTheClientHandsOverTo)

@@ -89,6 +89,18 @@ TEST_F(Recovery, AMalformedConfirmationDoesNotBlockTheRollback)
                                    "Atualizacao desfeita; versao anterior restaurada."));
 }
 
+TEST_F(Recovery, AJournalWhosePidIsNotAnIntegerIsAnError)
+{
+    json journal = updater::readControlFile(state() / "journal.json");
+    for (const char* pid : {"1e300", "4242.5", "-1"}) {
+        SCOPED_TRACE(pid);
+        journal["pid"] = json::parse(pid);
+        writeFile(state() / "journal.json", journal.dump());
+        EXPECT_THROW((void)updater::recoverInterruptedUpdate(), json::type_error);
+        EXPECT_EQ(treeDigests(client()), m_new);
+    }
+}
+
 TEST_F(Recovery, AJournalThatCannotBeRolledBackFailsEveryTime)
 {
     fs::remove_all(state() / "backup");
