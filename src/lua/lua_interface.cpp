@@ -40,6 +40,7 @@ void LuaInterface::init()
     m_metatableRefs.clear();
 
     luaL_openlibs(L);
+    createAccessHelpers();
 
     // Lua functions that native code holds live here, weakly.
     newTable();
@@ -80,6 +81,7 @@ void LuaInterface::closeLuaState()
     L = nullptr;
     m_weakTableRef = NoRef;
     m_globalEnvironmentRef = NoRef;
+    m_getTableRef = m_setTableRef = m_nextRef = m_errorHandlerRef = NoRef;
     // References into the closed state mean nothing to a later one.
     m_metatableRefs.clear();
 }
@@ -211,21 +213,6 @@ int LuaInterface::absoluteIndex(int index)
 
 void LuaInterface::createTable(int arraySize, int recordSize) { lua_createtable(L, arraySize, recordSize); }
 
-void LuaInterface::getField(std::string_view key, int index)
-{
-    const int table = absoluteIndex(index);
-    pushString(key);
-    lua_gettable(L, table);
-}
-
-void LuaInterface::setField(std::string_view key, int index)
-{
-    const int table = absoluteIndex(index);
-    pushString(key);
-    insert(-2);
-    lua_settable(L, table);
-}
-
 void LuaInterface::getGlobal(std::string_view name) { getField(name, LUA_GLOBALSINDEX); }
 void LuaInterface::setGlobal(std::string_view name) { setField(name, LUA_GLOBALSINDEX); }
 
@@ -297,7 +284,6 @@ void LuaInterface::clearStack()
         lua_settop(L, 0);
 }
 
-bool LuaInterface::next(int index) { return lua_next(L, index) != 0; }
 bool LuaInterface::getMetatable(int index) { return lua_getmetatable(L, index) != 0; }
 void LuaInterface::setMetatable(int index) { lua_setmetatable(L, index); }
 

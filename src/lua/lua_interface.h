@@ -7,6 +7,9 @@
 // thread during start-up and shutdown. Call-outs and getCurrentSourcePath check the calling thread; the
 // other operations trust their caller. Nothing here locks.
 //
+// Table reads and writes that can run a metamethod, and table traversals, run protected: a Lua error
+// raised there comes back as LuaException instead of ending the process.
+//
 // This header is the entry to the whole engine: it brings the value conversions and the binder along.
 #pragma once
 
@@ -147,6 +150,8 @@ public:
     int getLiveFunctionCount() const { return m_liveFunctions; }
 
     // Stack and registry. Indices follow the Lua API.
+    // getField, setField, their global forms and next throw LuaException (the stack frame emptied) when a
+    // metamethod or the traversal raises a Lua error.
     void createTable(int arraySize, int recordSize);
     void newTable() { createTable(0, 0); }
     void getField(std::string_view key, int index = -1);
@@ -221,7 +226,15 @@ private:
 
     void pushCFunction(int (*function)(lua_State*));
     int absoluteIndex(int index);
-    // Pushes global.field for a call-out; false, with nothing left, when it is nil.
+    // Stores the access helpers and their error handler in the registry (init).
+    void createAccessHelpers();
+    // Whether the value at `index` has a metatable with the field `event`.
+    bool hasMetamethod(int index, const char* event);
+    // Calls the access helper stored under `helperRef` with the `numArgs` values on top, protected, and
+    // leaves `numResults` results. A Lua error becomes LuaException with its traceback.
+    void callAccessHelper(int helperRef, int numArgs, int numResults);
+    // Pushes global.field for a call-out; false, with nothing left, when it is nil or the look-up raised a
+    // Lua error (logged; the stack frame is then empty).
     bool pushGlobalFieldCall(std::string_view global, std::string_view field);
     static void warnGlobalCallOutsideLuaThread(std::string_view global, std::string_view field);
     template<typename R>
@@ -229,6 +242,11 @@ private:
 
     lua_State* L = nullptr;
     int m_weakTableRef = NoRef;
+    // Registry references of the protected access helpers and of the error handler they run with.
+    int m_getTableRef = NoRef;
+    int m_setTableRef = NoRef;
+    int m_nextRef = NoRef;
+    int m_errorHandlerRef = NoRef;
     int m_nativeCallDepth = 0;
     int m_liveObjects = 0;
     int m_liveFunctions = 0;
