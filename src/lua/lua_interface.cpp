@@ -38,6 +38,12 @@ void LuaInterface::init()
     m_weakKeyCounter = 0;
     m_collecting = false;
     m_metatableRefs.clear();
+    {
+        // Holders of the previous state's keys are ignored from now on.
+        const std::lock_guard lock(m_releasedWeakKeysMutex);
+        m_releasedWeakKeys.clear();
+        m_stateGeneration.fetch_add(1, std::memory_order_relaxed);
+    }
 
     luaL_openlibs(L);
     createAccessHelpers();
@@ -77,6 +83,11 @@ void LuaInterface::closeLuaState()
 {
     if (!L)
         return;
+    {
+        const std::lock_guard lock(m_releasedWeakKeysMutex);
+        m_releasedWeakKeys.clear();
+        m_stateGeneration.fetch_add(1, std::memory_order_relaxed);
+    }
     lua_close(L);
     L = nullptr;
     m_weakTableRef = NoRef;
