@@ -4,8 +4,11 @@
 
 namespace {
 
-void emitInto(std::string& out, const VTMLNode& node, int depth)
+// `level` counts the levels below the node the emission started at.
+void emitInto(std::string& out, const VTMLNode& node, int depth, int level)
 {
+    if (level > VTMLNode::MaxDepth)
+        node.throwTooDeep();
     if (depth >= 0) {
         out.append(2 * static_cast<size_t>(depth), ' ');
         const std::string tag = node.tag();
@@ -52,7 +55,7 @@ void emitInto(std::string& out, const VTMLNode& node, int depth)
         if (!first || depth >= 0)
             out += '\n';
         first = false;
-        emitInto(out, *child, depth + 1);
+        emitInto(out, *child, depth + 1, level + 1);
     }
 }
 
@@ -61,6 +64,6 @@ void emitInto(std::string& out, const VTMLNode& node, int depth)
 std::string VTMLEmitter::emitNode(const VTMLNode& node, int depth)
 {
     std::string out;
-    emitInto(out, node, depth);
+    emitInto(out, node, depth, 0);
     return out;
 }

@@ -112,7 +112,8 @@ bool luavalue_cast(int index, Device& out);
 // its text reads as one, else the text; a child without value gives the table of its own children (nil when
 // that would be empty). A null node pushes nil. Reading needs a table and gives a unique, untagged node:
 // keys become tags (untagged list items for keys that are neither strings nor numbers), in traversal
-// order; a table that contains itself fails.
+// order; a table that contains itself fails. Both directions throw VTMLException for nesting deeper than
+// VTMLNode::MaxDepth levels.
 int push_luavalue(const std::shared_ptr<VTMLNode>& node);
 bool luavalue_cast(int index, std::shared_ptr<VTMLNode>& out);
 
