@@ -323,6 +323,27 @@ TEST(VTMLEmitter, WritesValuesAsTheirTextCast)
         EXPECT_EQ(parseText(c.text)->emit(), c.tree) << escaped(c.text);
 }
 
+TEST(VTMLEmitter, UrlKeysWithAValueEndingInAColonReadBack)
+{
+    for (const std::string value : {"a:", "http://b.org:", "x: y:", "a:  ", "say \"hi\" \\ here:"}) {
+        const VTMLDocumentPtr document = VTMLDocument::create();
+        document->addChild(VTMLNode::create("https://a.org/x", value));
+        const VTMLNodePtr withChild = VTMLNode::create("http://a.org:80/y", value);
+        withChild->addChild(VTMLNode::create("c", "1"));
+        document->addChild(withChild);
+
+        const VTMLDocumentPtr back = parseText(document->emit());
+        ASSERT_EQ(back->allChildren().size(), 2u) << escaped(document->emit());
+        const VTMLNodePtr first = back->allChildren()[0];
+        EXPECT_EQ(first->tag(), "https://a.org/x") << value;
+        EXPECT_EQ(first->value(), value);
+        const VTMLNodePtr second = back->allChildren()[1];
+        EXPECT_EQ(second->tag(), "http://a.org:80/y") << value;
+        EXPECT_EQ(second->valueAs<std::string>(), value);
+        EXPECT_EQ(second->childValueOr("c", ""), "1") << value;
+    }
+}
+
 TEST(VTMLEmitter, NodeEmitStartsAtDepthZero)
 {
     const VTMLDocumentPtr document = VTMLDocument::create();
