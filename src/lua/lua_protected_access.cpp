@@ -108,6 +108,17 @@ void LuaInterface::setField(std::string_view key, int index)
 bool LuaInterface::next(int index)
 {
     const int table = absoluteIndex(index);
+    // Only a key that is no longer in the table can make the traversal fail.
+    bool present = isNil();
+    if (!present) {
+        pushValue(-1);
+        lua_rawget(L, table);
+        present = !isNil();
+        pop();
+    }
+    if (present)
+        return lua_next(L, table) != 0;
+
     pushValue(table); // key, table
     insert(-2);       // table, key
     callAccessHelper(m_nextRef, 2, 2);
