@@ -108,15 +108,15 @@ void LuaInterface::setField(std::string_view key, int index)
 bool LuaInterface::next(int index)
 {
     const int table = absoluteIndex(index);
-    // Only a key that is no longer in the table can make the traversal fail.
-    bool present = isNil();
-    if (!present) {
+    // Only a key that is no longer in the table can make the step fail; the first step cannot.
+    bool cannotFail = isNil();
+    if (!cannotFail) {
         pushValue(-1);
         lua_rawget(L, table);
-        present = !isNil();
+        cannotFail = !isNil();
         pop();
     }
-    if (present)
+    if (cannotFail)
         return lua_next(L, table) != 0;
 
     pushValue(table); // key, table
