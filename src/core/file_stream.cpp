@@ -126,6 +126,9 @@ uint32_t FileStream::read(void* buffer, uint32_t itemSize, uint32_t itemCount)
 
     const size_t remaining = m_data.size() - m_position;
     const uint32_t items = static_cast<uint32_t>(std::min<size_t>(itemCount, remaining / itemSize));
+    // An empty buffer has no storage to copy from, not even nothing.
+    if (items == 0)
+        return 0;
     const size_t bytes = static_cast<size_t>(items) * itemSize;
     std::memcpy(buffer, m_data.data() + m_position, bytes);
     m_position += static_cast<uint32_t>(bytes);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "core/logger.h"
 #include "core/resource_manager.h"
 #include "core/vtml_emitter.h"
 #include "core/vtml_parser.h"
@@ -37,7 +38,13 @@ std::string VTMLDocument::emit()
 
 bool VTMLDocument::save(const std::string& fileName)
 {
-    const std::string text = emit();
+    std::string text;
+    try {
+        text = emit();
+    } catch (const VTMLException& e) {
+        g_logger.error("Unable to write '{}': {}", fileName, e.what());
+        return false;
+    }
     setSource(fileName);
     return g_resources.writeFileContents(fileName, text);
 }

@@ -31,8 +31,8 @@ public:
 
     // The top-level children as VTML text, followed by one line feed.
     std::string emit() override;
-    // Emits, takes the file name as source and writes the text to the write directory. False when the
-    // write failed.
+    // Emits, takes the file name as source and writes the text to the write directory. False, with the
+    // reason logged, when the tree is too deep to write or the write failed.
     [[nodiscard]] bool save(const std::string& fileName);
 
     const VTMLVariables& globalVariables() const { return m_globalVariables; }

@@ -9,6 +9,7 @@ class VTMLEmitter
 {
 public:
     // The node's line at `depth` (two spaces a level) and its subtree, children one level deeper, lines
-    // joined by line feeds without a final one. A negative depth leaves the node's own line out.
+    // joined by line feeds without a final one. A negative depth leaves the node's own line out. A tree
+    // nested deeper than VTMLNode::MaxDepth throws VTMLException: the parser would refuse its text.
     static std::string emitNode(const VTMLNode& node, int depth);
 };

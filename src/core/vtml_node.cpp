@@ -95,21 +95,35 @@ bool VTMLNode::removeChild(const VTMLNodePtr& child)
 
 VTMLNodePtr VTMLNode::clone() const
 {
+    return cloneAt(0);
+}
+
+VTMLNodePtr VTMLNode::cloneAt(int level) const
+{
+    if (level > MaxDepth)
+        throwTooDeep();
     VTMLNodePtr node = create(m_tag, m_unique);
     node->m_value = m_value;
     node->m_null = m_null;
     node->m_source = m_source;
-    for (const VTMLNodePtr& child : m_children)
-        node->addChild(child->clone());
+    for (const VTMLNodePtr& child : cloneChildren(level + 1))
+        node->addChild(child);
     return node;
+}
+
+VTMLNodeList VTMLNode::cloneChildren(int level) const
+{
+    VTMLNodeList clones;
+    clones.reserve(m_children.size());
+    for (const VTMLNodePtr& child : m_children)
+        clones.push_back(child->cloneAt(level));
+    return clones;
 }
 
 void VTMLNode::copy(const VTMLNode& other)
 {
     // Cloned before anything changes: `other` may be this node or one of its descendants.
-    VTMLNodeList clones;
-    for (const VTMLNodePtr& child : other.m_children)
-        clones.push_back(child->clone());
+    const VTMLNodeList clones = other.cloneChildren(1);
 
     m_tag = other.m_tag;
     m_value = other.m_value;
@@ -123,9 +137,7 @@ void VTMLNode::copy(const VTMLNode& other)
 
 void VTMLNode::mergeFrom(const VTMLNode& other)
 {
-    VTMLNodeList clones;
-    for (const VTMLNodePtr& child : other.m_children)
-        clones.push_back(child->clone());
+    const VTMLNodeList clones = other.cloneChildren(1);
     for (const VTMLNodePtr& clone : clones)
         addChild(clone);
     m_tag = other.m_tag;
@@ -135,6 +147,11 @@ void VTMLNode::mergeFrom(const VTMLNode& other)
 std::string VTMLNode::emit()
 {
     return VTMLEmitter::emitNode(*this, 0);
+}
+
+void VTMLNode::throwTooDeep() const
+{
+    throw VTMLException(*this, fmt::format("nesting deeper than {} levels", MaxDepth));
 }
 
 void VTMLNode::throwCastError(const std::string& typeName) const

@@ -21,6 +21,11 @@ using VTMLNodeList = std::vector<VTMLNodePtr>;
 class VTMLNode : public std::enable_shared_from_this<VTMLNode>
 {
 public:
+    // Levels of nesting below the node a walk starts at that readers, writers, copies and conversions follow.
+    // Their walks recurse, so deeper input (a file or a Lua table from outside) would exhaust the stack;
+    // no real document comes near this.
+    static constexpr int MaxDepth = 1000;
+
     virtual ~VTMLNode() = default;
 
     static VTMLNodePtr create(std::string tag = {}, bool unique = false);
@@ -62,12 +67,16 @@ public:
     bool removeChild(const VTMLNodePtr& child);
     void clear() { m_children.clear(); }
 
-    // A deep copy.
+    // A deep copy. Like copy and mergeFrom, throws VTMLException "nesting deeper than 1000 levels" for a tree
+    // deeper than MaxDepth.
     VTMLNodePtr clone() const;
     // Becomes a deep copy of `other` (tag, value, flags, source and children).
     void copy(const VTMLNode& other);
     // Adds copies of other's children and takes its tag and source; value and flags stay.
     void mergeFrom(const VTMLNode& other);
+
+    // Throws VTMLException "nesting deeper than 1000 levels" naming this node.
+    [[noreturn]] void throwTooDeep() const;
 
     // The node and its subtree as VTML text, the node at depth 0, without a final line feed.
     virtual std::string emit();
@@ -95,6 +104,9 @@ protected:
 
 private:
     [[noreturn]] void throwCastError(const std::string& typeName) const;
+    // The copy of a node `level` levels below the node the copy started at.
+    VTMLNodePtr cloneAt(int level) const;
+    VTMLNodeList cloneChildren(int level) const;
 
     VTMLNodeList m_children;
     std::string m_tag;

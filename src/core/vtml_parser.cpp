@@ -172,6 +172,9 @@ void VTMLParser::handleLine(const std::string& line)
         return;
 
     if (depth == m_currentDepth + 1) {
+        // Node lines of depth d sit d + 1 levels below the document.
+        if (depth >= VTMLNode::MaxDepth)
+            fail(fmt::format("nesting deeper than {} levels", VTMLNode::MaxDepth));
         m_currentParent = m_previousNode;
     } else if (depth < m_currentDepth) {
         for (int level = depth; level < m_currentDepth && m_currentParent; ++level) {
@@ -273,6 +276,18 @@ std::string VTMLParser::readBlock(const std::string& header)
 
 void VTMLParser::resolveVariables(const VTMLNodePtr& node, const VTMLVariables& scope, VTMLDocument* document)
 {
+    resolveVariablesAt(node, scope, document, 0);
+}
+
+void VTMLParser::resolveVariablesAt(const VTMLNodePtr& node, const VTMLVariables& scope, VTMLDocument* document,
+                                    int level)
+{
+    // The children would lie deeper than the bound.
+    if (level >= VTMLNode::MaxDepth && !node->allChildren().empty()) {
+        g_logger.error("VTML nesting deeper than {} levels: variables below '{}' are left unresolved",
+                       VTMLNode::MaxDepth, node->source());
+        return;
+    }
     // The given scope is copied only when this node defines something.
     std::optional<VTMLVariables> ownScope;
     const VTMLVariables* visible = &scope;
@@ -322,6 +337,6 @@ void VTMLParser::resolveVariables(const VTMLNodePtr& node, const VTMLVariables& 
                     child->setValue(std::move(resolved));
             }
         }
-        resolveVariables(child, *visible, nullptr);
+        resolveVariablesAt(child, *visible, nullptr, level + 1);
     }
 }

@@ -15,7 +15,7 @@ public:
     VTMLParser(VTMLDocumentPtr document, std::istream& in, const VTMLVariables& outerVariables);
 
     // Reads every line into the document, then resolves its variables. Throws VTMLException naming the
-    // document's source and the line.
+    // document's source and the line, also for nesting deeper than VTMLNode::MaxDepth levels.
     void parse();
 
     // Resolves the "&" definitions and "$" references below `node` with `scope` visible (scope is only read).
@@ -25,6 +25,10 @@ public:
                                  VTMLDocument* document = nullptr);
 
 private:
+    // `level` is the node's level below the node the resolution started at; children deeper than
+    // VTMLNode::MaxDepth are logged and left as they are.
+    static void resolveVariablesAt(const VTMLNodePtr& node, const VTMLVariables& scope, VTMLDocument* document,
+                                   int level);
     // The next line without its line feed; false at the end of the input.
     bool nextLine(std::string& line);
     // The next nextLine returns `line` again.

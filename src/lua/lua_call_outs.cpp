@@ -4,7 +4,13 @@
 
 bool LuaInterface::pushGlobalFieldCall(std::string_view global, std::string_view field)
 {
-    getGlobalField(global, field);
+    try {
+        // A strict metatable on the globals or on the global itself may raise here.
+        getGlobalField(global, field);
+    } catch (const stdext::exception& e) {
+        g_logger.error("Protected lua call failed: {}", e.what());
+        return false;
+    }
     if (isNil()) {
         pop();
         return false;

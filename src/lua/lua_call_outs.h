@@ -76,8 +76,15 @@ int LuaObject::luaCallLuaField(std::string_view field, const T&... args)
     std::optional<StatsTimer> timer;
     if (!weak_from_this().expired())
         timer.emplace(StatsLuaCalls, [&] { return getClassName() + ":" + std::string(field); });
-    if (!pushLuaFieldCall(field, self))
+    switch (pushLuaFieldCall(field, self)) {
+    case FieldLookup::Missing:
         return -1;
+    case FieldLookup::Failed:
+        // Found but unusable, as a handler that raised: the field stays in the cache.
+        return 0;
+    case FieldLookup::Found:
+        break;
+    }
     int numArgs = 0;
     ((numArgs += push_luavalue(args)), ...);
     return g_lua.signalCall(1 + numArgs);

@@ -38,8 +38,15 @@ void LuaInterface::init()
     m_weakKeyCounter = 0;
     m_collecting = false;
     m_metatableRefs.clear();
+    {
+        // Holders of the previous state's keys are ignored from now on.
+        const std::lock_guard lock(m_releasedWeakKeysMutex);
+        m_releasedWeakKeys.clear();
+        m_stateGeneration.fetch_add(1, std::memory_order_relaxed);
+    }
 
     luaL_openlibs(L);
+    createAccessHelpers();
 
     // Lua functions that native code holds live here, weakly.
     newTable();
@@ -76,10 +83,16 @@ void LuaInterface::closeLuaState()
 {
     if (!L)
         return;
+    {
+        const std::lock_guard lock(m_releasedWeakKeysMutex);
+        m_releasedWeakKeys.clear();
+        m_stateGeneration.fetch_add(1, std::memory_order_relaxed);
+    }
     lua_close(L);
     L = nullptr;
     m_weakTableRef = NoRef;
     m_globalEnvironmentRef = NoRef;
+    m_getTableRef = m_setTableRef = m_nextRef = m_errorHandlerRef = NoRef;
     // References into the closed state mean nothing to a later one.
     m_metatableRefs.clear();
 }
@@ -211,21 +224,6 @@ int LuaInterface::absoluteIndex(int index)
 
 void LuaInterface::createTable(int arraySize, int recordSize) { lua_createtable(L, arraySize, recordSize); }
 
-void LuaInterface::getField(std::string_view key, int index)
-{
-    const int table = absoluteIndex(index);
-    pushString(key);
-    lua_gettable(L, table);
-}
-
-void LuaInterface::setField(std::string_view key, int index)
-{
-    const int table = absoluteIndex(index);
-    pushString(key);
-    insert(-2);
-    lua_settable(L, table);
-}
-
 void LuaInterface::getGlobal(std::string_view name) { getField(name, LUA_GLOBALSINDEX); }
 void LuaInterface::setGlobal(std::string_view name) { setField(name, LUA_GLOBALSINDEX); }
 
@@ -297,7 +295,6 @@ void LuaInterface::clearStack()
         lua_settop(L, 0);
 }
 
-bool LuaInterface::next(int index) { return lua_next(L, index) != 0; }
 bool LuaInterface::getMetatable(int index) { return lua_getmetatable(L, index) != 0; }
 void LuaInterface::setMetatable(int index) { lua_setmetatable(L, index); }
 

@@ -5,7 +5,10 @@
 // The application creates the state (init) and closes it (closeLuaState) on the main thread. In between the
 // state belongs to one thread: the logic loop's, named by `g_luaThreadId` while it runs, and the main
 // thread during start-up and shutdown. Call-outs and getCurrentSourcePath check the calling thread; the
-// other operations trust their caller. Nothing here locks.
+// other operations trust their caller. Only releaseWeakRef may be called from any thread.
+//
+// Table reads and writes that can run a metamethod, and table traversals, run protected: a Lua error
+// raised there comes back as LuaException instead of ending the process.
 //
 // This header is the entry to the whole engine: it brings the value conversions and the binder along.
 #pragma once
@@ -14,10 +17,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 #include "core/demangle.h"
 #include "lua/lua_exception.h"
@@ -119,6 +124,11 @@ public:
     // Lua functions held by native code, weakly: the script must keep its own reference.
     int weakRef();
     void getWeakRef(int key);
+    // Gives the slot of `key` back (any thread): it is emptied on the Lua thread at the next weakRef.
+    // `generation` is the state's generation when the key was taken; keys of a closed state are ignored.
+    void releaseWeakRef(int key, uint32_t generation);
+    // Counts the states made by init: a weak key belongs to the generation it was taken in.
+    uint32_t stateGeneration() const { return m_stateGeneration.load(std::memory_order_relaxed); }
 
     // Protected calls (Lua thread).
     // Calls the function below the arguments; a script error is logged and thrown as LuaException. With
@@ -147,6 +157,8 @@ public:
     int getLiveFunctionCount() const { return m_liveFunctions; }
 
     // Stack and registry. Indices follow the Lua API.
+    // getField, setField, their global forms and next throw LuaException (the stack frame emptied) when a
+    // metamethod or the traversal raises a Lua error.
     void createTable(int arraySize, int recordSize);
     void newTable() { createTable(0, 0); }
     void getField(std::string_view key, int index = -1);
@@ -221,7 +233,17 @@ private:
 
     void pushCFunction(int (*function)(lua_State*));
     int absoluteIndex(int index);
-    // Pushes global.field for a call-out; false, with nothing left, when it is nil.
+    // Stores the access helpers and their error handler in the registry (init).
+    void createAccessHelpers();
+    // Whether the value at `index` has a metatable with the field `event`.
+    bool hasMetamethod(int index, const char* event);
+    // Calls the access helper stored under `helperRef` with the `numArgs` values on top, protected, and
+    // leaves `numResults` results. A Lua error becomes LuaException with its traceback.
+    void callAccessHelper(int helperRef, int numArgs, int numResults);
+    // Empties the slots that released holders gave back.
+    void dropReleasedWeakRefs();
+    // Pushes global.field for a call-out; false, with nothing left, when it is nil or the look-up raised a
+    // Lua error (logged; the stack frame is then empty).
     bool pushGlobalFieldCall(std::string_view global, std::string_view field);
     static void warnGlobalCallOutsideLuaThread(std::string_view global, std::string_view field);
     template<typename R>
@@ -229,6 +251,11 @@ private:
 
     lua_State* L = nullptr;
     int m_weakTableRef = NoRef;
+    // Registry references of the protected access helpers and of the error handler they run with.
+    int m_getTableRef = NoRef;
+    int m_setTableRef = NoRef;
+    int m_nextRef = NoRef;
+    int m_errorHandlerRef = NoRef;
     int m_nativeCallDepth = 0;
     int m_liveObjects = 0;
     int m_liveFunctions = 0;
@@ -237,6 +264,11 @@ private:
     bool m_collecting = false;
     // Class metatables by dynamic type; registry references of the current state.
     std::unordered_map<std::type_index, int> m_metatableRefs;
+
+    std::atomic<uint32_t> m_stateGeneration{0};
+    std::mutex m_releasedWeakKeysMutex;
+    // Weak keys whose holders are gone, guarded by m_releasedWeakKeysMutex.
+    std::vector<int> m_releasedWeakKeys;
 };
 
 extern LuaInterface g_lua;

@@ -116,6 +116,7 @@ void LuaInterface::registerSingletonClass(std::string_view name)
 
 int LuaInterface::weakRef()
 {
+    dropReleasedWeakRefs();
     if (++m_weakKeyCounter == MaxWeakKey)
         m_weakKeyCounter = 0;
     const int key = m_weakKeyCounter;
@@ -131,6 +132,30 @@ void LuaInterface::getWeakRef(int key)
     rawGeti(m_weakTableRef);
     lua_rawgeti(L, -1, key);
     remove(-2);
+}
+
+void LuaInterface::releaseWeakRef(int key, uint32_t generation)
+{
+    const std::lock_guard lock(m_releasedWeakKeysMutex);
+    if (generation == m_stateGeneration.load(std::memory_order_relaxed))
+        m_releasedWeakKeys.push_back(key);
+}
+
+void LuaInterface::dropReleasedWeakRefs()
+{
+    std::vector<int> released;
+    {
+        const std::lock_guard lock(m_releasedWeakKeysMutex);
+        released.swap(m_releasedWeakKeys);
+    }
+    if (released.empty())
+        return;
+    rawGeti(m_weakTableRef);
+    for (const int key : released) {
+        pushNil();
+        rawSeti(key);
+    }
+    pop();
 }
 
 namespace luabinder {

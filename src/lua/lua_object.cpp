@@ -63,24 +63,30 @@ void LuaObject::getMetatable() const
     g_lua.pushClassMetatable(*this);
 }
 
-bool LuaObject::pushLuaFieldCall(std::string_view field, LuaObjectPtr& self)
+LuaObject::FieldLookup LuaObject::pushLuaFieldCall(std::string_view field, LuaObjectPtr& self)
 {
     self = weak_from_this().lock();
     if (!self) {
         g_logger.warning("({}):luaCallLuaField: Calling lua during object construction is not allowed.",
                          getClassName());
-        return false;
+        return FieldLookup::Missing;
     }
 
     g_lua.pushObject(self);
-    g_lua.getField(field);
+    try {
+        // Getters and script metatables on the fields or class tables run here.
+        g_lua.getField(field);
+    } catch (const stdext::exception& e) {
+        g_logger.error("Protected lua call failed: {}", e.what());
+        return FieldLookup::Failed;
+    }
     if (g_lua.isNil()) {
         g_lua.pop(2);
-        return false;
+        return FieldLookup::Missing;
     }
     // The object becomes the handler's first argument (self).
     g_lua.insert(-2);
-    return true;
+    return FieldLookup::Found;
 }
 
 void LuaObject::warnCallOutsideLuaThread(std::string_view field)

@@ -31,7 +31,7 @@ public:
     template<typename R, typename... T>
     R callLuaField(std::string_view field, const T&... args);
     // The number of results left on the stack; -1 when the field is nil or nothing owns the object yet;
-    // 0 (nothing pushed) when called off the Lua thread.
+    // 0 (nothing pushed) when called off the Lua thread or when looking the field up raised a Lua error.
     template<typename... T>
     int luaCallLuaField(std::string_view field, const T&... args);
 
@@ -60,9 +60,11 @@ private:
     };
     using FieldCache = std::unordered_map<std::string, bool, StringHash, std::equal_to<>>;
 
+    enum class FieldLookup { Found, Missing, Failed };
     // Pushes the field's value and the object (the value below it) and fills `self` with a strong
-    // reference; false, with nothing pushed, when the object has no owner or the field is nil.
-    bool pushLuaFieldCall(std::string_view field, std::shared_ptr<LuaObject>& self);
+    // reference. Missing, with nothing pushed, when the object has no owner or the field is nil; Failed when
+    // the look-up raised a Lua error (logged; the stack frame is then empty).
+    FieldLookup pushLuaFieldCall(std::string_view field, std::shared_ptr<LuaObject>& self);
     void ensureLuaFieldsTable();
     static void warnCallOutsideLuaThread(std::string_view field);
 

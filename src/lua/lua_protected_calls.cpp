@@ -97,14 +97,33 @@ int LuaInterface::luaErrorHandler(lua_State* state)
     return 1;
 }
 
+namespace {
+
+// Pushes debug.traceback, or nil when `debug` cannot be indexed; run protected, since a strict metatable on
+// the globals or on `debug` may raise.
+int lookUpTraceback(lua_State* state)
+{
+    lua_getfield(state, LUA_GLOBALSINDEX, "debug");
+    const int type = lua_type(state, -1);
+    if (type != LUA_TTABLE && type != LUA_TUSERDATA) {
+        lua_pushnil(state);
+        return 1;
+    }
+    lua_getfield(state, -1, "traceback");
+    return 1;
+}
+
+} // namespace
+
 std::string LuaInterface::traceback(std::string_view message, int level)
 {
     if (!L)
         return std::string(message);
 
-    // A script may have removed or replaced debug.traceback: then the message stands alone.
-    getGlobalField("debug", "traceback");
-    if (!isFunction()) {
+    // A script may have removed or replaced debug.traceback: then the message stands alone. This runs inside
+    // error handlers and exceptions, so it never throws and never touches the rest of the stack.
+    pushCFunction(&lookUpTraceback);
+    if (lua_pcall(L, 0, 1, 0) != 0 || !isFunction()) {
         pop();
         return std::string(message);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "app/platform/platform.h"
 #include "core/color.h"
@@ -287,16 +288,57 @@ void pushNodeValueText(const std::string& value)
     g_lua.pushString(value);
 }
 
-// Builds the table of a node's children and parks it in the registry; NoRef for a nested table that would
-// stay empty. Sub-tables are built first, so the Lua stack holds one level at a time however deep the tree.
-int buildNodeTable(const VTMLNode& node, bool nested)
+// A value parked in the registry, released with its holder, also when an error unwinds the conversion.
+class ParkedValue
+{
+public:
+    ParkedValue() = default;
+    // Pops the stack top into the registry (nil parks nothing).
+    static ParkedValue fromTop()
+    {
+        ParkedValue value;
+        value.m_ref = g_lua.ref();
+        return value;
+    }
+    ~ParkedValue() { release(); }
+    ParkedValue(ParkedValue&& other) noexcept : m_ref(std::exchange(other.m_ref, LuaInterface::NoRef)) {}
+    ParkedValue& operator=(ParkedValue&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            m_ref = std::exchange(other.m_ref, LuaInterface::NoRef);
+        }
+        return *this;
+    }
+
+    bool empty() const { return m_ref == LuaInterface::NoRef; }
+    void push() const { g_lua.rawGeti(m_ref); }
+
+private:
+    void release()
+    {
+        if (m_ref != LuaInterface::NoRef && g_lua.hasState())
+            g_lua.unref(m_ref);
+        m_ref = LuaInterface::NoRef;
+    }
+
+    int m_ref = LuaInterface::NoRef;
+};
+
+// Builds the table of a node's children and parks it; nothing parked for a nested table that would stay
+// empty. Sub-tables are built first, so the Lua stack holds one level at a time however deep the tree;
+// `level` is the node's level below the node being pushed, and its children may be no deeper than
+// VTMLNode::MaxDepth: the recursion is bounded, as the C++ stack is.
+ParkedValue buildNodeTable(const VTMLNode& node, bool nested, int level)
 {
     const VTMLNodeList& children = node.allChildren();
-    std::vector<int> subTables(children.size(), LuaInterface::NoRef);
+    if (!children.empty() && level >= VTMLNode::MaxDepth)
+        node.throwTooDeep();
+    std::vector<ParkedValue> subTables(children.size());
     for (size_t i = 0; i < children.size(); ++i) {
         const VTMLNode& child = *children[i];
         if (!child.isNull() && !child.hasValue() && child.hasChildren())
-            subTables[i] = buildNodeTable(child, true);
+            subTables[i] = buildNodeTable(child, true, level + 1);
     }
 
     g_lua.newTable();
@@ -308,9 +350,9 @@ int buildNodeTable(const VTMLNode& node, bool nested)
             continue;
         if (child.hasValue()) {
             pushNodeValueText(child.value());
-        } else if (subTables[i] != LuaInterface::NoRef) {
-            g_lua.rawGeti(subTables[i]);
-            g_lua.unref(subTables[i]);
+        } else if (!subTables[i].empty()) {
+            subTables[i].push();
+            subTables[i] = ParkedValue();
         } else {
             g_lua.pushNil();
         }
@@ -335,22 +377,22 @@ int buildNodeTable(const VTMLNode& node, bool nested)
 
     if (nested && !added) {
         g_lua.pop();
-        return LuaInterface::NoRef;
+        return {};
     }
-    return g_lua.ref();
+    return ParkedValue::fromTop();
 }
 
 struct TableEntry
 {
     std::string key;
     std::string text;
-    int table = LuaInterface::NoRef; // the value, parked in the registry, when it is a table
+    ParkedValue table; // the value, when it is a table
 };
 
 // Whether the table at `index` is in the set of tables being read (a table keyed by tables).
-bool isBeingRead(int visitingRef, int index)
+bool isBeingRead(const ParkedValue& visiting, int index)
 {
-    g_lua.rawGeti(visitingRef);
+    visiting.push();
     g_lua.pushValue(index < 0 ? index - 1 : index);
     g_lua.rawGet(-2);
     const bool seen = !g_lua.isNil();
@@ -358,9 +400,9 @@ bool isBeingRead(int visitingRef, int index)
     return seen;
 }
 
-void setBeingRead(int visitingRef, int index, bool reading)
+void setBeingRead(const ParkedValue& visiting, int index, bool reading)
 {
-    g_lua.rawGeti(visitingRef);
+    visiting.push();
     g_lua.pushValue(index < 0 ? index - 1 : index);
     if (reading)
         g_lua.pushBoolean(true);
@@ -370,14 +412,16 @@ void setBeingRead(int visitingRef, int index, bool reading)
     g_lua.pop();
 }
 
-// Reads the table parked in the registry under `tableRef` into `node`. The entries are collected first and
-// sub-tables read after the traversal, with nothing of this level left on the stack, so the stack holds one
-// level at a time however deep the tables go. False when a table contains itself.
-bool readNodeTable(int tableRef, VTMLNode& node, int visitingRef)
+// Reads the parked table into `node`. The entries are collected first and sub-tables read after the
+// traversal, with nothing of this level left on the stack, so the Lua stack holds one level at a time
+// however deep the tables go; `level` is the node's level below the node being made, and its children may
+// be no deeper than VTMLNode::MaxDepth: the recursion is bounded, as the C++ stack is. False when a table
+// contains itself.
+bool readNodeTable(const ParkedValue& table, VTMLNode& node, const ParkedValue& visiting, int level)
 {
-    g_lua.rawGeti(tableRef);
+    table.push();
     const int index = g_lua.stackSize();
-    setBeingRead(visitingRef, index, true);
+    setBeingRead(visiting, index, true);
 
     std::vector<TableEntry> entries;
     bool cycle = false;
@@ -390,12 +434,12 @@ bool readNodeTable(int tableRef, VTMLNode& node, int visitingRef)
             entry.key = g_lua.popString();
         }
         if (g_lua.isTable(-1)) {
-            if (isBeingRead(visitingRef, -1)) {
+            if (isBeingRead(visiting, -1)) {
                 cycle = true;
                 g_lua.pop(2);
                 break;
             }
-            entry.table = g_lua.ref();
+            entry.table = ParkedValue::fromTop();
         } else {
             entry.text = g_lua.isBoolean(-1) ? (g_lua.toBoolean(-1) ? "true" : "false") : g_lua.toString(-1);
             g_lua.pop();
@@ -405,9 +449,11 @@ bool readNodeTable(int tableRef, VTMLNode& node, int visitingRef)
 
     bool ok = !cycle;
     g_lua.pop();
+    if (!entries.empty() && level >= VTMLNode::MaxDepth)
+        node.throwTooDeep();
     for (size_t i = 0; i < entries.size() && ok; ++i) {
         const TableEntry& entry = entries[i];
-        if (entry.table == LuaInterface::NoRef) {
+        if (entry.table.empty()) {
             if (entry.key.empty())
                 node.appendValue(entry.text);
             else
@@ -416,20 +462,16 @@ bool readNodeTable(int tableRef, VTMLNode& node, int visitingRef)
         }
 
         const VTMLNodePtr child = VTMLNode::create({}, true);
-        ok = readNodeTable(entry.table, *child, visitingRef);
+        ok = readNodeTable(entry.table, *child, visiting, level + 1);
         if (entry.key.empty())
             child->setUnique(false);
         else
             child->setTag(entry.key);
         node.addChild(child);
     }
-    for (const TableEntry& entry : entries) {
-        if (entry.table != LuaInterface::NoRef)
-            g_lua.unref(entry.table);
-    }
 
-    g_lua.rawGeti(tableRef);
-    setBeingRead(visitingRef, -1, false);
+    table.push();
+    setBeingRead(visiting, -1, false);
     g_lua.pop();
     return ok;
 }
@@ -442,9 +484,7 @@ int push_luavalue(const std::shared_ptr<VTMLNode>& node)
         g_lua.pushNil();
         return 1;
     }
-    const int table = buildNodeTable(*node, false);
-    g_lua.rawGeti(table);
-    g_lua.unref(table);
+    buildNodeTable(*node, false, 0).push();
     return 1;
 }
 
@@ -455,11 +495,8 @@ bool luavalue_cast(int index, std::shared_ptr<VTMLNode>& out)
         return false;
 
     g_lua.newTable();
-    const int visitingRef = g_lua.ref();
+    const ParkedValue visiting = ParkedValue::fromTop();
     g_lua.pushValue(index);
-    const int tableRef = g_lua.ref();
-    const bool ok = readNodeTable(tableRef, *out, visitingRef);
-    g_lua.unref(tableRef);
-    g_lua.unref(visitingRef);
-    return ok;
+    const ParkedValue table = ParkedValue::fromTop();
+    return readNodeTable(table, *out, visiting, 0);
 }

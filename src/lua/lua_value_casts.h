@@ -16,6 +16,7 @@
 #include <concepts>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -111,7 +112,8 @@ bool luavalue_cast(int index, Device& out);
 // its text reads as one, else the text; a child without value gives the table of its own children (nil when
 // that would be empty). A null node pushes nil. Reading needs a table and gives a unique, untagged node:
 // keys become tags (untagged list items for keys that are neither strings nor numbers), in traversal
-// order; a table that contains itself fails.
+// order; a table that contains itself fails. Both directions throw VTMLException for nesting deeper than
+// VTMLNode::MaxDepth levels.
 int push_luavalue(const std::shared_ptr<VTMLNode>& node);
 bool luavalue_cast(int index, std::shared_ptr<VTMLNode>& out);
 
@@ -161,6 +163,23 @@ namespace luabinder {
 // Calls a Lua function held under `key` of the weak table with the pushed arguments.
 void call_held_function(int key, const std::function<int()>& pushArguments);
 
+// One slot of the weak table, shared by the copies of a held function; the last copy gives the slot back, so
+// posting one Lua function again and again does not grow the table. May be destroyed on any thread.
+class WeakSlot
+{
+public:
+    explicit WeakSlot(int key) : m_key(key), m_generation(g_lua.stateGeneration()) {}
+    ~WeakSlot() { g_lua.releaseWeakRef(m_key, m_generation); }
+    WeakSlot(const WeakSlot&) = delete;
+    WeakSlot& operator=(const WeakSlot&) = delete;
+
+    int key() const { return m_key; }
+
+private:
+    int m_key;
+    uint32_t m_generation;
+};
+
 } // namespace luabinder
 
 template<typename... Args>
@@ -168,9 +187,9 @@ bool luavalue_cast(int index, std::function<void(Args...)>& out)
 {
     if (g_lua.isFunction(index)) {
         g_lua.pushValue(index);
-        const int key = g_lua.weakRef();
-        out = [key](Args... args) {
-            luabinder::call_held_function(key, [&]() {
+        auto slot = std::make_shared<const luabinder::WeakSlot>(g_lua.weakRef());
+        out = [slot = std::move(slot)](Args... args) {
+            luabinder::call_held_function(slot->key(), [&]() {
                 int pushed = 0;
                 ((pushed += push_luavalue(args)), ...);
                 return pushed;

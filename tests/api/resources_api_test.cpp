@@ -99,6 +99,21 @@ TEST_F(ApiTest, ConfigsCreateChangeAndSaveASettingsFile)
     g_configs.unload("/settings.vtml");
 }
 
+TEST_F(ApiTest, ConfigRefusesANodeNestedTooDeep)
+{
+    // A table nested 60,000 deep used to overflow the stack while it became a VTML node.
+    expectPasses({"Deep node", R"(
+        local deep = {}
+        local t = deep
+        for i = 1, 60000 do t.n = {}; t = t.n end
+        local config = g_configs.create('/deep.vtml')
+        config:setNode('shallow', {a = 1})
+        raises(function() config:setNode('deep', deep) end, 'nesting deeper than 1000 levels')
+        eq(config:exists('deep'), false)
+        eq(config:getNode('shallow'), {a = 1}))"});
+    g_configs.unload("/deep.vtml");
+}
+
 class ModulesApiTest : public ApiTest
 {
 protected:

@@ -119,6 +119,17 @@ TEST_P(FileStreamTest, SignedThirtyTwoBitReads)
     EXPECT_EQ(in->get32(), -1);
 }
 
+TEST_P(FileStreamTest, ReadingAnEmptyFileGivesNothing)
+{
+    writeHost("empty.bin", "");
+    FileStreamPtr in = openForReading("empty.bin");
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(in->read(buffer, 1, sizeof buffer), 0u);
+    EXPECT_EQ(in->read(buffer, 2, 1), 0u);
+    EXPECT_THAT(buffer, ElementsAre('x', 'x', 'x', 'x'));
+    EXPECT_EQ(in->tell(), 0u);
+}
+
 TEST_P(FileStreamTest, ReadingPastTheEndRaisesReadFailed)
 {
     writeHost("three.bin", "abc");

@@ -1,6 +1,8 @@
 #include "core/vtml_document.h"
+#include "support/log_history.h"
 #include "work_dir_fixture.h"
 
+using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace {
@@ -47,6 +49,22 @@ TEST_F(VTMLDocumentFiles, SaveWritesTheEmittedTextAndTakesTheName)
     ASSERT_TRUE(document->save("/settings.vtml"));
     EXPECT_EQ(fileOnDisk("settings.vtml"), "volume: 80\nmotd: |-\n  line 1\n  line 2\n");
     EXPECT_EQ(VTMLDocument::parse("/settings.vtml")->emit(), document->emit());
+}
+
+TEST_F(VTMLDocumentFiles, SaveRefusesATreeTooDeepToReadBack)
+{
+    const VTMLDocumentPtr document = VTMLDocument::create();
+    VTMLNodePtr current = document;
+    for (int level = 1; level <= VTMLNode::MaxDepth + 1; ++level) {
+        const VTMLNodePtr next = VTMLNode::create("n", true);
+        current->addChild(next);
+        current = next;
+    }
+    const LogMark mark;
+    EXPECT_FALSE(document->save("/deep.vtml"));
+    EXPECT_THAT(mark.texts(Fw::LogError),
+                ElementsAre("Unable to write '/deep.vtml': VTML error: nesting deeper than 1000 levels"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "deep.vtml"));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/point.h"
@@ -140,6 +142,46 @@ TEST(VTMLNode, CopyOfItsOwnChildIsSafe)
     node->copy(*inner);
     EXPECT_EQ(node->tag(), "inner");
     EXPECT_THAT(childTexts(node), ElementsAre("leaf=1"));
+}
+
+// A root with `levels` nodes below it, each the only child of the one above.
+VTMLNodePtr chain(int levels)
+{
+    const VTMLNodePtr root = VTMLNode::create("root", true);
+    VTMLNodePtr current = root;
+    for (int level = 1; level <= levels; ++level) {
+        const VTMLNodePtr next = VTMLNode::create("n", true);
+        current->addChild(next);
+        current = next;
+    }
+    return root;
+}
+
+// Copies recurse: a tree deeper than the bound is refused instead of exhausting the stack.
+TEST(VTMLNode, CopiesAreBoundedInDepth)
+{
+    EXPECT_NO_THROW(chain(VTMLNode::MaxDepth)->clone());
+
+    const VTMLNodePtr tooDeep = chain(VTMLNode::MaxDepth + 1);
+    const std::vector<std::pair<std::string, std::function<void()>>> copies{
+        {"clone", [&] { tooDeep->clone(); }},
+        {"copy", [&] { VTMLNode::create()->copy(*tooDeep); }},
+        {"mergeFrom", [&] { VTMLNode::create()->mergeFrom(*tooDeep); }},
+        {"addChild merging", [&] {
+             const VTMLNodePtr parent = VTMLNode::create();
+             parent->addChild(nodeWith("root", {{"earlier", "1"}}));
+             parent->addChild(tooDeep);
+         }},
+        {"emit", [&] { tooDeep->emit(); }},
+    };
+    for (const auto& [name, copy] : copies) {
+        try {
+            copy();
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const VTMLException& e) {
+            EXPECT_EQ(std::string(e.what()), "VTML error: nesting deeper than 1000 levels") << name;
+        }
+    }
 }
 
 TEST(VTMLNode, IntCastAcceptsOnlySignedDigits)

@@ -163,6 +163,30 @@ TEST(VTMLParser, MalformedTextNamesFileAndLine)
     }
 }
 
+// One node line a level, `levels` levels below the document.
+std::string nestedText(int levels)
+{
+    std::string text;
+    for (int depth = 0; depth < levels; ++depth)
+        text += std::string(2 * static_cast<size_t>(depth), ' ') + "n\n";
+    return text;
+}
+
+TEST(VTMLParser, NestingIsBoundedAndWhatIsReadIsWrittenBack)
+{
+    const VTMLDocumentPtr deepest = parseText(nestedText(VTMLNode::MaxDepth));
+    const std::string text = deepest->emit();
+    EXPECT_EQ(text, nestedText(VTMLNode::MaxDepth));
+    EXPECT_EQ(parseText(text)->emit(), text);
+
+    try {
+        parseText(nestedText(VTMLNode::MaxDepth + 1));
+        ADD_FAILURE() << "no error";
+    } catch (const VTMLException& e) {
+        EXPECT_EQ(std::string(e.what()), "VTML error in 'test.vtml' at line 1001: nesting deeper than 1000 levels");
+    }
+}
+
 TEST(VTMLVariables, DefinitionsAndReferencesResolve)
 {
     const VTMLDocumentPtr document = parseText(
@@ -237,6 +261,24 @@ TEST(VTMLVariables, RedefinitionKeepsOneNodeUnlessTagsDiffer)
     }), ElementsAre("Overriding global VTML variable: color"));
 }
 
+TEST(VTMLVariables, ResolvingStopsAtTheDepthBound)
+{
+    // Trees built elsewhere than the parser may be deeper; below the bound nothing is resolved.
+    const VTMLNodePtr root = VTMLNode::create();
+    VTMLNodePtr current = root;
+    for (int level = 1; level <= VTMLNode::MaxDepth + 1; ++level) {
+        const VTMLNodePtr next = VTMLNode::create("n", true);
+        next->addChild(VTMLNode::create("w", "$width"));
+        current->addChild(next);
+        current = next;
+    }
+    const std::vector<std::string> errors =
+        loggedDuring(Fw::LogError, [&] { VTMLParser::resolveVariables(root, {{"width", "42"}}); });
+    EXPECT_THAT(errors, ElementsAre("VTML nesting deeper than 1000 levels: variables below '' are left unresolved"));
+    EXPECT_EQ(root->findChild("n")->findChild("w")->value(), "42");
+    EXPECT_EQ(current->findChild("w")->value(), "$width");
+}
+
 TEST(VTMLVariables, MalformedDefinitionIsLogged)
 {
     EXPECT_THAT(loggedDuring(Fw::LogError, [] { parseText("&: 1\nbox\n  & : 2"); }),
@@ -279,6 +321,27 @@ TEST(VTMLEmitter, WritesValuesAsTheirTextCast)
     };
     for (const ParseCase& c : cases)
         EXPECT_EQ(parseText(c.text)->emit(), c.tree) << escaped(c.text);
+}
+
+TEST(VTMLEmitter, UrlKeysWithAValueEndingInAColonReadBack)
+{
+    for (const std::string value : {"a:", "http://b.org:", "x: y:", "a:  ", "say \"hi\" \\ here:"}) {
+        const VTMLDocumentPtr document = VTMLDocument::create();
+        document->addChild(VTMLNode::create("https://a.org/x", value));
+        const VTMLNodePtr withChild = VTMLNode::create("http://a.org:80/y", value);
+        withChild->addChild(VTMLNode::create("c", "1"));
+        document->addChild(withChild);
+
+        const VTMLDocumentPtr back = parseText(document->emit());
+        ASSERT_EQ(back->allChildren().size(), 2u) << escaped(document->emit());
+        const VTMLNodePtr first = back->allChildren()[0];
+        EXPECT_EQ(first->tag(), "https://a.org/x") << value;
+        EXPECT_EQ(first->value(), value);
+        const VTMLNodePtr second = back->allChildren()[1];
+        EXPECT_EQ(second->tag(), "http://a.org:80/y") << value;
+        EXPECT_EQ(second->valueAs<std::string>(), value);
+        EXPECT_EQ(second->childValueOr("c", ""), "1") << value;
+    }
 }
 
 TEST(VTMLEmitter, NodeEmitStartsAtDepthZero)

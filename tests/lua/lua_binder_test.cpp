@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <thread>
 
 #include "lua_test_fixture.h"
 
@@ -198,6 +199,33 @@ TEST_F(LuaBinder, HeldLuaFunctionsAreWeak)
     run("setCallback(nil)");
     EXPECT_FALSE(callback);
     EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaBinder, HeldFunctionsGiveTheirWeakSlotBackWhenReleased)
+{
+    std::function<void(int)> callback;
+    g_lua.bindGlobalFunction("setCallback", [&callback](const std::function<void(int)>& f) { callback = f; });
+    const auto occupiedSlots = [] {
+        int occupied = 0;
+        for (int key = 1; key <= 1000; ++key) {
+            g_lua.getWeakRef(key);
+            occupied += g_lua.isNil() ? 0 : 1;
+            g_lua.pop();
+        }
+        return occupied;
+    };
+
+    // One function posted again and again: each holder replaces the last.
+    run("function keep(n) received = n end; for i = 1, 1000 do setCallback(keep) end");
+    EXPECT_LE(occupiedSlots(), 2);
+    callback(7);
+    EXPECT_EQ(eval<int>("received"), 7);
+
+    // A holder may go on another thread; its slot is emptied at the next registration.
+    std::thread([released = std::move(callback)]() mutable { released = nullptr; }).join();
+    g_lua.pushString("next");
+    g_lua.weakRef();
+    EXPECT_EQ(occupiedSlots(), 0);
 }
 
 TEST_F(LuaBinder, WeakKeysCountFromOne)

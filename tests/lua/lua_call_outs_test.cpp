@@ -104,6 +104,49 @@ TEST_F(LuaCallOuts, HandlerErrorsAreLoggedNotRaised)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// Strict tables raise on unknown keys; before, such an error had no protected call below it and ended the
+// process.
+TEST_F(LuaCallOuts, ErrorsWhileLookingUpHandlersAreLoggedNotRaised)
+{
+    const char* const strict = "setmetatable({}, {__index = function(_, key) error('no key ' .. key) end})";
+    run(std::string("g_app = ") + strict);
+    g_lua.callGlobalField("g_app", "onRun");
+    EXPECT_THAT(lastLogText(), StartsWith("Protected lua call failed: LUA ERROR:"));
+    EXPECT_THAT(lastLogText(), HasSubstr("no key onRun"));
+    EXPECT_THAT(lastLogText(), HasSubstr("stack traceback:"));
+    EXPECT_FALSE(g_lua.callGlobalField<bool>("g_app", "onClose"));
+    EXPECT_THAT(lastLogText(), HasSubstr("no key onClose"));
+
+    // A strict class table: the object's field is looked up there after its own fields.
+    run(std::string("setmetatable(LuaTestBox, getmetatable(") + strict + "))");
+    EXPECT_EQ(m_box->luaCallLuaField("onPoke"), 0);
+    EXPECT_THAT(lastLogText(), HasSubstr("no key onPoke"));
+    EXPECT_FALSE(m_box->callLuaField<bool>("onPoke"));
+    run("box.onPoke = count");
+    m_box->callLuaField("onPoke");
+    EXPECT_EQ(m_calls, 1);
+
+    run(std::string("setmetatable(_G, getmetatable(") + strict + "))");
+    g_lua.callGlobalField("g_missing", "onRun");
+    EXPECT_THAT(lastLogText(), HasSubstr("no key g_missing"));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+TEST_F(LuaCallOuts, AHandlerTableChangedDuringItsCallIsLoggedNotRaised)
+{
+    // The first handler removes itself and makes the table grow, so the traversal loses its place.
+    run("g_app = {onFps = {}}; function g_app.onFps.first() count(); g_app.onFps.first = nil; "
+        "for i = 1, 64 do g_app.onFps['later' .. i] = count end end");
+    g_lua.callGlobalField("g_app", "onFps");
+    EXPECT_EQ(m_calls, 1);
+    EXPECT_THAT(lastLogText(), StartsWith("Protected lua call failed: LUA ERROR:"));
+    EXPECT_THAT(lastLogText(), HasSubstr("invalid key to 'next'"));
+    EXPECT_EQ(g_lua.stackSize(), 0);
+
+    g_lua.callGlobalField("g_app", "onFps");
+    EXPECT_EQ(m_calls, 1 + 64);
+}
+
 TEST_F(LuaCallOuts, RefusedOffTheLuaThreadWhileOneIsRegistered)
 {
     run("g_app = {}; function g_app.onFps() count() end; function box.onTick() count() end");

@@ -248,6 +248,65 @@ TEST_F(LuaStack, GlobalFieldOfAValueThatCannotBeIndexedIsNil)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+TEST_F(LuaStack, FieldAccessHonoursMetamethods)
+{
+    run("t = setmetatable({present = 'raw'}, {__index = function(_, key) return key .. '!' end,"
+        "                                      __newindex = function(t, key, value) rawset(t, key, value * 2) end})");
+    g_lua.getGlobal("t");
+    g_lua.getField("present");
+    EXPECT_EQ(g_lua.popString(), "raw");
+    g_lua.getField("absent");
+    EXPECT_EQ(g_lua.popString(), "absent!");
+    g_lua.pushInteger(3);
+    g_lua.setField("doubled");
+    g_lua.pushInteger(5);
+    g_lua.setField("doubled"); // present now: a raw write
+    g_lua.pop();
+    EXPECT_EQ(eval<int>("rawget(t, 'doubled')"), 5);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
+// Native code reads and walks tables with no Lua call below it: errors there must come back as exceptions.
+TEST_F(LuaStack, LuaErrorsOfFieldAccessAndTraversalBecomeExceptions)
+{
+    run("strict = setmetatable({}, {__index = function(_, key) error('no field ' .. key) end,"
+        "                          __newindex = function(_, key) error('read-only ' .. key) end})");
+    const auto expectLuaException = [](const std::function<void()>& access, const std::string& text) {
+        g_lua.pushString("below");
+        try {
+            access();
+            ADD_FAILURE() << "no exception for " << text;
+        } catch (const LuaException& e) {
+            EXPECT_THAT(e.what(), HasSubstr(text));
+            EXPECT_THAT(e.what(), HasSubstr("stack traceback:"));
+        }
+        EXPECT_EQ(g_lua.stackSize(), 0) << text;
+    };
+    expectLuaException([] { g_lua.getGlobalField("strict", "colour"); }, "no field colour");
+    expectLuaException([] {
+        g_lua.getGlobal("strict");
+        g_lua.pushInteger(1);
+        g_lua.setField("colour");
+    }, "read-only colour");
+    expectLuaException([] {
+        g_lua.pushNil();
+        g_lua.getField("anything");
+    }, "attempt to index a nil value");
+
+    // The key the traversal stands on is removed and the table rehashed meanwhile.
+    run("changing = {first = 1}");
+    expectLuaException([] {
+        g_lua.getGlobal("changing");
+        g_lua.pushNil();
+        ASSERT_TRUE(g_lua.next(-2));
+        g_lua.pop();
+        g_lua.evaluateExpression("(function() changing.first = nil; "
+                                 "for i = 1, 64 do changing['k' .. i] = i end end)()");
+        g_lua.pop();
+        g_lua.next(-2);
+    }, "invalid key to 'next'");
+}
+
 TEST_F(LuaStack, ClearTableRemovesEveryKey)
 {
     run("t = setmetatable({1, 2, 3, a = 1, b = 2, [true] = 3}, {tag = 'kept'})");

@@ -169,6 +169,52 @@ TEST_F(LuaVTMLNodeCasts, DeepTreesCrossInBothDirections)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// The conversions recurse: a table or tree deeper than the bound is refused instead of exhausting the stack.
+TEST_F(LuaVTMLNodeCasts, NestingIsBoundedInBothDirections)
+{
+    const auto castError = [] {
+        try {
+            luavalue_pop<VTMLNodePtr>();
+        } catch (const VTMLException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    // The leaf, a level below the last table, is the deepest node.
+    run("function nested(levels) local root = {}; local t = root; "
+        "for i = 2, levels do t.n = {}; t = t.n end; t.leaf = 'bottom'; return root end");
+
+    g_lua.evaluateExpression("nested(" + std::to_string(VTMLNode::MaxDepth) + ")");
+    EXPECT_EQ(castError(), "no error");
+    for (const int levels : {VTMLNode::MaxDepth + 1, 60000}) {
+        g_lua.evaluateExpression("nested(" + std::to_string(levels) + ")");
+        EXPECT_EQ(castError(), "VTML error: nesting deeper than 1000 levels") << levels;
+        g_lua.setStackSize(0);
+    }
+
+    const auto chain = [](int levels) {
+        const VTMLNodePtr root = VTMLNode::create();
+        VTMLNodePtr current = root;
+        for (int level = 1; level <= levels; ++level) {
+            const VTMLNodePtr next = VTMLNode::create("n", true);
+            current->addChild(next);
+            current = next;
+        }
+        current->setValue("bottom");
+        return root;
+    };
+    push_luavalue(chain(VTMLNode::MaxDepth));
+    EXPECT_EQ(g_lua.stackSize(), 1);
+    g_lua.pop();
+    try {
+        push_luavalue(chain(VTMLNode::MaxDepth + 1));
+        ADD_FAILURE() << "no error";
+    } catch (const VTMLException& e) {
+        EXPECT_EQ(std::string(e.what()), "VTML error: nesting deeper than 1000 levels");
+    }
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaVTMLNodeCasts, RoundTripKeepsNamesAndNumbersListItems)
 {
     const VTMLNodePtr node = VTMLNode::create();
