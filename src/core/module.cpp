@@ -146,10 +146,19 @@ void Module::restoreGlobalEnvironment() const
 
 bool Module::load()
 {
-    if (m_loaded || !m_enabled)
+    // A module already being loaded (reached again through a "load-later" list on the way) finishes in
+    // the outer load; loading it again would run its scripts twice.
+    if (m_loaded || m_loading || !m_enabled)
         return true;
     if (!matchesCurrentDevice())
         return true;
+
+    m_loading = true;
+    struct LoadingDone
+    {
+        bool& loading;
+        ~LoadingDone() { loading = false; }
+    } loadingDone{m_loading};
 
     const int64_t startTime = stdext::millis();
     g_modules.setCurrentModule(self());

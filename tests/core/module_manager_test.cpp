@@ -240,6 +240,20 @@ TEST_F(ModuleManagerTest, LoadLaterModulesFollow)
     EXPECT_THAT(logged(Fw::LogError), ElementsAre("Unable to find module 'missing' required by 'main'"));
 }
 
+TEST_F(ModuleManagerTest, AModuleReachedAgainWhileItLoadsRunsOnce)
+{
+    // The dependency names the module being loaded among its load-later modules.
+    writeModule("game", "  dependencies: [base]\n  scripts: [game]\n");
+    dir.write("game/game.lua", "table.insert(order, 'game.lua')\n");
+    writeModule("base", "  load-later: [game]\n");
+    g_modules.discoverModules();
+
+    ASSERT_TRUE(load("game"));
+    EXPECT_EQ(order(), "+base game.lua +game");
+    EXPECT_TRUE(g_modules.getModule("game")->isLoaded());
+    EXPECT_THAT(logged(Fw::LogError), IsEmpty());
+}
+
 TEST_F(ModuleManagerTest, StarScriptEntryAddsEveryLuaFileOnce)
 {
     dir.write("many/many.vtmod", "Module\n  name: many\n  scripts: [first.lua, \"*\", sub/*]\n");
