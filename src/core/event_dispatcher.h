@@ -35,7 +35,9 @@ public:
     static constexpr size_t MaxDeferredRoundsPerPoll = 100000;
     // Shutdown runs at most this many rounds of events posted by the events it runs; the rest is dropped
     // (with one log line), so an event that re-posts itself every frame cannot keep the client from ending.
-    static constexpr size_t MaxShutdownRounds = 100000;
+    // Real chains of events at shutdown are a few rounds long; this many script calls take well under a
+    // second.
+    static constexpr size_t MaxShutdownRounds = 10000;
 
     EventDispatcher();
     ~EventDispatcher();
