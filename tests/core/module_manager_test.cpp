@@ -271,7 +271,8 @@ TEST_F(ModuleManagerTest, StarScriptEntryAddsEveryLuaFileOnce)
 TEST_F(ModuleManagerTest, ScriptEntriesHoldingANulByteAreRefused)
 {
     using namespace std::string_literals;
-    dir.write("nul/nul.vtmod", "Module\n  name: nul\n  scripts:\n    - \"\0/*\"\n    - \"first\0.lua\"\n    - first\n"s);
+    dir.write("nul/nul.vtmod",
+              "Module\n  name: nul\n  scripts:\n    - \"\0/*\"\n    - \"first\0.lua\"\n    - first\n"s);
     dir.write("nul/first.lua", "table.insert(order, 'first')\n");
     dir.write("nul/sub/second.lua", "table.insert(order, 'second')\n");
 
@@ -279,7 +280,8 @@ TEST_F(ModuleManagerTest, ScriptEntriesHoldingANulByteAreRefused)
     ASSERT_NE(module, nullptr);
     EXPECT_THAT(module->getScripts(), ElementsAre("/nul/first"));
     EXPECT_THAT(logged(Fw::LogError),
-                ElementsAre("Unable to add script '\\0/*' of module 'nul' (/nul/nul.vtmod:3): the name holds a NUL byte",
+                ElementsAre("Unable to add script '\\0/*' of module 'nul' (/nul/nul.vtmod:3): the name holds a "
+                            "NUL byte",
                             "Unable to add script 'first\\0.lua' of module 'nul' (/nul/nul.vtmod:3): the name holds a "
                             "NUL byte"));
 }
