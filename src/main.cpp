@@ -8,6 +8,7 @@
 
 #include "app/graphical_application.h"
 #include "app/platform/platform.h"
+#include "core/clock.h"
 #include "core/exception.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
@@ -93,6 +94,8 @@ int main(int argc, char* argv[])
     g_app.init(args, context);
     g_http.init();
 
+    // Delays that init.lua schedules count from now, not from the start of the process.
+    g_clock.update();
     if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
 

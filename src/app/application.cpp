@@ -40,6 +40,8 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 {
     m_context.reset(context);
 
+    // A signal that an earlier application of this process received is not this one's exit request.
+    exitSignalReceived.store(false);
     std::signal(SIGTERM, exitSignalHandler);
     std::signal(SIGINT, exitSignalHandler);
 

@@ -1,7 +1,29 @@
 #include "core/config.h"
 
+#include <sstream>
+
 #include "core/logger.h"
 #include "core/resource_manager.h"
+#include "core/vtml_emitter.h"
+
+namespace {
+
+// Whether the key, written to a settings file and read again, is the same key. Keys such as "window:size"
+// (cut at the colon), "-x" (a list item), "#x" (a comment) or " x" (bad indentation) are not.
+bool keyReadsBack(const std::string& key)
+{
+    const VTMLNodePtr probe = VTMLNode::create(key, std::string("1"));
+    std::istringstream text(VTMLEmitter::emitNode(*probe, 0) + "\n");
+    try {
+        const VTMLDocumentPtr read = VTMLDocument::parse(text, "settings key");
+        const VTMLNodeList& children = read->allChildren();
+        return children.size() == 1 && children.front()->tag() == key && children.front()->value() == "1";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
 
 Config::Config() : m_document(VTMLDocument::create())
 {
@@ -91,12 +113,23 @@ std::string Config::getValue(const std::string& key) const
     return node ? node->valueAs<std::string>() : std::string();
 }
 
+bool Config::acceptsKey(const std::string& key) const
+{
+    if (keyReadsBack(key))
+        return true;
+    g_logger.error("Unable to set '{}' in configuration file '{}': a settings file cannot hold that key", key,
+                   m_fileName);
+    return false;
+}
+
 void Config::setValue(const std::string& key, const std::string& value)
 {
     if (value.empty()) {
         remove(key);
         return;
     }
+    if (!acceptsKey(key))
+        return;
     document()->addChild(VTMLNode::create(key, value));
 }
 
@@ -113,7 +146,7 @@ std::vector<std::string> Config::getList(const std::string& key) const
 void Config::setList(const std::string& key, const std::vector<std::string>& list)
 {
     remove(key);
-    if (list.empty())
+    if (list.empty() || !acceptsKey(key))
         return;
     const VTMLNodePtr node = VTMLNode::create(key, true);
     for (const std::string& item : list)
@@ -149,13 +182,13 @@ VTMLNodePtr Config::copyAs(const std::string& key, const VTMLNodePtr& node)
 void Config::setNode(const std::string& key, const VTMLNodePtr& node)
 {
     remove(key);
-    if (node)
+    if (node && acceptsKey(key))
         document()->addChild(copyAs(key, node));
 }
 
 void Config::mergeNode(const std::string& key, const VTMLNodePtr& node)
 {
-    if (node)
+    if (node && acceptsKey(key))
         document()->addChild(copyAs(key, node));
 }
 
@@ -165,6 +198,8 @@ VTMLNodePtr Config::getOrCreateNode(const std::string& key, const VTMLNodePtr& d
         return node;
     if (!defaultNode)
         return nullptr;
+    if (!acceptsKey(key))
+        return defaultNode;
     setNode(key, defaultNode);
     if (!m_fileName.empty())
         (void)save();

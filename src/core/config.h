@@ -3,7 +3,9 @@
 //
 // A settings file that exists but does not parse is not lost: its bytes are kept and written as
 // "<name>.bak" before the first save replaces it. A Config without a document (after unload) acts as an
-// empty one. Lua thread only (the main thread during start-up and shutdown).
+// empty one. A key that the file's text form cannot hold (one that would read back as another key, or
+// break the file) is refused with an error, and nothing is stored under it.
+// Lua thread only (the main thread during start-up and shutdown).
 #pragma once
 
 #include <optional>
@@ -53,6 +55,8 @@ public:
     VTMLNodePtr getOrCreateNode(const std::string& key, const VTMLNodePtr& defaultNode = nullptr);
 
 private:
+    // True when the key reads back from the file as itself; otherwise logs the refusal.
+    bool acceptsKey(const std::string& key) const;
     // The document, made fresh when there is none.
     const VTMLDocumentPtr& document();
     // A unique copy of the node tagged with the key.

@@ -309,11 +309,19 @@ void EventDispatcher::shutdown()
         return;
     const size_t count = bufferCount();
 
-    // Events posted by the events run here still run.
-    do {
+    // Events posted by the events run here still run, for a bounded number of rounds.
+    mergeThreadBuffers();
+    for (size_t rounds = 0; !m_events.empty(); ++rounds) {
+        if (rounds == MaxShutdownRounds) {
+            g_logger.warning(fmt::format("EventDispatcher: events kept posting more for {} rounds during "
+                                         "shutdown; {} dropped unrun",
+                                         MaxShutdownRounds, m_events.size()));
+            m_events.clear();
+            break;
+        }
         runEvents();
         mergeThreadBuffers();
-    } while (!m_events.empty());
+    }
 
     // Close the buffers. Whatever other threads managed to post before a buffer closed still runs below;
     // later posts get dummies. The dropped lists are destroyed outside the locks.

@@ -33,6 +33,11 @@ public:
     // waits for the next poll, so a callback that re-defers itself every round cannot freeze the client.
     // Hitting the cap is logged once per dispatcher.
     static constexpr size_t MaxDeferredRoundsPerPoll = 100000;
+    // Shutdown runs at most this many rounds of events posted by the events it runs; the rest is dropped
+    // (with one log line), so an event that re-posts itself every frame cannot keep the client from ending.
+    // Real chains of events at shutdown are a few rounds long; this many script calls take well under a
+    // second.
+    static constexpr size_t MaxShutdownRounds = 10000;
 
     EventDispatcher();
     ~EventDispatcher();
@@ -47,9 +52,9 @@ public:
     // callback; everything already run is gone, everything not yet run stays queued in order and runs
     // first in its phase at the next poll.
     void poll();
-    // Runs the pending events (and the events they post), drops scheduled and deferred events unrun, and
-    // stops the dispatcher: from then on posts return dummy events. A post racing with shutdown either
-    // lands in time to run or gets a dummy.
+    // Runs the pending events (and the events they post, up to MaxShutdownRounds rounds), drops scheduled
+    // and deferred events unrun, and stops the dispatcher: from then on posts return dummy events. A post
+    // racing with shutdown either lands in time to run or gets a dummy.
     void shutdown();
 
     // Runs at the next poll. On g_renderDispatcher from the main thread, the callback runs at once instead

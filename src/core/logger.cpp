@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -82,6 +83,21 @@ std::string_view functionName(std::string_view signature)
     return name;
 }
 
+// Set while this thread runs onLog. What the callback writes meanwhile, its own failure included, is not
+// handed to it again: a callback that logs would otherwise feed itself for ever.
+thread_local bool t_runningOnLog = false;
+
+void runOnLog(const Logger::OnLogCallback& callback, Fw::LogLevel level, std::string_view text, int64_t time)
+{
+    const bool outer = std::exchange(t_runningOnLog, true);
+    struct Restore
+    {
+        bool value;
+        ~Restore() { t_runningOnLog = value; }
+    } restore{outer};
+    callback(level, text, time);
+}
+
 } // namespace
 
 bool Logger::mustRepostFromThisThread() const
@@ -131,7 +147,7 @@ void Logger::write(Fw::LogLevel level, std::string_view text)
         m_history.push_back({level, written, now});
         if (m_history.size() > MaxHistory)
             m_history.pop_front();
-        notify = static_cast<bool>(m_onLog);
+        notify = m_onLog && !t_runningOnLog;
     }
 
     // onLog never runs inside log(): scripts hear of the message on the next dispatcher poll.
@@ -143,7 +159,7 @@ void Logger::write(Fw::LogLevel level, std::string_view text)
                 callback = m_onLog;
             }
             if (callback)
-                callback(level, written, now);
+                runOnLog(callback, level, written, now);
         });
     }
 }
@@ -248,7 +264,7 @@ void Logger::fireOldMessages()
         history.assign(m_history.begin(), m_history.end());
     }
     for (const auto& entry : history)
-        callback(entry.level, entry.text, entry.time);
+        runOnLog(callback, entry.level, entry.text, entry.time);
 }
 
 void Logger::setOnLog(OnLogCallback callback)

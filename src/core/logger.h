@@ -77,6 +77,8 @@ public:
 
     // Replays the history to onLog, oldest first, on the calling thread.
     void fireOldMessages();
+    // onLog hears of each written message through a g_dispatcher event, never inside log(). Messages that
+    // onLog itself writes (its failure included) are not handed to it again.
     void setOnLog(OnLogCallback callback);
     void setLevel(Fw::LogLevel level) { m_level = level; }
     Fw::LogLevel getLevel() const { return m_level; }

@@ -97,6 +97,14 @@ void Module::discover(const VTMLNodePtr& moduleNode)
 void Module::addScripts(const VTMLNodePtr& scriptsNode)
 {
     for (const std::string& entry : listValues(scriptsNode)) {
+        if (entry.find('\0') != std::string::npos) {
+            // Names in the file system end at a NUL: the entry would name some other file or folder.
+            std::string shown = entry;
+            stdext::replace_all(shown, std::string(1, '\0'), "\\0");
+            g_logger.error("Unable to add script '{}' of module '{}' ({}): the name holds a NUL byte", shown, m_name,
+                           scriptsNode->source());
+            continue;
+        }
         std::string path = withoutExtension(stdext::resolve_path(entry, scriptsNode->source()));
         if (!path.ends_with('*')) {
             m_scripts.push_back(std::move(path));
@@ -146,10 +154,19 @@ void Module::restoreGlobalEnvironment() const
 
 bool Module::load()
 {
-    if (m_loaded || !m_enabled)
+    // A module already being loaded (reached again through a "load-later" list on the way) finishes in
+    // the outer load; loading it again would run its scripts twice.
+    if (m_loaded || m_loading || !m_enabled)
         return true;
     if (!matchesCurrentDevice())
         return true;
+
+    m_loading = true;
+    struct LoadingDone
+    {
+        bool& loading;
+        ~LoadingDone() { loading = false; }
+    } loadingDone{m_loading};
 
     const int64_t startTime = stdext::millis();
     g_modules.setCurrentModule(self());

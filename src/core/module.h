@@ -78,6 +78,7 @@ private:
     std::string m_version = "none";
     bool m_enabled = true;
     bool m_loaded = false;
+    bool m_loading = false; // inside load(), dependencies and load-later modules included
     bool m_autoLoad = false;
     bool m_reloadable = true;
     bool m_sandboxed = false;

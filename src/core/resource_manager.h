@@ -105,7 +105,8 @@ public:
     bool fileExists(const std::string& path);
     bool directoryExists(const std::string& path);
     // Sorted ascending; `raw` lists `directory` as given instead of resolving it; `recursive` replaces each
-    // sub-directory by its own listing.
+    // sub-directory by its own listing, except a folder the listing is already inside of. A directory
+    // holding a NUL byte is refused with an error (empty result).
     std::vector<std::string> listDirectoryFiles(const std::string& directory, bool fullPath, bool raw,
                                                 bool recursive);
     // Lists a host directory in the system's order, mounting it (and each directory visited) in front of
@@ -188,6 +189,9 @@ public:
     std::map<std::string, std::string> decompressArchive(const std::string& data) { return {}; }
 
 private:
+    // One level of listDirectoryFiles; `inside` holds the folders being listed around it.
+    void listDirectoryInto(const std::string& directory, bool fullPath, bool raw, bool recursive,
+                           std::vector<std::string>& inside, std::vector<std::string>& result);
     // Directory that relative paths resolve against: the running script's directory, the root while no
     // script runs or the calling thread is preparing a frame.
     std::string relativePathBase() const;

@@ -14,6 +14,7 @@
 #include "core/hidden_literal.h"
 #include "core/logger.h"
 #include "core/physfs_output_file.h"
+#include "core/string_utils.h"
 
 namespace fs = std::filesystem;
 
@@ -192,12 +193,34 @@ bool ResourceManager::directoryExists(const std::string& path)
 std::vector<std::string> ResourceManager::listDirectoryFiles(const std::string& directory, bool fullPath, bool raw,
                                                              bool recursive)
 {
-    const std::string listed = raw ? directory : resolvePath(directory);
     std::vector<std::string> result;
+    // The file system reads a path only up to a NUL: the rest would be listed as a folder it is not, and
+    // each of its entries as that folder again.
+    if (directory.find('\0') != std::string::npos) {
+        std::string shown = directory;
+        stdext::replace_all(shown, std::string(1, '\0'), "\\0");
+        g_logger.error("Unable to list directory '{}': the path holds a NUL byte", shown);
+        return result;
+    }
+    std::vector<std::string> inside;
+    listDirectoryInto(directory, fullPath, raw, recursive, inside, result);
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+void ResourceManager::listDirectoryInto(const std::string& directory, bool fullPath, bool raw, bool recursive,
+                                        std::vector<std::string>& inside, std::vector<std::string>& result)
+{
+    const std::string listed = raw ? directory : resolvePath(directory);
+    // A bare nested name resolves against the script's folder or the root, so it can name a folder this
+    // listing is already inside of: that one is not listed again.
+    if (std::find(inside.begin(), inside.end(), listed) != inside.end())
+        return;
     char** entries = PHYSFS_enumerateFiles(listed.c_str());
     if (!entries)
-        return result;
+        return;
 
+    inside.push_back(listed);
     for (char** entry = entries; *entry; ++entry) {
         std::string name;
         if (!fullPath)
@@ -207,16 +230,13 @@ std::vector<std::string> ResourceManager::listDirectoryFiles(const std::string& 
         else
             name = listed + "/" + *entry;
 
-        if (recursive && directoryExists("/" + name)) {
-            std::vector<std::string> nested = listDirectoryFiles(name, fullPath, raw, recursive);
-            result.insert(result.end(), std::make_move_iterator(nested.begin()), std::make_move_iterator(nested.end()));
-        } else {
+        if (recursive && directoryExists("/" + name))
+            listDirectoryInto(name, fullPath, raw, recursive, inside, result);
+        else
             result.push_back(std::move(name));
-        }
     }
+    inside.pop_back();
     PHYSFS_freeList(entries);
-    std::sort(result.begin(), result.end());
-    return result;
 }
 
 std::vector<std::string> ResourceManager::getDirectoryFiles(const std::string& path, bool filenameOnly,

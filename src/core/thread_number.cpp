@@ -1,14 +1,14 @@
 #include "core/thread_number.h"
 
 #include <atomic>
+#include <cstdint>
 
 #include <unistd.h>
 
 namespace {
 
-// The last number handed out. 0 belongs to the main thread whenever it asks, so a thread that happens
-// to ask before the main thread (a pool worker started during static initialisation) cannot take it.
-constinit std::atomic<int16_t> s_lastNumber{0};
+// How many numbers other threads drew; wide enough never to wrap in the life of a process.
+constinit std::atomic<uint64_t> s_drawn{0};
 
 bool isMainThread() { return gettid() == getpid(); }
 
@@ -16,11 +16,21 @@ bool isMainThread() { return gettid() == getpid(); }
 
 namespace stdext {
 
+int16_t threadNumberForDraw(uint64_t draw)
+{
+    // 0 is the main thread's and negative numbers mean "not assigned" to the logger and the Lua thread
+    // check, so other threads go round 1..32767.
+    constexpr uint64_t Numbers = INT16_MAX;
+    return static_cast<int16_t>(1 + draw % Numbers);
+}
+
 int16_t threadNumber()
 {
     thread_local int16_t number = -1;
+    // 0 belongs to the main thread whenever it asks, so a thread that happens to ask before the main
+    // thread (a pool worker started during static initialisation) cannot take it.
     if (number == -1)
-        number = isMainThread() ? 0 : static_cast<int16_t>(s_lastNumber.fetch_add(1, std::memory_order_relaxed) + 1);
+        number = isMainThread() ? 0 : threadNumberForDraw(s_drawn.fetch_add(1, std::memory_order_relaxed));
     return number;
 }
 

@@ -7,9 +7,13 @@
 
 namespace stdext {
 
-// 0 for the process's main thread, 1, 2, ... for the other threads in the order they first ask.
-// Numbers are never reused.
+// 0 for the process's main thread, 1, 2, ... for the other threads in the order they first ask. Only a
+// process that starts more than 32,767 threads sees numbers again: they go round 1..32767, never 0 and
+// never negative (the "not assigned" of the logic-thread checks).
 int16_t threadNumber();
+
+// The number that the draw-th thread other than the main thread receives (draws count from 0).
+int16_t threadNumberForDraw(uint64_t draw);
 
 } // namespace stdext
 

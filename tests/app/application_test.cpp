@@ -16,6 +16,13 @@ class ApplicationTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { g_resources.init("app_tests"); }
+    static void TearDownTestSuite() { g_resources.terminate(); }
+    // Each init makes a Lua state of its own; the last one goes with the test.
+    void TearDown() override
+    {
+        if (g_lua.hasState())
+            g_lua.closeLuaState();
+    }
 };
 
 class TestApplication : public Application
@@ -73,6 +80,14 @@ TEST_F(ApplicationTest, TwoQuickSignalsCloseOnceAndLaterOnesAreIgnored)
     std::raise(SIGTERM);
     app.poll();
     EXPECT_EQ(app.closes, 1);
+
+    // The signals belonged to that application: a later one starts without an exit request.
+    g_lua.closeLuaState();
+    TestApplication next;
+    next.init(args, nullptr);
+    next.poll();
+    EXPECT_EQ(next.closes, 0);
+    EXPECT_FALSE(next.isStopping());
 }
 
 TEST_F(ApplicationTest, IdentityDefaults)

@@ -6,11 +6,15 @@
 #include "app/graphical_application.h"
 #include "core/event_dispatcher.h"
 #include "core/resource_manager.h"
+#include "support/own_process.h"
 
 TEST(GraphicalApplication, AnErrorThatEndsTheLogicLoopEndsTheRunAndSurfaces)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
+    // The whole life of the application ends the dispatchers and the worker pool for good.
+    if (!inOwnProcess())
+        return;
     setenv("MORLIXA_RENDERER", "cpu", 1);
     g_resources.init("app_tests");
 

@@ -19,6 +19,7 @@
 #include "app/platform/platform.h"
 #include "support/await_file.h"
 #include "support/child_process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 using ::testing::ElementsAre;
@@ -45,28 +46,6 @@ std::filesystem::path recorderScript(const TempDir& dir, const std::string& name
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return script;
 }
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 } // namespace
 

@@ -140,6 +140,8 @@ TEST(X11Window, DefaultRendererAlsoOpensAContext)
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
     PrivateXServer server(false);
+    // No renderer named; the one the other tests name comes back afterwards.
+    const ScopedEnv defaultRenderer("MORLIXA_RENDERER", "");
     unsetenv("MORLIXA_RENDERER");
     X11Window window;
     window.init();

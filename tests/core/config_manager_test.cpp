@@ -128,6 +128,42 @@ TEST_F(ConfigTest, NodesAreStoredAsCopies)
     EXPECT_FALSE(config.exists("x"));
 }
 
+TEST_F(ConfigTest, KeysTheFileCannotHoldAreRefusedAndTheOthersSurvive)
+{
+    Config config;
+    EXPECT_FALSE(config.load("/keys.vtml"));
+    config.setValue("volume", "80");
+    const VTMLNodePtr node = VTMLNode::create();
+    node->addChild(VTMLNode::create("w", "1"));
+
+    // Cut at the colon, read as a list item, a comment, bad indentation, two lines.
+    for (const std::string key : {"window:size", "-x", "#x", "//x", " x", "a\nb"}) {
+        SCOPED_TRACE(key);
+        const LogMark mark;
+        config.setValue(key, "1");
+        config.setList(key, {"a"});
+        config.setNode(key, node);
+        config.mergeNode(key, node);
+        EXPECT_EQ(config.getOrCreateNode(key, node), node);
+        EXPECT_FALSE(config.exists(key));
+        const auto errors = mark.texts(Fw::LogError);
+        ASSERT_THAT(errors, testing::SizeIs(5));
+        EXPECT_EQ(errors.front(), "Unable to set '" + key +
+                                      "' in configuration file '/keys.vtml': a settings file cannot hold that key");
+    }
+
+    // Keys that read back as themselves, URLs and blanks inside included.
+    for (const std::string key : {"window-size", "x#", "a b", "http://host/x", "~"})
+        config.setValue(key, "kept");
+    ASSERT_TRUE(config.save());
+    Config reread;
+    ASSERT_TRUE(reread.load("/keys.vtml"));
+    for (const std::string key : {"window-size", "x#", "a b", "http://host/x", "~"})
+        EXPECT_EQ(reread.getValue(key), "kept") << key;
+    EXPECT_EQ(reread.getValue("volume"), "80");
+    EXPECT_THAT(logged(Fw::LogError), testing::SizeIs(30));
+}
+
 TEST_F(ConfigTest, GetOrCreateNodeSavesAtOnceWithAFileName)
 {
     Config config;

@@ -400,6 +400,24 @@ TEST_F(EventDispatcherTest, ShutdownRunsPendingEventsAndDropsTheRest)
     EXPECT_FALSE(scheduled->isExecuted());
 }
 
+
+TEST_F(EventDispatcherTest, ShutdownEndsAnEventThatPostsItselfAgainEveryRound)
+{
+    const LogMark mark;
+    size_t runs = 0;
+    std::function<void()> again = [&] {
+        ++runs;
+        dispatcher.addEvent(again);
+    };
+    dispatcher.addEvent(again);
+
+    dispatcher.shutdown();
+    EXPECT_EQ(runs, EventDispatcher::MaxShutdownRounds);
+    EXPECT_EQ(countLogged(mark, "kept posting more"), 1u);
+
+    dispatcher.poll();
+    EXPECT_EQ(runs, EventDispatcher::MaxShutdownRounds) << "a dropped event ran after shutdown";
+}
 TEST(EventDispatcher, PostBeforeInitIsADummyAndWarns)
 {
     EventDispatcher dispatcher;

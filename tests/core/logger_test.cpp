@@ -108,6 +108,35 @@ TEST_F(LoggerTest, OnLogRunsAsAnEventNeverInsideLog)
     logger.setOnLog(nullptr);
 }
 
+TEST_F(LoggerTest, WhatOnLogWritesIsNotHandedToItAgain)
+{
+    std::vector<std::string> heard;
+    logger.setOnLog([&](Fw::LogLevel, std::string_view text, int64_t) {
+        heard.emplace_back(text);
+        logger.info(fmt::format("heard {}", text));
+        logger.error("the handler failed"); // as a script's failure is reported
+    });
+
+    logger.warning("first");
+    for (int poll = 0; poll < 3; ++poll)
+        deliverPosted();
+    EXPECT_THAT(heard, ElementsAre("first"));
+
+    // Replaying the history is a run of onLog too.
+    heard.clear();
+    logger.fireOldMessages();
+    deliverPosted();
+    EXPECT_THAT(heard, ElementsAre("first", "heard first", "the handler failed"));
+    EXPECT_THAT(historyTexts(logger), SizeIs(9));
+
+    // Outside the handler, messages reach it again.
+    heard.clear();
+    logger.warning("second");
+    deliverPosted();
+    EXPECT_THAT(heard, ElementsAre("second"));
+    logger.setOnLog(nullptr);
+}
+
 TEST_F(LoggerTest, LevelsAboveFatalAreWrittenAndKeepTheirNumber)
 {
     logger.log(static_cast<Fw::LogLevel>(9), "odd level");

@@ -240,6 +240,20 @@ TEST_F(ModuleManagerTest, LoadLaterModulesFollow)
     EXPECT_THAT(logged(Fw::LogError), ElementsAre("Unable to find module 'missing' required by 'main'"));
 }
 
+TEST_F(ModuleManagerTest, AModuleReachedAgainWhileItLoadsRunsOnce)
+{
+    // The dependency names the module being loaded among its load-later modules.
+    writeModule("game", "  dependencies: [base]\n  scripts: [game]\n");
+    dir.write("game/game.lua", "table.insert(order, 'game.lua')\n");
+    writeModule("base", "  load-later: [game]\n");
+    g_modules.discoverModules();
+
+    ASSERT_TRUE(load("game"));
+    EXPECT_EQ(order(), "+base game.lua +game");
+    EXPECT_TRUE(g_modules.getModule("game")->isLoaded());
+    EXPECT_THAT(logged(Fw::LogError), IsEmpty());
+}
+
 TEST_F(ModuleManagerTest, StarScriptEntryAddsEveryLuaFileOnce)
 {
     dir.write("many/many.vtmod", "Module\n  name: many\n  scripts: [first.lua, \"*\", sub/*]\n");
@@ -252,6 +266,24 @@ TEST_F(ModuleManagerTest, StarScriptEntryAddsEveryLuaFileOnce)
     EXPECT_THAT(module->getScripts(), ElementsAre("/many/first", "/many/b", "/many/sub/c"));
     ASSERT_TRUE(module->load());
     EXPECT_EQ(order(), "first b c");
+}
+
+TEST_F(ModuleManagerTest, ScriptEntriesHoldingANulByteAreRefused)
+{
+    using namespace std::string_literals;
+    dir.write("nul/nul.vtmod",
+              "Module\n  name: nul\n  scripts:\n    - \"\0/*\"\n    - \"first\0.lua\"\n    - first\n"s);
+    dir.write("nul/first.lua", "table.insert(order, 'first')\n");
+    dir.write("nul/sub/second.lua", "table.insert(order, 'second')\n");
+
+    const ModulePtr module = g_modules.discoverModule("/nul/nul.vtmod");
+    ASSERT_NE(module, nullptr);
+    EXPECT_THAT(module->getScripts(), ElementsAre("/nul/first"));
+    EXPECT_THAT(logged(Fw::LogError),
+                ElementsAre("Unable to add script '\\0/*' of module 'nul' (/nul/nul.vtmod:3): the name holds a "
+                            "NUL byte",
+                            "Unable to add script 'first\\0.lua' of module 'nul' (/nul/nul.vtmod:3): the name holds a "
+                            "NUL byte"));
 }
 
 TEST_F(ModuleManagerTest, BrokenDescriptorsAreLoggedWithFileAndLine)

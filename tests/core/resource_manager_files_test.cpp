@@ -101,6 +101,25 @@ TEST_F(VfsTest, ListDirectoryFiles)
     EXPECT_THAT(resources.listDirectoryFiles("/none", true, false, true), IsEmpty());
 }
 
+TEST_F(VfsTest, ListingNeverGoesRoundInsideItself)
+{
+    using namespace std::string_literals;
+    temp.write("a/x", "");
+    temp.write("a/a/y", "");
+    temp.write("a/b/z", "");
+    ASSERT_TRUE(resources.addSearchPath(host(), false));
+    const LogMark mark;
+
+    // The file system reads "/a\0/x" as "/a", and each entry as "/a" again.
+    EXPECT_THAT(resources.listDirectoryFiles("/a\0/x"s, true, false, true), IsEmpty());
+    EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre("Unable to list directory '/a\\0/x': the path holds a NUL byte"));
+
+    // Bare nested names resolve from the root: "a" inside "/a" is "/a" itself, which is not listed again
+    // ("b" names no folder there, so it stays a name).
+    EXPECT_THAT(resources.listDirectoryFiles("/a", false, false, true), ElementsAre("b", "x"));
+    EXPECT_THAT(resources.listDirectoryFiles("/a", true, false, true), ElementsAre("/a/a/y", "/a/b/z", "/a/x"));
+}
+
 TEST_F(VfsTest, GetDirectoryFilesListsTheHostAndMountsWhatItVisits)
 {
     temp.write("top/f", "");

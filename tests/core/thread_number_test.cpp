@@ -34,3 +34,17 @@ TEST(ThreadNumber, OtherThreadsGetDistinctStableNumbers)
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "numbers are reused";
 }
+
+TEST(ThreadNumber, NumbersGoRoundWithoutEverGivingZeroOrANegativeNumber)
+{
+    // Far more threads than a 16-bit number has values (starting that many real threads takes minutes).
+    std::vector<int16_t> numbers;
+    for (uint64_t draw = 0; draw < 200'000; ++draw)
+        numbers.push_back(stdext::threadNumberForDraw(draw));
+    EXPECT_THAT(numbers, Each(Gt(0)));
+
+    EXPECT_EQ(stdext::threadNumberForDraw(0), 1);
+    EXPECT_EQ(stdext::threadNumberForDraw(32'766), 32'767);
+    EXPECT_EQ(stdext::threadNumberForDraw(32'767), 1) << "after the largest number, the first again";
+    EXPECT_GT(stdext::threadNumberForDraw(UINT64_MAX), 0);
+}

@@ -105,6 +105,16 @@ TEST_F(ClientStartup, RunsInitLuaAndEndsFatallyWhenItFails)
     EXPECT_THAT(withoutColours(result.out), HasSubstr("init.lua:1:"));
 }
 
+TEST_F(ClientStartup, InitLuaReadsAClockThatCountsFromNowNotFromZero)
+{
+    // Delays that init.lua schedules count from g_clock, which must not still read the start of the process.
+    workDir.write("init.lua", "print('clock in init.lua: ' .. (g_clock.micros() > 0 and 'running' or 'zero'))\n"
+                              "g_app.exit()\n");
+    const auto result = runProgram(Client, {}, inWorkDir());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("clock in init.lua: running"));
+}
+
 TEST_F(ClientStartup, ScriptsHearTheFrameRateOnceASecond)
 {
     workDir.write("init.lua", "g_app = g_app or {}\n"

@@ -86,13 +86,13 @@ ChildProcess::~ChildProcess()
         close(m_errFd);
 }
 
-void ChildProcess::pump(std::chrono::milliseconds timeout)
+bool ChildProcess::pump(std::chrono::milliseconds timeout)
 {
     std::array<pollfd, 2> fds{{{m_outFd, POLLIN, 0}, {m_errFd, POLLIN, 0}}};
     if (m_outFd < 0 && m_errFd < 0)
-        return;
+        return false;
     if (::poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) <= 0)
-        return;
+        return false;
     std::array<int*, 2> owners{&m_outFd, &m_errFd};
     std::array<std::string*, 2> sinks{&m_out, &m_err};
     for (size_t i = 0; i < fds.size(); ++i) {
@@ -107,6 +107,7 @@ void ChildProcess::pump(std::chrono::milliseconds timeout)
             *owners[i] = -1;
         }
     }
+    return true;
 }
 
 bool ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout)
@@ -138,7 +139,12 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout)
         else
             usleep(1000);
     }
-    // A process it started may still hold the pipes open: read only until the deadline.
+    // All the program wrote is in the pipes now: take it, however short the wait was (bounded, in case a
+    // process it started keeps writing).
+    const auto drainEnd = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < drainEnd && pump(std::chrono::milliseconds(0))) {
+    }
+    // A process it started may still hold the pipes open: wait for more only until the deadline.
     while ((m_outFd >= 0 || m_errFd >= 0) && Clock::now() < deadline)
         pump(std::chrono::milliseconds(std::min(remainingMillis(deadline), 100)));
     return m_status;

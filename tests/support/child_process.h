@@ -38,8 +38,9 @@ public:
     const std::string& err() const { return m_err; }
 
 private:
-    // Moves whatever the pipes hold into out/err, waiting at most the given time for some.
-    void pump(std::chrono::milliseconds timeout);
+    // Moves whatever the pipes hold into out/err, waiting at most the given time for some; false when
+    // nothing came (or both pipes are closed).
+    bool pump(std::chrono::milliseconds timeout);
 
     pid_t m_pid{-1};
     int m_outFd{-1};

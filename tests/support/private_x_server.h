@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/scoped_env.h"
 
 // Xlib last: its macros break other headers.
 #include <X11/Xatom.h>
@@ -32,7 +34,8 @@ public:
                 throw std::runtime_error("Xvfb did not start: " + m_server->err());
         }
         m_display = ":" + m_server->out().substr(0, m_server->out().find('\n'));
-        setenv("DISPLAY", m_display.c_str(), 1);
+        // This process's windows open here while the server lives.
+        m_displayEnv.emplace("DISPLAY", m_display);
 
         m_connection = XOpenDisplay(m_display.c_str());
         if (!m_connection)
@@ -117,6 +120,7 @@ private:
     std::unique_ptr<ChildProcess> m_server;
     std::unique_ptr<ChildProcess> m_windowManager;
     std::string m_display;
+    std::optional<ScopedEnv> m_displayEnv;
     Display* m_connection{nullptr};
 };
 
