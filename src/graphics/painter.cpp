@@ -4,6 +4,7 @@
 
 #include "graphics/coords_buffer.h"
 #include "graphics/shader_sources.h"
+#include "graphics/texture.h"
 #include "graphics/texture_manager.h"
 
 Painter* g_painter = nullptr;
@@ -140,6 +141,20 @@ void Painter::setAlphaWriting(bool enable)
 
 void Painter::applyAlphaWriting() { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, m_alphaWriting ? GL_TRUE : GL_FALSE); }
 
+void Painter::setTexture(const Texture* texture)
+{
+    if (texture)
+        setTexture(texture->getId(), texture->getMatrixId());
+    else
+        m_boundTexture = 0;
+}
+
+void Painter::forgetTexture(GLuint glId)
+{
+    if (glId == m_boundTexture)
+        m_boundTexture = 0;
+}
+
 void Painter::setTexture(GLuint glId, uint16_t matrixId)
 {
     if (glId == m_boundTexture)
@@ -211,8 +226,10 @@ void Painter::drawCoords(const CoordsBuffer& coords, GLenum mode)
     program->setColor(m_color);
     program->setResolution(m_resolution);
     program->updateTime();
-    if (textured)
+    if (textured) {
         program->setTextureMatrix(m_textureMatrix);
+        program->bindMultiTextures();
+    }
 
     if (textured)
         glVertexAttribPointer(TexCoordAttribute, 2, GL_FLOAT, GL_FALSE, 0, coords.textureCoords().data());

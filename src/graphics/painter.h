@@ -20,6 +20,8 @@
 #include "graphics/painter_shader_program.h"
 
 class CoordsBuffer;
+class Texture;
+using TexturePtr = std::shared_ptr<Texture>;
 
 class Painter
 {
@@ -39,7 +41,12 @@ public:
     // (0, 0, -1, -1), or any invalid rectangle, clips nothing.
     void setClipRect(const Rect& clipRect);
     void setAlphaWriting(bool enable);
+    // Binds the texture's GL name (and takes its matrix) unless it is bound already; none leaves GL alone.
+    void setTexture(const Texture* texture);
+    void setTexture(const TexturePtr& texture) { setTexture(texture.get()); }
     void setTexture(GLuint glId, uint16_t matrixId);
+    // The GL texture is being deleted: GL falls back to no texture, and a new texture may get the same name.
+    void forgetTexture(GLuint glId);
     // Nothing when the size is the resolution already. The identity projection stands for the size's own.
     void setResolution(const Size& resolution, const Matrix3& projection = Matrix3::identity);
 

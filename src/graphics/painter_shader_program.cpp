@@ -1,6 +1,9 @@
 #include "graphics/painter_shader_program.h"
 
 #include "core/clock.h"
+#include "core/logger.h"
+#include "graphics/texture.h"
+#include "graphics/texture_manager.h"
 
 namespace {
 
@@ -122,4 +125,31 @@ void PainterShaderProgram::updateTime()
         return;
     glUniform1f(getUniformLocation(ShaderUniform::Time), time);
     m_time = time;
+}
+
+void PainterShaderProgram::addMultiTexture(const std::string& file)
+{
+    if (m_multiTextures.size() >= MaxMultiTextures) {
+        g_logger.error("Cannot add more multi textures to shader, the max is {}", MaxMultiTextures);
+        return;
+    }
+    const TexturePtr texture = g_textures.getTexture(file, false);
+    if (!texture)
+        return;
+    texture->setSmooth(true);
+    texture->setRepeat(true);
+    texture->create();
+    m_multiTextures.push_back(texture);
+}
+
+void PainterShaderProgram::bindMultiTextures() const
+{
+    if (m_multiTextures.empty())
+        return;
+    GLenum unit = GL_TEXTURE1;
+    for (const TexturePtr& texture : m_multiTextures) {
+        glActiveTexture(unit++);
+        glBindTexture(GL_TEXTURE_2D, texture->getId());
+    }
+    glActiveTexture(GL_TEXTURE0);
 }

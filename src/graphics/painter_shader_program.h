@@ -9,11 +9,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/color.h"
 #include "core/matrix.h"
 #include "core/size.h"
 #include "graphics/shader_program.h"
+
+class Texture;
+using TexturePtr = std::shared_ptr<Texture>;
 
 class PainterShaderProgram : public ShaderProgram
 {
@@ -39,6 +44,14 @@ public:
     // "u_Time": seconds of the cached clock since the program was last linked.
     void updateTime();
 
+    // Extra textures for units 1 to 3 ("u_Tex1" to "u_Tex3"), loaded through the texture manager, smooth and
+    // repeating, and uploaded at once: render thread. A fourth is refused with an error line.
+    static constexpr size_t MaxMultiTextures = 3;
+    void addMultiTexture(const std::string& file);
+    // Binds the extra textures to units 1, 2, 3 and makes unit 0 active again (textured draws).
+    void bindMultiTextures() const;
+    const std::vector<TexturePtr>& getMultiTextures() const { return m_multiTextures; }
+
     uint8_t getId() const { return m_id; }
     void setId(uint8_t id) { m_id = id; }
     bool useFramebuffer() const { return m_useFramebuffer; }
@@ -58,6 +71,7 @@ private:
     Matrix3 m_projectionMatrix;
     const Matrix3* m_textureMatrix{nullptr};
     Size m_resolution{-1, -1};
+    std::vector<TexturePtr> m_multiTextures;
 };
 
 using PainterShaderProgramPtr = std::shared_ptr<PainterShaderProgram>;
