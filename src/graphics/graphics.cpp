@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include "core/logger.h"
+#include "graphics/frame_buffer.h"
 #include "graphics/painter.h"
 #include "graphics/shader_program.h"
 #include "graphics/texture_manager.h"
@@ -58,8 +59,9 @@ void Graphics::terminate()
 {
     g_painter = nullptr;
     m_painter.reset();
-    // The current program id is class-wide: a later context must not start with a stale one.
+    // The current program and framebuffer ids are class-wide: a later context must not inherit them.
     ShaderProgram::release();
+    FrameBuffer::releaseAll();
     g_textures.terminate();
     m_initialized.store(false, std::memory_order_release);
 }

@@ -157,11 +157,18 @@ void Painter::forgetTexture(GLuint glId)
 
 void Painter::setTexture(GLuint glId, uint16_t matrixId)
 {
-    if (glId == m_boundTexture)
+    if (glId == m_boundTexture) {
+        // The same GL texture may have changed its matrix since (turned upside down, resized by a reload).
+        if (glId != 0 && matrixId != m_boundMatrixId) {
+            m_boundMatrixId = matrixId;
+            m_textureMatrix = g_textures.getMatrixById(matrixId);
+        }
         return;
+    }
     m_boundTexture = glId;
     if (glId == 0)
         return;
+    m_boundMatrixId = matrixId;
     m_textureMatrix = g_textures.getMatrixById(matrixId);
     glBindTexture(GL_TEXTURE_2D, glId);
 }

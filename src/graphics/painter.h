@@ -101,6 +101,7 @@ private:
     GLenum m_blendEquation{GL_FUNC_ADD};
     bool m_alphaWriting{false};
     GLuint m_boundTexture{0};
+    uint16_t m_boundMatrixId{0};
     float m_opacity{1.0f};
     PainterShaderProgramPtr m_shaderProgram;
     CompositionMode m_compositionMode{CompositionMode::Normal};

@@ -1,7 +1,10 @@
 // Shaders and programs compiled by Mesa's GLSL compiler on a headless context.
 #include "graphics/painter_shader_program.h"
 
+#include "graphics/coords_buffer.h"
+#include "graphics/image_builders.h"
 #include "graphics/shader_sources.h"
+#include "graphics/texture.h"
 #include "graphics/support/gl_call_log.h"
 #include "graphics/support/graphics_fixture.h"
 
@@ -189,4 +192,48 @@ TEST_F(ShaderProgramTest, AMissingStandardUniformStillLinksAndItsUploadsGoNowher
     EXPECT_EQ(program->getUniformLocation(ShaderUniform::Opacity), -1);
     program->setColor(Color(1, 2, 3));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ShaderProgramTest, AtMostThreeMultiTexturesAreBoundToUnitsOneToThreeForTexturedDraws)
+{
+    const std::vector<uint8_t> pixels(2 * 2 * 4, 255);
+    const auto png = test_images::encodeRgbaPng(2, 2, pixels);
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+        writeFile(name, std::string(png.begin(), png.end()));
+
+    const auto program = makeLinkedProgram();
+    const LogMark mark;
+    program->addMultiTexture("/missing");
+    for (const char* name : {"/a", "/b", "/c", "/d"})
+        program->addMultiTexture(name);
+    EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre(StartsWith("Unable to load texture '/missing'"),
+                                                      "Cannot add more multi textures to shader, the max is 3"));
+    ASSERT_THAT(program->getMultiTextures(), SizeIs(3));
+    for (const TexturePtr& texture : program->getMultiTextures()) {
+        EXPECT_NE(texture->getId(), 0u);
+        EXPECT_TRUE(texture->isSmooth());
+        EXPECT_TRUE(texture->isRepeat());
+    }
+
+    auto drawn = std::make_shared<Texture>(std::make_shared<Image>(Size(2, 2), 4, pixels.data()), false);
+    drawn->create();
+    g_painter->setTexture(drawn);
+    g_painter->setShaderProgram(program);
+    CoordsBuffer coords;
+    coords.vertices().addRect(Rect(Point(0, 0), Point(1, 1)));
+
+    GlCallLog log;
+    g_painter->drawCoords(coords);
+    EXPECT_THAT(log.calls("glActiveTexture"), IsEmpty());
+
+    coords.textureCoords().addRect(Rect(Point(0, 0), Point(1, 1)));
+    g_painter->drawCoords(coords);
+    EXPECT_THAT(log.calls("glActiveTexture"),
+                ElementsAre(GlCall{"glActiveTexture", {GL_TEXTURE1}}, GlCall{"glActiveTexture", {GL_TEXTURE2}},
+                            GlCall{"glActiveTexture", {GL_TEXTURE3}}, GlCall{"glActiveTexture", {GL_TEXTURE0}}));
+    std::vector<double> bound;
+    for (const GlCall& call : log.calls("glBindTexture"))
+        bound.push_back(call.args[1]);
+    EXPECT_THAT(bound, ElementsAre(program->getMultiTextures()[0]->getId(), program->getMultiTextures()[1]->getId(),
+                                   program->getMultiTextures()[2]->getId()));
 }
