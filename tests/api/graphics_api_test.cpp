@@ -32,7 +32,7 @@ protected:
     {
         ApiTest::SetUp();
         m_gl.emplace();
-        ASSERT_TRUE(m_gl->ok());
+        ASSERT_TRUE(m_gl->ok()) << m_gl->error();
         static const bool dispatcherReady = (g_renderDispatcher.init(1), true);
         (void)dispatcherReady;
         g_clock.update();

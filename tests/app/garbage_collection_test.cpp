@@ -59,7 +59,7 @@ TEST_F(GarbageCollectionTest, CollectsLuaGarbageEveryFifteenMinutes)
 TEST_F(GarbageCollectionTest, ReleasesUnusedTexturesEveryThirtyMinutes)
 {
     HeadlessGL gl;
-    ASSERT_TRUE(gl.ok());
+    ASSERT_TRUE(gl.ok()) << gl.error();
     g_graphics.init();
     const std::vector<uint8_t> pixels(4 * 4, 255);
     const auto png = test_images::encodeRgbaPng(2, 2, pixels);

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         m_gl.emplace(Size(SurfaceWidth, SurfaceHeight));
-        ASSERT_TRUE(m_gl->ok());
+        ASSERT_TRUE(m_gl->ok()) << m_gl->error();
         // The dispatcher takes one init per process.
         static const bool dispatcherReady = (g_renderDispatcher.init(1), true);
         (void)dispatcherReady;

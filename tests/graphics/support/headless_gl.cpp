@@ -1,8 +1,7 @@
 #include "graphics/support/headless_gl.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <string>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -17,12 +16,12 @@ HeadlessGL::HeadlessGL(const Size& surfaceSize) : m_surfaceSize(surfaceSize)
     const auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
-        ADD_FAILURE() << "EGL has no eglGetPlatformDisplayEXT";
+        m_error = "EGL has no eglGetPlatformDisplayEXT";
         return;
     }
     EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-        ADD_FAILURE() << "Mesa's surfaceless EGL platform is unavailable: " << std::hex << eglGetError();
+        m_error = "Mesa's surfaceless EGL platform is unavailable: EGL error " + std::to_string(eglGetError());
         return;
     }
     m_display = display;
@@ -35,7 +34,7 @@ HeadlessGL::HeadlessGL(const Size& surfaceSize) : m_surfaceSize(surfaceSize)
     EGLConfig config = nullptr;
     EGLint configCount = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &configCount) || configCount < 1) {
-        ADD_FAILURE() << "no RGBA pbuffer configuration for OpenGL ES 3";
+        m_error = "no RGBA pbuffer configuration for OpenGL ES 3";
         return;
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, surfaceSize.width(), EGL_HEIGHT, surfaceSize.height(), EGL_NONE};
@@ -44,7 +43,7 @@ HeadlessGL::HeadlessGL(const Size& surfaceSize) : m_surfaceSize(surfaceSize)
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (m_surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(display, m_surface, m_surface, context)) {
-        ADD_FAILURE() << "cannot make a current OpenGL ES 3 context: " << std::hex << eglGetError();
+        m_error = "cannot make a current OpenGL ES 3 context: EGL error " + std::to_string(eglGetError());
         if (context != EGL_NO_CONTEXT)
             eglDestroyContext(display, context);
         return;
