@@ -248,6 +248,25 @@ TEST_F(TextureTest, ADrawnTextureShowsItsPixelsThroughThePainter)
     EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getTexturedProgram().get());
 }
 
+TEST_F(TextureTest, UploadPixelsReplacesALevelAtTheTexturesSize)
+{
+    auto texture = std::make_shared<Texture>(Size(2, 1));
+    const std::vector<uint8_t> grey = {10, 250};
+    GlCallLog log;
+    texture->uploadPixels(grey.data(), 0, 1);
+    EXPECT_THAT(log.calls("glTexImage2D"), ElementsAre(GlCall{"glTexImage2D", {GL_TEXTURE_2D, 0, GL_LUMINANCE, 2, 1,
+                                                                                0, GL_LUMINANCE, GL_UNSIGNED_BYTE}}));
+
+    g_painter->setAlphaWriting(true);
+    CoordsBuffer coords;
+    coords.vertices().addRect(Rect(Point(0, 0), Point(1, 0)));
+    coords.textureCoords().addRect(Rect(Point(0, 0), Point(1, 0)));
+    g_painter->setTexture(texture);
+    g_painter->drawCoords(coords);
+    EXPECT_EQ(pixelAt(0, 0), (Pixel{10, 10, 10, 255}));
+    EXPECT_EQ(pixelAt(1, 0), (Pixel{250, 250, 250, 255}));
+}
+
 TEST_F(TextureTest, ADeletedBoundTextureIsForgottenAsGLForgetsIt)
 {
     // GL may give the name to a later texture, which must then be bound again.
