@@ -164,7 +164,11 @@ void registerFrameworkLuaFunctions()
     registerGraphicalApplication();
     registerWindow();
     registerMouse();
-    // g_graphics, g_atlas, g_textures, g_ui, g_html, g_fonts, g_particles, g_shaders, the widget and layout
-    // classes, the shader and particle classes, Server, Connection, Protocol, InputMessage, OutputMessage,
-    // g_sounds and the sound classes
+    registerGraphics();
+    // g_atlas
+    registerTextures();
+    // g_ui, g_html, g_fonts, g_particles, g_shaders, the widget, layout, text edit and QR code classes
+    registerShaderClasses();
+    // ParticleEffectType, UIParticles, Server, Connection, Protocol, InputMessage, OutputMessage, g_sounds and
+    // the sound classes
 }

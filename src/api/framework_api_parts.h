@@ -28,6 +28,11 @@ void registerConfigs();
 void registerConfigClass();
 void registerModuleClass();
 
+// graphics_api.cpp
+void registerGraphics();
+void registerTextures();
+void registerShaderClasses();
+
 // network_api.cpp
 void registerLoginHttp();
 void registerHttp();

@@ -12,6 +12,8 @@
 #include "core/stats.h"
 #include "core/thread_number.h"
 #include "core/time_utils.h"
+#include "graphics/graphics.h"
+#include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
 
 GraphicalApplication g_app;
@@ -35,8 +37,18 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     g_window.init();
     g_window.hide();
     g_window.setTitleBarColor(Color::black);
+    // While the loops run, a resize is handled on the logic thread with the rest of the scripts' work.
+    g_window.setOnResize([this](const Size& size) {
+        if (isRunning())
+            g_dispatcher.addEvent([this, size] { resize(size); });
+        else
+            resize(size);
+    });
     // The close is always decided on the logic thread, where the scripts may veto it.
     g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
+
+    g_graphics.init(g_window.getSize());
+    resize(g_window.getSize());
 
     m_graphicsFrameCounter.resetLastFrame();
     m_processingFrameCounter.resetLastFrame();
@@ -54,6 +66,7 @@ void GraphicalApplication::terminate()
     m_terminated = false;
 
     g_mouse.clearCursors();
+    g_graphics.terminate();
     g_window.terminate();
 
     m_drawEvents.reset();
@@ -74,6 +87,10 @@ void GraphicalApplication::mainPoll()
     {
         StatsTimer timer(StatsMainLoop, "WindowPoll");
         g_window.poll();
+    }
+    {
+        StatsTimer timer(StatsMainLoop, "TexturePoll");
+        g_textures.poll();
     }
 }
 
@@ -194,6 +211,8 @@ void GraphicalApplication::setLoadingAsyncTexture(bool loadingAsync)
     if (m_drawEvents)
         m_drawEvents->onLoadingAsyncTextureChanged(loadingAsync);
 }
+
+void GraphicalApplication::resize(const Size& size) { g_graphics.setViewportSize(size); }
 
 void GraphicalApplication::doScreenshot(std::string file) { requestWindowScreenshot(std::move(file)); }
 

@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/application_draw_events.h"
 #include "app/frame_counter.h"
+#include "core/size.h"
 
 class GraphicalApplicationContext : public ApplicationContext
 {
@@ -61,6 +62,10 @@ public:
 
     void setLoadingAsyncTexture(bool loadingAsync);
     bool isLoadingAsyncTexture() const;
+
+    // The window's new size: the graphics viewport. The window calls it on the main thread before the loops
+    // run and on the logic thread afterwards.
+    void resize(const Size& size);
 
     // Written into the write directory ("screenshot.png" for an empty name) from the next frame.
     void doScreenshot(std::string file);

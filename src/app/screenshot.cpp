@@ -9,10 +9,10 @@
 
 #include <GLES3/gl3.h>
 
-#include "app/platform/platform_window.h"
 #include "app/thread_pool.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
+#include "graphics/graphics.h"
 #include "graphics/image.h"
 
 namespace {
@@ -47,9 +47,9 @@ void takePendingScreenshots()
     if (pendingFiles.empty())
         return;
 
-    const Size windowSize = g_window.getSize();
-    const int width = std::max(windowSize.width(), 0);
-    const int height = std::max(windowSize.height(), 0);
+    const Size viewportSize = g_graphics.getViewportSize();
+    const int width = std::max(viewportSize.width(), 0);
+    const int height = std::max(viewportSize.height(), 0);
     const Size size(width, height);
     for (std::string& file : pendingFiles) {
         auto pixels = std::make_shared<std::vector<uint8_t>>(size_t(width) * size_t(height) * 4, 0);

@@ -9,6 +9,7 @@
 #include "app/thread_pool.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
+#include "graphics/graphics.h"
 #include "support/child_process.h"
 
 // Xlib last: its macros break other headers.
@@ -32,6 +33,8 @@ protected:
         g_renderDispatcher.init(1);
         g_clock.update();
         g_window.init();
+        // The application keeps the viewport, which window screenshots read, at the window's size.
+        g_graphics.setViewportSize(g_window.getSize());
     }
 
     void TearDown() override

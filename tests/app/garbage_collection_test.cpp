@@ -3,6 +3,11 @@
 #include "app/garbage_collection.h"
 #include "core/clock.h"
 #include "core/work_dir_fixture.h"
+#include "graphics/graphics.h"
+#include "graphics/image_builders.h"
+#include "graphics/support/headless_gl.h"
+#include "graphics/texture.h"
+#include "graphics/texture_manager.h"
 
 namespace {
 
@@ -49,4 +54,31 @@ TEST_F(GarbageCollectionTest, CollectsLuaGarbageEveryFifteenMinutes)
     makeGarbage();
     GarbageCollection::poll();
     EXPECT_FALSE(collected()) << "the timer restarted with the collection";
+}
+
+TEST_F(GarbageCollectionTest, ReleasesUnusedTexturesEveryThirtyMinutes)
+{
+    HeadlessGL gl;
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    g_graphics.init();
+    const std::vector<uint8_t> pixels(4 * 4, 255);
+    const auto png = test_images::encodeRgbaPng(2, 2, pixels);
+    dir.write("icon.png", std::string(png.begin(), png.end()));
+
+    const int64_t start = g_clock.millis() + 10 * GarbageCollection::TextureIntervalMillis;
+    setMillis(start);
+    GarbageCollection::poll();
+    // Held by the cache alone; watched without using it, which would count as a use.
+    const std::weak_ptr<Texture> texture = g_textures.getTexture("/icon");
+    ASSERT_FALSE(texture.expired());
+
+    setMillis(start + GarbageCollection::TextureIntervalMillis - 1);
+    GarbageCollection::poll();
+    EXPECT_FALSE(texture.expired());
+
+    setMillis(start + GarbageCollection::TextureIntervalMillis);
+    GarbageCollection::poll();
+    EXPECT_TRUE(texture.expired());
+
+    g_graphics.terminate();
 }

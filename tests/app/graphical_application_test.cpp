@@ -1,11 +1,17 @@
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/graphical_application.h"
+#include "app/platform/platform_window.h"
 #include "core/event_dispatcher.h"
 #include "core/resource_manager.h"
+#include "graphics/graphics.h"
+#include "graphics/painter.h"
+#include "support/log_history.h"
 #include "support/own_process.h"
 
 TEST(GraphicalApplication, AnErrorThatEndsTheLogicLoopEndsTheRunAndSurfaces)
@@ -35,4 +41,37 @@ TEST(GraphicalApplication, AnErrorThatEndsTheLogicLoopEndsTheRunAndSurfaces)
 
     app.deinit();
     app.terminate();
+}
+
+TEST(GraphicalApplication, InitStartsGraphicsOnTheWindowAndTheViewportFollowsResizes)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    // Terminating the application ends the dispatchers and the worker pool for good.
+    if (!inOwnProcess())
+        return;
+    setenv("MORLIXA_RENDERER", "cpu", 1);
+    g_resources.init("app_tests");
+
+    GraphicalApplication app;
+    std::vector<std::string> args{"/bin/client"};
+    const LogMark mark;
+    app.init(args, nullptr);
+    EXPECT_TRUE(g_graphics.isInitialized());
+    EXPECT_NE(g_painter, nullptr);
+    EXPECT_THAT(mark.texts(Fw::LogInfo), testing::Contains(testing::StartsWith("GPU llvmpipe")));
+    EXPECT_EQ(g_graphics.getViewportSize(), g_window.getSize());
+    EXPECT_EQ(g_painter->getResolution(), g_window.getSize());
+
+    // Before the loops run, the window's resize reaches the viewport at once.
+    g_window.resize(Size(700, 520));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_graphics.getViewportSize() != Size(700, 520) && std::chrono::steady_clock::now() < deadline)
+        g_window.poll();
+    EXPECT_EQ(g_graphics.getViewportSize(), Size(700, 520));
+
+    app.deinit();
+    app.terminate();
+    EXPECT_FALSE(g_graphics.isInitialized());
+    EXPECT_EQ(g_painter, nullptr);
 }

@@ -13,6 +13,7 @@
 #include "app/x11_test_fixture.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
+#include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "support/log_history.h"
 #include "support/temp_dir.h"
@@ -35,6 +36,8 @@ protected:
         g_renderDispatcher.init(1);
         g_clock.update();
         g_window.init();
+        // The application keeps the viewport at the window's size.
+        g_graphics.setViewportSize(g_window.getSize());
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.setWriteDir(m_dir.path().string(), true));
         g_window.show();
@@ -139,4 +142,19 @@ TEST_F(ScreenshotTest, AFileThatCannotBeWrittenLogsOneErrorAndNothingElse)
     EXPECT_EQ(logged.back().level, Fw::LogError);
     EXPECT_THAT(logged.back().text, HasSubstr("Can't do screenshot: "));
     EXPECT_TRUE(logged.back().text.starts_with("Can't do screenshot: "));
+}
+
+TEST_F(ScreenshotTest, TheReadBackTakesTheViewportsSize)
+{
+    const float red[4] = {1, 0, 0, 1};
+    drawHalves(red, red);
+    g_graphics.setViewportSize(Size(20, 10));
+
+    requestWindowScreenshot("small.png");
+    takePendingScreenshots();
+    g_threadPool->waitForIdle();
+
+    const ImagePtr shot = loadFromDisk(m_dir / "small.png");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->getSize(), Size(20, 10));
 }

@@ -1,0 +1,48 @@
+// g_graphics, g_textures and the shader program classes. GL work never runs on the scripts' thread: the one
+// call that needs it (PainterShaderProgram:addMultiTexture) posts it to the render thread.
+#include <string>
+
+#include "api/framework_api_parts.h"
+#include "core/event_dispatcher.h"
+#include "core/resource_manager.h"
+#include "graphics/graphics.h"
+#include "graphics/painter_shader_program.h"
+#include "graphics/texture_manager.h"
+#include "lua/lua_interface.h"
+
+namespace frameworkapi {
+
+void registerGraphics()
+{
+    g_lua.registerSingletonClass("g_graphics");
+    g_lua.bindSingletonFunction("g_graphics", "getViewportSize", &Graphics::getViewportSize, &g_graphics);
+    g_lua.bindSingletonFunction("g_graphics", "getVendor", &Graphics::getVendor, &g_graphics);
+    g_lua.bindSingletonFunction("g_graphics", "getRenderer", &Graphics::getRenderer, &g_graphics);
+    g_lua.bindSingletonFunction("g_graphics", "getVersion", &Graphics::getVersion, &g_graphics);
+}
+
+void registerTextures()
+{
+    g_lua.registerSingletonClass("g_textures");
+    g_lua.bindSingletonFunction("g_textures", "preload", &TextureManager::preload, &g_textures);
+    g_lua.bindSingletonFunction("g_textures", "clearCache", &TextureManager::clearCache, &g_textures);
+    g_lua.bindSingletonFunction("g_textures", "liveReload", &TextureManager::liveReload, &g_textures);
+}
+
+void registerShaderClasses()
+{
+    g_lua.registerClass<ShaderProgram>();
+    g_lua.registerClass<PainterShaderProgram>();
+    g_lua.bindClassStaticFunction<PainterShaderProgram>(
+        "addMultiTexture", [](const std::shared_ptr<PainterShaderProgram>& program, const std::string& file) {
+            if (!program) {
+                luabinder::warn_nil_object();
+                return;
+            }
+            // Resolved here, against the calling script; loaded and uploaded on the render thread.
+            g_renderDispatcher.addEvent(
+                [program, path = g_resources.resolvePath(file)] { program->addMultiTexture(path); });
+        });
+}
+
+} // namespace frameworkapi

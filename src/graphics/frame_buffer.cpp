@@ -1,0 +1,198 @@
+#include "graphics/frame_buffer.h"
+
+#include <exception>
+#include <vector>
+
+#include "app/thread_pool.h"
+#include "core/event_dispatcher.h"
+#include "core/logger.h"
+#include "graphics/graphics.h"
+#include "graphics/image.h"
+#include "graphics/painter.h"
+
+GLuint FrameBuffer::s_currentId = 0;
+
+namespace {
+
+void saveScreenshot(const Size& size, const std::vector<uint8_t>& pixels, const std::string& fileName)
+{
+    try {
+        Image image(size, 4, pixels.data());
+        // GL's rows run bottom-up.
+        image.flipVertically();
+        image.setAlpha(255);
+        image.savePNG(fileName);
+    } catch (const std::exception& e) {
+        g_logger.error("Can't do map screenshot: {}", e.what());
+    }
+}
+
+} // namespace
+
+FrameBuffer::FrameBuffer()
+{
+    glGenFramebuffers(1, &m_framebufferId);
+    if (m_framebufferId == 0)
+        g_logger.warning("Unable to create framebuffer object");
+}
+
+FrameBuffer::~FrameBuffer()
+{
+    if (m_framebufferId != 0 && g_graphics.isInitialized())
+        g_renderDispatcher.addEvent([id = m_framebufferId] { glDeleteFramebuffers(1, &id); });
+}
+
+bool FrameBuffer::resize(const Size& size)
+{
+    if (m_texture && m_texture->getSize() == size)
+        return false;
+
+    m_texture = std::make_shared<Texture>(size);
+    m_texture->setSmooth(m_smooth);
+    m_texture->setUpsideDown(true);
+
+    m_projection = Painter::getProjectionMatrix(size);
+    m_screenCoords.clear();
+    m_screenCoords.vertices().addRect(Rect(Point(0, 0), Point(size.width() - 1, size.height() - 1)));
+
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebufferId);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture->getId(), 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        g_logger.warning("Unable to setup framebuffer object");
+    glBindFramebuffer(GL_FRAMEBUFFER, s_currentId);
+    return true;
+}
+
+void FrameBuffer::setSmooth(bool smooth)
+{
+    m_smooth = smooth;
+    m_texture.reset();
+}
+
+void FrameBuffer::bind()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebufferId);
+    m_previousId = s_currentId;
+    s_currentId = m_framebufferId;
+    if (m_resetPainterStateOnBind)
+        g_painter->resetState();
+
+    m_savedResolution = g_painter->getResolution();
+    m_savedProjection = g_painter->getProjectionMatrix();
+    if (m_texture)
+        g_painter->setResolution(m_texture->getSize(), m_projection);
+    g_painter->setAlphaWriting(m_alphaWriting);
+
+    if (!m_clearOnBind)
+        return;
+    if (m_fillColor.rgba() == Color::alpha.rgba()) {
+        g_painter->clear(Color::alpha);
+    } else {
+        g_painter->setTexture(0, 0);
+        g_painter->setColor(m_fillColor);
+        g_painter->drawCoords(m_screenCoords, GL_TRIANGLE_STRIP);
+    }
+}
+
+void FrameBuffer::release()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, m_previousId);
+    s_currentId = m_previousId;
+    g_painter->setResolution(m_savedResolution, m_savedProjection);
+}
+
+void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& fillColor, uint8_t flip)
+{
+    if (!m_texture)
+        return;
+    const Rect whole(Point(0, 0), Point(m_texture->getWidth() - 1, m_texture->getHeight() - 1));
+    const Rect destRect = dest.isValid() ? dest : whole;
+    const Rect srcRect = src.isValid() ? src : whole;
+
+    if (fillColor.rgba() != m_fillColor.rgba())
+        m_fillColor = fillColor;
+
+    m_drawCoords.clear();
+    m_drawCoords.vertices().addRect(destRect);
+
+    VertexArray& texels = m_drawCoords.textureCoords();
+    const auto l = static_cast<float>(srcRect.left());
+    const auto t = static_cast<float>(srcRect.top());
+    const auto r = static_cast<float>(srcRect.right() + 1);
+    const auto b = static_cast<float>(srcRect.bottom() + 1);
+    // Per vertex, in the order addRect gives the screen corners: TL, TR, BL, BL, TR, BR.
+    switch (flip) {
+    case MirrorHorizontally: {
+        const float values[] = {r, t, l, t, r, b, r, b, l, t, l, b};
+        texels.append(values, std::size(values));
+        break;
+    }
+    case UpsideDown: {
+        const float values[] = {l, b, r, b, l, t, l, t, r, b, r, t};
+        texels.append(values, std::size(values));
+        break;
+    }
+    default:
+        texels.addRect(srcRect);
+        break;
+    }
+}
+
+void FrameBuffer::draw()
+{
+    if (m_disableBlend)
+        glDisable(GL_BLEND);
+    g_painter->setCompositionMode(m_compositionMode);
+    g_painter->setTexture(m_texture);
+    g_painter->drawCoords(m_drawCoords, GL_TRIANGLE_STRIP);
+    g_painter->setCompositionMode(CompositionMode::Normal);
+    if (m_disableBlend)
+        glEnable(GL_BLEND);
+}
+
+void FrameBuffer::doScreenshot(std::string fileName, uint16_t marginX, uint16_t marginY)
+{
+    if (fileName.empty())
+        return;
+    g_renderDispatcher.addEvent([self = shared_from_this(), fileName = std::move(fileName), marginX, marginY] {
+        self->takeScreenshot(fileName, marginX, marginY);
+    });
+}
+
+void FrameBuffer::takeScreenshot(const std::string& fileName, uint16_t marginX, uint16_t marginY)
+{
+    if (!m_texture) {
+        g_logger.error("Can't do map screenshot: the framebuffer has no texture");
+        return;
+    }
+    const int width = m_texture->getWidth() - marginX;
+    const int height = m_texture->getHeight() - marginY;
+    if (width <= 0 || height <= 0) {
+        g_logger.error("Can't do map screenshot: margins of {}x{} leave no pixels of {}x{}", marginX, marginY,
+                       m_texture->getWidth(), m_texture->getHeight());
+        return;
+    }
+
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    // A framebuffer bound for drawing keeps what its own release needs.
+    const GLuint previousId = s_currentId;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebufferId);
+    s_currentId = m_framebufferId;
+    glReadPixels(marginX / 3, static_cast<GLint>(marginY / 1.5), width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, previousId);
+    s_currentId = previousId;
+
+    if (!g_threadPool)
+        return;
+    g_threadPool->detach([size = Size(width, height), pixels = std::move(pixels), fileName] {
+        saveScreenshot(size, pixels, fileName);
+    });
+}
+
+void FrameBuffer::releaseAll()
+{
+    if (s_currentId != 0)
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    s_currentId = 0;
+}

@@ -1,0 +1,270 @@
+#include "graphics/painter.h"
+
+#include <algorithm>
+
+#include "graphics/coords_buffer.h"
+#include "graphics/shader_sources.h"
+#include "graphics/texture.h"
+#include "graphics/texture_manager.h"
+
+Painter* g_painter = nullptr;
+
+namespace {
+
+constexpr GLuint VertexAttribute = 0;
+constexpr GLuint TexCoordAttribute = 1;
+
+PainterShaderProgramPtr makeProgram(std::string_view vertexSource, std::string_view fragmentSource)
+{
+    auto program = std::make_shared<PainterShaderProgram>();
+    program->addShaderFromSourceCode(GL_VERTEX_SHADER, vertexSource);
+    program->addShaderFromSourceCode(GL_FRAGMENT_SHADER, fragmentSource);
+    program->link();
+    return program;
+}
+
+template<typename... Pieces>
+std::string join(Pieces... pieces)
+{
+    std::string text;
+    (text.append(pieces), ...);
+    return text;
+}
+
+} // namespace
+
+Painter::Painter(const Size& windowSize)
+{
+    using namespace shader_sources;
+    if (windowSize.width() >= 0 && windowSize.height() >= 0) {
+        m_resolution = windowSize;
+        m_projectionMatrix = getProjectionMatrix(windowSize);
+    }
+
+    m_texturedProgram =
+        makeProgram(join(TexturedVertexMain, PositionFunction), join(FragmentMain, TexturePixel));
+    m_solidColorProgram = makeProgram(join(PlainVertexMain, PositionFunction), join(FragmentMain, SolidColorPixel));
+    m_replaceColorProgram =
+        makeProgram(join(TexturedVertexMain, PositionFunction), join(FragmentMain, ReplaceColorPixel));
+    m_lineProgram = makeProgram(LineVertex, LineFragment);
+
+    ShaderProgram::release();
+    if (m_resolution.width() >= 0 && m_resolution.height() >= 0)
+        glViewport(0, 0, m_resolution.width(), m_resolution.height());
+    applyCompositionMode();
+    applyBlendEquation();
+    updateScissor();
+    if (m_boundTexture != 0)
+        glBindTexture(GL_TEXTURE_2D, m_boundTexture);
+    applyAlphaWriting();
+    glEnableVertexAttribArray(VertexAttribute);
+    glEnableVertexAttribArray(TexCoordAttribute);
+}
+
+Matrix3 Painter::getProjectionMatrix(const Size& size)
+{
+    return Matrix3({2.0f / static_cast<float>(size.width()), 0.0f, 0.0f,
+                    0.0f, -2.0f / static_cast<float>(size.height()), 0.0f,
+                    -1.0f, 1.0f, 1.0f});
+}
+
+void Painter::setCompositionMode(CompositionMode mode)
+{
+    if (mode == m_compositionMode)
+        return;
+    m_compositionMode = mode;
+    applyCompositionMode();
+}
+
+void Painter::applyCompositionMode()
+{
+    switch (m_compositionMode) {
+    case CompositionMode::Normal:
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        break;
+    case CompositionMode::Multiply:
+        glBlendFunc(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    case CompositionMode::Addition:
+        glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
+        break;
+    case CompositionMode::Replace:
+        glBlendFunc(GL_ONE, GL_ZERO);
+        break;
+    case CompositionMode::DestBlending:
+        glBlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA);
+        break;
+    case CompositionMode::Light:
+        glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+        break;
+    }
+}
+
+void Painter::setBlendEquation(GLenum equation)
+{
+    if (equation == m_blendEquation)
+        return;
+    m_blendEquation = equation;
+    applyBlendEquation();
+}
+
+void Painter::applyBlendEquation() { glBlendEquation(m_blendEquation); }
+
+void Painter::setClipRect(const Rect& clipRect)
+{
+    if (clipRect == m_clipRect)
+        return;
+    m_clipRect = clipRect;
+    updateScissor();
+}
+
+void Painter::updateScissor()
+{
+    if (!m_clipRect.isValid()) {
+        glScissor(0, 0, std::max(m_resolution.width(), 0), std::max(m_resolution.height(), 0));
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    // GL counts rows from the bottom.
+    glScissor(m_clipRect.left(), m_resolution.height() - m_clipRect.bottom() - 1, m_clipRect.width(),
+              m_clipRect.height());
+}
+
+void Painter::setAlphaWriting(bool enable)
+{
+    if (enable == m_alphaWriting)
+        return;
+    m_alphaWriting = enable;
+    applyAlphaWriting();
+}
+
+void Painter::applyAlphaWriting() { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, m_alphaWriting ? GL_TRUE : GL_FALSE); }
+
+void Painter::setTexture(const Texture* texture)
+{
+    if (texture)
+        setTexture(texture->getId(), texture->getMatrixId());
+    else
+        m_boundTexture = 0;
+}
+
+void Painter::forgetTexture(GLuint glId)
+{
+    if (glId == m_boundTexture)
+        m_boundTexture = 0;
+}
+
+void Painter::setTexture(GLuint glId, uint16_t matrixId)
+{
+    if (glId == m_boundTexture) {
+        // The same GL texture may have changed its matrix since (turned upside down, resized by a reload).
+        if (glId != 0 && matrixId != m_boundMatrixId) {
+            m_boundMatrixId = matrixId;
+            m_textureMatrix = g_textures.getMatrixById(matrixId);
+        }
+        return;
+    }
+    m_boundTexture = glId;
+    if (glId == 0)
+        return;
+    m_boundMatrixId = matrixId;
+    m_textureMatrix = g_textures.getMatrixById(matrixId);
+    glBindTexture(GL_TEXTURE_2D, glId);
+}
+
+void Painter::setResolution(const Size& resolution, const Matrix3& projection)
+{
+    if (resolution == m_resolution)
+        return;
+    const Matrix3 newProjection =
+        projection.hash() == Matrix3::identity.hash() ? getProjectionMatrix(resolution) : projection;
+    if (newProjection.hash() != m_projectionMatrix.hash())
+        m_projectionMatrix = newProjection;
+    m_resolution = resolution;
+    glViewport(0, 0, resolution.width(), resolution.height());
+}
+
+void Painter::resetState()
+{
+    if (m_color.rgba() != Color::white.rgba())
+        m_color = Color::white;
+    m_opacity = 1.0f;
+    setCompositionMode(CompositionMode::Normal);
+    setBlendEquation(GL_FUNC_ADD);
+    setClipRect(Rect());
+    m_shaderProgram.reset();
+    setAlphaWriting(false);
+    if (m_transformMatrix.hash() != Matrix3::identity.hash())
+        m_transformMatrix = Matrix3::identity;
+}
+
+void Painter::clear(const Color& color)
+{
+    glClearColor(color.rF(), color.gF(), color.bF(), color.aF());
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void Painter::clearRect(const Color& color, const Rect& rect)
+{
+    setClipRect(rect);
+    clear(color);
+}
+
+void Painter::drawCoords(const CoordsBuffer& coords, GLenum mode)
+{
+    const int vertexCount = coords.getVertexCount();
+    if (vertexCount == 0)
+        return;
+
+    const bool textured = coords.getTextureCoordCount() > 0;
+    if (textured && m_boundTexture == 0)
+        return;
+
+    PainterShaderProgram* program = m_shaderProgram ? m_shaderProgram.get()
+                                    : textured      ? m_texturedProgram.get()
+                                                    : m_solidColorProgram.get();
+    m_drawProgram = program;
+    program->bind();
+
+    program->setTransformMatrix(m_transformMatrix);
+    program->setProjectionMatrix(m_projectionMatrix);
+    program->setOpacity(m_opacity);
+    program->setColor(m_color);
+    program->setResolution(m_resolution);
+    program->updateTime();
+    if (textured) {
+        program->setTextureMatrix(m_textureMatrix);
+        program->bindMultiTextures();
+    }
+
+    if (textured)
+        glVertexAttribPointer(TexCoordAttribute, 2, GL_FLOAT, GL_FALSE, 0, coords.textureCoords().data());
+    else
+        glDisableVertexAttribArray(TexCoordAttribute);
+
+    glVertexAttribPointer(VertexAttribute, 2, GL_FLOAT, GL_FALSE, 0, coords.vertices().data());
+    glDrawArrays(mode, 0, vertexCount);
+
+    if (!textured)
+        glEnableVertexAttribArray(TexCoordAttribute);
+}
+
+void Painter::drawLines(const float* points, int count, float width)
+{
+    if (!points || count <= 0)
+        return;
+    PainterShaderProgram* program = m_lineProgram.get();
+    m_drawProgram = program;
+    program->bind();
+    program->setTransformMatrix(m_transformMatrix);
+    program->setProjectionMatrix(m_projectionMatrix);
+    program->setTextureMatrix(m_textureMatrix);
+    program->setColor(m_color);
+
+    glLineWidth(width);
+    glDisableVertexAttribArray(TexCoordAttribute);
+    glVertexAttribPointer(VertexAttribute, 2, GL_FLOAT, GL_FALSE, 0, points);
+    glDrawArrays(GL_LINE_STRIP, 0, count);
+    glEnableVertexAttribArray(TexCoordAttribute);
+}

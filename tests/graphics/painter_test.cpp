@@ -1,0 +1,236 @@
+// The painter's GL state tracking and drawing on a headless 800 x 600 surface.
+#include "graphics/painter.h"
+
+#include "graphics/coords_buffer.h"
+#include "graphics/support/gl_call_log.h"
+#include "graphics/support/graphics_fixture.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+namespace {
+
+using Pixel = std::array<uint8_t, 4>;
+
+Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
+
+class PainterTest : public GraphicsTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        g_painter->setAlphaWriting(true);
+        g_painter->clear(Color(0, 0, 0, 255));
+    }
+
+    static void fillRect(const Rect& rect, const Color& color)
+    {
+        CoordsBuffer coords;
+        coords.vertices().addRect(rect);
+        g_painter->setColor(color);
+        g_painter->drawCoords(coords);
+    }
+};
+
+} // namespace
+
+TEST_F(PainterTest, InitLogsTheRendererAndTheVersion)
+{
+    g_graphics.terminate();
+    const LogMark mark;
+    g_graphics.init(Size(SurfaceWidth, SurfaceHeight));
+    EXPECT_THAT(mark.texts(Fw::LogInfo), ElementsAre(StartsWith("GPU llvmpipe"), StartsWith("OpenGL OpenGL ES 3")));
+    EXPECT_THAT(g_graphics.getRenderer(), HasSubstr("llvmpipe"));
+    EXPECT_THAT(g_graphics.getVersion(), StartsWith("OpenGL ES 3"));
+    EXPECT_FALSE(g_graphics.getVendor().empty());
+    EXPECT_GE(g_graphics.getMaxTextureSize(), 2048);
+}
+
+TEST_F(PainterTest, TheWindowSizeBecomesResolutionAndProjection)
+{
+    EXPECT_EQ(g_painter->getResolution(), Size(800, 600));
+    EXPECT_EQ(g_painter->getProjectionMatrix(), Painter::getProjectionMatrix(Size(800, 600)));
+    EXPECT_EQ(Painter::getProjectionMatrix(Size(800, 600)).values(),
+              (Matrix3::Values{2.0f / 800, 0, 0, 0, -2.0f / 600, 0, -1, 1, 1}));
+}
+
+TEST_F(PainterTest, AOnePixelRectLightsExactlyThatPixel)
+{
+    fillRect(corners(0, 0, 0, 0), Color::white);
+    EXPECT_EQ(pixelAt(0, 0), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(1, 0), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(0, 1), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(1, 1), (Pixel{0, 0, 0, 255}));
+
+    fillRect(corners(10, 20, 29, 59), Color::white);
+    EXPECT_EQ(pixelAt(10, 20), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(29, 59), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(30, 59), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(29, 60), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(PainterTest, OpacityAndNormalBlendingMixWithTheBackground)
+{
+    g_painter->setOpacity(0.5f);
+    fillRect(corners(0, 0, 3, 3), Color(255, 0, 0));
+    const Pixel pixel = pixelAt(1, 1);
+    EXPECT_NEAR(pixel[0], 128, 1);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 0);
+}
+
+TEST_F(PainterTest, TheClipRectBecomesABottomUpScissorBox)
+{
+    GlCallLog log;
+    g_painter->setClipRect(corners(10, 20, 29, 59));
+    EXPECT_THAT(log.calls(), ElementsAre(GlCall{"glEnable", {GL_SCISSOR_TEST}}, GlCall{"glScissor", {10, 540, 20, 40}}));
+
+    log.clear();
+    g_painter->setClipRect(corners(10, 20, 29, 59));
+    EXPECT_THAT(log.calls(), IsEmpty());
+
+    fillRect(corners(0, 0, 99, 99), Color::white);
+    EXPECT_EQ(pixelAt(10, 20), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(29, 59), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(9, 20), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(30, 60), (Pixel{0, 0, 0, 255}));
+
+    log.clear();
+    g_painter->setClipRect(Rect());
+    EXPECT_THAT(log.calls(), ElementsAre(GlCall{"glScissor", {0, 0, 800, 600}}, GlCall{"glDisable", {GL_SCISSOR_TEST}}));
+}
+
+TEST_F(PainterTest, ClearRectClearsOnlyTheRectangle)
+{
+    g_painter->clearRect(Color(0, 0, 255), corners(5, 5, 6, 6));
+    EXPECT_EQ(pixelAt(5, 5), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(6, 6), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(4, 5), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(7, 6), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(PainterTest, EachCompositionModeAppliesItsBlendFunctionOnlyWhenItChanges)
+{
+    const struct
+    {
+        CompositionMode mode;
+        GlCall call;
+    } cases[] = {
+        {CompositionMode::Multiply, {"glBlendFunc", {GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA}}},
+        {CompositionMode::Addition, {"glBlendFunc", {GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR}}},
+        {CompositionMode::Replace, {"glBlendFunc", {GL_ONE, GL_ZERO}}},
+        {CompositionMode::DestBlending, {"glBlendFunc", {GL_ONE_MINUS_DST_ALPHA, GL_DST_ALPHA}}},
+        {CompositionMode::Light, {"glBlendFunc", {GL_ZERO, GL_SRC_COLOR}}},
+        {CompositionMode::Normal, {"glBlendFuncSeparate", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE}}},
+    };
+    for (const auto& c : cases) {
+        GlCallLog log;
+        g_painter->setCompositionMode(c.mode);
+        g_painter->setCompositionMode(c.mode);
+        EXPECT_THAT(log.calls(), ElementsAre(c.call)) << static_cast<int>(c.mode);
+    }
+
+    GlCallLog log;
+    g_painter->setCompositionMode(static_cast<CompositionMode>(6));
+    EXPECT_THAT(log.calls(), IsEmpty());
+}
+
+TEST_F(PainterTest, SettersSkipGLWhenNothingChanges)
+{
+    GlCallLog log;
+    g_painter->setBlendEquation(GL_FUNC_ADD);
+    g_painter->setAlphaWriting(true);
+    g_painter->setTexture(0, 0);
+    // The same size with another projection changes nothing.
+    g_painter->setResolution(Size(800, 600), Painter::getProjectionMatrix(Size(10, 10)));
+    EXPECT_THAT(log.calls(), IsEmpty());
+    EXPECT_EQ(g_painter->getProjectionMatrix(), Painter::getProjectionMatrix(Size(800, 600)));
+
+    g_painter->setBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+    g_painter->setAlphaWriting(false);
+    EXPECT_THAT(log.calls(), ElementsAre(GlCall{"glBlendEquation", {GL_FUNC_REVERSE_SUBTRACT}},
+                                         GlCall{"glColorMask", {1, 1, 1, 0}}));
+}
+
+TEST_F(PainterTest, SetResolutionTakesTheSizesOwnProjectionUnlessGivenOne)
+{
+    GlCallLog log;
+    g_painter->setResolution(Size(256, 128));
+    EXPECT_THAT(log.calls(), ElementsAre(GlCall{"glViewport", {0, 0, 256, 128}}));
+    EXPECT_EQ(g_painter->getProjectionMatrix(), Painter::getProjectionMatrix(Size(256, 128)));
+
+    const Matrix3 custom({1, 0, 0, 0, 1, 0, 0.5f, 0.5f, 1});
+    g_painter->setResolution(Size(64, 64), custom);
+    EXPECT_EQ(g_painter->getProjectionMatrix(), custom);
+    EXPECT_EQ(g_painter->getResolution(), Size(64, 64));
+}
+
+TEST_F(PainterTest, ResetStateRestoresTheDefaultsWithOnlyTheNeededCalls)
+{
+    g_painter->setColor(Color::red);
+    g_painter->setOpacity(0.25f);
+    g_painter->setCompositionMode(CompositionMode::Addition);
+    g_painter->setClipRect(corners(1, 1, 2, 2));
+    g_painter->setTransformMatrix(Matrix3({1, 0, 0, 0, 1, 0, 5, 5, 1}));
+    g_painter->setShaderProgram(g_painter->getReplaceColorProgram());
+
+    GlCallLog log;
+    g_painter->resetState();
+    EXPECT_THAT(log.calls(), ElementsAre(GlCall{"glBlendFuncSeparate", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE}},
+                                         GlCall{"glScissor", {0, 0, 800, 600}}, GlCall{"glDisable", {GL_SCISSOR_TEST}},
+                                         GlCall{"glColorMask", {1, 1, 1, 0}}));
+    EXPECT_EQ(g_painter->getColor(), Color::white);
+    EXPECT_EQ(g_painter->getOpacity(), 1.0f);
+    EXPECT_EQ(g_painter->getTransformMatrix(), Matrix3::identity);
+    EXPECT_EQ(g_painter->getShaderProgram(), nullptr);
+    EXPECT_FALSE(g_painter->getAlphaWriting());
+}
+
+TEST_F(PainterTest, DrawsPickTheirProgramAndSkipWhatCannotBeDrawn)
+{
+    GlCallLog log;
+    g_painter->drawCoords(CoordsBuffer());
+    CoordsBuffer textured;
+    textured.vertices().addRect(corners(0, 0, 1, 1));
+    textured.textureCoords().addRect(corners(0, 0, 1, 1));
+    g_painter->drawCoords(textured); // no texture bound
+    EXPECT_EQ(log.count("glDrawArrays"), 0u);
+
+    fillRect(corners(0, 0, 1, 1), Color::white);
+    EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getSolidColorProgram().get());
+    EXPECT_THAT(log.calls("glDrawArrays"), ElementsAre(GlCall{"glDrawArrays", {GL_TRIANGLES, 0, 6}}));
+
+    g_painter->setShaderProgram(g_painter->getReplaceColorProgram());
+    log.clear();
+    CoordsBuffer strip;
+    strip.vertices().addRect(corners(0, 0, 1, 1));
+    g_painter->drawCoords(strip, GL_TRIANGLE_STRIP);
+    EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getReplaceColorProgram().get());
+    EXPECT_THAT(log.calls("glDrawArrays"), ElementsAre(GlCall{"glDrawArrays", {GL_TRIANGLE_STRIP, 0, 6}}));
+}
+
+TEST_F(PainterTest, ARunOfDrawsWithOneStateUploadsNothingTwice)
+{
+    fillRect(corners(0, 0, 1, 1), Color::white);
+    GlCallLog log;
+    fillRect(corners(2, 2, 3, 3), Color::white);
+    fillRect(corners(4, 4, 5, 5), Color::white);
+    EXPECT_EQ(log.count("glDrawArrays"), 2u);
+    EXPECT_EQ(log.count("glUseProgram"), 0u);
+    EXPECT_EQ(log.count("glUniform4f") + log.count("glUniform2f") + log.count("glUniformMatrix3fv"), 0u);
+}
+
+TEST_F(PainterTest, DrawLinesDrawsALineStripInTheColour)
+{
+    const float points[] = {0.5f, 10.5f, 20.5f, 10.5f};
+    g_painter->setColor(Color(0, 255, 0));
+    GlCallLog log;
+    g_painter->drawLines(points, 2, 1.0f);
+    EXPECT_THAT(log.calls("glDrawArrays"), ElementsAre(GlCall{"glDrawArrays", {GL_LINE_STRIP, 0, 2}}));
+    EXPECT_EQ(pixelAt(5, 10), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(5, 12), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getLineProgram().get());
+}
