@@ -1,5 +1,7 @@
 #include "client/things/thing_type.h"
 
+#include "core/vtml_node.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,6 +9,7 @@ namespace {
 
 constexpr int NoFlag = -1;
 constexpr int NotPathableBit = 16;
+constexpr int FullGroundBit = 31;
 
 // The flag bit of each dat attribute number (after remapping).
 constexpr std::array<int8_t, 256> makeAttrFlagBits()
@@ -87,4 +90,23 @@ int ThingType::getMeanPrice() const
     for (const auto& data : m_npcSaleData)
         sum += data.buyPrice;
     return static_cast<int>(sum / static_cast<int64_t>(m_npcSaleData.size()));
+}
+
+void ThingType::unserializeVtml(const VTMLNode& node)
+{
+    for (const auto& child : node.children()) {
+        const std::string tag = child->tag();
+        if (tag == "opacity") {
+            m_opacity = child->valueAs<float>();
+        } else if (tag == "image") {
+            m_image = child->valueAs<std::string>();
+        } else if (tag == "full-ground") {
+            // True clears the flag: the override marks grounds that are not full after all.
+            const uint64_t mask = uint64_t{1} << FullGroundBit;
+            if (child->valueAs<bool>())
+                m_flags &= ~mask;
+            else
+                m_flags |= mask;
+        }
+    }
 }

@@ -19,9 +19,18 @@
 #include "core/size.h"
 #include "lua/lua_object.h"
 
+class FileStream;
+class VTMLNode;
+
 class ThingType : public LuaObject
 {
 public:
+    // Reads the dat entry of (id, category) at the stream's position, leaving the stream after it. The
+    // layout follows the game's client version and features. Throws stdext::exception on corrupt data.
+    void unserialize(uint16_t id, ThingCategory category, FileStream& fin);
+    // Applies one id node of a VTML override file ("opacity", "image", "full-ground"); throws VTMLException.
+    void unserializeVtml(const VTMLNode& node);
+
     // The mask of the attribute's flag bit; 0 for an attribute without one.
     static uint64_t attrToFlag(ThingAttr attr);
     bool hasAttribute(ThingAttr attr) const { return (m_flags & attrToFlag(attr)) != 0; }
@@ -128,7 +137,15 @@ public:
     bool hasSkillWheelGem() const { return hasFlag(50); }
 
 private:
+    // The size, layers, patterns and phases of one frame group as read.
+    struct FrameGroup;
+
     bool hasFlag(int bit) const { return (m_flags >> bit) & 1; }
+    void readAttributes(FileStream& fin);
+    void readAttributePayload(ThingAttr attr, FileStream& fin);
+    void readFrameGroups(FileStream& fin);
+    // Gives every group the common (largest) size, padding smaller groups' frames with sprite id 0.
+    void normalizeFrameGroups(const std::vector<FrameGroup>& groups);
 
     std::string m_name;
     std::string m_description;
