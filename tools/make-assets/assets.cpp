@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cwm_writer.h"
 #include "dat_writer.h"
 #include "manifest.h"
 #include "sprite_rule.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr uint32_t FullListLimit = 1000;
 constexpr uint32_t SampleFirst = 64;
 constexpr uint32_t SampleEvery = 97;
+// Sprites of the cwm file (64 x 64 pixels each).
+constexpr uint32_t CwmSprites = 120;
 
 bool isListed(const TypeSpec& type, const Catalog& catalog)
 {
@@ -77,9 +80,13 @@ void generateAssets(const AssetOptions& options)
     for (const VersionProfile& profile : versionProfiles())
         sets.push_back(generateDatSet(profile, options));
 
+    const CwmFile cwm = writeCwm(CwmSprites);
+    writeFile(options.out / "cwm" / "things.cwm", cwm.bytes);
+
     writeManifest(options.out, {
                                    {"seed", options.seed},
                                    {"itemTypes", options.itemTypes},
                                    {"sets", sets},
+                                   {"cwm", cwm.manifest},
                                });
 }

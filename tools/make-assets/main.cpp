@@ -17,6 +17,7 @@ constexpr const char* Usage =
     "Writes one consistent set of synthetic assets into <folder>:\n"
     "  <version>/things.dat, <version>/things.spr   for the client versions 740, 760, 800, 860 and 1098,\n"
     "                                               each in its version's layout and attribute numbering\n"
+    "  cwm/things.cwm                               120 sprites of 64 x 64 pixels as PNG images\n"
     "  manifest.json, manifest.lua                  per set the version, the game features the files are\n"
     "                                               written for, the sprite size, the signatures and\n"
     "                                               counts, and the expected values of known thing types\n"
