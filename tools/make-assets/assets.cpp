@@ -8,6 +8,7 @@
 #include "cwm_writer.h"
 #include "dat_writer.h"
 #include "manifest.h"
+#include "sheet_writer.h"
 #include "sprite_rule.h"
 #include "spr_writer.h"
 #include "type_catalog.h"
@@ -83,10 +84,24 @@ void generateAssets(const AssetOptions& options)
     const CwmFile cwm = writeCwm(CwmSprites);
     writeFile(options.out / "cwm" / "things.cwm", cwm.bytes);
 
+    nlohmann::ordered_json sheets = nlohmann::ordered_json::array();
+    for (const SheetSpec& sheet : sheetSpecs()) {
+        writeFile(options.out / sheet.file, writeSheet(sheet));
+        const auto [width, height] = sheetCellSize(sheet.layout);
+        sheets.push_back({{"file", sheet.file},
+                          {"firstId", sheet.firstId},
+                          {"lastId", sheet.lastId},
+                          {"layout", sheet.layout},
+                          {"cellWidth", width},
+                          {"cellHeight", height},
+                          {"endMarker", sheet.endMarker}});
+    }
+
     writeManifest(options.out, {
                                    {"seed", options.seed},
                                    {"itemTypes", options.itemTypes},
                                    {"sets", sets},
                                    {"cwm", cwm.manifest},
+                                   {"sheets", sheets},
                                });
 }

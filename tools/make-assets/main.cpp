@@ -18,6 +18,8 @@ constexpr const char* Usage =
     "  <version>/things.dat, <version>/things.spr   for the client versions 740, 760, 800, 860 and 1098,\n"
     "                                               each in its version's layout and attribute numbering\n"
     "  cwm/things.cwm                               120 sprites of 64 x 64 pixels as PNG images\n"
+    "  sheets/*.bmp.lzma                            LZMA sprite sheets of several cell layouts, some\n"
+    "                                               without the LZMA end marker (see the manifest)\n"
     "  manifest.json, manifest.lua                  per set the version, the game features the files are\n"
     "                                               written for, the sprite size, the signatures and\n"
     "                                               counts, and the expected values of known thing types\n"

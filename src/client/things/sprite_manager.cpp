@@ -7,6 +7,7 @@
 
 #include "app/graphical_application.h"
 #include "app/thread_pool.h"
+#include "client/things/sprite_appearances.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/exception.h"
@@ -254,6 +255,9 @@ void SpriteManager::unload()
 
 ImagePtr SpriteManager::getSpriteImage(uint32_t id, bool& loading)
 {
+    if (g_game.isUsingProtobuf())
+        return g_spriteAppearances.getSpriteImage(static_cast<int>(id), loading);
+
     const std::shared_ptr<const LoadedFile> file = snapshot();
     if (!file || file->slots.empty())
         return nullptr;
