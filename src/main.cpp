@@ -8,6 +8,7 @@
 
 #include "app/graphical_application.h"
 #include "app/platform/platform.h"
+#include "client/api/client.h"
 #include "core/exception.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
@@ -91,6 +92,7 @@ int main(int argc, char* argv[])
     // The application takes ownership of the context.
     auto* context = new GraphicalApplicationContext(DefaultSpriteSize, nullptr);
     g_app.init(args, context);
+    Client::init();
     g_http.init();
 
     if (!g_lua.safeRunScript("init.lua"))
@@ -105,6 +107,7 @@ int main(int argc, char* argv[])
     }
 
     g_app.deinit();
+    Client::terminate();
     g_app.terminate();
     g_http.terminate();
     return status;
