@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -220,7 +221,7 @@ SpriteManager::StreamSlots SpriteManager::makeStreamSlots(bool& perThread) const
 
 void SpriteManager::openFileStreams()
 {
-    if (m_path.empty())
+    if (!m_loaded)
         return;
     bool perThread = false;
     StreamSlots slots = makeStreamSlots(perThread);
@@ -282,7 +283,10 @@ ImagePtr SpriteManager::readSprSprite(uint32_t id, const LoadedFile& file, FileS
     if (id == 0 || id > file.spritesCount)
         return nullptr;
     try {
-        stream.seek(file.dataOffset + (id - 1) * 4);
+        const uint64_t entry = uint64_t{file.dataOffset} + uint64_t{id - 1} * 4;
+        if (entry > UINT32_MAX)
+            throw stdext::exception("in file '{}': seek failed", stream.name());
+        stream.seek(static_cast<uint32_t>(entry));
         const uint32_t address = stream.getU32();
         if (address == 0)
             return nullptr;

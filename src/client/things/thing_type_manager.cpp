@@ -1,6 +1,7 @@
 #include "client/things/thing_type_manager.h"
 
 #include <charconv>
+#include <cstdint>
 #include <exception>
 
 #include "core/exception.h"
