@@ -1,8 +1,7 @@
 #include "sprite_rule.h"
 
 const char* const SpriteRuleText =
-    "Sprite pixels. Pixel (x, y) of sprite s (x rightwards, y downwards from the top-left corner; w x h the\n"
-    "sprite's size) is\n"
+    "Sprite pixels. Pixel (x, y) of sprite s (x rightwards, y downwards from the top-left corner) is\n"
     "  transparent, (0, 0, 0, 0), when (x + 2*y + s) mod 7 = 0; otherwise\n"
     "  red = (s + 3*x) mod 256, green = 1 + (s div 7 + 5*y) mod 255, blue = (x*y + 11*s) mod 256,\n"
     "  alpha = 255, except in sets with 4-byte pixels, where alpha = 160 when (x + y + s) mod 3 = 0.\n"
