@@ -370,3 +370,17 @@ TEST_F(SpriteFilesTest, EveryCutOfACwmFileGivesRightSpritesOrNone)
         }
     }
 }
+
+TEST_F(SpriteFilesTest, AHugeSpriteIdDoesNotWrapToTheTableStart)
+{
+    // A 32-bit count of 2^32 - 1: id 2^30 + 1 lies 2^32 bytes into the address table, past any file.
+    useAssetSet(assetSet(1098));
+    std::string spr = readAsset("1098/things.spr");
+    for (int i = 4; i < 8; ++i)
+        spr[i] = static_cast<char>(0xFF);
+    scratchFile("huge/things.spr", spr);
+    ASSERT_TRUE(g_sprites.loadSpr("/huge/things"));
+    EXPECT_NE(sprite(1), nullptr);
+    EXPECT_EQ(sprite(0x40000001), nullptr);
+    EXPECT_THAT(loggedErrors(), ElementsAre(StartsWith("Failed to get sprite id 1073741825: ")));
+}
