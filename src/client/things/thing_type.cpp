@@ -43,6 +43,21 @@ constexpr uint16_t CrystalCoinId = 3043;
 
 } // namespace
 
+ThingType::ThingType() = default;
+
+const ThingType::Details& ThingType::details() const
+{
+    static const Details none;
+    return m_details ? *m_details : none;
+}
+
+ThingType::Details& ThingType::editDetails()
+{
+    if (!m_details)
+        m_details = std::make_unique<Details>();
+    return *m_details;
+}
+
 uint64_t ThingType::attrToFlag(ThingAttr attr)
 {
     const int bit = AttrFlagBits[attr];
@@ -84,12 +99,13 @@ int ThingType::getMeanPrice() const
         default:
             break;
     }
-    if (m_npcSaleData.empty())
+    const std::vector<NPCData>& sales = details().npcSaleData;
+    if (sales.empty())
         return 0;
     int64_t sum = 0;
-    for (const auto& data : m_npcSaleData)
+    for (const auto& data : sales)
         sum += data.buyPrice;
-    return static_cast<int>(sum / static_cast<int64_t>(m_npcSaleData.size()));
+    return static_cast<int>(sum / static_cast<int64_t>(sales.size()));
 }
 
 void ThingType::unserializeVtml(const VTMLNode& node)
@@ -99,7 +115,7 @@ void ThingType::unserializeVtml(const VTMLNode& node)
         if (tag == "opacity") {
             m_opacity = child->valueAs<float>();
         } else if (tag == "image") {
-            m_image = child->valueAs<std::string>();
+            editDetails().image = child->valueAs<std::string>();
         } else if (tag == "full-ground") {
             // True clears the flag: the override marks grounds that are not full after all.
             const uint64_t mask = uint64_t{1} << FullGroundBit;

@@ -25,6 +25,10 @@ class VTMLNode;
 class ThingType : public LuaObject
 {
 public:
+    // Defined out of line: a user-provided constructor spares make_shared a zero fill of the whole object
+    // before the member initialisers run.
+    ThingType();
+
     // Reads the dat entry of (id, category) at the stream's position, leaving the stream after it. The
     // layout follows the game's client version and features. Throws stdext::exception on corrupt data.
     void unserialize(uint16_t id, ThingCategory category, FileStream& fin);
@@ -59,23 +63,23 @@ public:
     int getElevation() const { return m_elevation; }
     int getClothSlot() const { return m_clothSlot; }
     PLAYER_ACTION getDefaultAction() const { return m_defaultAction; }
-    const MarketData& getMarketData() const { return m_marketData; }
-    const std::vector<NPCData>& getNpcSaleData() const { return m_npcSaleData; }
+    const MarketData& getMarketData() const { return details().marketData; }
+    const std::vector<NPCData>& getNpcSaleData() const { return details().npcSaleData; }
     const std::vector<uint32_t>& getSprites() const { return m_spritesIndex; }
-    uint16_t getClassification() const { return m_classification; }
-    const std::string& getName() const { return m_name; }
-    const std::string& getDescription() const { return m_description; }
-    uint32_t getSkillWheelGemQualityId() const { return m_skillWheelGemQualityId; }
-    uint32_t getSkillWheelGemVocationId() const { return m_skillWheelGemVocationId; }
-    uint32_t getCyclopediaType() const { return m_cyclopediaType; }
-    uint32_t getProficiencyId() const { return m_proficiencyId; }
-    uint32_t getWeaponType() const { return m_weaponType; }
-    uint32_t getMinimumLevel() const { return m_minimumLevel; }
-    uint32_t getImbueSlots() const { return m_imbueSlots; }
-    const std::vector<uint32_t>& getRestrictVocation() const { return m_restrictVocation; }
+    uint16_t getClassification() const { return details().classification; }
+    const std::string& getName() const { return details().name; }
+    const std::string& getDescription() const { return details().description; }
+    uint32_t getSkillWheelGemQualityId() const { return details().skillWheelGemQualityId; }
+    uint32_t getSkillWheelGemVocationId() const { return details().skillWheelGemVocationId; }
+    uint32_t getCyclopediaType() const { return details().cyclopediaType; }
+    uint32_t getProficiencyId() const { return details().proficiencyId; }
+    uint32_t getWeaponType() const { return details().weaponType; }
+    uint32_t getMinimumLevel() const { return details().minimumLevel; }
+    uint32_t getImbueSlots() const { return details().imbueSlots; }
+    const std::vector<uint32_t>& getRestrictVocation() const { return details().restrictVocation; }
     uint64_t getFlags() const { return m_flags; }
     float getOpacity() const { return m_opacity; }
-    const std::string& getImage() const { return m_image; }
+    const std::string& getImage() const { return details().image; }
     int getOpaque() const { return m_opaque; }
 
     // Frame group 1 (walking) and frame groups 0 and 2; null when the group is not animated.
@@ -140,19 +144,39 @@ private:
     // The size, layers, patterns and phases of one frame group as read.
     struct FrameGroup;
 
+    // Values that most types lack (appearance data, market records, override images): kept apart so that a
+    // catalog of many plain types stays small.
+    struct Details
+    {
+        std::string name;
+        std::string description;
+        std::string image;
+        MarketData marketData;
+        std::vector<NPCData> npcSaleData;
+        std::vector<uint32_t> restrictVocation;
+        uint32_t cyclopediaType{0};
+        uint32_t proficiencyId{0};
+        uint32_t weaponType{0};
+        uint32_t minimumLevel{0};
+        uint32_t imbueSlots{0};
+        uint32_t skillWheelGemQualityId{0};
+        uint32_t skillWheelGemVocationId{0};
+        uint16_t classification{0};
+    };
+
+    const Details& details() const;
+    // Made on first use.
+    Details& editDetails();
+
     bool hasFlag(int bit) const { return (m_flags >> bit) & 1; }
     void readAttributes(FileStream& fin);
     void readAttributePayload(ThingAttr attr, FileStream& fin);
     void readFrameGroups(FileStream& fin);
+    void readSpriteIds(FileStream& fin, size_t first, size_t end, bool spritesU32);
     // Gives every group the common (largest) size, padding smaller groups' frames with sprite id 0.
     void normalizeFrameGroups(const std::vector<FrameGroup>& groups);
 
-    std::string m_name;
-    std::string m_description;
-    std::string m_image;
-    MarketData m_marketData;
-    std::vector<NPCData> m_npcSaleData;
-    std::vector<uint32_t> m_restrictVocation;
+    std::unique_ptr<Details> m_details;
     std::vector<uint32_t> m_spritesIndex;
     std::unique_ptr<Animator> m_animator;
     std::unique_ptr<Animator> m_idleAnimator;
@@ -160,17 +184,9 @@ private:
     Size m_size;
     Point m_displacement;
     float m_opacity{1.0f};
-    uint32_t m_cyclopediaType{0};
-    uint32_t m_proficiencyId{0};
-    uint32_t m_weaponType{0};
-    uint32_t m_minimumLevel{0};
-    uint32_t m_imbueSlots{0};
-    uint32_t m_skillWheelGemQualityId{0};
-    uint32_t m_skillWheelGemVocationId{0};
     uint16_t m_id{0};
     uint16_t m_groundSpeed{0};
     uint16_t m_maxTextLength{0};
-    uint16_t m_classification{0};
     Light m_light;
     ThingCategory m_category{ThingInvalidCategory};
     PLAYER_ACTION m_defaultAction{PLAYER_ACTION_NONE};

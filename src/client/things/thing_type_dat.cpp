@@ -2,6 +2,7 @@
 // ids. The layout follows the game's client version and a few game features.
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "client/things/thing_type.h"
 #include "client/world/game.h"
@@ -46,6 +47,12 @@ constexpr int OldDisplacement = 8;
 // Attribute numbers of versions 740 to 754, by the byte read (bytes from 29 on are kept).
 constexpr std::array<uint8_t, 29> Remap740 = {0,  2,  3,  4,  5,  7,  6,  8,  9,  10, 11, 12, 13, 14, 15,
                                               16, 21, 252, 30, 25, 24, 21, 28, 20, 26, 17, 18, 19, 27};
+
+void readExactly(FileStream& fin, void* buffer, size_t bytes)
+{
+    if (bytes > 0 && fin.read(buffer, static_cast<uint32_t>(bytes)) != 1)
+        throw stdext::exception("in file '{}': read failed", fin.name());
+}
 
 ThingAttr remapAttribute(uint8_t attr, uint16_t version)
 {
@@ -139,14 +146,16 @@ void ThingType::readAttributePayload(ThingAttr attr, FileStream& fin)
         case ThingAttrCloth:
             m_clothSlot = static_cast<uint8_t>(fin.getU16());
             break;
-        case ThingAttrMarket:
-            m_marketData.category = static_cast<uint8_t>(fin.getU16());
-            m_marketData.tradeAs = fin.getU16();
-            m_marketData.showAs = fin.getU16();
-            m_marketData.name = fin.getString();
-            m_marketData.restrictVocation = fin.getU16();
-            m_marketData.requiredLevel = fin.getU16();
+        case ThingAttrMarket: {
+            MarketData& market = editDetails().marketData;
+            market.category = static_cast<uint8_t>(fin.getU16());
+            market.tradeAs = fin.getU16();
+            market.showAs = fin.getU16();
+            market.name = fin.getString();
+            market.restrictVocation = fin.getU16();
+            market.requiredLevel = fin.getU16();
             break;
+        }
         case ThingAttrDefaultAction:
             m_defaultAction = static_cast<PLAYER_ACTION>(fin.getU16());
             break;
@@ -199,9 +208,7 @@ void ThingType::readFrameGroups(FileStream& fin)
         const size_t total = group.firstSprite + group.tiles() * group.frames();
         if (total > MaxSpritesPerType)
             throw stdext::exception("a thing type has more than 4096 sprites");
-        m_spritesIndex.resize(total);
-        for (size_t index = group.firstSprite; index < total; ++index)
-            m_spritesIndex[index] = spritesU32 ? fin.getU32() : fin.getU16();
+        readSpriteIds(fin, group.firstSprite, total, spritesU32);
         groups.push_back(group);
     }
 
@@ -210,6 +217,21 @@ void ThingType::readFrameGroups(FileStream& fin)
     });
     if (groups.size() >= 2 && sizesDiffer)
         normalizeFrameGroups(groups);
+}
+
+void ThingType::readSpriteIds(FileStream& fin, size_t first, size_t end, bool spritesU32)
+{
+    // One read per group: the ids are little-endian, as is every host the client runs on.
+    static_assert(std::endian::native == std::endian::little);
+    m_spritesIndex.resize(end);
+    const size_t count = end - first;
+    if (spritesU32) {
+        readExactly(fin, m_spritesIndex.data() + first, count * 4);
+        return;
+    }
+    uint16_t narrow[MaxSpritesPerType];
+    readExactly(fin, narrow, count * 2);
+    std::copy(narrow, narrow + count, m_spritesIndex.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 void ThingType::normalizeFrameGroups(const std::vector<FrameGroup>& groups)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/things/thing_type.h"
+#include "client/things/thing_type_pool.h"
 
 class ThingTypeManager
 {
@@ -49,6 +50,8 @@ public:
 private:
     bool isValidId(uint16_t id, ThingCategory category) const;
 
+    // Declared first: the types in the lists are cut from its blocks.
+    ThingTypePool m_typePool;
     std::array<ThingTypeList, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
     uint32_t m_datSignature{0};

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "client/things/dat_bytes.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
@@ -231,4 +233,22 @@ TEST_F(ThingTypeManagerTest, ResetAndClearManageTheNullType)
     EXPECT_TRUE(g_things.getThingTypes(ThingCategoryCreature).empty());
     g_things.resetThingTypes();
     EXPECT_EQ(g_things.getThingTypes(ThingCategoryCreature)[0], g_things.getNullThingType());
+}
+
+TEST_F(ThingTypeManagerTest, TypesHeldElsewhereOutliveReloadsAndTheCatalog)
+{
+    writeFile("things.dat", plainDat(1, 2000, 3, 2, 1).data());
+    ASSERT_TRUE(g_things.loadDat("things"));
+    std::vector<ThingTypePtr> held;
+    for (uint16_t id = 100; id <= 2000; id += 7)
+        held.push_back(g_things.getThingType(id, ThingCategoryItem));
+
+    ASSERT_TRUE(g_things.loadDat("things"));
+    g_things.clearCategories();
+    for (const ThingTypePtr& type : held) {
+        EXPECT_FALSE(type->isNull());
+        EXPECT_THAT(type->getSprites(), ElementsAre(type->getId()));
+    }
+    // The last holder may be another thread.
+    std::thread([held = std::move(held)]() mutable { held.clear(); }).join();
 }
