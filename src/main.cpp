@@ -8,6 +8,7 @@
 
 #include "app/graphical_application.h"
 #include "app/platform/platform.h"
+#include "client/api/client.h"
 #include "core/clock.h"
 #include "core/exception.h"
 #include "core/logger.h"
@@ -92,6 +93,7 @@ int main(int argc, char* argv[])
     // The application takes ownership of the context.
     auto* context = new GraphicalApplicationContext(DefaultSpriteSize, nullptr);
     g_app.init(args, context);
+    Client::init();
     g_http.init();
 
     // Delays that init.lua schedules count from now, not from the start of the process.
@@ -108,6 +110,7 @@ int main(int argc, char* argv[])
     }
 
     g_app.deinit();
+    Client::terminate();
     g_app.terminate();
     g_http.terminate();
     return status;

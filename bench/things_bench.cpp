@@ -1,0 +1,358 @@
+// Thing type and sprite sheet loading against the bare work they cannot avoid, in one run:
+// - BM_LoadDat reads a generated dat of 40,000 item types into the catalog; BM_PlainDatParse reads the same file
+//   into one plain record per type. Goal: at most 1.5 times as long. The counter bytes_per_type is the heap
+//   growth per loaded type (no textures, no images). Goal: at most 1 KiB.
+// - BM_LoadSpriteSheet decodes a sheet into its pixels; BM_LzmaDecodeOnly only runs the LZMA decoder over the same
+//   sheet. Goal: at most 1.5 times as long.
+// The assets come from make-assets, run into a temporary folder at start-up.
+#include <benchmark/benchmark.h>
+#include <lzma.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "client/things/sprite_appearances.h"
+#include "client/things/thing_type_manager.h"
+#include "client/world/game.h"
+#include "client/world/game_config.h"
+#include "core/resource_manager.h"
+
+namespace {
+
+constexpr const char* ItemTypes = "40000";
+// The set read by the dat benchmarks: 16-bit sprite ids, pattern z, no frame groups or animations.
+constexpr uint16_t DatVersion = 860;
+constexpr const char* DatFile = "/860/things.dat";
+constexpr const char* SheetFile = "sheets/sprites-1-144.bmp.lzma";
+constexpr size_t DecodedSheetSize = 589946;
+
+std::filesystem::path g_assets;
+
+std::string readHostFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void generateAssets()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "things-bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    g_assets = pattern;
+    std::vector<std::string> args = {MAKE_ASSETS_BINARY, "--out", g_assets.string(), "--types", ItemTypes};
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || waitpid(pid, &status, 0) < 0 ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("make-assets failed");
+}
+
+// ---- the plain reference: one record per type, the 860 layout only ----
+
+struct PlainType
+{
+    uint64_t attributes[4] = {};
+    uint16_t groundSpeed = 0;
+    uint16_t maxTextLength = 0;
+    uint16_t light[2] = {};
+    uint16_t displacement[2] = {};
+    uint16_t elevation = 0;
+    uint16_t minimapColor = 0;
+    uint16_t lensHelp = 0;
+    uint16_t clothSlot = 0;
+    uint16_t market[5] = {};
+    std::string marketName;
+    uint16_t defaultAction = 0;
+    uint8_t geometry[8] = {};
+    std::vector<uint32_t> sprites;
+};
+
+class Cursor
+{
+public:
+    explicit Cursor(const std::string& bytes) : m_bytes(bytes) {}
+    uint8_t u8()
+    {
+        if (m_position >= m_bytes.size())
+            throw std::runtime_error("end of data");
+        return static_cast<uint8_t>(m_bytes[m_position++]);
+    }
+    uint16_t u16()
+    {
+        const uint8_t low = u8();
+        return static_cast<uint16_t>(low | (u8() << 8));
+    }
+    uint32_t u32()
+    {
+        const uint16_t low = u16();
+        return low | (uint32_t{u16()} << 16);
+    }
+    std::string text()
+    {
+        const uint16_t length = u16();
+        if (m_position + length > m_bytes.size())
+            throw std::runtime_error("end of data");
+        std::string text = m_bytes.substr(m_position, length);
+        m_position += length;
+        return text;
+    }
+
+private:
+    const std::string& m_bytes;
+    size_t m_position = 0;
+};
+
+PlainType plainEntry(Cursor& in)
+{
+    PlainType type;
+    for (uint8_t attr = in.u8(); attr != 255; attr = in.u8()) {
+        type.attributes[attr / 64] |= uint64_t{1} << (attr % 64);
+        switch (attr) {
+            case 0:
+                type.groundSpeed = in.u16();
+                break;
+            case 8:
+            case 9:
+                type.maxTextLength = in.u16();
+                break;
+            case 21:
+                type.light[0] = in.u16();
+                type.light[1] = in.u16();
+                break;
+            case 24:
+                type.displacement[0] = in.u16();
+                type.displacement[1] = in.u16();
+                break;
+            case 25:
+                type.elevation = in.u16();
+                break;
+            case 28:
+                type.minimapColor = in.u16();
+                break;
+            case 29:
+                type.lensHelp = in.u16();
+                break;
+            case 32:
+                type.clothSlot = in.u16();
+                break;
+            case 33:
+                type.market[0] = in.u16();
+                type.market[1] = in.u16();
+                type.market[2] = in.u16();
+                type.marketName = in.text();
+                type.market[3] = in.u16();
+                type.market[4] = in.u16();
+                break;
+            case 251:
+                type.defaultAction = in.u16();
+                break;
+            default:
+                break;
+        }
+    }
+    const uint8_t width = in.u8();
+    const uint8_t height = in.u8();
+    type.geometry[0] = width;
+    type.geometry[1] = height;
+    if (width > 1 || height > 1)
+        type.geometry[2] = in.u8();
+    size_t count = size_t{width} * height;
+    for (int i = 3; i < 8; ++i) {
+        type.geometry[i] = in.u8();
+        count *= type.geometry[i];
+    }
+    type.sprites.resize(count);
+    for (uint32_t& sprite : type.sprites)
+        sprite = in.u16();
+    return type;
+}
+
+std::vector<PlainType> plainParse(const std::string& bytes)
+{
+    Cursor in(bytes);
+    in.u32();
+    uint32_t counts[4];
+    for (uint32_t& count : counts)
+        count = in.u16();
+    std::vector<PlainType> types;
+    types.reserve(counts[0] + counts[1] + counts[2] + counts[3]);
+    for (int category = 0; category < 4; ++category) {
+        for (uint32_t id = category == 0 ? 100 : 1; id <= counts[category]; ++id)
+            types.push_back(plainEntry(in));
+    }
+    return types;
+}
+
+// ---- benchmarks ----
+
+void useDatVersion()
+{
+    g_gameConfig.setLastSupportedVersion(DatVersion);
+    g_game.setClientVersion(0);
+    g_game.setClientVersion(DatVersion);
+    g_game.enableFeature(56);
+}
+
+size_t loadedTypes()
+{
+    size_t count = 0;
+    for (int category = 0; category < 4; ++category) {
+        for (const ThingTypePtr& type : g_things.getThingTypes(static_cast<ThingCategory>(category)))
+            count += !type->isNull();
+    }
+    return count;
+}
+
+void BM_LoadDat(benchmark::State& state)
+{
+    useDatVersion();
+    for (auto _ : state) {
+        if (!g_things.loadDat(DatFile))
+            state.SkipWithError("the dat did not load");
+    }
+    // Heap growth of one load into empty lists, per loaded type.
+    g_things.clearCategories();
+    g_things.resetThingTypes();
+    const size_t before = mallinfo2().uordblks;
+    if (!g_things.loadDat(DatFile))
+        state.SkipWithError("the dat did not load");
+    const size_t after = mallinfo2().uordblks;
+    state.counters["bytes_per_type"] = static_cast<double>(after - before) / static_cast<double>(loadedTypes());
+}
+BENCHMARK(BM_LoadDat)->Unit(benchmark::kMillisecond);
+
+void BM_PlainDatParse(benchmark::State& state)
+{
+    const std::filesystem::path file = g_assets / "860" / "things.dat";
+    for (auto _ : state) {
+        std::vector<PlainType> types = plainParse(readHostFile(file));
+        benchmark::DoNotOptimize(types.data());
+    }
+}
+BENCHMARK(BM_PlainDatParse)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSpriteSheet(benchmark::State& state)
+{
+    g_spriteAppearances.setPath("/");
+    for (auto _ : state) {
+        const auto sheet = std::make_shared<SpriteSheet>(1, 144, 0, SheetFile);
+        g_spriteAppearances.setSpriteSheets({sheet});
+        if (!g_spriteAppearances.loadSpriteSheet(sheet))
+            state.SkipWithError("the sheet did not load");
+    }
+    g_spriteAppearances.unload();
+}
+BENCHMARK(BM_LoadSpriteSheet)->Unit(benchmark::kMillisecond);
+
+void BM_LzmaDecodeOnly(benchmark::State& state)
+{
+    const std::string file = readHostFile(g_assets / SheetFile);
+    // The sheet header: zero padding and its end byte, 4 bytes, a variable-length number, the properties,
+    // the dictionary size and 8 more bytes.
+    size_t position = 0;
+    while (file[position] == 0)
+        ++position;
+    position += 5;
+    while (static_cast<uint8_t>(file[position]) & 0x80)
+        ++position;
+    ++position;
+    const auto properties = static_cast<uint8_t>(file[position++]);
+    lzma_options_lzma options{};
+    options.lc = properties % 9;
+    options.lp = (properties / 9) % 5;
+    options.pb = properties / 45;
+    options.dict_size = 1 << 20;
+    position += 4 + 8;
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+
+    std::vector<uint8_t> output(DecodedSheetSize);
+    for (auto _ : state) {
+        lzma_stream stream = LZMA_STREAM_INIT;
+        if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
+            state.SkipWithError("no decoder");
+        stream.next_in = reinterpret_cast<const uint8_t*>(file.data()) + position;
+        stream.avail_in = file.size() - position;
+        stream.next_out = output.data();
+        stream.avail_out = output.size();
+        const lzma_ret result = lzma_code(&stream, LZMA_RUN);
+        lzma_end(&stream);
+        if (result != LZMA_STREAM_END && result != LZMA_OK)
+            state.SkipWithError("decoding failed");
+        benchmark::DoNotOptimize(output.data());
+    }
+}
+BENCHMARK(BM_LzmaDecodeOnly)->Unit(benchmark::kMillisecond);
+
+// Prints each pair's ratio after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // Repetitions are averaged; the aggregate rows are left out.
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            Sum& sum = m_times[run.run_name.function_name];
+            sum.total += run.GetAdjustedRealTime();
+            ++sum.count;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatio(const std::string& measured, const std::string& reference, double goal) const
+    {
+        const auto a = m_times.find(measured);
+        const auto b = m_times.find(reference);
+        if (a == m_times.end() || b == m_times.end() || b->second.mean() <= 0)
+            return;
+        std::printf("%s / %s = %.2f (goal <= %.1f)\n", measured.c_str(), reference.c_str(),
+                    a->second.mean() / b->second.mean(), goal);
+    }
+
+private:
+    struct Sum
+    {
+        double total = 0;
+        int count = 0;
+        double mean() const { return count > 0 ? total / count : 0; }
+    };
+    std::map<std::string, Sum> m_times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    generateAssets();
+    g_resources.init(nullptr);
+    if (!g_resources.addSearchPath(g_assets.string(), true))
+        return 1;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("BM_LoadDat", "BM_PlainDatParse", 1.5);
+    reporter.printRatio("BM_LoadSpriteSheet", "BM_LzmaDecodeOnly", 1.5);
+
+    g_things.clearCategories();
+    g_resources.removeSearchPath(g_assets.string());
+    g_resources.terminate();
+    std::filesystem::remove_all(g_assets);
+    benchmark::Shutdown();
+    return 0;
+}

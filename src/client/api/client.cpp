@@ -1,0 +1,21 @@
+#include "client/api/client.h"
+
+#include "client/things/sprite_appearances.h"
+#include "client/things/sprite_manager.h"
+#include "client/things/thing_type_manager.h"
+#include "client/world/game_config.h"
+
+void Client::init()
+{
+    registerLuaFunctions();
+    g_gameConfig.load();
+    g_spriteAppearances.reserveSheets();
+    g_things.resetThingTypes();
+}
+
+void Client::terminate()
+{
+    g_things.clearCategories();
+    g_sprites.unload();
+    g_spriteAppearances.unload();
+}

@@ -1,0 +1,19 @@
+#include "client/api/client.h"
+#include "client/api/client_api_parts.h"
+
+// Scripts see the tables come into being in this order; tables of subsystems that are not built yet take
+// their place in it when they land (marked below).
+void Client::registerLuaFunctions()
+{
+    using namespace clientapi;
+    registerThings();
+    registerSprites();
+    registerSpriteAppearances();
+    // setDrawViewportEdge, isDrawingViewportEdge, g_map, g_minimap, g_satelliteMap
+    registerGame();
+    registerGameConfig();
+    // g_client, g_attachedEffects, g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
+    // ProtocolGame, Container, AttachableObject, Thing, Creature
+    registerThingTypeClass();
+    // Item, Effect, Missile and the rest of the game classes and widgets
+}

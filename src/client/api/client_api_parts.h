@@ -1,0 +1,17 @@
+// The steps of the client API registration, one per singleton or class, in the files of their area. Only
+// client_api.cpp calls them, in the fixed registration order. Main thread, once.
+#pragma once
+
+namespace clientapi {
+
+// things_api.cpp
+void registerThings();
+void registerSprites();
+void registerSpriteAppearances();
+void registerThingTypeClass();
+
+// game_api.cpp
+void registerGame();
+void registerGameConfig();
+
+} // namespace clientapi

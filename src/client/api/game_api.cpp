@@ -1,0 +1,42 @@
+// g_game (the session's versions and features so far) and g_gameConfig.
+#include "client/api/client_api_parts.h"
+#include "client/world/game.h"
+#include "client/world/game_config.h"
+#include "lua/lua_interface.h"
+
+namespace clientapi {
+
+void registerGame()
+{
+    g_lua.registerSingletonClass("g_game");
+    g_lua.bindSingletonFunction("g_game", "getProtocolVersion", &Game::getProtocolVersion, &g_game);
+    g_lua.bindSingletonFunction("g_game", "setProtocolVersion", &Game::setProtocolVersion, &g_game);
+    g_lua.bindSingletonFunction("g_game", "getClientVersion", &Game::getClientVersion, &g_game);
+    g_lua.bindSingletonFunction("g_game", "setClientVersion", &Game::setClientVersion, &g_game);
+    g_lua.bindSingletonFunction("g_game", "setCustomOs", &Game::setCustomOs, &g_game);
+    g_lua.bindSingletonFunction("g_game", "getOs", &Game::getOs, &g_game);
+    g_lua.bindSingletonFunction("g_game", "getFeature", &Game::getFeature, &g_game);
+    g_lua.bindSingletonFunction("g_game", "setFeature", &Game::setFeature, &g_game);
+    g_lua.bindSingletonFunction("g_game", "enableFeature", &Game::enableFeature, &g_game);
+    g_lua.bindSingletonFunction("g_game", "disableFeature", &Game::disableFeature, &g_game);
+    g_lua.bindSingletonFunction("g_game", "isUsingProtobuf", &Game::isUsingProtobuf, &g_game);
+}
+
+void registerGameConfig()
+{
+    g_lua.registerSingletonClass("g_gameConfig");
+    g_lua.bindSingletonFunction("g_gameConfig", "getSpriteSize", &GameConfig::getSpriteSize, &g_gameConfig);
+    g_lua.bindSingletonFunction("g_gameConfig", "isDrawingInformationByWidget",
+                                &GameConfig::isDrawingInformationByWidget, &g_gameConfig);
+    g_lua.bindSingletonFunction("g_gameConfig", "isAdjustCreatureInformationBasedCropSize",
+                                &GameConfig::isAdjustCreatureInformationBasedCropSize, &g_gameConfig);
+    g_lua.bindSingletonFunction("g_gameConfig", "isUseCropSizeForUIDraw", &GameConfig::isUseCropSizeForUIDraw,
+                                &g_gameConfig);
+    g_lua.bindSingletonFunction("g_gameConfig", "isExtendedViewUI", &GameConfig::isExtendedViewUI, &g_gameConfig);
+    g_lua.bindSingletonFunction("g_gameConfig", "getShieldBlinkTicks", &GameConfig::getShieldBlinkTicks,
+                                &g_gameConfig);
+    g_lua.bindSingletonFunction("g_gameConfig", "setLastSupportedVersion", &GameConfig::setLastSupportedVersion,
+                                &g_gameConfig);
+}
+
+} // namespace clientapi

@@ -1,0 +1,47 @@
+#include "client/api/game_lua_values.h"
+
+int push_luavalue(const Light& light)
+{
+    g_lua.createTable(0, 2);
+    g_lua.pushInteger(light.color);
+    g_lua.setField("color");
+    g_lua.pushInteger(light.intensity);
+    g_lua.setField("intensity");
+    return 1;
+}
+
+int push_luavalue(const MarketData& market)
+{
+    g_lua.createTable(0, 6);
+    g_lua.pushInteger(market.category);
+    g_lua.setField("category");
+    g_lua.pushString(market.name);
+    g_lua.setField("name");
+    g_lua.pushInteger(market.requiredLevel);
+    g_lua.setField("requiredLevel");
+    g_lua.pushInteger(market.restrictVocation);
+    g_lua.setField("restrictVocation");
+    g_lua.pushInteger(market.showAs);
+    g_lua.setField("showAs");
+    g_lua.pushInteger(market.tradeAs);
+    g_lua.setField("tradeAs");
+    return 1;
+}
+
+int push_luavalue(const NPCData& data)
+{
+    g_lua.createTable(0, 6);
+    g_lua.pushString(data.name);
+    g_lua.setField("name");
+    g_lua.pushString(data.location);
+    g_lua.setField("location");
+    g_lua.pushInteger(data.salePrice);
+    g_lua.setField("salePrice");
+    g_lua.pushInteger(data.buyPrice);
+    g_lua.setField("buyPrice");
+    g_lua.pushInteger(data.currencyObjectTypeId);
+    g_lua.setField("currencyObjectTypeId");
+    g_lua.pushString(data.currencyQuestFlagDisplayName);
+    g_lua.setField("currencyQuestFlagDisplayName");
+    return 1;
+}

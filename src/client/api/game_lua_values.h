@@ -1,0 +1,11 @@
+// The thing types' records as Lua tables: light {color, intensity}, market data {category, name,
+// requiredLevel, restrictVocation, showAs, tradeAs} and NPC trade data (an array of {name, location,
+// salePrice, buyPrice, currencyObjectTypeId, currencyQuestFlagDisplayName}). Lua thread only.
+#pragma once
+
+#include "client/things/thing_type_values.h"
+#include "lua/lua_interface.h"
+
+int push_luavalue(const Light& light);
+int push_luavalue(const MarketData& market);
+int push_luavalue(const NPCData& data);

@@ -1,0 +1,179 @@
+#include "client/things/thing_type_manager.h"
+
+#include <charconv>
+#include <cstdint>
+#include <exception>
+
+#include "core/exception.h"
+#include "core/file_stream.h"
+#include "core/logger.h"
+#include "core/resource_manager.h"
+#include "core/vtml_document.h"
+#include "lua/lua_interface.h"
+
+ThingTypeManager g_things;
+
+namespace {
+
+constexpr uint16_t FirstItemId = 100;
+
+// Override files name categories by these tags.
+ThingCategory categoryOfTag(const VTMLNode& node)
+{
+    const std::string tag = node.tag();
+    if (tag == "items")
+        return ThingCategoryItem;
+    if (tag == "creatures")
+        return ThingCategoryCreature;
+    if (tag == "effects")
+        return ThingCategoryEffect;
+    if (tag == "missiles")
+        return ThingCategoryMissile;
+    throw VTMLException(node, "not a valid thing category");
+}
+
+// The whole tag must be a decimal number that fits an id.
+uint16_t idOfTag(const std::string& tag)
+{
+    uint32_t id = 0;
+    const auto [end, error] = std::from_chars(tag.data(), tag.data() + tag.size(), id);
+    if (tag.empty() || error != std::errc() || end != tag.data() + tag.size() || id > UINT16_MAX)
+        throw stdext::cast_exception();
+    return static_cast<uint16_t>(id);
+}
+
+} // namespace
+
+ThingTypeManager::ThingTypeManager() : m_nullThingType(std::make_shared<ThingType>()) {}
+
+void ThingTypeManager::resetThingTypes()
+{
+    m_nullThingType = std::make_shared<ThingType>();
+    for (auto& list : m_thingTypes) {
+        const bool wasEmpty = list.empty();
+        list.resize(1);
+        if (wasEmpty)
+            list[0] = m_nullThingType;
+    }
+}
+
+void ThingTypeManager::clearCategories()
+{
+    for (auto& list : m_thingTypes)
+        list.clear();
+    m_nullThingType.reset();
+}
+
+bool ThingTypeManager::loadDat(std::string file)
+{
+    m_datLoaded = false;
+    m_datSignature = 0;
+    m_contentRevision = 0;
+    file = ResourceManager::guessFilePath(file, "dat");
+    try {
+        const FileStreamPtr fin = g_resources.openFile(file);
+        fin->cache();
+
+        m_datSignature = fin->getU32();
+        m_contentRevision = static_cast<uint16_t>(m_datSignature);
+
+        std::array<uint16_t, ThingLastCategory> counts{};
+        for (int category = 0; category < ThingLastCategory; ++category) {
+            counts[category] = fin->getU16();
+            m_thingTypes[category].assign(size_t{counts[category]} + 1, m_nullThingType);
+        }
+
+        for (int category = 0; category < ThingLastCategory; ++category) {
+            const uint32_t firstId = category == ThingCategoryItem ? FirstItemId : 1;
+            // A wider counter: the last id of a full category is 65535.
+            for (uint32_t id = firstId; id <= counts[category]; ++id) {
+                auto type = std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_typePool));
+                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), *fin);
+                m_thingTypes[category][id] = std::move(type);
+            }
+        }
+
+        m_datLoaded = true;
+        if (g_lua.hasState())
+            g_lua.callGlobalField("g_things", "onLoadDat", file);
+        return true;
+    } catch (const std::exception& e) {
+        g_logger.error("Failed to read dat '{}': {}'", file, e.what());
+        return false;
+    }
+}
+
+bool ThingTypeManager::loadVtml(std::string file)
+{
+    file = ResourceManager::guessFilePath(file, "vtml");
+    try {
+        const VTMLDocumentPtr document = VTMLDocument::parse(file);
+        for (const auto& categoryNode : document->children()) {
+            const ThingCategory category = categoryOfTag(*categoryNode);
+            for (const auto& idNode : categoryNode->children()) {
+                const ThingTypePtr& type = getThingType(idOfTag(idNode->tag()), category);
+                // The null type is shared by every unused slot: it is never patched.
+                if (!type || type->isNull())
+                    throw VTMLException(*idNode, "thing not found");
+                type->unserializeVtml(*idNode);
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        g_logger.error("Failed to read dat vtml '{}': {}'", file, e.what());
+        return false;
+    }
+}
+
+bool ThingTypeManager::isValidId(uint16_t id, ThingCategory category) const
+{
+    if (category >= ThingLastCategory || id >= m_thingTypes[category].size()) {
+        g_logger.error("Invalid thing type client id {} in category {}", id, static_cast<int>(category));
+        return false;
+    }
+    return true;
+}
+
+const ThingTypePtr& ThingTypeManager::getThingType(uint16_t id, ThingCategory category) const
+{
+    if (!isValidId(id, category))
+        return m_nullThingType;
+    return m_thingTypes[category][id];
+}
+
+ThingType* ThingTypeManager::getRawThingType(uint16_t id, ThingCategory category) const
+{
+    if (!isValidId(id, category))
+        return nullptr;
+    return m_thingTypes[category][id].get();
+}
+
+const ThingTypeList& ThingTypeManager::getThingTypes(ThingCategory category) const
+{
+    if (category >= ThingLastCategory)
+        throw stdext::exception("invalid thing type category {}", static_cast<int>(category));
+    return m_thingTypes[category];
+}
+
+ThingTypeList ThingTypeManager::findThingTypeByAttr(ThingAttr attr, ThingCategory category) const
+{
+    const ThingTypeList& types = getThingTypes(category);
+    ThingTypeList found;
+    const uint64_t flag = ThingType::attrToFlag(attr);
+    if (flag == 0)
+        return found;
+    for (const ThingTypePtr& type : types) {
+        if (type && (type->getFlags() & flag) != 0)
+            found.push_back(type);
+    }
+    return found;
+}
+
+std::string ThingTypeManager::getCyclopediaItemName(uint16_t id) const
+{
+    const ThingTypePtr& type = getThingType(id, ThingCategoryItem);
+    if (!type || type->isNull())
+        return {};
+    const std::string& marketName = type->getMarketData().name;
+    return marketName.empty() ? type->getName() : marketName;
+}

@@ -1,0 +1,104 @@
+// g_game's version and feature functions, g_gameConfig and the sprite singletons as scripts see them, and the
+// client's start-up and shutdown.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "client/api/client_api_fixture.h"
+
+namespace {
+
+class GameApiTest : public ClientApiTest, public testing::WithParamInterface<LuaCase>
+{
+};
+
+const LuaCase GameCases[] = {
+    {"VersionsAreCheckedAndClearFeatures", R"(
+        raises(function() g_game.setClientVersion(739) end, 'Client version 739 not supported')
+        raises(function() g_game.setProtocolVersion(1412) end, 'Protocol version 1412 not supported')
+        g_gameConfig.setLastSupportedVersion(1098)
+        g_game.setClientVersion(1098)
+        g_game.enableFeature(59)
+        eq(g_game.getFeature(59), true)
+        g_game.setFeature(59, false)
+        eq(g_game.getFeature(59), false)
+        g_game.enableFeature(137)
+        g_game.setClientVersion(0)
+        eq(g_game.getFeature(137), false, 'a new client version clears the features')
+        eq(g_game.getClientVersion(), 0))"},
+    {"FeaturesStopAt137", R"(
+        eq(g_game.getFeature(137), false)
+        raises(function() g_game.getFeature(138) end, 'invalid bitset position')
+        raises(function() g_game.enableFeature(138) end, 'invalid bitset position'))"},
+    {"ProtobufNeedsANewProtocolWithoutFeature100", R"(
+        g_gameConfig.setLastSupportedVersion(1310)
+        g_game.setProtocolVersion(1310)
+        eq(g_game.getProtocolVersion(), 1310)
+        eq(g_game.isUsingProtobuf(), true)
+        g_game.enableFeature(100)
+        eq(g_game.isUsingProtobuf(), false))"},
+    {"CustomOperatingSystem", R"(
+        eq(g_game.getOs(), 10)
+        g_game.setCustomOs(11)
+        eq(g_game.getOs(), 11)
+        g_game.setCustomOs(0))"},
+    {"GameConfiguration", R"(
+        eq(g_gameConfig.getSpriteSize(), 32)
+        eq(g_gameConfig.isExtendedViewUI(), false)
+        eq(g_gameConfig.isUseCropSizeForUIDraw(), true)
+        eq(g_gameConfig.getShieldBlinkTicks(), 500)
+        eq(g_gameConfig.isDrawingInformationByWidget(), false)
+        eq(g_gameConfig.isAdjustCreatureInformationBasedCropSize(), false))"},
+    {"SpritesBeforeAnyFile", R"(
+        eq(g_sprites.isLoaded(), false)
+        eq(g_sprites.loadSpr('/nowhere'), false)
+        eq(g_sprites.getSpritesCount(), 0)
+        g_sprites.unload()
+        g_spriteAppearances.saveSpriteToFile(1, '/none.png')
+        eq(g_resources.fileExists('/none.png'), false))"},
+    {"NoOtherSingletonFunctions", R"(
+        eq(g_spriteAppearances.setDrawViewportEdge, nil)
+        eq(g_things.onLoadDat, nil)
+        eq(type(g_things.loadDat), 'function'))"},
+};
+
+} // namespace
+
+TEST_P(GameApiTest, Passes) { expectPasses(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, GameApiTest, testing::ValuesIn(GameCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(ClientApiTest, ScriptsSaveSheetSprites)
+{
+    g_spriteAppearances.setPath("/");
+    g_spriteAppearances.setSpriteSheets({std::make_shared<SpriteSheet>(1000, 1035, 3,
+                                                                       "sheets/sprites-1000-1035.bmp.lzma")});
+    expectPasses({"save", R"(
+        g_spriteAppearances.saveSpriteToFile(1006, '/sprite.png')
+        g_spriteAppearances.saveSheetToFileBySprite(1006, '/sheet.png')
+        eq(g_resources.fileExists('/sprite.png'), true)
+        eq(g_resources.fileExists('/sheet.png'), true))"});
+}
+
+TEST_F(ClientApiTest, InitLoadsTheConfigurationAndTerminateEmptiesTheCatalogs)
+{
+    dir.write("data/setup.vtml", "game\n  sprite-size: 64\n");
+    Client::init();
+    EXPECT_EQ(g_gameConfig.getSpriteSize(), 64);
+    EXPECT_TRUE(g_things.getThingType(0, ThingCategoryItem)->isNull());
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryMissile).size(), 1u);
+    expectPasses({"registered", "eq(type(g_things.getThingType), 'function')"});
+
+    g_gameConfig.setLastSupportedVersion(860);
+    g_game.setClientVersion(860);
+    g_game.enableFeature(56);
+    ASSERT_TRUE(g_things.loadDat("/860/things"));
+    ASSERT_TRUE(g_sprites.loadSpr("/860/things"));
+    Client::terminate();
+    EXPECT_TRUE(g_things.getThingTypes(ThingCategoryItem).empty());
+    EXPECT_EQ(g_sprites.getSpritesCount(), 0u);
+    bool loading = false;
+    EXPECT_EQ(g_sprites.getSpriteImage(1, loading), nullptr);
+
+    dir.write("data/setup.vtml", "game\n  sprite-size: 32\n");
+    g_gameConfig.load();
+}

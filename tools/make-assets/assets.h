@@ -1,0 +1,16 @@
+// Generates one consistent asset folder: per client version a dat and an spr file, and the manifest.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+struct AssetOptions
+{
+    std::filesystem::path out;
+    uint32_t seed = 1;
+    uint32_t itemTypes = 300;
+    uint32_t sprites = 600;
+};
+
+// Throws std::runtime_error on a file that cannot be written.
+void generateAssets(const AssetOptions& options);

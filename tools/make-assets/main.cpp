@@ -1,0 +1,87 @@
+// make-assets: writes synthetic game assets for the tests, the benchmarks and the sample work directory.
+// Everything follows from the options, so the same command always writes the same bytes.
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "assets.h"
+#include "sprite_rule.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>]\n"
+    "\n"
+    "Writes one consistent set of synthetic assets into <folder>:\n"
+    "  <version>/things.dat, <version>/things.spr   for the client versions 740, 760, 800, 860 and 1098,\n"
+    "                                               each in its version's layout and attribute numbering\n"
+    "  cwm/things.cwm                               120 sprites of 64 x 64 pixels as PNG images\n"
+    "  sheets/*.bmp.lzma                            LZMA sprite sheets of several cell layouts, some\n"
+    "                                               without the LZMA end marker (see the manifest)\n"
+    "  manifest.json, manifest.lua                  per set the version, the game features the files are\n"
+    "                                               written for, the sprite size, the signatures and\n"
+    "                                               counts, and the expected values of known thing types\n"
+    "spr sprites are 32 x 32 pixels, stored with 3-byte pixels (4-byte in sets written for feature 56).\n"
+    "The 1098 set's missile count is 65535, the largest a dat can state.\n"
+    "\n"
+    "Options:\n"
+    "  --out <folder>   where to write (made when missing)\n"
+    "  --seed <n>       the seed every value follows from (default 1)\n"
+    "  --types <n>      item types per dat (default 300); large values make large sets\n"
+    "  --sprites <n>    rule sprites per spr file before the special sprites (default 600)\n"
+    "  --help           this text\n"
+    "\n";
+
+bool parseNumber(std::string_view text, uint32_t& out)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    AssetOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            std::fputs(SpriteRuleText, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "make-assets: %s needs a value\n%s", argv[i], Usage);
+            return 2;
+        }
+        const std::string_view value = argv[++i];
+        bool ok = true;
+        if (arg == "--out")
+            options.out = std::string(value);
+        else if (arg == "--seed")
+            ok = parseNumber(value, options.seed);
+        else if (arg == "--types")
+            ok = parseNumber(value, options.itemTypes) && options.itemTypes <= 65535 - 99;
+        else if (arg == "--sprites")
+            ok = parseNumber(value, options.sprites) && options.sprites > 0 && options.sprites <= 60000;
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "make-assets: bad option %s %s\n%s", argv[i - 1], argv[i], Usage);
+            return 2;
+        }
+    }
+    if (options.out.empty()) {
+        std::fprintf(stderr, "make-assets: --out is required\n%s", Usage);
+        return 2;
+    }
+    try {
+        generateAssets(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make-assets: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
