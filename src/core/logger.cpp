@@ -145,6 +145,7 @@ void Logger::write(Fw::LogLevel level, std::string_view text)
         }
 
         m_history.push_back({level, written, now});
+        ++m_historyCount;
         if (m_history.size() > MaxHistory)
             m_history.pop_front();
         notify = m_onLog && !t_runningOnLog;
@@ -277,4 +278,10 @@ std::vector<Logger::LogMessage> Logger::getHistory() const
 {
     std::lock_guard lock(m_mutex);
     return {m_history.begin(), m_history.end()};
+}
+
+uint64_t Logger::getHistoryCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_historyCount;
 }

@@ -88,6 +88,8 @@ public:
     int16_t getLogicThread() const { return m_logicThread; }
 
     std::vector<LogMessage> getHistory() const;
+    // How many messages entered the history since start-up, including those it has since dropped.
+    uint64_t getHistoryCount() const;
 
 private:
     bool mustRepostFromThisThread() const;
@@ -97,6 +99,7 @@ private:
 
     mutable std::mutex m_mutex; // guards m_history, m_onLog, m_outFile and the sinks
     std::deque<LogMessage> m_history;
+    uint64_t m_historyCount{0};
     OnLogCallback m_onLog;
     std::ofstream m_outFile;
     std::atomic<Fw::LogLevel> m_level{Fw::LogDebug};

@@ -1,9 +1,9 @@
-// Reads what `g_logger` logged after a point of a test: a LogMark remembers how long the history was when made.
-// Tests only; make and read a mark on the test's thread (messages from other threads count once written).
+// Reads what `g_logger` logged after a point of a test: a LogMark remembers how many messages had entered the
+// history when made. Tests only; make and read a mark on the test's thread (messages from other threads count
+// once written).
 //
-// The history keeps the newest Logger::MaxHistory messages, so a mark is an index that holds only until the
-// history is full; a mark read then fails the test instead of answering with the wrong messages. Tests run
-// one per process, far from that limit.
+// The history keeps the newest Logger::MaxHistory messages, so a mark read after more than that many newer
+// messages fails the test instead of answering with only part of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,19 +19,25 @@
 class LogMark
 {
 public:
-    LogMark() : m_start(g_logger.getHistory().size()) {}
+    LogMark() : m_start(g_logger.getHistoryCount()) {}
 
     // Every message logged since the mark, oldest first.
     std::vector<Logger::LogMessage> records() const
     {
-        std::vector<Logger::LogMessage> history = g_logger.getHistory();
-        if (history.size() >= Logger::MaxHistory) {
-            ADD_FAILURE() << "the log history is full (" << history.size()
-                          << " messages): a mark made at " << m_start << " no longer tells what came after it";
+        // Read the count and the history together: a message written between the two would shift the cut.
+        uint64_t count = 0;
+        std::vector<Logger::LogMessage> history;
+        do {
+            count = g_logger.getHistoryCount();
+            history = g_logger.getHistory();
+        } while (count != g_logger.getHistoryCount());
+        const uint64_t since = count - m_start;
+        if (since > history.size()) {
+            ADD_FAILURE() << since << " messages were logged since the mark, more than the history keeps ("
+                          << Logger::MaxHistory << ")";
             return {};
         }
-        const auto start = static_cast<std::ptrdiff_t>(std::min(m_start, history.size()));
-        history.erase(history.begin(), history.begin() + start);
+        history.erase(history.begin(), history.end() - static_cast<std::ptrdiff_t>(since));
         return history;
     }
 
@@ -56,7 +62,7 @@ public:
     }
 
 private:
-    size_t m_start;
+    uint64_t m_start;
 };
 
 // The newest message's text, or "" when nothing was logged yet.
