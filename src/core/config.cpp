@@ -23,6 +23,25 @@ bool keyReadsBack(const std::string& key)
     }
 }
 
+// The first part of the entry's subtree that the file would not give back as it is: the name of an entry
+// that would read back as another, or a value that would change; empty when the whole subtree reads back.
+std::string subtreeProblem(const VTMLNode& entry)
+{
+    for (const VTMLNodePtr& child : entry.allChildren()) {
+        const std::string tag = child->tag();
+        if (!tag.empty() && !keyReadsBack(tag))
+            return fmt::format("a settings file cannot hold the name '{}' of an entry in it", tag);
+        if (const std::string problem = VTMLEmitter::valueProblem(*child); !problem.empty()) {
+            if (tag.empty())
+                return fmt::format("a settings file cannot hold the value of a list item in it: {}", problem);
+            return fmt::format("a settings file cannot hold the value of its entry '{}': {}", tag, problem);
+        }
+        if (std::string problem = subtreeProblem(*child); !problem.empty())
+            return problem;
+    }
+    return {};
+}
+
 } // namespace
 
 Config::Config() : m_document(VTMLDocument::create())
@@ -113,13 +132,25 @@ std::string Config::getValue(const std::string& key) const
     return node ? node->valueAs<std::string>() : std::string();
 }
 
-bool Config::acceptsKey(const std::string& key) const
+bool Config::store(const VTMLNodePtr& entry, Placement placement)
 {
-    if (keyReadsBack(key))
-        return true;
-    g_logger.error("Unable to set '{}' in configuration file '{}': a settings file cannot hold that key", key,
-                   m_fileName);
-    return false;
+    const std::string key = entry->tag();
+    std::string problem;
+    if (!keyReadsBack(key))
+        problem = "a settings file cannot hold that key";
+    else if (const std::string valueProblem = VTMLEmitter::valueProblem(*entry); !valueProblem.empty())
+        problem = "a settings file cannot hold that value: " + valueProblem;
+    else
+        problem = subtreeProblem(*entry);
+    if (!problem.empty()) {
+        g_logger.error("Unable to set '{}' in configuration file '{}': {}", key, m_fileName, problem);
+        return false;
+    }
+
+    if (placement == Placement::AfterRemoving)
+        remove(key);
+    document()->addChild(entry);
+    return true;
 }
 
 void Config::setValue(const std::string& key, const std::string& value)
@@ -128,9 +159,7 @@ void Config::setValue(const std::string& key, const std::string& value)
         remove(key);
         return;
     }
-    if (!acceptsKey(key))
-        return;
-    document()->addChild(VTMLNode::create(key, value));
+    (void)store(VTMLNode::create(key, value), Placement::ByUniqueRule);
 }
 
 std::vector<std::string> Config::getList(const std::string& key) const
@@ -145,13 +174,14 @@ std::vector<std::string> Config::getList(const std::string& key) const
 
 void Config::setList(const std::string& key, const std::vector<std::string>& list)
 {
-    remove(key);
-    if (list.empty() || !acceptsKey(key))
+    if (list.empty()) {
+        remove(key);
         return;
+    }
     const VTMLNodePtr node = VTMLNode::create(key, true);
     for (const std::string& item : list)
         node->appendValue(item);
-    document()->addChild(node);
+    (void)store(node, Placement::AfterRemoving);
 }
 
 void Config::remove(const std::string& key)
@@ -181,15 +211,17 @@ VTMLNodePtr Config::copyAs(const std::string& key, const VTMLNodePtr& node)
 
 void Config::setNode(const std::string& key, const VTMLNodePtr& node)
 {
-    remove(key);
-    if (node && acceptsKey(key))
-        document()->addChild(copyAs(key, node));
+    if (!node) {
+        remove(key);
+        return;
+    }
+    (void)store(copyAs(key, node), Placement::AfterRemoving);
 }
 
 void Config::mergeNode(const std::string& key, const VTMLNodePtr& node)
 {
-    if (node && acceptsKey(key))
-        document()->addChild(copyAs(key, node));
+    if (node)
+        (void)store(copyAs(key, node), Placement::ByUniqueRule);
 }
 
 VTMLNodePtr Config::getOrCreateNode(const std::string& key, const VTMLNodePtr& defaultNode)
@@ -198,10 +230,7 @@ VTMLNodePtr Config::getOrCreateNode(const std::string& key, const VTMLNodePtr& d
         return node;
     if (!defaultNode)
         return nullptr;
-    if (!acceptsKey(key))
-        return defaultNode;
-    setNode(key, defaultNode);
-    if (!m_fileName.empty())
+    if (store(copyAs(key, defaultNode), Placement::AfterRemoving) && !m_fileName.empty())
         (void)save();
     return defaultNode;
 }

@@ -3,8 +3,11 @@
 //
 // A settings file that exists but does not parse is not lost: its bytes are kept and written as
 // "<name>.bak" before the first save replaces it. A Config without a document (after unload) acts as an
-// empty one. A key that the file's text form cannot hold (one that would read back as another key, or
-// break the file) is refused with an error, and nothing is stored under it.
+// empty one. What the file's text form cannot hold is refused with an error naming the key, the problem
+// and the file, and the refused set changes nothing: a key that would read back as another key or break
+// the file, a value that would read back as another (values that would be trimmed or taken for "~",
+// a list, a block or a "$" reference are written in quotes, so only values that quotes cannot hold
+// either are refused), and entries of a stored node with such names or values.
 // Lua thread only (the main thread during start-up and shutdown).
 #pragma once
 
@@ -55,8 +58,15 @@ public:
     VTMLNodePtr getOrCreateNode(const std::string& key, const VTMLNodePtr& defaultNode = nullptr);
 
 private:
-    // True when the key reads back from the file as itself; otherwise logs the refusal.
-    bool acceptsKey(const std::string& key) const;
+    enum class Placement
+    {
+        ByUniqueRule, // in place of the key's node, or merged into it (VTMLNode::addChild)
+        AfterRemoving, // the key's node removed first, the entry added at the end
+    };
+
+    // Adds the entry, tagged with its key, when it reads back from the file as it is; otherwise logs the
+    // refusal and returns false.
+    [[nodiscard]] bool store(const VTMLNodePtr& entry, Placement placement);
     // The document, made fresh when there is none.
     const VTMLDocumentPtr& document();
     // A unique copy of the node tagged with the key.

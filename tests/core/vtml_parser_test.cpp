@@ -7,6 +7,7 @@
 
 #include "core/logger.h"
 #include "core/vtml_document.h"
+#include "core/vtml_emitter.h"
 #include "core/vtml_parser.h"
 #include "support/log_history.h"
 
@@ -342,6 +343,60 @@ TEST(VTMLEmitter, UrlKeysWithAValueEndingInAColonReadBack)
         EXPECT_EQ(second->valueAs<std::string>(), value);
         EXPECT_EQ(second->childValueOr("c", ""), "1") << value;
     }
+}
+
+TEST(VTMLEmitter, ValuesThatWouldReadBackChangedAreQuoted)
+{
+    // The stored value, and its line as written: plain, in quotes, or as a block when quotes cannot hold it.
+    const std::vector<ParseCase> cases{
+        {"a: b", "k: a: b"},
+        {"say \"hi\" C:\\temp", "k: say \"hi\" C:\\temp"},
+        {"$", "k: $"},
+        {" x", "k: \" x\""},
+        {"x\t", "k: \"x\t\""},
+        {"~", "k: \"~\""},
+        {"[a]", "k: \"[a]\""},
+        {"|-", "k: \"|-\""},
+        {"$x", "k: \"$x\""},
+        // Its text cast is "q" in quotes.
+        {"\"\\\"q\\\"\"", "k: \"\\\"q\\\"\""},
+        {"a\n \nb", "k: \"a\\n \\nb\""},
+        {" C:\\temp", "k: |-\n   C:\\temp"},
+        // Cannot be held: written as before.
+        {"[C:\\temp]", "k: [C:\\temp]"},
+    };
+    for (const ParseCase& c : cases) {
+        const VTMLNodePtr node = VTMLNode::create("k", std::string());
+        node->setValue(c.text);
+        EXPECT_EQ(node->emit(), c.tree) << escaped(c.text);
+        if (!VTMLEmitter::valueProblem(*node).empty())
+            continue;
+        const VTMLNodePtr back = parseText(node->emit() + "\n")->findChild("k");
+        ASSERT_NE(back, nullptr) << escaped(c.text);
+        EXPECT_EQ(back->valueAs<std::string>(), node->valueAs<std::string>());
+    }
+    EXPECT_EQ(VTMLEmitter::valueProblem(*VTMLNode::create("k", "[C:\\temp]")),
+              "it would read back as a list, and quoting cannot hold its backslash sequences");
+
+    // A definition keeps "$" values in the tree; list items are quoted like any value.
+    EXPECT_EQ(VTMLNode::create("&v", "$w")->emit(), "&v: $w");
+    const VTMLNodePtr list = VTMLNode::create("l", true);
+    list->appendValue("~");
+    list->appendValue("x");
+    EXPECT_EQ(list->emit(), "l:\n  - \"~\"\n  - x");
+}
+
+TEST(VTMLEmitter, ValueOverSeveralLinesWithEntriesBelowIsQuoted)
+{
+    const VTMLDocumentPtr document = VTMLDocument::create();
+    const VTMLNodePtr text = VTMLNode::create("text", "a\nb");
+    text->addChild(VTMLNode::create("c", "1"));
+    document->addChild(text);
+    EXPECT_EQ(document->emit(), "text: \"a\\nb\"\n  c: 1\n");
+    const VTMLNodePtr back = parseText(document->emit())->findChild("text");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->valueAs<std::string>(), "a\nb");
+    EXPECT_EQ(back->childValueOr("c", ""), "1");
 }
 
 TEST(VTMLEmitter, NodeEmitStartsAtDepthZero)
