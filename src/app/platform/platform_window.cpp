@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/logger.h"
+#include "core/thread_number.h"
 #include "graphics/image.h"
 
 namespace {
@@ -25,6 +26,14 @@ int PlatformWindow::loadMouseCursor(const std::string& file, const Point& hotSpo
         return -1;
     }
     return internalLoadMouseCursor(image, hotSpot);
+}
+
+bool PlatformWindow::isOnMainThread(std::string_view operation)
+{
+    if (stdext::threadNumber() == g_mainThreadNumber)
+        return true;
+    g_logger.warning("Window operation '{}' ignored: it may run on the main thread only", operation);
+    return false;
 }
 
 bool PlatformWindow::isKeyPressed(Fw::Key key) const
