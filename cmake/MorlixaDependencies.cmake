@@ -31,5 +31,6 @@ pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 # The HTTP login (Debian builds cpp-httplib as a library with OpenSSL: take its defines from pkg-config).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(nlohmann_json REQUIRED)
-# WebSocket connections (Beast and Asio, header-only), kept to one source file of the network layer.
-find_package(Boost 1.74 REQUIRED)
+# WebSocket connections (Beast and Asio, header-only), kept to one source file of the network layer; the
+# scripts' regular expressions (Boost.Regex, whose matcher keeps its backtracking state off the stack).
+find_package(Boost 1.74 REQUIRED COMPONENTS regex)
