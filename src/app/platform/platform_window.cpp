@@ -45,6 +45,8 @@ bool PlatformWindow::isMouseButtonPressed(Fw::MouseButton button) const
 {
     if (button == Fw::MouseNoButton)
         return m_mouseButtonsPressed != 0;
+    if (button > Fw::MouseExtra2Button)
+        return false;
     return (m_mouseButtonsPressed & (1u << button)) != 0;
 }
 

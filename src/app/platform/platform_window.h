@@ -110,7 +110,7 @@ public:
 
     // Codes above the last key are never pressed and have no delay.
     bool isKeyPressed(Fw::Key key) const;
-    // Button 0 asks whether any button is pressed.
+    // Button 0 asks whether any button is pressed; codes above the last button are never pressed.
     bool isMouseButtonPressed(Fw::MouseButton button) const;
     void setKeyDelay(Fw::Key key, uint8_t milliseconds);
 
