@@ -70,6 +70,12 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     registerFrameworkLuaFunctions();
 }
 
+void Application::setName(std::string_view name)
+{
+    m_name = name;
+    updateCrashReportIdentity();
+}
+
 void Application::poll()
 {
     handleExitSignal();

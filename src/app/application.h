@@ -35,7 +35,8 @@ public:
     virtual bool close();
     virtual void restart();
 
-    void setName(std::string_view name) { m_name = name; }
+    // The crash report names the application by its current name.
+    void setName(std::string_view name);
     void setCompactName(std::string_view name) { m_compactName = name; }
     void setOrganizationName(std::string_view name) { m_organizationName = name; }
 
