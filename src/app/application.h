@@ -33,6 +33,7 @@ public:
     virtual void exit();
     // Asks the scripts ("onClose"); returns true when they veto, false when the application exits.
     virtual bool close();
+    // Starts the program again with the arguments this run got after its program path, then exits.
     virtual void restart();
 
     // The crash report names the application by its current name.
