@@ -21,7 +21,10 @@ struct JpegErrors
     std::jmp_buf jump;
 };
 
-extern "C" void jumpOnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+extern "C" void jumpOnJpegError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
 
 // Warnings about corrupt data are not errors: what can be decoded is kept, silently.
 extern "C" void ignoreJpegMessage(j_common_ptr) {}

@@ -241,7 +241,8 @@ TEST(Jpeg, HostileBytesGiveNullWithoutEndingTheProgram)
 TEST(Jpeg, GreyAndCmykBecomeRgba)
 {
     const Bytes grey = encodeJpeg(2, 1, JCS_GRAYSCALE, 1, {200, 200});
-    EXPECT_THAT(pixelsOf(loadJPEG(grey.data(), grey.size())), PixelsNear(Bytes{200, 200, 200, 255, 200, 200, 200, 255}, 2));
+    EXPECT_THAT(pixelsOf(loadJPEG(grey.data(), grey.size())),
+                PixelsNear(Bytes{200, 200, 200, 255, 200, 200, 200, 255}, 2));
 
     // Adobe's inverted CMYK: full yellow and magenta ink over no black is red.
     const Bytes cmyk = encodeJpeg(1, 1, JCS_CMYK, 4, {255, 0, 0, 255});
