@@ -20,6 +20,9 @@ pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)
+# JPEG (libjpeg-turbo) and GIF (giflib) pictures.
+find_package(JPEG REQUIRED)
+find_package(GIF 5 REQUIRED)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
@@ -31,5 +34,6 @@ pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 # The HTTP login (Debian builds cpp-httplib as a library with OpenSSL: take its defines from pkg-config).
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(nlohmann_json REQUIRED)
-# WebSocket connections (Beast and Asio, header-only), kept to one source file of the network layer.
-find_package(Boost 1.74 REQUIRED)
+# WebSocket connections (Beast and Asio, header-only), kept to one source file of the network layer; the
+# scripts' regular expressions (Boost.Regex, whose matcher keeps its backtracking state off the stack).
+find_package(Boost 1.74 REQUIRED COMPONENTS regex)

@@ -4,11 +4,12 @@
 #include <endian.h>
 
 #include <exception>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <boost/regex.hpp>
 
 #include "api/framework_api_parts.h"
 #include "core/color.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-// std::regex matches recursively: a long text can overflow the stack, so longer texts are refused.
+// Boost.Regex keeps its backtracking state on the heap and gives up on runaway patterns, so no text can
+// overflow the stack; the cap bounds the work one call may take.
 constexpr size_t MaxRegexTextSize = 64 * 1024;
 // A pattern that matches the empty string would otherwise loop forever over the same remainder.
 constexpr size_t MaxRegexMatches = 10000;
@@ -86,26 +88,29 @@ std::vector<std::vector<std::string>> regexMatch(const std::string& text, const 
                          MaxRegexTextSize);
         return entries;
     }
-    std::regex expression;
+    boost::regex expression;
     try {
-        expression.assign(pattern);
-    } catch (const std::regex_error&) {
+        expression.assign(pattern, boost::regex::ECMAScript);
+    } catch (const std::exception&) {
         return entries;
     }
     try {
-        std::string rest = text;
-        std::smatch match;
-        // Each search starts on the remainder as on a new string, so anchors see its start.
-        while (entries.size() < MaxRegexMatches && std::regex_search(rest, match, expression)) {
+        // Each search starts where the last match ended, as on a new string: anchors and look-behinds
+        // see the start of the remainder.
+        auto rest = text.cbegin();
+        boost::smatch match;
+        while (entries.size() < MaxRegexMatches && boost::regex_search(rest, text.cend(), match, expression)) {
             std::vector<std::string> groups;
             groups.reserve(match.size());
             for (const auto& group : match)
                 groups.push_back(group.matched ? group.str() : std::string());
             entries.push_back(std::move(groups));
-            rest = match.suffix().str();
+            rest = match[0].second;
         }
-    } catch (const std::regex_error&) {
-        // What was gathered before the failing search stands.
+    } catch (const std::exception& e) {
+        // Too complex a search (or too much backtracking state): what was gathered before it stands.
+        g_logger.warning("regexMatch: gave up matching '{}' after {} matches: {}", pattern, entries.size(),
+                         e.what());
     }
     return entries;
 }

@@ -1,4 +1,5 @@
 // g_platform, g_window and g_mouse: operating-system services, the one window and the cursors.
+#include <cstdint>
 #include <string_view>
 
 #include "api/framework_api_parts.h"
@@ -6,6 +7,22 @@
 #include "app/platform/platform.h"
 #include "app/platform/platform_window.h"
 #include "lua/lua_interface.h"
+
+namespace {
+
+// Key and button codes come from scripts as plain numbers: one outside the enumeration names nothing, and
+// must not be cut down to 8 bits onto a real key or button.
+bool isKeyCode(int64_t code) { return code >= 0 && code < PlatformWindow::KeyCount; }
+bool isButtonCode(int64_t code) { return code >= Fw::MouseNoButton && code <= Fw::MouseExtra2Button; }
+
+bool isKeyPressed(int64_t key) { return isKeyCode(key) && g_window.isKeyPressed(static_cast<Fw::Key>(key)); }
+
+bool isButtonPressed(int64_t button)
+{
+    return isButtonCode(button) && g_window.isMouseButtonPressed(static_cast<Fw::MouseButton>(button));
+}
+
+} // namespace
 
 namespace frameworkapi {
 
@@ -81,14 +98,17 @@ void registerWindow()
     bind("getY", &W::getY);
     bind("getMousePosition", &W::getMousePosition);
     bind("getKeyboardModifiers", &W::getKeyboardModifiers);
-    bind("isKeyPressed", &W::isKeyPressed);
-    bind("isMouseButtonPressed", &W::isMouseButtonPressed);
+    g_lua.bindClassStaticFunction("g_window", "isKeyPressed", &isKeyPressed);
+    g_lua.bindClassStaticFunction("g_window", "isMouseButtonPressed", &isButtonPressed);
     bind("isVisible", &W::isVisible);
     bind("isFullscreen", &W::isFullscreen);
     bind("isMaximized", &W::isMaximized);
     bind("hasFocus", &W::hasFocus);
     bind("getDisplayDensity", &W::getDisplayDensity);
-    bind("setKeyDelay", &W::setKeyDelay);
+    g_lua.bindClassStaticFunction("g_window", "setKeyDelay", [](int64_t key, uint8_t milliseconds) {
+        if (isKeyCode(key))
+            g_window.setKeyDelay(static_cast<Fw::Key>(key), milliseconds);
+    });
 }
 
 void registerMouse()
@@ -101,7 +121,7 @@ void registerMouse()
     g_lua.bindSingletonFunction("g_mouse", "isCursorChanged", &Mouse::isCursorChanged, &g_mouse);
     g_lua.bindSingletonFunction("g_mouse", "setUseNativeCursor", &Mouse::setUseNativeCursor, &g_mouse);
     g_lua.bindSingletonFunction("g_mouse", "isUsingNativeCursor", &Mouse::isUsingNativeCursor, &g_mouse);
-    g_lua.bindSingletonFunction("g_mouse", "isPressed", &Mouse::isPressed, &g_mouse);
+    g_lua.bindClassStaticFunction("g_mouse", "isPressed", &isButtonPressed);
     g_lua.bindSingletonFunction("g_mouse", "getCursorId", &Mouse::getCursorId, &g_mouse);
 }
 

@@ -73,6 +73,12 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
     registerFrameworkLuaFunctions();
 }
 
+void Application::setName(std::string_view name)
+{
+    m_name = name;
+    updateCrashReportIdentity();
+}
+
 void Application::poll()
 {
     handleExitSignal();
@@ -110,7 +116,11 @@ void Application::restart()
 {
     g_lua.callGlobalField("g_app", "onRestart");
     const std::string executable = g_resources.getExecutablePath().string();
-    if (!g_platform.spawnProcess(executable, m_startupArgs)) {
+    // The new process gets its own program path from the system: passing ours too would add one more copy
+    // of it to the arguments on every restart.
+    const std::vector<std::string> arguments(m_startupArgs.begin() + (m_startupArgs.empty() ? 0 : 1),
+                                             m_startupArgs.end());
+    if (!g_platform.spawnProcess(executable, arguments)) {
         g_logger.error("Unable to restart: failed to start '{}'", executable);
         return;
     }

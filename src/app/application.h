@@ -33,9 +33,11 @@ public:
     virtual void exit();
     // Asks the scripts ("onClose"); returns true when they veto, false when the application exits.
     virtual bool close();
+    // Starts the program again with the arguments this run got after its program path, then exits.
     virtual void restart();
 
-    void setName(std::string_view name) { m_name = name; }
+    // The crash report names the application by its current name.
+    void setName(std::string_view name);
     void setCompactName(std::string_view name) { m_compactName = name; }
     void setOrganizationName(std::string_view name) { m_organizationName = name; }
 

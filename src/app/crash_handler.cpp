@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string_view>
 
 #include <cxxabi.h>
@@ -95,8 +96,15 @@ private:
 // Everything the handler needs, reserved when installing.
 alignas(16) char altStack[AltStackSize];
 char reportData[ReportCapacity];
-char headerData[4096];
-size_t headerSize = 0;
+// Two headers: the handler reads the published one while a rename writes the other.
+struct ReportHeader
+{
+    char data[4096];
+    size_t size{0};
+};
+ReportHeader headers[2];
+std::atomic<int> publishedHeader{0};
+std::mutex headerWriter;
 char executablePath[PATH_MAX] = "Unknown";
 const void* executableBase = nullptr;
 char* demangleBuffer = nullptr;
@@ -308,7 +316,8 @@ void buildAndWriteReport(FixedText& report, int fd, int signal, const siginfo_t*
     const ExceptionKind kind = exceptionKind(signal, info ? info->si_code : 0,
                                              info ? uintptr_t(info->si_addr) : 0, sp);
 
-    report.append(std::string_view(headerData, headerSize));
+    const ReportHeader& header = headers[publishedHeader.load()];
+    report.append(std::string_view(header.data, header.size));
     report.append("crash date: ");
     appendCrashDate(report);
     report.append("\nexception: ");
@@ -389,7 +398,9 @@ extern "C" void crashSignalHandler(int signal, siginfo_t* info, void* context)
 
 void prepareHeader()
 {
-    FixedText header(headerData, sizeof(headerData));
+    std::lock_guard lock(headerWriter);
+    ReportHeader& next = headers[1 - publishedHeader.load()];
+    FixedText header(next.data, sizeof(next.data));
     header.append("== application crashed\napp name: ");
     header.append(g_app.getName());
     header.append("\napp version: ");
@@ -407,10 +418,16 @@ void prepareHeader()
     header.append(" (");
     header.append(g_app.getBuildCommit());
     header.append(")\n");
-    headerSize = header.size();
+    next.size = header.size();
+    publishedHeader.store(1 - publishedHeader.load());
 }
 
 } // namespace
+
+void updateCrashReportIdentity()
+{
+    prepareHeader();
+}
 
 void installCrashHandler()
 {

@@ -7,7 +7,9 @@
 // Threads: install once, on the main thread, early in the application's initialisation; it is never
 // removed. The handler runs on the crashing thread; only the installing thread gets an alternate signal
 // stack, so a stack overflow is reported when it happens on that thread. The identity texts are taken from
-// `g_app` when installing.
+// `g_app` when installing and again whenever the application is renamed.
 #pragma once
 
 void installCrashHandler();
+// Takes the identity texts from `g_app` again (the application renames itself from its scripts). Any thread.
+void updateCrashReportIdentity();

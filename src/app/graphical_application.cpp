@@ -1,5 +1,7 @@
 #include "app/graphical_application.h"
 
+#include <cmath>
+
 #include "app/garbage_collection.h"
 #include "app/mouse.h"
 #include "app/platform/platform_window.h"
@@ -226,6 +228,11 @@ bool GraphicalApplication::isScaled() const { return g_window.getDisplayDensity(
 
 void GraphicalApplication::setHUDScale(float scale)
 {
+    // Mouse coordinates and the interface's size are divided by the scale.
+    if (!std::isfinite(scale) || scale <= 0.0f) {
+        g_logger.warning("setHUDScale: refused scale {}, it must be a positive number", scale);
+        return;
+    }
     if (g_window.getDisplayDensity() == scale)
         return;
     g_window.setDisplayDensity(scale);

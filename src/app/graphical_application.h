@@ -72,7 +72,8 @@ public:
     void doMapScreenshot(std::string file);
 
     bool isScaled() const;
-    // The display density divides mouse coordinates and the user interface's size.
+    // The display density divides mouse coordinates and the user interface's size. A scale that is not a
+    // positive number is refused with a warning.
     void setHUDScale(float scale);
     float getWindowDisplayDensity() const;
 

@@ -142,7 +142,8 @@ public:
     // The download of a path written with or without a leading "/downloads/" or "downloads/"; null when
     // there is none.
     std::shared_ptr<HttpResult> findDownload(std::string_view downloadPath) const;
-    // Decodes .xz or .lzma data; false, with the error logged, on bad data or more than LzmaOutputLimit bytes.
+    // Decodes .xz or .lzma data; false, with the error logged, on bad data, more than LzmaOutputLimit bytes,
+    // or a header asking for a dictionary larger than that output could need.
     static constexpr size_t LzmaOutputLimit = 268435456;
     static bool decompressLzma(std::string_view input, std::string& output);
     // Writes a download (LZMA-decoded when asked) into the write directory, making missing directories.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -24,6 +23,10 @@ namespace {
 
 constexpr std::string_view DownloadsDir = "downloads/";
 constexpr size_t LzmaChunk = 8192;
+// The decoder's memory is mostly its dictionary, which a header may claim at up to 4 GiB. A dictionary
+// larger than the whole output is never needed, so the limit covers one as large as the output limit plus
+// the decoder's own state; a stream that asks for more fails with a memory-limit error.
+constexpr uint64_t LzmaMemoryLimit = ResourceManager::LzmaOutputLimit + 16 * 1024 * 1024;
 
 // Ends the decoder however the decoding ends.
 struct LzmaStream
@@ -50,7 +53,7 @@ std::shared_ptr<HttpResult> ResourceManager::findDownload(std::string_view downl
 bool ResourceManager::decompressLzma(std::string_view input, std::string& output)
 {
     LzmaStream decoder;
-    const lzma_ret init = lzma_auto_decoder(&decoder.stream, std::numeric_limits<uint64_t>::max(), 0);
+    const lzma_ret init = lzma_auto_decoder(&decoder.stream, LzmaMemoryLimit, 0);
     if (init != LZMA_OK) {
         g_logger.error("Unable to initialize LZMA decoder: {}", static_cast<int>(init));
         return false;

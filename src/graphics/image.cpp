@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "core/exception.h"
-#include "core/file_stream.h"
 #include "core/logger.h"
+#include "core/physfs_output_file.h"
 #include "core/resource_manager.h"
 #include "graphics/apng.h"
 #include "graphics/image_codecs.h"
@@ -122,18 +122,19 @@ ImagePtr Image::fromQRCode(const std::string& text, int border)
 
 void Image::savePNG(const std::string& fileName) const
 {
-    const FileStreamPtr file = g_resources.createFile(fileName);
-    if (!file)
-        throw stdext::exception("failed to open file '{}' for write", fileName);
-    file->cache();
-
-    // The image is written with its own channel count, so a non-RGBA image is never read past its end.
+    // Encoded whole before the file is touched, then written by the checked writer: a failed save leaves
+    // no empty or cut-short file behind. The image is written with its own channel count, so a non-RGBA
+    // image is never read past its end.
     std::stringstream data;
     writePNGFile(data, m_size.width(), m_size.height(), m_bpp, m_pixels.empty() ? nullptr : m_pixels.data());
     const std::string bytes = data.str();
-    file->write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file->flush();
-    file->close();
+
+    // The caller reports the failure (a screenshot logs one line): opening is not logged here.
+    PhysfsOutputFile file;
+    if (!file.open(ResourceManager::toRelativePath(fileName)))
+        throw stdext::exception("failed to create file '{}': {}", fileName, PhysfsOutputFile::lastError());
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+        throw stdext::exception("failed to write file '{}'", fileName);
 }
 
 void Image::blit(const Point& dest, const ImagePtr& other)

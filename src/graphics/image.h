@@ -39,7 +39,7 @@ public:
     // Null (logged) when the text cannot be encoded.
     static ImagePtr fromQRCode(const std::string& text, int border);
 
-    // Writes an RGBA PNG into the write directory. Throws stdext::exception.
+    // Writes a PNG into the write directory. Throws stdext::exception; a failed save leaves no partial file.
     void savePNG(const std::string& fileName) const;
 
     // Copies the other image's pixels whose alpha is not 0 with their top-left corner at `dest`; pixels

@@ -1,5 +1,6 @@
-// The JPEG and GIF decoders (through stb_image) with the limits that keep hostile files from exhausting
-// memory, and a walk over a GIF's block structure that counts its frames and reads its loop count.
+// The JPEG decoder (libjpeg-turbo, jpeg_decoder.cpp) and the GIF decoder (giflib, gif_decoder.cpp) with the
+// limits that keep hostile files from exhausting memory, and a walk over a GIF's block structure that counts
+// its frames and reads its loop count. Decoding errors give null; nothing here ends the program.
 // Stateless: any thread may call them at the same time.
 #pragma once
 
@@ -26,4 +27,7 @@ GifScan scanGIF(const uint8_t* data, size_t size);
 // Null unless the bytes are a JPEG within the limits.
 ImagePtr loadJPEG(const uint8_t* data, size_t size);
 // Every frame of an animated GIF within the limits; only the first frame (with a warning) beyond them.
+// Frames are drawn onto the logical screen (transparent at first) at their offsets, clipped to it, and
+// disposed of as they ask: left, cleared to transparent, or restored to the screen before them. A frame
+// whose data ends early keeps the rows it has and is the last one.
 ImagePtr loadGIF(const uint8_t* data, size_t size);

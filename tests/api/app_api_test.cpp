@@ -3,6 +3,10 @@
 #include "api/api_test_fixture.h"
 #include "app/graphical_application.h"
 #include "app/platform/platform.h"
+#include "app/platform/platform_window.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -84,6 +88,49 @@ TEST_F(ApiTest, HudScaleIsTheWindowsDisplayDensity)
         eq(g_window.getDisplayDensity(), 2)
         g_app.setHUDScale(1)
         eq(g_app.isScaled(), false))"});
+}
+
+TEST_F(ApiTest, HudScaleRefusesScalesThatAreNotPositive)
+{
+    expectPasses({"BadHudScale", R"(
+        g_app.setHUDScale(1.5)
+        for _, scale in ipairs({0, -2, 0 / 0, math.huge}) do
+          g_app.setHUDScale(scale)
+          eq(g_window.getDisplayDensity(), 1.5, tostring(scale))
+        end
+        g_app.setHUDScale(1))"});
+    EXPECT_THAT(logged(Fw::LogWarning), ElementsAre(HasSubstr("scale 0"), HasSubstr("scale -2"),
+                                                    HasSubstr("nan"), HasSubstr("scale inf")));
+}
+
+// The window's key and button states, as its own input handling sets them.
+struct WindowInput : PlatformWindow
+{
+    using PlatformWindow::m_keys;
+    using PlatformWindow::m_mouseButtonsPressed;
+    using PlatformWindow::processKeyDown;
+    using PlatformWindow::processKeyUp;
+};
+
+TEST_F(ApiTest, CodesBeyondTheKeysAndButtonsAreNeverPressed)
+{
+    (g_window.*(&WindowInput::processKeyDown))(Fw::KeyA);
+    g_window.*(&WindowInput::m_mouseButtonsPressed) = 1u << Fw::MouseLeftButton;
+    // 65 is A, 1 the left button; each code below lands on them when cut to 8 bits or used as a shift.
+    expectPasses({"Codes", R"(
+        eq({g_window.isKeyPressed(65), g_window.isMouseButtonPressed(1), g_mouse.isPressed(1)}, {true, true, true})
+        for _, key in ipairs({65 + 256, 65 - 256, 151, 4294967296 + 65}) do
+          eq(g_window.isKeyPressed(key), false, 'key ' .. key)
+        end
+        for _, button in ipairs({33, 1 + 256, -255, 6}) do
+          eq(g_window.isMouseButtonPressed(button), false, 'button ' .. button)
+          eq(g_mouse.isPressed(button), false, 'g_mouse button ' .. button)
+        end
+        g_window.setKeyDelay(65 + 256, 200))"});
+    EXPECT_EQ((g_window.*(&WindowInput::m_keys))[Fw::KeyA].delay.load(), PlatformWindow::DefaultKeyDelay);
+
+    (g_window.*(&WindowInput::processKeyUp))(Fw::KeyA);
+    g_window.*(&WindowInput::m_mouseButtonsPressed) = 0;
 }
 
 TEST_F(ApiTest, PlatformFactsAndFiles)

@@ -2,6 +2,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -65,6 +66,8 @@ const LuaCase GlobalCases[] = {
         eq(regexMatch('a1b22', '([a-z])([0-9]+)'), {{'a1', 'a', '1'}, {'b22', 'b', '22'}})
         eq(regexMatch('aaa', '^a'), {{'a'}, {'a'}, {'a'}}, 'anchor sees each remainder')
         eq(regexMatch('ab', '(x)?b'), {{'b', ''}}, 'group that took no part')
+        eq(regexMatch('xab', '(?<=a)b'), {{'b'}}, 'look-behind')
+        eq(regexMatch('ab', 'a|(?<=a)b'), {{'a'}}, 'a look-behind sees the start of each remainder')
         eq(regexMatch('abc', '('), {}, 'bad pattern')
         eq(regexMatch('', 'a'), {}, 'empty text')
         eq(regexMatch('abc', ''), {}, 'empty pattern')
@@ -96,6 +99,25 @@ TEST_F(ApiTest, RegexMatchRefusesTextsOver64KiB)
         eq(regexMatch(string.rep('a', 65536 - 1) .. 'b', 'b'), {{'b'}}, 'at the limit')
         eq(regexMatch(string.rep('a', 65536) .. 'b', 'b'), {}, 'over the limit'))"});
     EXPECT_THAT(logged(Fw::LogWarning), ElementsAre(HasSubstr("65537 bytes")));
+}
+
+TEST_F(ApiTest, RegexMatchNeverOverflowsTheStack)
+{
+    // Each repetition of a group is one more step of backtracking state: deep enough to end a recursive matcher.
+    expectPasses({"LongRepetition", R"(
+        local text = string.rep('a', 16000)
+        local entries = regexMatch(text, '(a|b)*')
+        eq(entries[1], {text, 'a'})
+        eq(#entries, 10000, 'the empty matches at the end of the text'))"});
+    EXPECT_THAT(logged(Fw::LogWarning), IsEmpty());
+}
+
+TEST_F(ApiTest, RegexMatchGivesUpOnPathologicalPatternsWithAWarning)
+{
+    expectPasses({"Pathological", R"(
+        eq(regexMatch(string.rep('x', 64), '(x+x+)+y'), {})
+        eq(regexMatch('ab' .. string.rep('x', 64), '(a)|(x+x+)+y'), {{'a', 'a', ''}}, 'what came before stands'))"});
+    EXPECT_THAT(logged(Fw::LogWarning), ElementsAre(HasSubstr("regexMatch"), HasSubstr("regexMatch")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "api/api_test_fixture.h"
 #include "app/platform/x11_window.h"
@@ -15,6 +16,7 @@
 // Xlib last: its macros break other headers.
 #include "support/private_x_server.h"
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
@@ -98,6 +100,32 @@ TEST_F(WindowApiTest, ScreenshotWithoutANameWritesScreenshotPngIntoTheWriteDirec
     ASSERT_NE(g_threadPool, nullptr);
     g_threadPool->waitForIdle();
     EXPECT_EQ(fileOnDisk("screenshot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+TEST_F(WindowApiTest, PollFromAnotherThreadIsIgnoredWithAWarning)
+{
+    bool closeRequested = false;
+    g_window.setOnClose([&] { closeRequested = true; });
+    // A close request from the window manager waits in the window's queue.
+    Display* display = m_server->connection();
+    const auto window = static_cast<Window>(static_cast<X11Window&>(g_window).getNativeWindow());
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+
+    // Scripts run on the logic thread; the window's events belong to the main thread.
+    const LogMark mark;
+    std::thread([this] { runLua("g_window.poll()"); }).join();
+    EXPECT_FALSE(closeRequested);
+    EXPECT_THAT(mark.texts(Fw::LogWarning), ElementsAre(HasSubstr("'poll' ignored")));
+
+    EXPECT_TRUE(pumpUntil([&] { return closeRequested; }));
+    g_window.setOnClose(nullptr);
 }
 
 } // namespace

@@ -24,9 +24,11 @@ std::string readFile(const std::filesystem::path& path)
     return text.str();
 }
 
-ProgramResult crash(const TempDir& dir, const std::string& mode)
+ProgramResult crash(const TempDir& dir, const std::string& mode, const std::vector<std::string>& more = {})
 {
-    return runProgram(CRASH_PROBE_BINARY, {mode}, {.workingDir = dir.path(), .extraEnv = {}});
+    std::vector<std::string> args{mode};
+    args.insert(args.end(), more.begin(), more.end());
+    return runProgram(CRASH_PROBE_BINARY, args, {.workingDir = dir.path(), .extraEnv = {}});
 }
 
 struct CrashCase
@@ -103,4 +105,13 @@ TEST(CrashHandler, StillEndsByTheSignalWhenTheReportCannotBeWritten)
     EXPECT_THAT(result.out + result.err,
                 AllOf(HasSubstr("exception: Access violation"),
                       HasSubstr("Failed to save crash report to " + (dir / "crashreport.log").string())));
+}
+
+TEST(CrashHandler, ReportNamesTheApplicationByItsCurrentName)
+{
+    TempDir dir;
+    // Scripts rename the application after the handler was installed.
+    const ProgramResult result = crash(dir, "null-write", {"Renamed Client"});
+    EXPECT_EQ(result.status, 128 + SIGSEGV);
+    EXPECT_THAT(readFile(dir / "crashreport.log"), HasSubstr("== application crashed\napp name: Renamed Client\n"));
 }

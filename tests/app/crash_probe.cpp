@@ -1,6 +1,6 @@
-// A program for the crash handler tests: installs the handler and then crashes in the way its one argument
-// names ("null-write", "divide", "recursion", "abort", "illegal"). Its functions are exported so that the
-// report's backtrace can name them.
+// A program for the crash handler tests: installs the handler and then crashes in the way its first argument
+// names ("null-write", "divide", "recursion", "abort", "illegal"); a second argument renames the application
+// first, as init.lua does. Its functions are exported so that the report's backtrace can name them.
 #include <cstdlib>
 #include <cstdio>
 #include <string_view>
@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "app/crash_handler.h"
+#include "app/graphical_application.h"
 
 namespace crash_probe {
 
@@ -39,6 +40,8 @@ int main(int argc, char* argv[])
     setrlimit(RLIMIT_CORE, &noCore);
 
     installCrashHandler();
+    if (argc > 2)
+        g_app.setName(argv[2]);
 
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "null-write")

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -285,5 +286,108 @@ TEST(PlatformWindows, ProcessesAreFoundByTheirWindowClass)
     XDestroyWindow(display, window);
     XSync(display, False);
     EXPECT_FALSE(g_platform.isProcessRunning(className));
+    XCloseDisplay(display);
+}
+
+namespace {
+
+// A top-level window with a class hint whose _NET_WM_PID another client may set to anything.
+class ForeignWindow
+{
+public:
+    explicit ForeignWindow(Display* display)
+        : m_display(display), className("MorlixaForeignWindow" + std::to_string(getpid())),
+          m_window(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0))
+    {
+        XClassHint hint{const_cast<char*>("foreign"), const_cast<char*>(className.c_str())};
+        XSetClassHint(display, m_window, &hint);
+        XSync(display, False);
+    }
+    ~ForeignWindow()
+    {
+        XDestroyWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+
+    void claimProcessId(unsigned long value)
+    {
+        XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+        XSync(m_display, False);
+    }
+
+private:
+    Display* m_display;
+
+public:
+    const std::string className;
+
+private:
+    Window m_window;
+};
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PlatformWindows, AnIdThatReadsAsNegativeSignalsNoProcessGroup)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        GTEST_SKIP() << "needs an X display (the suite runs under xvfb-run)";
+    {
+        ForeignWindow window(display);
+        // The leader of a process group of its own: the group id is its process id.
+        ChildProcess leader("/usr/bin/setsid", {"/bin/sleep", "60"}, {});
+        ASSERT_TRUE(waitUntil([&] { return getpgid(leader.pid()) == leader.pid(); }));
+
+        // 2^32 - pid is -pid as a 32-bit signed id: the whole group.
+        window.claimProcessId((1ul << 32) - static_cast<unsigned long>(leader.pid()));
+        EXPECT_FALSE(g_platform.killProcess(window.className));
+        // (Never -1 nor 1 here: a broken check would signal every process of the user, or init.)
+        for (const unsigned long absurd : {0x80000000ul, 0ul}) {
+            window.claimProcessId(absurd);
+            EXPECT_FALSE(g_platform.killProcess(window.className)) << absurd;
+        }
+
+        // Still alive: it ends by the signal sent now, not by an earlier one.
+        leader.signal(SIGTERM);
+        EXPECT_EQ(leader.wait(10s), 128 + SIGTERM);
+    }
+    XCloseDisplay(display);
+}
+
+TEST(PlatformWindows, AProcessOfAnotherUserIsNotSignalled)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to start a process as another user";
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        GTEST_SKIP() << "needs an X display (the suite runs under xvfb-run)";
+    {
+        ForeignWindow window(display);
+        ChildProcess other("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sleep", "60"},
+                           {});
+        const std::string proc = "/proc/" + std::to_string(other.pid());
+        ASSERT_TRUE(waitUntil([&] {
+            struct stat info {};
+            return stat(proc.c_str(), &info) == 0 && info.st_uid == 65534;
+        }));
+
+        window.claimProcessId(static_cast<unsigned long>(other.pid()));
+        EXPECT_FALSE(g_platform.killProcess(window.className));
+
+        other.signal(SIGTERM);
+        EXPECT_EQ(other.wait(10s), 128 + SIGTERM);
+    }
     XCloseDisplay(display);
 }

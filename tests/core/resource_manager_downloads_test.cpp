@@ -56,6 +56,42 @@ std::string compressWithXz(const TempDir& temp, const std::string& content, cons
     return result.out;
 }
 
+// A stream of the xz tool with the dictionary size its header asks the decoder for replaced: a decoder only
+// needs at least the encoder's dictionary, so the data still decodes.
+std::string withDictionary(std::string stream, const std::string& format, uint32_t dictionaryBytes)
+{
+    if (format == "lzma") {
+        // Properties byte, then the dictionary size, little-endian.
+        for (int i = 0; i < 4; ++i)
+            stream[1 + i] = static_cast<char>(dictionaryBytes >> (8 * i));
+        return stream;
+    }
+    // .xz: the first block header (after the 12-byte stream header) holds the LZMA2 filter, whose one
+    // property byte encodes the size; the header's CRC32 follows it.
+    const size_t header = 12;
+    const size_t headerSize = (static_cast<uint8_t>(stream[header]) + 1) * 4;
+    const uint8_t flags = static_cast<uint8_t>(stream[header + 1]);
+    size_t pos = header + 2;
+    for (const uint8_t sizeFlag : {uint8_t{0x40}, uint8_t{0x80}}) {
+        if (flags & sizeFlag) {
+            while (static_cast<uint8_t>(stream[pos++]) & 0x80) {
+            }
+        }
+    }
+    EXPECT_EQ(stream.substr(pos, 2), std::string("\x21\x01", 2)) << "not an LZMA2 filter";
+    uint8_t code = 0;
+    if (dictionaryBytes == UINT32_MAX)
+        code = 40;
+    else
+        while ((static_cast<uint64_t>(2 | (code & 1)) << (code / 2 + 11)) < dictionaryBytes)
+            ++code;
+    stream[pos + 2] = static_cast<char>(code);
+    const uint32_t crc = lzma_crc32(reinterpret_cast<const uint8_t*>(stream.data() + header), headerSize - 4, 0);
+    for (int i = 0; i < 4; ++i)
+        stream[header + headerSize - 4 + i] = static_cast<char>(crc >> (8 * i));
+    return stream;
+}
+
 } // namespace
 
 TEST_F(DownloadTest, DownloadsAreFoundUnderEveryAcceptedSpelling)
@@ -127,6 +163,34 @@ TEST_F(DownloadTest, LzmaOutputIsLimitedTo256MiB)
     // A stream cut short is an error, not a short success.
     const std::string whole = xzOfZeros(100000);
     EXPECT_FALSE(ResourceManager::decompressLzma(std::string_view(whole).substr(0, whole.size() / 2), output));
+}
+
+TEST_F(DownloadTest, LzmaDecoderMemoryCoversTheLargestUsefulDictionaryOnly)
+{
+    // A dictionary larger than the whole output is never needed: a tiny download must not make the decoder
+    // reserve gigabytes.
+    const std::string content = "small sprite sheet";
+    for (const std::string format : {"lzma", "xz"}) {
+        SCOPED_TRACE(format);
+        const LogMark mark;
+        const std::string small = temp.write("plain.bin", content).string();
+        const ProgramResult packed = runProgram(
+            "/usr/bin/xz", {"--format=" + format, "--lzma" + std::string(format == "xz" ? "2" : "1") + "=dict=4KiB",
+                            "-c", "-k", small},
+            {});
+        ASSERT_EQ(packed.status, 0) << packed.err;
+
+        std::string output;
+        EXPECT_TRUE(ResourceManager::decompressLzma(withDictionary(packed.out, format, 4096), output));
+        EXPECT_EQ(output, content);
+        EXPECT_TRUE(ResourceManager::decompressLzma(
+            withDictionary(packed.out, format, ResourceManager::LzmaOutputLimit), output));
+        EXPECT_EQ(output, content);
+        EXPECT_THAT(mark.texts(Fw::LogError), IsEmpty());
+
+        EXPECT_FALSE(ResourceManager::decompressLzma(withDictionary(packed.out, format, UINT32_MAX), output));
+        EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre(StartsWith("LZMA decompression failed: ")));
+    }
 }
 
 TEST_F(DownloadTest, WritesToTheWorkDirKeepItMountedFirst)

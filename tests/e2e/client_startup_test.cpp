@@ -1,13 +1,17 @@
 #include <csignal>
+#include <fstream>
 #include <regex>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "net/http_test_server.h"
+#include "support/await_file.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace std::chrono_literals;
@@ -169,4 +173,46 @@ g_http.download(')" + server.url("/hello") + R"(', 'page.txt', 5)
     const auto result = runProgram(Client, {}, inWorkDir());
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("downloaded 1 [] hello 3610a686")) << result.out << result.err;
+}
+
+TEST_F(ClientStartup, RestartStartsTheProgramWithTheSameArgumentsEachTime)
+{
+    // Each run notes its options; the first two restart the client, the third hands in the notes with its
+    // process id and exits.
+    workDir.write("init.lua", R"(
+local notes = io.open('runs.part', 'a')
+notes:write('[' .. g_app.getStartupOptions() .. ']\n')
+notes:close()
+local runs = 0
+for _ in io.lines('runs.part') do runs = runs + 1 end
+if runs < 3 then
+  g_dispatcher.scheduleEvent(function() g_app.restart() end, 10)
+else
+  notes = io.open('runs.part', 'a')
+  notes:write(g_platform.getProcessId() .. '\n')
+  notes:close()
+  os.rename('runs.part', 'runs.txt')
+  g_dispatcher.scheduleEvent(function() g_app.exit() end, 10)
+end
+)");
+    const std::string userDir = (workDir / "user").string();
+    // The later runs write to the first one's output too: it stays open until they are done.
+    ChildProcess first(Client, {"-x", "--user-dir=" + userDir}, inWorkDir());
+    EXPECT_EQ(first.wait(20s), 0) << first.out() << first.err();
+
+    const std::vector<std::string> lines = awaitLines(workDir / "runs.txt", 60s);
+    ASSERT_EQ(lines.size(), 4u) << "the third run did not finish";
+    const std::string options = "[ -x --user-dir=" + userDir + "]";
+    EXPECT_THAT(std::vector(lines.begin(), lines.begin() + 3), ElementsAre(options, options, options));
+    // The last run is not this test's child: its folder goes only once it has ended.
+    const std::string stat = "/proc/" + lines[3] + "/stat";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+        std::ifstream in(stat);
+        std::string pid, name, state;
+        if (!(in >> pid >> name >> state) || state == "Z")
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the last run did not end";
+        std::this_thread::sleep_for(5ms);
+    }
 }

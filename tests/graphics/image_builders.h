@@ -167,12 +167,16 @@ inline Bytes encodeApng(uint32_t width, uint32_t height, uint32_t plays, const s
 }
 
 // A GIF with a four-colour global palette (black, red, green, blue). Each frame's pixels are palette
-// indices, written as LZW with a clear code before every pixel so no dictionary is needed.
+// indices in the order they are stored (row by row, or pass by pass when interlaced), written as LZW with a
+// clear code before every pixel so no dictionary is needed.
 struct GifFrame
 {
     uint16_t width, height, x = 0, y = 0;
     uint16_t delayCentiseconds = 0;
     Bytes indices;
+    uint8_t disposal = 0;  // 1 leave, 2 clear to the background, 3 restore the previous canvas
+    int transparent = -1;  // the palette index drawn as nothing, -1 for none
+    bool interlaced = false;
 };
 
 inline Bytes encodeGif(uint16_t width, uint16_t height, const std::vector<GifFrame>& frames, int loopValue = -1)
@@ -194,15 +198,17 @@ inline Bytes encodeGif(uint16_t width, uint16_t height, const std::vector<GifFra
         out.push_back(0);
     }
     for (const GifFrame& frame : frames) {
-        out.insert(out.end(), {0x21, 0xF9, 4, 0});
+        out.insert(out.end(), {0x21, 0xF9, 4});
+        out.push_back(static_cast<uint8_t>(frame.disposal << 2 | (frame.transparent >= 0 ? 1 : 0)));
         u16(frame.delayCentiseconds);
-        out.insert(out.end(), {0, 0});
+        out.push_back(static_cast<uint8_t>(std::max(frame.transparent, 0)));
+        out.push_back(0);
         out.push_back(0x2C);
         u16(frame.x);
         u16(frame.y);
         u16(frame.width);
         u16(frame.height);
-        out.push_back(0);
+        out.push_back(frame.interlaced ? 0x40 : 0);
         out.push_back(2); // LZW minimum code size
 
         Bytes data;

@@ -7,11 +7,14 @@
 #include <iterator>
 
 #include "graphics/image_builders.h"
+#include "graphics/jpeg_builder.h"
 #include "support/log_history.h"
 
 using namespace test_images;
 using testing::ElementsAre;
+using testing::Each;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 namespace {
 
@@ -19,6 +22,22 @@ Bytes readFixture(const std::string& name)
 {
     std::ifstream in(std::string(MORLIXA_FIXTURES_DIR) + "/images/" + name, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes pixelsOf(const ImagePtr& image) { return image ? image->getPixels() : Bytes{}; }
+
+// Each channel within `tolerance` of the expected one (JPEG is lossy even at full quality).
+MATCHER_P2(PixelsNear, expected, tolerance, "")
+{
+    if (arg.size() != expected.size())
+        return false;
+    for (size_t i = 0; i < arg.size(); ++i) {
+        if (std::abs(int(arg[i]) - int(expected[i])) > tolerance) {
+            *result_listener << "byte " << i << " is " << int(arg[i]);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -136,6 +155,98 @@ TEST(Jpeg, DecodesToRgbaAndRefusesOtherBytes)
     EXPECT_FALSE(loadJPEG(gif.data(), gif.size()));
     EXPECT_FALSE(loadJPEG(bytes.data(), 2));
     EXPECT_TRUE(Image::loadFromMemory(bytes.data(), bytes.size()));
+}
+
+TEST(Gif, FramesAreComposedOnTheCanvasByTheirDisposal)
+{
+    const uint8_t none = 1, background = 2, previous = 3;
+    const GifFrame redGreen{2, 1, 0, 0, 0, {1, 2}, none};
+    const struct
+    {
+        const char* name;
+        std::vector<GifFrame> frames;
+        Bytes last; // the last frame's canvas
+    } cases[] = {
+        {"a smaller frame at its offset", {redGreen, {1, 1, 1, 0, 0, {3}}}, {255, 0, 0, 255, 0, 0, 255, 255}},
+        {"the transparent index leaves the canvas",
+         {redGreen, {2, 1, 0, 0, 0, {0, 3}, none, 0}},
+         {255, 0, 0, 255, 0, 0, 255, 255}},
+        {"clearing to the background",
+         {{2, 1, 0, 0, 0, {1, 2}, background}, {1, 1, 1, 0, 0, {3}}},
+         {0, 0, 0, 0, 0, 0, 255, 255}},
+        {"restoring the previous canvas",
+         {redGreen, {1, 1, 0, 0, 0, {3}, previous}, {1, 1, 1, 0, 0, {3}}},
+         {255, 0, 0, 255, 0, 0, 255, 255}},
+        {"what lies beyond the canvas is dropped",
+         {redGreen, {2, 1, 1, 0, 0, {3, 3}}},
+         {255, 0, 0, 255, 0, 0, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = encodeGif(2, 1, c.frames);
+        const ImagePtr image = loadGIF(bytes.data(), bytes.size());
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->getFrames().size(), c.frames.size());
+        EXPECT_THAT(image->getFrames().front().image->getPixels(), ElementsAre(255, 0, 0, 255, 0, 255, 0, 255));
+        EXPECT_EQ(image->getFrames().back().image->getPixels(), c.last);
+    }
+}
+
+TEST(Gif, InterlacedRowsLandInTheirPlaces)
+{
+    // Stored pass by pass: row 0, then row 2, then rows 1 and 3.
+    const Bytes bytes = encodeGif(1, 4, {{1, 4, 0, 0, 0, {1, 2, 3, 0}, 0, -1, true}});
+    EXPECT_THAT(pixelsOf(loadGIF(bytes.data(), bytes.size())),
+                ElementsAre(255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 255, 0, 0, 0, 255));
+}
+
+TEST(Gif, AFrameWhoseDataEndsEarlyKeepsWhatItHas)
+{
+    const Bytes cut = encodeGif(2, 2, {{2, 2, 0, 0, 0, {1, 2}}});
+    EXPECT_THAT(pixelsOf(loadGIF(cut.data(), cut.size())),
+                ElementsAre(255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0));
+}
+
+TEST(Gif, AFrameAboveThePixelLimitGivesNull)
+{
+    // The screen is small; the frame's own size is what would be decoded.
+    const Bytes hugeFrame = encodeGif(1, 1, {{5000, 5000, 0, 0, 0, {1}}});
+    EXPECT_FALSE(loadGIF(hugeFrame.data(), hugeFrame.size()));
+}
+
+TEST(Jpeg, HostileBytesGiveNullWithoutEndingTheProgram)
+{
+    // A Huffman table whose counts pass 256, cut short after nine bytes.
+    const Bytes hostile = {0xFF, 0xD8, 0xFF, 0xC4, 0x62, 0xA6, 0x01, 0xE0, 0x62};
+    EXPECT_EQ(Image::loadFromMemory(hostile.data(), hostile.size()), nullptr);
+    EXPECT_EQ(loadJPEG(hostile.data(), hostile.size()), nullptr);
+
+    const Bytes valid = encodeJpeg(4, 2, JCS_RGB, 3, Bytes(4 * 2 * 3, 128));
+    // A corrupt table in an otherwise whole file.
+    Bytes badTable = valid;
+    for (size_t i = 2; i + 4 < badTable.size(); ++i) {
+        if (badTable[i] == 0xFF && badTable[i + 1] == 0xC4) {
+            std::fill(badTable.begin() + i + 5, badTable.begin() + i + 21, 0xFF);
+            break;
+        }
+    }
+    EXPECT_EQ(loadJPEG(badTable.data(), badTable.size()), nullptr);
+    // A size above the pixel limit is refused before anything is decoded.
+    const Bytes huge = withJpegSize(valid, 5000, 5000);
+    EXPECT_EQ(loadJPEG(huge.data(), huge.size()), nullptr);
+    const Bytes empty = withJpegSize(valid, 0, 2);
+    EXPECT_EQ(loadJPEG(empty.data(), empty.size()), nullptr);
+}
+
+TEST(Jpeg, GreyAndCmykBecomeRgba)
+{
+    const Bytes grey = encodeJpeg(2, 1, JCS_GRAYSCALE, 1, {200, 200});
+    EXPECT_THAT(pixelsOf(loadJPEG(grey.data(), grey.size())),
+                PixelsNear(Bytes{200, 200, 200, 255, 200, 200, 200, 255}, 2));
+
+    // Adobe's inverted CMYK: full yellow and magenta ink over no black is red.
+    const Bytes cmyk = encodeJpeg(1, 1, JCS_CMYK, 4, {255, 0, 0, 255});
+    EXPECT_THAT(pixelsOf(loadJPEG(cmyk.data(), cmyk.size())), PixelsNear(Bytes{255, 0, 0, 255}, 3));
 }
 
 TEST(ImageDecoding, BytesNoDecoderAcceptsGiveNull)

@@ -20,6 +20,12 @@ using testing::IsEmpty;
 
 namespace {
 
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 ImagePtr rgba(int width, int height, const Bytes& pixels)
 {
     return std::make_shared<Image>(Size(width, height), 4, pixels.data());
@@ -178,7 +184,7 @@ TEST_F(ImageFilesTest, UnreadableFileIsLoggedAndUndecodableBytesAreNot)
     EXPECT_THAT(mark.texts(), IsEmpty());
 }
 
-TEST_F(ImageFilesTest, SavingAnEmptyImageFailsWithTheEncoderText)
+TEST_F(ImageFilesTest, SavingAnEmptyImageFailsWithTheEncoderTextAndLeavesNoFile)
 {
     const Image empty(Size(0, 0), 4);
     try {
@@ -187,4 +193,17 @@ TEST_F(ImageFilesTest, SavingAnEmptyImageFailsWithTheEncoderText)
     } catch (const stdext::exception& e) {
         EXPECT_STREQ(e.what(), "failed to save PNG: invalid image");
     }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "empty.png"));
+
+    // A file that was there before a failed save keeps its content.
+    rgba(1, 1, {1, 2, 3, 4})->savePNG("/kept.png");
+    const std::string before = readFile(m_dir / "kept.png");
+    EXPECT_THROW(empty.savePNG("/kept.png"), stdext::exception);
+    EXPECT_EQ(readFile(m_dir / "kept.png"), before);
+}
+
+TEST_F(ImageFilesTest, SavingWhereNoFileCanBeWrittenThrowsAndLeavesNoFile)
+{
+    EXPECT_THROW(rgba(1, 1, {1, 2, 3, 4})->savePNG("/missing-folder/a.png"), stdext::exception);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "missing-folder"));
 }

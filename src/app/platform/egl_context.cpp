@@ -93,6 +93,8 @@ void X11Window::createGLSurface()
 
 void X11Window::makeCurrent()
 {
+    if (!isOnMainThread("makeCurrent"))
+        return;
     Native& n = *m_native;
     if (!eglMakeCurrent(n.eglDisplay, n.eglSurface, n.eglSurface, n.eglContext)) {
         g_logger.fatal("Unable to make current EGL context");
@@ -107,6 +109,8 @@ void logGLRenderer()
 
 void X11Window::swapBuffers()
 {
+    if (!isOnMainThread("swapBuffers"))
+        return;
     Native& n = *m_native;
     if (n.eglSurface != EGL_NO_SURFACE)
         eglSwapBuffers(n.eglDisplay, n.eglSurface);

@@ -51,7 +51,8 @@ public:
     // A top-level X11 window whose class hint (instance or class part) is `name` exists. False without a
     // display.
     bool isProcessRunning(std::string_view name);
-    // Kills (SIGKILL) the process that owns such a window, as the window's _NET_WM_PID names it.
+    // Kills (SIGKILL) the process that owns such a window, as the window's _NET_WM_PID names it; only a
+    // process id above 1 of a process of this user, and only that process.
     bool killProcess(std::string_view name);
 
     // Ends with "/".

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/logger.h"
+#include "core/thread_number.h"
 #include "graphics/image.h"
 
 namespace {
@@ -27,6 +28,14 @@ int PlatformWindow::loadMouseCursor(const std::string& file, const Point& hotSpo
     return internalLoadMouseCursor(image, hotSpot);
 }
 
+bool PlatformWindow::isOnMainThread(std::string_view operation)
+{
+    if (stdext::threadNumber() == g_mainThreadNumber)
+        return true;
+    g_logger.warning("Window operation '{}' ignored: it may run on the main thread only", operation);
+    return false;
+}
+
 bool PlatformWindow::isKeyPressed(Fw::Key key) const
 {
     return key < KeyCount && m_keys[key].pressed;
@@ -36,6 +45,8 @@ bool PlatformWindow::isMouseButtonPressed(Fw::MouseButton button) const
 {
     if (button == Fw::MouseNoButton)
         return m_mouseButtonsPressed != 0;
+    if (button > Fw::MouseExtra2Button)
+        return false;
     return (m_mouseButtonsPressed & (1u << button)) != 0;
 }
 

@@ -3,7 +3,7 @@
 // application's three callbacks and the key listeners. `g_window` is the one instance (the X11 window here).
 //
 // Threads: the native window, its events and its GL context belong to the main (render) thread; init, poll,
-// swapBuffers and terminate run there. Operations that change the native window may be called from any
+// swapBuffers and terminate run there, and do nothing but warn when called from another thread. Operations that change the native window may be called from any
 // thread: they are posted to `g_renderDispatcher` (run at once on the main thread, otherwise at its next
 // dispatcher poll). Accessors read without locking from any thread; the values they read are atomics written
 // by the main thread (and by the caller for the fullscreen and vertical-sync flags).
@@ -110,7 +110,7 @@ public:
 
     // Codes above the last key are never pressed and have no delay.
     bool isKeyPressed(Fw::Key key) const;
-    // Button 0 asks whether any button is pressed.
+    // Button 0 asks whether any button is pressed; codes above the last button are never pressed.
     bool isMouseButtonPressed(Fw::MouseButton button) const;
     void setKeyDelay(Fw::Key key, uint8_t milliseconds);
 
@@ -143,6 +143,9 @@ protected:
     void fireKeyListeners();
     void setKeyboardModifiers(uint32_t modifiers);
     void setMousePosition(const Point& position);
+
+    // True on the main thread; elsewhere warns that the named operation was ignored and returns false.
+    static bool isOnMainThread(std::string_view operation);
 
     static bool isModifierKey(Fw::Key key);
     static uint32_t modifierOf(Fw::Key key);

@@ -53,6 +53,9 @@ uint32_t modifierOfKeysym(KeySym keysym)
 
 void X11Window::poll()
 {
+    // Event handling reaches the GL context and the callbacks of the render loop.
+    if (!isOnMainThread("poll"))
+        return;
     StatsTimer timer(StatsRender, "PollWindow");
     updateKeyRepeat();
     processEvents();

@@ -181,6 +181,8 @@ Fw::Key X11Window::translateKey(uint32_t keysym, bool numLockOn) const
 
 void X11Window::init()
 {
+    if (!isOnMainThread("init"))
+        return;
     // Scripts may show or hide the pointer and read the clipboard from the logic thread.
     XInitThreads();
     // Xlib's own handler would end the program: X errors are logged instead.
@@ -302,6 +304,8 @@ void X11Window::createWindow()
 
 void X11Window::terminate()
 {
+    if (!isOnMainThread("terminate"))
+        return;
     Native& n = *m_native;
     if (!n.display)
         return;

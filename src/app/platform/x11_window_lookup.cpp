@@ -1,11 +1,17 @@
 // Finding a process by the class of its top-level X11 window.
 #include "app/platform/platform.h"
 
+#include <climits>
 #include <csignal>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include "core/logger.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -115,6 +121,19 @@ std::optional<Window> findWindow(Display* display, std::string_view name)
     return std::nullopt;
 }
 
+// Any client may write any number as a window's process id: only a plausible id of one of this user's own
+// processes is ever signalled. 0 and negative ids would signal process groups or every process, 1 is init.
+std::optional<pid_t> ownProcessId(unsigned long claimed)
+{
+    if (claimed <= 1 || claimed > static_cast<unsigned long>(INT_MAX))
+        return std::nullopt;
+    const auto pid = static_cast<pid_t>(claimed);
+    struct stat info {};
+    if (stat(("/proc/" + std::to_string(pid)).c_str(), &info) != 0 || info.st_uid != geteuid())
+        return std::nullopt;
+    return pid;
+}
+
 } // namespace
 
 bool Platform::isProcessRunning(std::string_view name)
@@ -131,8 +150,14 @@ bool Platform::killProcess(std::string_view name)
     const std::optional<Window> window = findWindow(display.get(), name);
     if (!window)
         return false;
-    const std::optional<unsigned long> pid = cardinalProperty(display.get(), *window, "_NET_WM_PID");
-    if (!pid || *pid == 0)
+    const std::optional<unsigned long> claimed = cardinalProperty(display.get(), *window, "_NET_WM_PID");
+    if (!claimed)
         return false;
-    return ::kill(static_cast<pid_t>(*pid), SIGKILL) == 0;
+    const std::optional<pid_t> pid = ownProcessId(*claimed);
+    if (!pid) {
+        g_logger.warning("killProcess: the window of '{}' names process {}, which is not one of this user's", name,
+                         *claimed);
+        return false;
+    }
+    return ::kill(*pid, SIGKILL) == 0;
 }
