@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include <asio/post.hpp>
+
 #include "client/world/game.h"
 #include "core/exception.h"
 #include "core/logger.h"
@@ -89,6 +91,13 @@ void Protocol::generateXteaKey()
 
 void Protocol::send(const OutputMessagePtr& outputMessage, bool rawPacket)
 {
+    if (m_player) {
+        m_player->onOutputPacket(*outputMessage);
+        return;
+    }
+    if (m_recorder)
+        m_recorder->addOutputPacket(*outputMessage);
+
     if (!rawPacket) {
         const bool blockFraming = net::usesBlockFraming();
         if (blockFraming) {
@@ -175,8 +184,11 @@ void Protocol::internalRecvData(uint8_t* buffer, uint16_t size)
         // A frame that does not fit the message, or that ends inside a header word.
         g_logger.traceError(e.what());
     }
-    if (unwrapped)
+    if (unwrapped) {
+        if (m_recorder)
+            m_recorder->addInputPacket(*m_inputMessage);
         onRecv(m_inputMessage);
+    }
 }
 
 bool Protocol::unwrapFrame()
@@ -289,6 +301,44 @@ bool Protocol::inflateMessage(InputMessage& message)
     std::memcpy(message.getReadBuffer(), g_inflateBuffer.data(), produced);
     message.setMessageSize(static_cast<uint32_t>(message.getReadSize() + produced));
     return true;
+}
+
+void Protocol::playRecord(PacketPlayerPtr player)
+{
+    m_disconnected = false;
+    m_player = std::move(player);
+    // The player runs as dispatcher events; its packets reach the protocol in the connection poll.
+    const auto self = asProtocol();
+    m_player->start(
+        [self](const PacketPlayer::Packet& packet) {
+            asio::post(Connection::getService(), [self, packet] { self->onPlayedPacket(packet); });
+        },
+        [self](const std::error_code& error) {
+            asio::post(Connection::getService(), [self, error] { self->onSessionError(error); });
+        });
+    onConnect();
+}
+
+void Protocol::onPlayedPacket(const PacketPlayer::Packet& packet)
+{
+    if (m_disconnected)
+        return;
+    try {
+        m_inputMessage->setBuffer({reinterpret_cast<const char*>(packet->data()), packet->size()});
+    } catch (const std::exception& e) {
+        // A recorded line longer than a message holds.
+        g_logger.traceError(e.what());
+        return;
+    }
+    onRecv(m_inputMessage);
+}
+
+void Protocol::onSessionError(const std::error_code& error)
+{
+    if (m_disconnected)
+        return;
+    m_disconnected = true;
+    onError(error);
 }
 
 void Protocol::onConnect()

@@ -19,6 +19,8 @@
 #include "net/connection.h"
 #include "net/input_message.h"
 #include "net/output_message.h"
+#include "net/packet_player.h"
+#include "net/packet_recorder.h"
 #include "net/xtea.h"
 
 class Protocol : public LuaObject
@@ -51,7 +53,14 @@ public:
     void enabledSequencedPackets() { m_sequencedPackets = true; }
     void enableXteaEncryption() { m_xteaEncryptionEnabled = true; }
 
-    // Frames (unless raw) and sends the message, then resets it for reuse.
+    // Records every sent body and received payload from now on.
+    void setRecorder(PacketRecorderPtr recorder) { m_recorder = std::move(recorder); }
+    // Plays the recording instead of a network session: starts the player, then onConnect. Played packets
+    // reach onRecv and the player's end reaches onError, both in Connection::poll.
+    void playRecord(PacketPlayerPtr player);
+
+    // Frames (unless raw) and sends the message, then resets it for reuse. While a player is attached the
+    // message goes to it instead, unframed and not reset.
     virtual void send(const OutputMessagePtr& outputMessage, bool rawPacket = false);
     // Starts reading the next frame; nothing is read until this is called.
     virtual void recv();
@@ -74,12 +83,17 @@ private:
     bool xteaDecrypt(InputMessage& inputMessage);
     bool inflateMessage(InputMessage& inputMessage);
     bool inflateOnce(InputMessage& inputMessage, int flush, size_t& produced);
+    void onPlayedPacket(const PacketPlayer::Packet& packet);
+    // The end of a player (or proxy session), posted to the logic loop; ignored once disconnected.
+    void onSessionError(const std::error_code& error);
 
     enum InflateMode : uint8_t { InflateUndecided = 0, InflatePerPacket = 1, InflateContinuous = 2 };
 
     bool m_disconnected{false};
     XteaKey m_xteaKey{};
     uint32_t m_packetNumber{0};
+    PacketPlayerPtr m_player;
+    PacketRecorderPtr m_recorder;
     bool m_checksumEnabled{false};
     bool m_sequencedPackets{false};
     bool m_xteaEncryptionEnabled{false};
