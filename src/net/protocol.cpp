@@ -15,6 +15,7 @@
 #include "lua/lua_interface.h"
 #include "net/adler32.h"
 #include "net/message_header.h"
+#include "net/proxy_manager.h"
 
 namespace {
 
@@ -43,7 +44,12 @@ Protocol::~Protocol()
 
 void Protocol::connect(const std::string& host, uint16_t port)
 {
+    if (host == "proxy" || host == "0.0.0.0" || (host == "127.0.0.1" && g_proxy.isActive())) {
+        connectThroughProxy(port);
+        return;
+    }
     m_disconnected = false;
+    m_proxySessionId = 0;
     m_connection = std::make_shared<Connection>();
     const std::weak_ptr<Protocol> weakSelf = asProtocol();
     m_connection->setErrorCallback([weakSelf](const std::error_code& error) {
@@ -56,10 +62,46 @@ void Protocol::connect(const std::string& host, uint16_t port)
     });
 }
 
+void Protocol::connectThroughProxy(uint16_t port)
+{
+    m_disconnected = false;
+    // The session calls back on the proxy thread: the work is posted to the connection poll.
+    const auto self = asProtocol();
+    m_proxySessionId = g_proxy.createSession(
+        port,
+        [self](const Session::Payload& unit) {
+            asio::post(Connection::getService(), [self, unit] { self->onProxyPacket(unit); });
+        },
+        [self](const std::error_code& error) {
+            asio::post(Connection::getService(), [self, error] { self->onSessionError(error); });
+        });
+    // Frames sent before a proxy joins wait in the session.
+    onConnect();
+}
+
+void Protocol::onProxyPacket(const Session::Payload& unit)
+{
+    if (m_disconnected)
+        return;
+    // The frame's size word is skipped unchecked: the relay's unit already delimits the frame.
+    placeForFrame();
+    try {
+        m_inputMessage->fillBuffer(unit->data(), relay::LengthSize);
+        m_inputMessage->getU16();
+    } catch (const std::exception& e) {
+        g_logger.traceError(e.what());
+        return;
+    }
+    internalRecvData(unit->data() + relay::LengthSize, static_cast<uint16_t>(unit->size() - relay::LengthSize));
+}
+
 void Protocol::disconnect()
 {
     m_disconnected = true;
-    if (m_connection) {
+    if (m_proxySessionId != 0) {
+        // The id is kept: the session's own error report comes later and is ignored.
+        g_proxy.closeSession(m_proxySessionId);
+    } else if (m_connection) {
         m_connection->close();
         m_connection.reset();
     }
@@ -67,17 +109,21 @@ void Protocol::disconnect()
 
 bool Protocol::isConnected() const
 {
+    if (m_proxySessionId != 0)
+        return !m_disconnected;
     return m_connection && m_connection->isConnected();
 }
 
 bool Protocol::isConnecting() const
 {
+    if (m_proxySessionId != 0)
+        return false;
     return m_connection && m_connection->isConnecting();
 }
 
 int64_t Protocol::getElapsedSinceConnect() const
 {
-    if (!isConnected())
+    if (!m_connection || !m_connection->isConnected())
         return -1;
     return (stdext::micros() - m_connection->getActivityTime()) / 1000;
 }
@@ -121,12 +167,30 @@ void Protocol::send(const OutputMessagePtr& outputMessage, bool rawPacket)
     }
 
     onPacketFramed(outputMessage);
-    if (m_connection)
+    if (m_proxySessionId != 0) {
+        const uint8_t* frame = outputMessage->getHeaderBuffer();
+        g_proxy.send(m_proxySessionId,
+                     std::make_shared<std::vector<uint8_t>>(frame, frame + outputMessage->getMessageSize()));
+    } else if (m_connection) {
         m_connection->write(outputMessage->getHeaderBuffer(), outputMessage->getMessageSize());
+    }
     outputMessage->reset();
 }
 
 void Protocol::recv()
+{
+    // A proxy session delivers every frame by itself.
+    if (m_proxySessionId != 0)
+        return;
+    placeForFrame();
+    if (m_connection) {
+        m_connection->read(2, [self = asProtocol()](uint8_t* buffer, uint16_t size) {
+            self->internalRecvHeader(buffer, size);
+        });
+    }
+}
+
+void Protocol::placeForFrame()
 {
     m_inputMessage->reset();
     uint16_t headerSize = 2;
@@ -139,12 +203,6 @@ void Protocol::recv()
     const uint32_t start = m_inputMessage->getHeaderReserve() - headerSize;
     m_inputMessage->setHeaderPos(start);
     m_inputMessage->setReadPos(start);
-
-    if (m_connection) {
-        m_connection->read(2, [self = asProtocol()](uint8_t* buffer, uint16_t size) {
-            self->internalRecvHeader(buffer, size);
-        });
-    }
 }
 
 void Protocol::internalRecvHeader(uint8_t* buffer, uint16_t size)

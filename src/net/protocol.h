@@ -21,6 +21,7 @@
 #include "net/output_message.h"
 #include "net/packet_player.h"
 #include "net/packet_recorder.h"
+#include "net/proxy_session.h"
 #include "net/xtea.h"
 
 class Protocol : public LuaObject
@@ -33,6 +34,8 @@ public:
 
     static std::shared_ptr<Protocol> create() { return std::make_shared<Protocol>(); }
 
+    // "proxy" and "0.0.0.0", and "127.0.0.1" while proxies exist, run the session through the proxy
+    // manager: onConnect comes at once, before any proxy is connected.
     void connect(const std::string& host, uint16_t port);
     void disconnect();
 
@@ -76,6 +79,10 @@ protected:
     std::shared_ptr<Protocol> asProtocol() { return std::static_pointer_cast<Protocol>(shared_from_this()); }
 
 private:
+    void connectThroughProxy(uint16_t port);
+    void onProxyPacket(const Session::Payload& unit);
+    // Resets the input message so that the payload of the next frame starts at the header reserve.
+    void placeForFrame();
     void internalRecvHeader(uint8_t* buffer, uint16_t size);
     void internalRecvData(uint8_t* buffer, uint16_t size);
     // False when the frame is to be dropped (already logged).
@@ -90,6 +97,8 @@ private:
     enum InflateMode : uint8_t { InflateUndecided = 0, InflatePerPacket = 1, InflateContinuous = 2 };
 
     bool m_disconnected{false};
+    // 0: a direct connection.
+    uint32_t m_proxySessionId{0};
     XteaKey m_xteaKey{};
     uint32_t m_packetNumber{0};
     PacketPlayerPtr m_player;
