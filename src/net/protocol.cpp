@@ -98,6 +98,9 @@ void Protocol::onProxyPacket(const Session::Payload& unit)
 void Protocol::disconnect()
 {
     m_disconnected = true;
+    // Its pending runs would only be dropped, and its callbacks keep this protocol alive.
+    if (m_player)
+        m_player->stop();
     if (m_proxySessionId != 0) {
         // The id is kept: the session's own error report comes later and is ignored.
         g_proxy.closeSession(m_proxySessionId);

@@ -37,6 +37,7 @@ public:
     // "proxy" and "0.0.0.0", and "127.0.0.1" while proxies exist, run the session through the proxy
     // manager: onConnect comes at once, before any proxy is connected.
     void connect(const std::string& host, uint16_t port);
+    // Closes the connection or the proxy session, and stops an attached player.
     void disconnect();
 
     bool isConnected() const;

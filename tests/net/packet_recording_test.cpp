@@ -262,6 +262,26 @@ TEST_F(RecordingTest, AProtocolPlaysARecordingWithoutAnyConnection)
     EXPECT_FALSE(m_server.accept(std::chrono::milliseconds(20))) << "nothing connects";
 }
 
+TEST_F(RecordingTest, ADisconnectStopsPlaybackAndReleasesTheProtocol)
+{
+    const ClientVersionGuard version(1100);
+    writeRecord("long.rec", "< 0 01\n< 100000 02\n");
+    auto protocol = std::make_shared<RecordingProtocol>();
+    const auto player = std::make_shared<PacketPlayer>("long.rec");
+    protocol->playRecord(player);
+    runAt(StartMs + 50);
+    EXPECT_THAT(protocol->payloads, ElementsAre("\x01"));
+    protocol->disconnect();
+    EXPECT_THAT(protocol->errors, IsEmpty());
+
+    const std::weak_ptr<RecordingProtocol> watch = protocol;
+    protocol.reset();
+    g_lua.collectGarbage();
+    EXPECT_TRUE(watch.expired()) << "the player no longer holds the protocol";
+    runAt(StartMs + 200'000);
+    EXPECT_EQ(player->pendingPackets(), 1u) << "nothing runs after the stop";
+}
+
 TEST_F(RecordingTest, PlaybackOfARecordedSessionGivesTheSamePayloadsInOrder)
 {
     const ClientVersionGuard version(1100);
