@@ -157,7 +157,7 @@ void registerFrameworkLuaFunctions()
     registerDispatcher();
     registerResources();
     registerStats();
-    // g_proxy
+    registerProxy();
     registerConfigClass();
     registerModuleClass();
     registerEventClasses();
@@ -165,6 +165,7 @@ void registerFrameworkLuaFunctions()
     registerWindow();
     registerMouse();
     // g_graphics, g_atlas, g_textures, g_ui, g_html, g_fonts, g_particles, g_shaders, the widget and layout
-    // classes, the shader and particle classes, Server, Connection, Protocol, InputMessage, OutputMessage,
+    // classes, the shader and particle classes
+    registerNetworkClasses();
     // g_sounds and the sound classes
 }

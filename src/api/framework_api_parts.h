@@ -31,6 +31,9 @@ void registerModuleClass();
 // network_api.cpp
 void registerLoginHttp();
 void registerHttp();
+void registerProxy();
+// Server, Connection, Protocol, InputMessage and OutputMessage.
+void registerNetworkClasses();
 
 // services_api.cpp
 void registerCrypt();

@@ -16,6 +16,7 @@
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
 #include "net/connection.h"
+#include "net/proxy_manager.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 
     g_lua.init();
     registerFrameworkLuaFunctions();
+    g_proxy.init();
 }
 
 void Application::poll()
@@ -139,6 +141,7 @@ void Application::terminate()
     g_configs.terminate();
     g_resources.terminate();
     g_lua.closeLuaState();
+    g_proxy.terminate();
 
     g_threadPool.reset();
 

@@ -46,6 +46,11 @@ public:
     void setAnswerPings(bool answer) { m_answerPings = answer; }
     void setPongDelay(std::chrono::milliseconds delay) { m_pongDelayMs = delay.count(); }
     void setEcho(bool echo) { m_echo = echo; }
+    // Answers every data packet with these bytes instead (a relay gone wrong).
+    void setGarbageOnData(std::string bytes)
+    {
+        post([this, bytes = std::move(bytes)] { m_garbage = bytes; });
+    }
 
     // Everything received so far, pings included, in order of arrival.
     std::vector<Packet> packets() const;
@@ -102,6 +107,7 @@ private:
     std::vector<std::function<void()>> m_commands; // guarded by m_mutex
 
     // Relay thread only.
+    std::string m_garbage;
     std::vector<Client> m_clients;
     int m_nextClientId{1};
     std::vector<std::pair<Clock::time_point, int>> m_pendingPongs; // due time, client id
@@ -218,6 +224,8 @@ inline void RelayFixture::handle(Client& client, const Packet& packet)
     if (packet.session == 0) {
         if (m_answerPings)
             m_pendingPongs.emplace_back(Clock::now() + std::chrono::milliseconds(m_pongDelayMs.load()), client.id);
+    } else if (!m_garbage.empty() && packet.number > 0) {
+        sendAll(client.fd, m_garbage);
     } else if (m_echo && packet.number > 0) {
         const int32_t number = ++client.echoNumbers[packet.session];
         sendAll(client.fd, RelayFixture::packet(packet.session, number, static_cast<uint32_t>(packet.number),
