@@ -1,9 +1,11 @@
-// One message-oriented game session over a Connection (`Protocol`): turns OutputMessage bodies into frames
-// (size word, Adler-32 checksum or sequence word, padding, XTEA; the 8-byte block form from client version
-// 1405) and frames back into InputMessage payloads (check, decrypt, inflate), and reports connect, receive
-// and error events to a subclass or to the object's Lua fields "onConnect", "onRecv" and "onError".
+// One message-oriented game session over a Connection, a relay proxy session or a packet player
+// (`Protocol`): turns OutputMessage bodies into frames (size word, Adler-32 checksum or sequence word,
+// padding, XTEA; the 8-byte block form from client version 1405) and frames back into InputMessage
+// payloads (check, decrypt, inflate), and reports connect, receive and error events to a subclass or to
+// the object's Lua fields "onConnect", "onRecv" and "onError".
 // Held by shared pointer; a read in flight keeps it alive. Logic-loop thread only: every handler runs in
-// Connection::poll. Nothing a server sends throws out of the receive path: bad frames are logged and dropped.
+// Connection::poll (proxy and playback work is posted there). Nothing a server, relay or record file sends
+// throws out of the receive path: bad frames are logged and dropped.
 #pragma once
 
 #include <array>

@@ -1,8 +1,11 @@
 #include "net/proxy_manager.h"
 
 #include <chrono>
+#include <exception>
 
 #include <asio/error.hpp>
+
+#include "core/logger.h"
 
 namespace {
 
@@ -42,7 +45,17 @@ void ProxyManager::init()
         m_context.restart();
         m_workGuard.emplace(asio::make_work_guard(m_context));
     }
-    m_thread = std::thread([this] { m_context.run(); });
+    m_thread = std::thread([this] {
+        // A throwing handler must not end the thread (and the program): log it and run the rest.
+        for (;;) {
+            try {
+                m_context.run();
+                return;
+            } catch (const std::exception& e) {
+                g_logger.error("proxy handler failed: {}", e.what());
+            }
+        }
+    });
 }
 
 void ProxyManager::terminate()

@@ -225,7 +225,7 @@ TEST_F(ProxyTest, FramesThroughAProxyEqualTheDirectOnesAndComeBack)
     addRelay(relay, 0);
     const std::vector<std::string> bodies{"hello", std::string(20000, 'z')};
     const reference::Mode mode{.checksum = true, .xtea = true, .key = TestKey};
-    connectThroughProxy();
+    connectThroughProxy("127.0.0.1"); // the loopback goes through the proxies while there are any
     EXPECT_TRUE(m_protocol->isConnected());
     EXPECT_FALSE(m_protocol->isConnecting());
     EXPECT_FALSE(m_protocol->getConnection());
@@ -262,7 +262,7 @@ TEST_F(ProxyTest, UnitsAreDeliveredOnceEachInTheRelaysOrder)
     const ClientVersionGuard version(1100);
     RelayFixture relay;
     addRelay(relay, 0);
-    connectThroughProxy();
+    connectThroughProxy("0.0.0.0");
     const uint32_t session = waitForOpen(relay);
     ASSERT_NE(session, 0u);
 
