@@ -162,7 +162,7 @@ void registerFrameworkLuaFunctions()
     registerDispatcher();
     registerResources();
     registerStats();
-    // g_proxy
+    registerProxy();
     registerConfigClass();
     registerModuleClass();
     registerEventClasses();
@@ -174,6 +174,7 @@ void registerFrameworkLuaFunctions()
     registerTextures();
     // g_ui, g_html, g_fonts, g_particles, g_shaders, the widget, layout, text edit and QR code classes
     registerShaderClasses();
-    // ParticleEffectType, UIParticles, Server, Connection, Protocol, InputMessage, OutputMessage, g_sounds and
-    // the sound classes
+    // ParticleEffectType, UIParticles
+    registerNetworkClasses();
+    // g_sounds and the sound classes
 }

@@ -36,6 +36,9 @@ void registerShaderClasses();
 // network_api.cpp
 void registerLoginHttp();
 void registerHttp();
+void registerProxy();
+// Server, Connection, Protocol, InputMessage and OutputMessage.
+void registerNetworkClasses();
 
 // services_api.cpp
 void registerCrypt();

@@ -17,6 +17,7 @@
 #include "lua/lua_interface.h"
 #include "net/connection.h"
 #include "net/login_http.h"
+#include "net/proxy_manager.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void Application::init(std::vector<std::string>& args, ApplicationContext* conte
 
     g_lua.init();
     registerFrameworkLuaFunctions();
+    g_proxy.init();
 }
 
 void Application::setName(std::string_view name)
@@ -152,6 +154,7 @@ void Application::terminate()
     g_configs.terminate();
     g_resources.terminate();
     g_lua.closeLuaState();
+    g_proxy.terminate();
 
     // The pool's join waits for every task: a login stuck on a silent server must not hold the exit.
     LoginHttp::cancelPendingLogins();

@@ -60,6 +60,9 @@ public:
     int64_t getActivityTime() const { return m_activityTime; }
 
 private:
+    // Accepts into the socket and marks the connection connecting, then connected.
+    friend class Server;
+
     std::shared_ptr<Connection> self() { return std::static_pointer_cast<Connection>(shared_from_this()); }
     void armTimer(asio::steady_timer& timer);
     void onResolve(const std::error_code& error, const asio::ip::tcp::resolver::results_type& endpoints);

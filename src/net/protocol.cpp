@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include <asio/post.hpp>
+
 #include "client/world/game.h"
 #include "core/exception.h"
 #include "core/logger.h"
@@ -13,6 +15,7 @@
 #include "lua/lua_interface.h"
 #include "net/adler32.h"
 #include "net/message_header.h"
+#include "net/proxy_manager.h"
 
 namespace {
 
@@ -41,7 +44,12 @@ Protocol::~Protocol()
 
 void Protocol::connect(const std::string& host, uint16_t port)
 {
+    if (host == "proxy" || host == "0.0.0.0" || (host == "127.0.0.1" && g_proxy.isActive())) {
+        connectThroughProxy(port);
+        return;
+    }
     m_disconnected = false;
+    m_proxySessionId = 0;
     m_connection = std::make_shared<Connection>();
     const std::weak_ptr<Protocol> weakSelf = asProtocol();
     m_connection->setErrorCallback([weakSelf](const std::error_code& error) {
@@ -54,10 +62,49 @@ void Protocol::connect(const std::string& host, uint16_t port)
     });
 }
 
+void Protocol::connectThroughProxy(uint16_t port)
+{
+    m_disconnected = false;
+    // The session calls back on the proxy thread: the work is posted to the connection poll.
+    const auto self = asProtocol();
+    m_proxySessionId = g_proxy.createSession(
+        port,
+        [self](const Session::Payload& unit) {
+            asio::post(Connection::getService(), [self, unit] { self->onProxyPacket(unit); });
+        },
+        [self](const std::error_code& error) {
+            asio::post(Connection::getService(), [self, error] { self->onSessionError(error); });
+        });
+    // Frames sent before a proxy joins wait in the session.
+    onConnect();
+}
+
+void Protocol::onProxyPacket(const Session::Payload& unit)
+{
+    if (m_disconnected)
+        return;
+    // The frame's size word is skipped unchecked: the relay's unit already delimits the frame.
+    placeForFrame();
+    try {
+        m_inputMessage->fillBuffer(unit->data(), relay::LengthSize);
+        m_inputMessage->getU16();
+    } catch (const std::exception& e) {
+        g_logger.traceError(e.what());
+        return;
+    }
+    internalRecvData(unit->data() + relay::LengthSize, static_cast<uint16_t>(unit->size() - relay::LengthSize));
+}
+
 void Protocol::disconnect()
 {
     m_disconnected = true;
-    if (m_connection) {
+    // Its pending runs would only be dropped, and its callbacks keep this protocol alive.
+    if (m_player)
+        m_player->stop();
+    if (m_proxySessionId != 0) {
+        // The id is kept: the session's own error report comes later and is ignored.
+        g_proxy.closeSession(m_proxySessionId);
+    } else if (m_connection) {
         m_connection->close();
         m_connection.reset();
     }
@@ -65,17 +112,21 @@ void Protocol::disconnect()
 
 bool Protocol::isConnected() const
 {
+    if (m_proxySessionId != 0)
+        return !m_disconnected;
     return m_connection && m_connection->isConnected();
 }
 
 bool Protocol::isConnecting() const
 {
+    if (m_proxySessionId != 0)
+        return false;
     return m_connection && m_connection->isConnecting();
 }
 
 int64_t Protocol::getElapsedSinceConnect() const
 {
-    if (!isConnected())
+    if (!m_connection || !m_connection->isConnected())
         return -1;
     return (stdext::micros() - m_connection->getActivityTime()) / 1000;
 }
@@ -89,6 +140,13 @@ void Protocol::generateXteaKey()
 
 void Protocol::send(const OutputMessagePtr& outputMessage, bool rawPacket)
 {
+    if (m_player) {
+        m_player->onOutputPacket(*outputMessage);
+        return;
+    }
+    if (m_recorder)
+        m_recorder->addOutputPacket(*outputMessage);
+
     if (!rawPacket) {
         const bool blockFraming = net::usesBlockFraming();
         if (blockFraming) {
@@ -112,12 +170,30 @@ void Protocol::send(const OutputMessagePtr& outputMessage, bool rawPacket)
     }
 
     onPacketFramed(outputMessage);
-    if (m_connection)
+    if (m_proxySessionId != 0) {
+        const uint8_t* frame = outputMessage->getHeaderBuffer();
+        g_proxy.send(m_proxySessionId,
+                     std::make_shared<std::vector<uint8_t>>(frame, frame + outputMessage->getMessageSize()));
+    } else if (m_connection) {
         m_connection->write(outputMessage->getHeaderBuffer(), outputMessage->getMessageSize());
+    }
     outputMessage->reset();
 }
 
 void Protocol::recv()
+{
+    // A proxy session delivers every frame by itself.
+    if (m_proxySessionId != 0)
+        return;
+    placeForFrame();
+    if (m_connection) {
+        m_connection->read(2, [self = asProtocol()](uint8_t* buffer, uint16_t size) {
+            self->internalRecvHeader(buffer, size);
+        });
+    }
+}
+
+void Protocol::placeForFrame()
 {
     m_inputMessage->reset();
     uint16_t headerSize = 2;
@@ -130,12 +206,6 @@ void Protocol::recv()
     const uint32_t start = m_inputMessage->getHeaderReserve() - headerSize;
     m_inputMessage->setHeaderPos(start);
     m_inputMessage->setReadPos(start);
-
-    if (m_connection) {
-        m_connection->read(2, [self = asProtocol()](uint8_t* buffer, uint16_t size) {
-            self->internalRecvHeader(buffer, size);
-        });
-    }
 }
 
 void Protocol::internalRecvHeader(uint8_t* buffer, uint16_t size)
@@ -175,8 +245,11 @@ void Protocol::internalRecvData(uint8_t* buffer, uint16_t size)
         // A frame that does not fit the message, or that ends inside a header word.
         g_logger.traceError(e.what());
     }
-    if (unwrapped)
+    if (unwrapped) {
+        if (m_recorder)
+            m_recorder->addInputPacket(*m_inputMessage);
         onRecv(m_inputMessage);
+    }
 }
 
 bool Protocol::unwrapFrame()
@@ -289,6 +362,44 @@ bool Protocol::inflateMessage(InputMessage& message)
     std::memcpy(message.getReadBuffer(), g_inflateBuffer.data(), produced);
     message.setMessageSize(static_cast<uint32_t>(message.getReadSize() + produced));
     return true;
+}
+
+void Protocol::playRecord(PacketPlayerPtr player)
+{
+    m_disconnected = false;
+    m_player = std::move(player);
+    // The player runs as dispatcher events; its packets reach the protocol in the connection poll.
+    const auto self = asProtocol();
+    m_player->start(
+        [self](const PacketPlayer::Packet& packet) {
+            asio::post(Connection::getService(), [self, packet] { self->onPlayedPacket(packet); });
+        },
+        [self](const std::error_code& error) {
+            asio::post(Connection::getService(), [self, error] { self->onSessionError(error); });
+        });
+    onConnect();
+}
+
+void Protocol::onPlayedPacket(const PacketPlayer::Packet& packet)
+{
+    if (m_disconnected)
+        return;
+    try {
+        m_inputMessage->setBuffer({reinterpret_cast<const char*>(packet->data()), packet->size()});
+    } catch (const std::exception& e) {
+        // A recorded line longer than a message holds.
+        g_logger.traceError(e.what());
+        return;
+    }
+    onRecv(m_inputMessage);
+}
+
+void Protocol::onSessionError(const std::error_code& error)
+{
+    if (m_disconnected)
+        return;
+    m_disconnected = true;
+    onError(error);
 }
 
 void Protocol::onConnect()
