@@ -8,6 +8,7 @@
 #include "core/stats.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
+#include "graphics/texture_atlas.h"
 #include "graphics/texture_manager.h"
 
 namespace {
@@ -196,12 +197,28 @@ void Texture::setSmooth(bool smooth)
     if (smooth == isSmooth())
         return;
     setFlag(Smooth, smooth);
+    if (m_glId != 0 && isAtlasCacheable()) {
+        // Its regions hold the old filtering: the texture stops resolving to them now, and the draw code
+        // places it again in the layer of the new one.
+        for (auto& slot : m_atlasRegions)
+            slot.store(nullptr, std::memory_order_release);
+    }
     // An atlas-cacheable texture is drawn from the atlases, which pick the filter by layer; its own GL
     // texture keeps nearest filters.
     if (m_glId == 0 || isAtlasCacheable())
         return;
     bind();
     applyFilters();
+}
+
+AtlasRegion* Texture::getAtlasRegion(int atlasIndex) const
+{
+    AtlasRegion* region = m_atlasRegions[atlasIndex].load(std::memory_order_acquire);
+    // A released region may have been given to another texture of the same size.
+    if (!region || !region->filled.load(std::memory_order_acquire) ||
+        region->textureId.load(std::memory_order_relaxed) != m_glId)
+        return nullptr;
+    return region;
 }
 
 void Texture::setRepeat(bool repeat)
