@@ -6,6 +6,7 @@
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/stats.h"
+#include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "graphics/texture_atlas.h"
@@ -65,8 +66,13 @@ Texture::Texture(const ImagePtr& image, bool buildMipmaps) : Texture()
 
 Texture::~Texture()
 {
-    if (m_glId != 0 && g_graphics.isInitialized())
-        g_renderDispatcher.addEvent([glId = m_glId] { deleteGLTexture(glId); });
+    if (m_glId != 0 && g_graphics.isInitialized()) {
+        g_renderDispatcher.addEvent([glId = m_glId, smooth = isSmooth(), cacheable = isAtlasCacheable()] {
+            if (cacheable)
+                g_drawPool.removeTextureFromAtlases(glId, smooth ? TextureAtlas::Linear : TextureAtlas::Nearest);
+            deleteGLTexture(glId);
+        });
+    }
     g_stats.removeTexture();
 }
 
@@ -202,6 +208,11 @@ void Texture::setSmooth(bool smooth)
         // places it again in the layer of the new one.
         for (auto& slot : m_atlasRegions)
             slot.store(nullptr, std::memory_order_release);
+        if (g_graphics.isInitialized()) {
+            g_renderDispatcher.addEvent([glId = m_glId, layer = smooth ? TextureAtlas::Nearest : TextureAtlas::Linear] {
+                g_drawPool.removeTextureFromAtlases(glId, layer);
+            });
+        }
     }
     // An atlas-cacheable texture is drawn from the atlases, which pick the filter by layer; its own GL
     // texture keeps nearest filters.
@@ -219,6 +230,14 @@ AtlasRegion* Texture::getAtlasRegion(int atlasIndex) const
         region->textureId.load(std::memory_order_relaxed) != m_glId)
         return nullptr;
     return region;
+}
+
+AtlasRegion* Texture::getAtlasRegion() const
+{
+    const DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool || !pool->getAtlas())
+        return nullptr;
+    return getAtlasRegion(pool->getAtlas()->getIndex());
 }
 
 void Texture::setRepeat(bool repeat)
