@@ -53,10 +53,10 @@ DrawPool::DrawPool(DrawPoolType type) : m_type(type) {}
 
 std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type, TextureAtlasPtr atlas)
 {
-    std::unique_ptr<DrawPool> pool(new DrawPool(DrawPoolType::Last));
-    if (type == DrawPoolType::Map || type == DrawPoolType::Foreground) {
+    std::unique_ptr<DrawPool> pool(new DrawPool(DrawPoolType::LAST));
+    if (type == DrawPoolType::MAP || type == DrawPoolType::FOREGROUND) {
         pool->resize(Size(-1, -1));
-        if (type == DrawPoolType::Map) {
+        if (type == DrawPoolType::MAP) {
             // The map image replaces what is beneath it.
             pool->m_framebuffer->setAlphaWriting(false);
             pool->m_framebuffer->disableBlend();
@@ -64,7 +64,7 @@ std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type, TextureAtlasPtr at
             pool->m_refreshDelay = ForegroundRefreshDelay;
             pool->getTemporaryFrameBuffer(0)->setSmooth(true);
         }
-    } else if (type == DrawPoolType::CreatureInformation || type == DrawPoolType::ForegroundMap) {
+    } else if (type == DrawPoolType::CREATURE_INFORMATION || type == DrawPoolType::FOREGROUND_MAP) {
         pool->m_alwaysGroupDrawings = true;
         pool->m_refreshDelay = GroupedRefreshDelay;
     }
@@ -344,7 +344,7 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
 
 std::vector<DrawPool::DrawObject>& DrawPool::actionList()
 {
-    return m_objects[m_type == DrawPoolType::Map ? ThirdDrawOrder : FirstDrawOrder];
+    return m_objects[m_type == DrawPoolType::MAP ? ThirdDrawOrder : FirstDrawOrder];
 }
 
 void DrawPool::addAction(std::function<void()> action, uint64_t hash)

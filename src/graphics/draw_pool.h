@@ -27,21 +27,12 @@
 #include "core/size.h"
 #include "graphics/composition_mode.h"
 #include "graphics/coords_buffer.h"
+#include "graphics/draw_pool_type.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/painter_shader_program.h"
 #include "graphics/texture.h"
 #include "graphics/texture_atlas.h"
 
-// The pools, replayed and layered on screen in this order; Last means no pool.
-enum class DrawPoolType : uint8_t
-{
-    Map = 0,
-    CreatureInformation = 1,
-    Light = 2,
-    ForegroundMap = 3,
-    Foreground = 4,
-    Last = 5,
-};
 
 // The index of the list that receives new draw objects; lists are replayed in ascending order.
 enum DrawOrder : uint8_t
@@ -223,7 +214,7 @@ private:
 
     std::array<PoolState, StateStackSize> m_states;
     uint8_t m_currentStateIndex{0};
-    DrawPoolType m_type{DrawPoolType::Last};
+    DrawPoolType m_type{DrawPoolType::LAST};
     uint8_t m_currentDrawOrder{FirstDrawOrder};
     std::atomic<int64_t> m_lastPublishMillis{0};
     uint64_t m_previousFrameHash{0};

@@ -8,7 +8,7 @@ DrawPoolManager g_drawPool;
 
 namespace {
 
-thread_local DrawPoolType t_currentType = DrawPoolType::Last;
+thread_local DrawPoolType t_currentType = DrawPoolType::LAST;
 
 // The configured side, or the largest texture size for 0; a negative value leaves the atlas out.
 int atlasSide(int configured)
@@ -30,9 +30,9 @@ void DrawPoolManager::init()
     for (size_t type = 0; type < PoolCount; ++type) {
         const auto poolType = static_cast<DrawPoolType>(type);
         TextureAtlasPtr atlas;
-        if (poolType == DrawPoolType::Map)
+        if (poolType == DrawPoolType::MAP)
             atlas = mapAtlas;
-        else if (poolType != DrawPoolType::Light)
+        else if (poolType != DrawPoolType::LIGHT)
             atlas = foregroundAtlas;
         m_pools[type] = DrawPool::create(poolType, std::move(atlas));
     }
@@ -82,7 +82,7 @@ void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& dr
             nullptr, DrawPool::PoolState{}});
     }
     pool->release();
-    select(DrawPoolType::Last);
+    select(DrawPoolType::LAST);
 }
 
 void DrawPoolManager::addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
@@ -231,7 +231,7 @@ std::string DrawPoolManager::getStats() const
     const auto atlasStats = [](const DrawPool* pool) {
         return pool && pool->getAtlas() ? pool->getAtlas()->getStats() : std::string("disabled");
     };
-    return "map=" + atlasStats(get(DrawPoolType::Map)) + " | fg=" + atlasStats(get(DrawPoolType::Foreground));
+    return "map=" + atlasStats(get(DrawPoolType::MAP)) + " | fg=" + atlasStats(get(DrawPoolType::FOREGROUND));
 }
 
 void DrawPoolManager::removeTextureFromAtlases(GLuint glId, uint8_t layer)

@@ -34,9 +34,9 @@ public:
     DrawPoolType getCurrentType() const;
     // The calling thread's pool; null when it selected none.
     DrawPool* getCurrentPool() const;
-    DrawPool* get(DrawPoolType type) const { return type < DrawPoolType::Last ? m_pools[static_cast<size_t>(type)].get() : nullptr; }
-    bool isPreDrawing() const { return getCurrentType() != DrawPoolType::Last; }
-    bool hasCurrentPool() const { return getCurrentType() < DrawPoolType::Last && isInitialized(); }
+    DrawPool* get(DrawPoolType type) const { return type < DrawPoolType::LAST ? m_pools[static_cast<size_t>(type)].get() : nullptr; }
+    bool isPreDrawing() const { return getCurrentType() != DrawPoolType::LAST; }
+    bool hasCurrentPool() const { return getCurrentType() < DrawPoolType::LAST && isInitialized(); }
     bool shaderNeedFramebuffer() const;
 
     // Fills and publishes one pool on the calling thread.

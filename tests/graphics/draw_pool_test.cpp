@@ -30,7 +30,7 @@ protected:
 
     void TearDown() override
     {
-        g_drawPool.select(DrawPoolType::Last);
+        g_drawPool.select(DrawPoolType::LAST);
         g_drawPool.terminate();
         GraphicsTest::TearDown();
     }
@@ -60,7 +60,7 @@ protected:
 TEST_F(DrawPoolTest, IdenticalRectsInAFramebufferPoolLeaveOneRect)
 {
     const auto texture = std::make_shared<Texture>(Size(32, 32));
-    DrawPool& ui = begin(DrawPoolType::Foreground);
+    DrawPool& ui = begin(DrawPoolType::FOREGROUND);
     g_drawPool.addTexturedRect(corners(0, 0, 31, 31), texture, corners(0, 0, 31, 31));
     g_drawPool.addTexturedRect(corners(0, 0, 31, 31), texture, corners(0, 0, 31, 31));
     ASSERT_THAT(ui.getObjects(0), SizeIs(1));
@@ -81,7 +81,7 @@ TEST_F(DrawPoolTest, IdenticalRectsInAFramebufferPoolLeaveOneRect)
 
 TEST_F(DrawPoolTest, LaterDrawOrdersReplayAfterEarlierOnes)
 {
-    DrawPool& light = begin(DrawPoolType::Light);
+    DrawPool& light = begin(DrawPoolType::LIGHT);
     light.setDrawOrder(FourthDrawOrder);
     fill(corners(0, 0, 9, 9), Color::red);
     light.setDrawOrder(FirstDrawOrder);
@@ -98,7 +98,7 @@ TEST_F(DrawPoolTest, LaterDrawOrdersReplayAfterEarlierOnes)
 
 TEST_F(DrawPoolTest, ActionsOfTheMapPoolGoToTheThirdList)
 {
-    DrawPool& map = begin(DrawPoolType::Map);
+    DrawPool& map = begin(DrawPoolType::MAP);
     map.setDrawOrder(FifthDrawOrder);
     map.addAction([] {});
     EXPECT_THAT(map.getObjects(ThirdDrawOrder), SizeIs(1));
@@ -107,7 +107,7 @@ TEST_F(DrawPoolTest, ActionsOfTheMapPoolGoToTheThirdList)
 
 TEST_F(DrawPoolTest, GroupingPoolsAppendToTheFirstObjectOfAState)
 {
-    DrawPool& info = begin(DrawPoolType::CreatureInformation);
+    DrawPool& info = begin(DrawPoolType::CREATURE_INFORMATION);
     fill(corners(0, 0, 9, 9), Color::red);
     fill(corners(0, 0, 9, 9), Color::green);
     fill(corners(20, 0, 29, 9), Color::red);
@@ -122,7 +122,7 @@ TEST_F(DrawPoolTest, GroupingPoolsAppendToTheFirstObjectOfAState)
 
 TEST_F(DrawPoolTest, JoiningListsMergesEqualStatesAtTheJunction)
 {
-    DrawPool& light = begin(DrawPoolType::Light);
+    DrawPool& light = begin(DrawPoolType::LIGHT);
     fill(corners(0, 0, 9, 9), Color::red);
     light.setDrawOrder(SecondDrawOrder);
     fill(corners(10, 0, 19, 9), Color::red);
@@ -137,7 +137,7 @@ TEST_F(DrawPoolTest, JoiningListsMergesEqualStatesAtTheJunction)
 
 TEST_F(DrawPoolTest, ScaleReplacesTheTransformAndOneIsNoChange)
 {
-    DrawPool& light = begin(DrawPoolType::Light);
+    DrawPool& light = begin(DrawPoolType::LIGHT);
     light.scale(1.0f);
     EXPECT_EQ(light.getCurrentState().transformMatrix.hash(), Matrix3::identity.hash());
     light.translate(5, 7);
@@ -153,7 +153,7 @@ TEST_F(DrawPoolTest, ScaleReplacesTheTransformAndOneIsNoChange)
 
 TEST_F(DrawPoolTest, OneShotValuesAreRestoredAfterTheNextDrawEvenARejectedOne)
 {
-    DrawPool& light = begin(DrawPoolType::Light);
+    DrawPool& light = begin(DrawPoolType::LIGHT);
     light.setOpacity(0.8f);
     light.setOpacity(0.5f, true);
     light.setOpacity(0.2f, true);
@@ -175,7 +175,7 @@ TEST_F(DrawPoolTest, OneShotValuesAreRestoredAfterTheNextDrawEvenARejectedOne)
 TEST_F(DrawPoolTest, DrawingWithoutAPoolIsIgnored)
 {
     EXPECT_FALSE(g_drawPool.isPreDrawing());
-    EXPECT_EQ(g_drawPool.getCurrentType(), DrawPoolType::Last);
+    EXPECT_EQ(g_drawPool.getCurrentType(), DrawPoolType::LAST);
     fill(corners(0, 0, 9, 9), Color::red);
     for (size_t type = 0; type < DrawPoolManager::PoolCount; ++type)
         EXPECT_THAT(pool(static_cast<DrawPoolType>(type)).getObjects(0), SizeIs(0));
@@ -183,7 +183,7 @@ TEST_F(DrawPoolTest, DrawingWithoutAPoolIsIgnored)
 
 TEST_F(DrawPoolTest, BoundFrameBufferColourGoesToTheOuterState)
 {
-    DrawPool& light = begin(DrawPoolType::Light);
+    DrawPool& light = begin(DrawPoolType::LIGHT);
     light.bindFrameBuffer(Size(16, 16));
     light.releaseFrameBuffer(corners(0, 0, 15, 15));
     EXPECT_EQ(light.getCurrentState().color, Color::white);
@@ -196,7 +196,7 @@ TEST_F(DrawPoolTest, BoundFrameBufferColourGoesToTheOuterState)
 TEST_F(DrawPoolTest, ATenthNestedFrameBufferIsRefused)
 {
     LogMark mark;
-    DrawPool& light = begin(DrawPoolType::Light);
+    DrawPool& light = begin(DrawPoolType::LIGHT);
     for (int i = 0; i < 10; ++i)
         light.bindFrameBuffer(Size(4, 4));
     EXPECT_THAT(mark.texts(), ElementsAre(HasSubstr("nested temporary framebuffers")));
@@ -211,10 +211,10 @@ TEST_F(DrawPoolTest, ATenthNestedFrameBufferIsRefused)
 
 TEST_F(DrawPoolTest, TheForegroundPoolRepublishesAnUnchangedFrameAfterItsDelayOrARepaint)
 {
-    DrawPool& ui = pool(DrawPoolType::Foreground);
+    DrawPool& ui = pool(DrawPoolType::FOREGROUND);
     const auto frame = [] { fill(corners(0, 0, 9, 9), Color::red); };
     const auto publishes = [&] {
-        g_drawPool.preDraw(DrawPoolType::Foreground, frame);
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, frame);
         const bool published = ui.isReady();
         g_drawPool.drawObjects(ui);
         return published;
@@ -232,11 +232,11 @@ TEST_F(DrawPoolTest, TheForegroundPoolRepublishesAnUnchangedFrameAfterItsDelayOr
 
 TEST_F(DrawPoolTest, TheMapPoolRepublishesOnlyChangesUnlessAShaderIsSet)
 {
-    DrawPool& map = pool(DrawPoolType::Map);
+    DrawPool& map = pool(DrawPoolType::MAP);
     int x = 0;
     bool shader = false;
     const auto publishes = [&] {
-        g_drawPool.preDraw(DrawPoolType::Map, [&] {
+        g_drawPool.preDraw(DrawPoolType::MAP, [&] {
             if (shader)
                 map.setShaderProgram(g_painter->getTexturedProgram(), true);
             fill(corners(x, 0, x + 9, 9), Color::red);
@@ -259,15 +259,15 @@ TEST_F(DrawPoolTest, TheMapPoolRepublishesOnlyChangesUnlessAShaderIsSet)
 
 TEST_F(DrawPoolTest, PoolsWithoutFrameBuffersPublishEveryFrame)
 {
-    DrawPool& light = pool(DrawPoolType::Light);
-    DrawPool& foregroundMap = pool(DrawPoolType::ForegroundMap);
+    DrawPool& light = pool(DrawPoolType::LIGHT);
+    DrawPool& foregroundMap = pool(DrawPoolType::FOREGROUND_MAP);
     for (int i = 0; i < 2; ++i) {
-        g_drawPool.preDraw(DrawPoolType::Light, [] { fill(corners(0, 0, 9, 9), Color::red); });
+        g_drawPool.preDraw(DrawPoolType::LIGHT, [] { fill(corners(0, 0, 9, 9), Color::red); });
         EXPECT_TRUE(light.isReady());
         g_drawPool.drawObjects(light);
     }
     EXPECT_FALSE(light.canRepaint());
-    g_drawPool.preDraw(DrawPoolType::ForegroundMap, [] {});
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [] {});
     EXPECT_FALSE(foregroundMap.canRepaint());
     g_drawPool.drawObjects(foregroundMap);
     EXPECT_FALSE(foregroundMap.canRepaint());
@@ -281,8 +281,8 @@ TEST_F(DrawPoolTest, PoolsWithoutFrameBuffersPublishEveryFrame)
 
 TEST_F(DrawPoolTest, PoolsLayerInTypeOrder)
 {
-    pool(DrawPoolType::Map).resize(Size(SurfaceWidth, SurfaceHeight));
-    pool(DrawPoolType::Foreground).resize(Size(SurfaceWidth, SurfaceHeight));
+    pool(DrawPoolType::MAP).resize(Size(SurfaceWidth, SurfaceHeight));
+    pool(DrawPoolType::FOREGROUND).resize(Size(SurfaceWidth, SurfaceHeight));
     const Color colours[] = {Color(255, 0, 0, 255), Color(0, 255, 0, 255), Color(0, 0, 255, 255),
                              Color(255, 255, 0, 255), Color(0, 255, 255, 255)};
     for (int type = 0; type < 5; ++type) {
@@ -292,7 +292,7 @@ TEST_F(DrawPoolTest, PoolsLayerInTypeOrder)
         });
     }
     // The map image is drawn without alpha writes, which garbles later colours on the headless surface.
-    pool(DrawPoolType::Map).setAfterDraw([] { g_painter->setAlphaWriting(true); });
+    pool(DrawPoolType::MAP).setAfterDraw([] { g_painter->setAlphaWriting(true); });
     g_painter->setAlphaWriting(true);
     g_painter->clear(Color::black);
     g_drawPool.draw();
@@ -304,7 +304,7 @@ TEST_F(DrawPoolTest, PoolsLayerInTypeOrder)
 TEST_F(DrawPoolTest, TexturedDrawsMoveIntoTheAtlasOnceCopied)
 {
     auto atlas = std::make_shared<TextureAtlas>(1, 2048, true);
-    auto ui = DrawPool::create(DrawPoolType::ForegroundMap, atlas);
+    auto ui = DrawPool::create(DrawPoolType::FOREGROUND_MAP, atlas);
     std::vector<uint8_t> pixels(16 * 16 * 4, 255);
     auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(16, 16), 4, pixels.data()), false);
     texture->allowAtlasCache();
@@ -329,14 +329,14 @@ TEST_F(DrawPoolTest, TexturedDrawsMoveIntoTheAtlasOnceCopied)
 
 TEST_F(DrawPoolTest, FramesHandedToTheRenderThreadAreConsistent)
 {
-    DrawPool& light = pool(DrawPoolType::Light);
+    DrawPool& light = pool(DrawPoolType::LIGHT);
     constexpr int Frames = 10000;
     std::atomic<bool> done{false};
     std::thread preparer([&] {
         for (int frame = 0; frame < Frames; ++frame) {
             while (light.isReady())
                 std::this_thread::yield();
-            g_drawPool.preDraw(DrawPoolType::Light, [frame] {
+            g_drawPool.preDraw(DrawPoolType::LIGHT, [frame] {
                 for (int i = 0; i <= frame % 4; ++i)
                     fill(corners(i * 10, 0, i * 10 + 9, 9), i % 2 ? Color::red : Color::green);
             });
