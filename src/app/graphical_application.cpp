@@ -15,6 +15,7 @@
 #include "client/world/game.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
+#include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
 
@@ -69,6 +70,8 @@ void GraphicalApplication::terminate()
     m_terminated = false;
 
     g_mouse.clearCursors();
+    // Script programs are GL objects: they go while the context exists.
+    g_shaders.clear();
     g_drawPool.terminate();
     g_graphics.terminate();
     g_window.terminate();
