@@ -170,9 +170,11 @@ void registerFrameworkLuaFunctions()
     registerWindow();
     registerMouse();
     registerGraphics();
-    // g_atlas
+    registerAtlas();
     registerTextures();
-    // g_ui, g_html, g_fonts, g_particles, g_shaders, the widget, layout, text edit and QR code classes
+    // g_ui, g_html, g_fonts, g_particles
+    registerShaders();
+    // the widget, layout, text edit and QR code classes
     registerShaderClasses();
     // ParticleEffectType, UIParticles
     registerNetworkClasses();

@@ -30,6 +30,8 @@ void registerModuleClass();
 
 // graphics_api.cpp
 void registerGraphics();
+void registerAtlas();
+void registerShaders();
 void registerTextures();
 void registerShaderClasses();
 

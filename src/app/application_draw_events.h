@@ -6,15 +6,7 @@
 #include <cstdint>
 #include <string>
 
-enum class DrawPoolType : uint8_t
-{
-    MAP = 0,
-    CREATURE_INFORMATION = 1,
-    LIGHT = 2,
-    FOREGROUND_MAP = 3,
-    FOREGROUND = 4,
-    LAST = 5
-};
+#include "graphics/draw_pool_type.h"
 
 class ApplicationDrawEvents
 {

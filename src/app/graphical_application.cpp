@@ -14,7 +14,10 @@
 #include "core/stats.h"
 #include "core/thread_number.h"
 #include "core/time_utils.h"
+#include "client/world/game.h"
+#include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
+#include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
 
@@ -50,6 +53,7 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
 
     g_graphics.init(g_window.getSize());
+    g_drawPool.init();
     resize(g_window.getSize());
 
     m_graphicsFrameCounter.resetLastFrame();
@@ -68,6 +72,9 @@ void GraphicalApplication::terminate()
     m_terminated = false;
 
     g_mouse.clearCursors();
+    // Script programs are GL objects: they go while the context exists.
+    g_shaders.clear();
+    g_drawPool.terminate();
     g_graphics.terminate();
     g_window.terminate();
 
@@ -129,14 +136,19 @@ void GraphicalApplication::run()
             break;
 
         mainPoll();
-        // The back buffer is read before the swap: afterwards its content is undefined.
-        takePendingScreenshots();
 
         if (!g_window.isVisible()) {
+            takePendingScreenshots();
             stdext::millisleep(HiddenPassSleepMillis);
             continue;
         }
 
+        {
+            StatsTimer timer(StatsRender, "DrawPool");
+            g_drawPool.draw();
+        }
+        // The back buffer is read before the swap: afterwards its content is undefined.
+        takePendingScreenshots();
         {
             StatsTimer timer(StatsRender, "SwapBuffers");
             g_window.swapBuffers();
@@ -187,8 +199,81 @@ void GraphicalApplication::logicLoop()
             }
         }
 
+        prepareFrame();
         m_processingFrameCounter.update();
     }
+}
+
+bool GraphicalApplication::canDraw(DrawPoolType type) const
+{
+    // Until a client draws, only the user interface's pool is prepared.
+    return m_drawEvents ? m_drawEvents->canDraw(type) : type == DrawPoolType::FOREGROUND;
+}
+
+void GraphicalApplication::drawForegroundUI()
+{
+    StatsTimer timer(StatsRender, "DrawForegroundUI");
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] {});
+}
+
+void GraphicalApplication::prepareFrame()
+{
+    const bool online = g_game.isOnline();
+    if (online && m_drawEvents) {
+        StatsTimer timer(StatsRender, "DrawPreload");
+        m_drawEvents->preLoad();
+    }
+
+    const auto busy = [](DrawPoolType type) {
+        const DrawPool* pool = g_drawPool.get(type);
+        return pool && pool->isEnabled() && pool->isReady();
+    };
+    const bool ui = !busy(DrawPoolType::FOREGROUND) && canDraw(DrawPoolType::FOREGROUND);
+    if (!online && ui) {
+        drawForegroundUI();
+        return;
+    }
+    if (!canDraw(DrawPoolType::MAP) || !m_drawEvents)
+        return;
+    for (const DrawPoolType type : {DrawPoolType::MAP, DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP,
+                                    DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND}) {
+        if (busy(type))
+            return;
+    }
+
+    std::vector<std::future<void>> tasks;
+    if (ui)
+        tasks.push_back(g_threadPool->submit([this] { drawForegroundUI(); }));
+    if (canDraw(DrawPoolType::LIGHT)) {
+        tasks.push_back(g_threadPool->submit([this] {
+            StatsTimer timer(StatsRender, "DrawLight");
+            m_drawEvents->draw(DrawPoolType::LIGHT);
+        }));
+    }
+    if (canDraw(DrawPoolType::FOREGROUND_MAP)) {
+        tasks.push_back(g_threadPool->submit([this] {
+            StatsTimer timer(StatsRender, "DrawForegroundMap");
+            m_drawEvents->draw(DrawPoolType::FOREGROUND_MAP);
+        }));
+    }
+    // Every task is waited for, even when the map or an earlier task fails, so none outlives the pass.
+    std::exception_ptr failure;
+    try {
+        StatsTimer timer(StatsRender, "DrawMap");
+        m_drawEvents->draw(DrawPoolType::MAP);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (auto& task : tasks) {
+        try {
+            task.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool GraphicalApplication::close()
@@ -214,7 +299,18 @@ void GraphicalApplication::setLoadingAsyncTexture(bool loadingAsync)
         m_drawEvents->onLoadingAsyncTextureChanged(loadingAsync);
 }
 
-void GraphicalApplication::resize(const Size& size) { g_graphics.setViewportSize(size); }
+void GraphicalApplication::resize(const Size& size)
+{
+    const float density = g_window.getDisplayDensity();
+    g_graphics.setViewportSize(size);
+    // The user interface's framebuffer is made at the size the interface is laid out in.
+    const Size uiSize(static_cast<int>(static_cast<float>(size.width()) / density),
+                      static_cast<int>(static_cast<float>(size.height()) / density));
+    g_renderDispatcher.addEvent([uiSize] {
+        if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
+            pool->resize(uiSize);
+    });
+}
 
 void GraphicalApplication::doScreenshot(std::string file) { requestWindowScreenshot(std::move(file)); }
 
@@ -233,10 +329,11 @@ void GraphicalApplication::setHUDScale(float scale)
         g_logger.warning("setHUDScale: refused scale {}, it must be a positive number", scale);
         return;
     }
-    if (g_window.getDisplayDensity() == scale)
-        return;
-    g_window.setDisplayDensity(scale);
-    g_window.onDisplayDensityChange();
+    if (g_window.getDisplayDensity() != scale) {
+        g_window.setDisplayDensity(scale);
+        g_window.onDisplayDensityChange();
+    }
+    resize(g_graphics.getViewportSize());
 }
 
 float GraphicalApplication::getWindowDisplayDensity() const { return g_window.getDisplayDensity(); }

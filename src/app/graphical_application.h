@@ -81,6 +81,10 @@ private:
     void mainPoll();
     void servicesPoll();
     void logicLoop();
+    // One pass of frame preparation into the draw pools (logic thread, with worker tasks it waits for).
+    void prepareFrame();
+    void drawForegroundUI();
+    bool canDraw(DrawPoolType type) const;
 
     bool m_onInputEvent{false};
     bool m_optimize{true};

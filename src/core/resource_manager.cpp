@@ -10,6 +10,7 @@
 #include "core/logger.h"
 #include "core/string_utils.h"
 #include "lua/lua_interface.h"
+#include "graphics/draw_pool_manager.h"
 
 ResourceManager g_resources;
 
@@ -163,6 +164,9 @@ std::string ResourceManager::resolvePath(const std::string& path)
     std::string resolved;
     if (!path.empty() && path.front() == '/') {
         resolved = path;
+    } else if (g_drawPool.isPreDrawing()) {
+        // Draw stages run outside any script: relative paths start at the root.
+        resolved = "/" + path;
     } else {
         resolved = "/";
         resolved += relativePathBase();

@@ -6,8 +6,10 @@
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/stats.h"
+#include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
+#include "graphics/texture_atlas.h"
 #include "graphics/texture_manager.h"
 
 namespace {
@@ -64,8 +66,13 @@ Texture::Texture(const ImagePtr& image, bool buildMipmaps) : Texture()
 
 Texture::~Texture()
 {
-    if (m_glId != 0 && g_graphics.isInitialized())
-        g_renderDispatcher.addEvent([glId = m_glId] { deleteGLTexture(glId); });
+    if (m_glId != 0 && g_graphics.isInitialized()) {
+        g_renderDispatcher.addEvent([glId = m_glId, smooth = isSmooth(), cacheable = isAtlasCacheable()] {
+            if (cacheable)
+                g_drawPool.removeTextureFromAtlases(glId, smooth ? TextureAtlas::Linear : TextureAtlas::Nearest);
+            deleteGLTexture(glId);
+        });
+    }
     g_stats.removeTexture();
 }
 
@@ -196,12 +203,41 @@ void Texture::setSmooth(bool smooth)
     if (smooth == isSmooth())
         return;
     setFlag(Smooth, smooth);
+    if (m_glId != 0 && isAtlasCacheable()) {
+        // Its regions hold the old filtering: the texture stops resolving to them now, and the draw code
+        // places it again in the layer of the new one.
+        for (auto& slot : m_atlasRegions)
+            slot.store(nullptr, std::memory_order_release);
+        if (g_graphics.isInitialized()) {
+            g_renderDispatcher.addEvent([glId = m_glId, layer = smooth ? TextureAtlas::Nearest : TextureAtlas::Linear] {
+                g_drawPool.removeTextureFromAtlases(glId, layer);
+            });
+        }
+    }
     // An atlas-cacheable texture is drawn from the atlases, which pick the filter by layer; its own GL
     // texture keeps nearest filters.
     if (m_glId == 0 || isAtlasCacheable())
         return;
     bind();
     applyFilters();
+}
+
+AtlasRegion* Texture::getAtlasRegion(int atlasIndex) const
+{
+    AtlasRegion* region = m_atlasRegions[atlasIndex].load(std::memory_order_acquire);
+    // A released region may have been given to another texture of the same size.
+    if (!region || !region->filled.load(std::memory_order_acquire) ||
+        region->textureId.load(std::memory_order_relaxed) != m_glId)
+        return nullptr;
+    return region;
+}
+
+AtlasRegion* Texture::getAtlasRegion() const
+{
+    const DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool || !pool->getAtlas())
+        return nullptr;
+    return getAtlasRegion(pool->getAtlas()->getIndex());
 }
 
 void Texture::setRepeat(bool repeat)

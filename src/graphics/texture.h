@@ -9,6 +9,8 @@
 // (nothing once `g_graphics` is terminated). Only uniqueId is synchronised.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +20,7 @@
 #include "core/timer.h"
 #include "graphics/image.h"
 
+struct AtlasRegion;
 class Texture;
 using TexturePtr = std::shared_ptr<Texture>;
 
@@ -79,6 +82,15 @@ public:
     bool hasMipmaps() const { return hasFlag(Mipmaps); }
     bool isUpsideDown() const { return hasFlag(UpsideDown); }
     bool isAtlasCacheable() const { return hasFlag(AtlasCacheable); }
+    // The filled region that atlas (0 map, 1 foreground) holds for this texture, or null: none placed yet,
+    // not copied yet, or released. Any thread.
+    AtlasRegion* getAtlasRegion(int atlasIndex) const;
+    // The same for the atlas of the calling thread's current draw pool; null without one.
+    AtlasRegion* getAtlasRegion() const;
+    // The slot as the atlas left it, filled or not (render thread).
+    AtlasRegion* getAtlasRegionSlot(int atlasIndex) const { return m_atlasRegions[atlasIndex].load(std::memory_order_acquire); }
+    // Written by the atlases on the render thread.
+    void setAtlasRegion(int atlasIndex, AtlasRegion* region) { m_atlasRegions[atlasIndex].store(region, std::memory_order_release); }
     const ImagePtr& getPendingImage() const { return m_pendingImage; }
     // Live reload gives a texture that was never drawn a newer image.
     void setPendingImage(const ImagePtr& image) { m_pendingImage = image; }
@@ -107,4 +119,5 @@ private:
     uint16_t m_matrixId{0};
     ImagePtr m_pendingImage;
     uint16_t m_flags{0};
+    std::array<std::atomic<AtlasRegion*>, 2> m_atlasRegions{};
 };

@@ -1,0 +1,433 @@
+#include "graphics/draw_pool.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "core/clock.h"
+#include "core/logger.h"
+#include "graphics/painter.h"
+
+namespace {
+
+constexpr uint64_t combine(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b9ull + (h << 6) + (h >> 2)); }
+
+template <typename T>
+uint64_t fnv(T value)
+{
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t byte : bytes) {
+        h ^= byte;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+uint64_t fnv(float value) { return fnv(std::bit_cast<uint32_t>(value == 0.0f ? 0.0f : value)); }
+
+uint64_t signExtend(uint32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))); }
+
+uint64_t corner(int x, int y)
+{
+    const uint64_t sx = signExtend(static_cast<uint32_t>(x) * 76963u);
+    const uint64_t sy = signExtend(static_cast<uint32_t>(y) * 76963u);
+    return ((sx ^ 2000183ull) * 54059ull) ^ sy;
+}
+
+// Both corners: a draw that only changes its size must not hash like the one before it.
+uint64_t combineRect(uint64_t h, const Rect& rect)
+{
+    h = combine(h, corner(rect.left(), rect.top()));
+    return combine(h, corner(rect.right(), rect.bottom()));
+}
+
+uint64_t pointHash(const Point& p) { return signExtend((static_cast<uint32_t>(p.x) + 105u) * 15u + static_cast<uint32_t>(p.y)); }
+
+Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
+
+} // namespace
+
+DrawPool::DrawPool(DrawPoolType type) : m_type(type) {}
+
+std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type, TextureAtlasPtr atlas)
+{
+    std::unique_ptr<DrawPool> pool(new DrawPool(DrawPoolType::LAST));
+    if (type == DrawPoolType::MAP || type == DrawPoolType::FOREGROUND) {
+        pool->resize(Size(-1, -1));
+        if (type == DrawPoolType::MAP) {
+            // The map image replaces what is beneath it.
+            pool->m_framebuffer->setAlphaWriting(false);
+            pool->m_framebuffer->disableBlend();
+        } else {
+            pool->m_refreshDelay = ForegroundRefreshDelay;
+            pool->getTemporaryFrameBuffer(0)->setSmooth(true);
+        }
+    } else if (type == DrawPoolType::CREATURE_INFORMATION || type == DrawPoolType::FOREGROUND_MAP) {
+        pool->m_alwaysGroupDrawings = true;
+        pool->m_refreshDelay = GroupedRefreshDelay;
+    }
+    pool->m_atlas = std::move(atlas);
+    pool->m_type = type;
+    return pool;
+}
+
+DrawPool::~DrawPool()
+{
+    // Coords buffers released from here on are freed, not recycled.
+    m_enabled = false;
+    m_atlas.reset();
+    m_beforeDraw = nullptr;
+    m_afterDraw = nullptr;
+    m_framebuffer.reset();
+    m_groupMap.clear();
+    for (auto& objects : m_objects)
+        objects.clear();
+    m_flushedObjects.clear();
+    m_buildingObjects.clear();
+    m_drawingObjects.clear();
+    m_temporaryFramebuffers.clear();
+    for (CoordsBuffer* buffer : m_freeCoordsBuffers)
+        delete buffer;
+}
+
+void DrawPool::setOpacity(float opacity, bool onlyOnce)
+{
+    PoolState& state = m_states[m_currentStateIndex];
+    if (onlyOnce && !(m_onlyOnceFlags & OnlyOnceOpacity)) {
+        m_saved.opacity = state.opacity;
+        m_onlyOnceFlags |= OnlyOnceOpacity;
+    }
+    state.opacity = opacity;
+}
+
+void DrawPool::setClipRect(const Rect& clipRect, bool onlyOnce)
+{
+    PoolState& state = m_states[m_currentStateIndex];
+    if (onlyOnce && !(m_onlyOnceFlags & OnlyOnceClipRect)) {
+        m_saved.clipRect = state.clipRect;
+        m_onlyOnceFlags |= OnlyOnceClipRect;
+    }
+    state.clipRect = clipRect;
+}
+
+void DrawPool::setCompositionMode(CompositionMode mode, bool onlyOnce)
+{
+    PoolState& state = m_states[m_currentStateIndex];
+    if (onlyOnce && !(m_onlyOnceFlags & OnlyOnceCompositionMode)) {
+        m_saved.compositionMode = state.compositionMode;
+        m_onlyOnceFlags |= OnlyOnceCompositionMode;
+    }
+    state.compositionMode = mode;
+}
+
+void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce, std::function<void()> action)
+{
+    PoolState& state = m_states[m_currentStateIndex];
+    const PainterShaderProgram* replaceColor = g_painter ? g_painter->getReplaceColorProgram().get() : nullptr;
+    if (state.shaderProgram && state.shaderProgram.get() == replaceColor)
+        return;
+    if (onlyOnce && !(m_onlyOnceFlags & OnlyOnceShaderProgram)) {
+        m_saved.shaderProgram = state.shaderProgram;
+        m_saved.action = state.action;
+        m_onlyOnceFlags |= OnlyOnceShaderProgram;
+    }
+    if (program) {
+        if (program.get() != replaceColor)
+            m_shaderRefreshDelay = ShaderRefreshDelay;
+        state.shaderProgram = program;
+        state.action = std::move(action);
+    } else {
+        state.shaderProgram = nullptr;
+        state.action = nullptr;
+    }
+}
+
+void DrawPool::resetOnlyOnce()
+{
+    if (m_onlyOnceFlags == 0)
+        return;
+    PoolState& state = m_states[m_currentStateIndex];
+    if (m_onlyOnceFlags & OnlyOnceOpacity)
+        state.opacity = m_saved.opacity;
+    if (m_onlyOnceFlags & OnlyOnceClipRect)
+        state.clipRect = m_saved.clipRect;
+    if (m_onlyOnceFlags & OnlyOnceCompositionMode)
+        state.compositionMode = m_saved.compositionMode;
+    if (m_onlyOnceFlags & OnlyOnceShaderProgram) {
+        state.shaderProgram = std::move(m_saved.shaderProgram);
+        state.action = std::move(m_saved.action);
+        m_saved.shaderProgram = nullptr;
+        m_saved.action = nullptr;
+    }
+    m_onlyOnceFlags = 0;
+}
+
+void DrawPool::pushTransformMatrix() { m_transformStack.push_back(m_states[m_currentStateIndex].transformMatrix); }
+
+void DrawPool::popTransformMatrix()
+{
+    if (m_transformStack.empty()) {
+        g_logger.error("DrawPool::popTransformMatrix: no matrix was pushed");
+        return;
+    }
+    m_states[m_currentStateIndex].transformMatrix = m_transformStack.back();
+    m_transformStack.pop_back();
+}
+
+void DrawPool::translate(float x, float y)
+{
+    const Matrix3 translation({1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, x, y, 1.0f});
+    Matrix3& transform = m_states[m_currentStateIndex].transformMatrix;
+    transform = transform * translation;
+}
+
+void DrawPool::rotate(float x, float y, float angle)
+{
+    translate(-x, -y);
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const Matrix3 rotation({c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f});
+    Matrix3& transform = m_states[m_currentStateIndex].transformMatrix;
+    transform = transform * rotation;
+    translate(x, y);
+}
+
+void DrawPool::scale(float factor)
+{
+    if (factor == m_transformScale)
+        return;
+    m_transformScale = factor;
+    m_states[m_currentStateIndex].transformMatrix = Matrix3({factor, 0.0f, 0.0f, 0.0f, factor, 0.0f, 0.0f, 0.0f, 1.0f});
+}
+
+bool DrawPool::updateHash(uint64_t value)
+{
+    if (value == m_lastFoldedHash)
+        return false;
+    m_lastFoldedHash = value;
+    m_currentFrameHash = combine(m_currentFrameHash, value);
+    return true;
+}
+
+bool DrawPool::updateDrawHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force)
+{
+    PoolState& state = m_states[m_currentStateIndex];
+    uint64_t h = 0;
+    if (m_framebufferLevel >= 0)
+        h = fnv(m_temporaryFramebufferCount) + 0x9e3779b9ull;
+    if (state.blendEquation != GL_FUNC_ADD)
+        h = combine(h, fnv(static_cast<uint32_t>(state.blendEquation)));
+    if (state.compositionMode != CompositionMode::Normal)
+        h = combine(h, fnv(static_cast<uint32_t>(state.compositionMode)));
+    if (state.opacity < 1.0f)
+        h = combine(h, fnv(state.opacity));
+    if (state.clipRect.isValid())
+        h = combineRect(h, state.clipRect);
+    if (state.shaderProgram)
+        h = combine(h, state.shaderProgram->getHash());
+    if (state.transformMatrix.hash() != Matrix3::identity.hash())
+        h = combine(h, state.transformMatrix.hash());
+    if (color.rgba() != Color::white.rgba())
+        h = combine(h, static_cast<uint64_t>(color.rgba()));
+    if (texture)
+        h = combine(h, texture->getHash());
+    state.hash = h;
+
+    if (!m_framebuffer)
+        return true;
+
+    uint64_t d = h;
+    if (method.type == DrawMethod::Triangle && !force) {
+        for (const Point* p : {&method.a, &method.b, &method.c}) {
+            if (p->x != 0 || p->y != 0)
+                d = combine(d, pointHash(*p));
+        }
+    } else if (method.type == DrawMethod::BoundingRect && !force) {
+        if (method.innerWidth != 0)
+            d = combine(d, fnv(method.innerWidth));
+    } else {
+        if (method.dest.isValid())
+            d = combineRect(d, method.dest);
+        if (method.src.isValid())
+            d = combineRect(d, method.src);
+    }
+    if (!force && d == m_lastFoldedHash)
+        return false;
+    updateHash(d);
+    return true;
+}
+
+void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMethod& givenMethod,
+                   const CoordsBufferPtr& coordsBuffer)
+{
+    DrawMethod method = givenMethod;
+    const Texture* drawnTexture = texture.get();
+    Texture* pageTexture = nullptr;
+    if (texture) {
+        const bool hasCoords = coordsBuffer && (coordsBuffer->getVertexCount() > 0 || coordsBuffer->getTextureCoordCount() > 0);
+        if (!method.src.isValid() && !hasCoords) {
+            resetOnlyOnce();
+            return;
+        }
+        if (m_atlas) {
+            if (AtlasRegion* region = texture->getAtlasRegion(m_atlas->getIndex())) {
+                pageTexture = region->pageTexture;
+                drawnTexture = pageTexture;
+                if (method.src.isValid())
+                    method.src.translate(region->x, region->y);
+            }
+        }
+    }
+
+    if (!updateDrawHash(method, drawnTexture, color, coordsBuffer != nullptr)) {
+        resetOnlyOnce();
+        return;
+    }
+
+    PoolState& state = m_states[m_currentStateIndex];
+    auto& list = m_objects[m_currentDrawOrder];
+    CoordsBuffer* target = nullptr;
+    if (!list.empty() && list.back().coords && list.back().state.hash == state.hash)
+        target = list.back().coords.get();
+
+    CoordsBufferPtr* groupEntry = nullptr;
+    if (!target && m_alwaysGroupDrawings) {
+        groupEntry = &m_groupMap[state.hash];
+        if (*groupEntry)
+            target = groupEntry->get();
+    }
+
+    if (!target) {
+        DrawObject object{nullptr, getCoordsBuffer(), state};
+        if (object.state.color.rgba() != color.rgba())
+            object.state.color = color;
+        if (pageTexture) {
+            object.state.textureId = pageTexture->getId();
+            object.state.textureMatrixId = pageTexture->getMatrixId();
+        } else if (texture) {
+            if (texture->getId() != 0 && texture->isAtlasCacheable() && (!m_atlas || !m_atlas->canAdd(*texture))) {
+                object.state.textureId = texture->getId();
+                object.state.textureMatrixId = texture->getMatrixId();
+            } else {
+                object.state.texture = texture;
+            }
+        } else {
+            object.state.textureId = 0;
+        }
+        target = object.coords.get();
+        if (groupEntry)
+            *groupEntry = object.coords;
+        list.push_back(std::move(object));
+    }
+
+    if (coordsBuffer) {
+        target->append(*coordsBuffer);
+    } else if (method.type == DrawMethod::Rectangle) {
+        target->vertices().addRect(method.dest);
+        if (method.src.isValid())
+            target->textureCoords().addRect(method.src);
+    } else if (method.type == DrawMethod::Triangle) {
+        target->vertices().addTriangle(method.a, method.b, method.c);
+    } else {
+        const Rect& d = method.dest;
+        const int w = method.innerWidth;
+        VertexArray& vertices = target->vertices();
+        vertices.addRect(corners(d.left(), d.top(), d.right() - w, d.top() + w - 1));
+        vertices.addRect(corners(d.right() - w + 1, d.top(), d.right(), d.bottom() - w));
+        vertices.addRect(corners(d.left() + w, d.bottom() - w + 1, d.right(), d.bottom()));
+        vertices.addRect(corners(d.left(), d.top() + w, d.left() + w - 1, d.bottom()));
+    }
+    resetOnlyOnce();
+}
+
+std::vector<DrawPool::DrawObject>& DrawPool::actionList()
+{
+    return m_objects[m_type == DrawPoolType::MAP ? ThirdDrawOrder : FirstDrawOrder];
+}
+
+void DrawPool::addAction(std::function<void()> action, uint64_t hash)
+{
+    actionList().push_back(DrawObject{std::move(action), nullptr, PoolState{}});
+    if (m_framebuffer && hash != 0 && hash != m_lastFoldedHash)
+        updateHash(hash);
+}
+
+CoordsBufferPtr DrawPool::getCoordsBuffer()
+{
+    CoordsBuffer* buffer;
+    if (!m_freeCoordsBuffers.empty()) {
+        buffer = m_freeCoordsBuffers.back();
+        m_freeCoordsBuffers.pop_back();
+    } else {
+        buffer = new CoordsBuffer();
+    }
+    return CoordsBufferPtr(buffer, [this](CoordsBuffer* released) {
+        if (m_enabled) {
+            released->clear();
+            m_freeCoordsBuffers.push_back(released);
+        } else {
+            delete released;
+        }
+    });
+}
+
+FrameBufferPtr DrawPool::getTemporaryFrameBuffer(uint8_t level)
+{
+    if (level < m_temporaryFramebuffers.size())
+        return m_temporaryFramebuffers[level];
+    auto frameBuffer = std::make_shared<FrameBuffer>();
+    frameBuffer->setSmooth(false);
+    m_temporaryFramebuffers.push_back(frameBuffer);
+    return frameBuffer;
+}
+
+void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
+{
+    if (m_refusedFrameBuffers > 0 || m_currentStateIndex + 1u >= StateStackSize) {
+        if (m_refusedFrameBuffers++ == 0)
+            g_logger.error("DrawPool::bindFrameBuffer: more than {} nested temporary framebuffers; drawing into the outer one",
+                           StateStackSize - 1);
+        return;
+    }
+    ++m_framebufferLevel;
+    ++m_temporaryFramebufferCount;
+    if (color.rgba() != Color::white.rgba())
+        m_states[m_currentStateIndex].color = color;
+    ++m_currentStateIndex;
+    m_states[m_currentStateIndex] = PoolState{};
+    const auto level = static_cast<uint8_t>(m_framebufferLevel);
+    actionList().push_back(DrawObject{[this, level, size] {
+                                          PoolState{}.execute(this);
+                                          const FrameBufferPtr frameBuffer = getTemporaryFrameBuffer(level);
+                                          frameBuffer->resize(size);
+                                          frameBuffer->bind();
+                                      },
+                                      nullptr, PoolState{}});
+}
+
+void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flip)
+{
+    if (m_refusedFrameBuffers > 0) {
+        --m_refusedFrameBuffers;
+        return;
+    }
+    if (m_framebufferLevel < 0) {
+        g_logger.error("DrawPool::releaseFrameBuffer: no temporary framebuffer is bound");
+        return;
+    }
+    --m_currentStateIndex;
+    const auto level = static_cast<uint8_t>(m_framebufferLevel);
+    actionList().push_back(DrawObject{[this, level, dest, flip, state = m_states[m_currentStateIndex]] {
+                                          const FrameBufferPtr frameBuffer = getTemporaryFrameBuffer(level);
+                                          frameBuffer->release();
+                                          state.execute(this);
+                                          frameBuffer->prepare(dest, Rect(), Color::alpha, flip);
+                                          frameBuffer->draw();
+                                      },
+                                      nullptr, PoolState{}});
+    if (m_framebuffer && (dest.left() != dest.right() + 1 || dest.top() != dest.bottom() + 1))
+        updateHash(combineRect(0, dest));
+    --m_framebufferLevel;
+}

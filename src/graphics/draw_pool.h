@@ -1,0 +1,241 @@
+// DrawPool: the drawing of one layer of the screen, recorded as a list of draw objects on the thread that
+// prepares the layer and handed to the render thread, which replays it. Draws with equal state are
+// coalesced into one coordinate buffer; five draw-order lists are merged in order when a frame is
+// published. Pools with a framebuffer of their own (map, foreground UI) hash every draw and publish only a
+// changed frame (or after their refresh delay); otherwise their framebuffer keeps its last image.
+//
+// Owned by the DrawPoolManager (`g_drawPool`). Recording and the frame calls (resetState, flush, release,
+// repaint, canRepaint) belong to the one thread preparing the pool at a time; the render thread runs
+// resize, the replay (DrawPoolManager::drawObjects) and PoolState::execute. The two meet only through the
+// building list under the pool's spin lock, the ready flag and the force-publish flag, which are atomic.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <GLES3/gl3.h>
+#include <absl/container/flat_hash_map.h>
+
+#include "core/color.h"
+#include "core/matrix.h"
+#include "core/point.h"
+#include "core/rect.h"
+#include "core/size.h"
+#include "graphics/composition_mode.h"
+#include "graphics/coords_buffer.h"
+#include "graphics/draw_pool_type.h"
+#include "graphics/frame_buffer.h"
+#include "graphics/painter_shader_program.h"
+#include "graphics/texture.h"
+#include "graphics/texture_atlas.h"
+
+
+// The index of the list that receives new draw objects; lists are replayed in ascending order.
+enum DrawOrder : uint8_t
+{
+    FirstDrawOrder = 0,
+    SecondDrawOrder = 1,
+    ThirdDrawOrder = 2,
+    FourthDrawOrder = 3,
+    FifthDrawOrder = 4,
+    DrawOrderCount = 5,
+};
+
+class DrawPool;
+
+class DrawPool
+{
+public:
+    // One draw state, copied into every draw object.
+    struct PoolState
+    {
+        Matrix3 transformMatrix;
+        float opacity{1.0f};
+        CompositionMode compositionMode{CompositionMode::Normal};
+        GLenum blendEquation{GL_FUNC_ADD};
+        Rect clipRect;                        // invalid: no clipping
+        PainterShaderProgramPtr shaderProgram; // null: the painter's built-in program
+        std::function<void()> action;         // run before every draw made with this state (render thread)
+        Color color{Color::white};
+        TexturePtr texture; // set only when replay has to upload it or place it in an atlas
+        GLuint textureId{0};
+        uint16_t textureMatrixId{0};
+        uint64_t hash{0};
+
+        // Applies the state to the painter (render thread).
+        void execute(DrawPool* pool) const;
+    };
+
+    struct DrawObject
+    {
+        std::function<void()> action; // when set, replay only calls it
+        CoordsBufferPtr coords;
+        PoolState state;
+    };
+
+    struct DrawMethod
+    {
+        enum Type : uint8_t
+        {
+            Rectangle,
+            Triangle,
+            BoundingRect,
+        };
+        Type type{Rectangle};
+        Rect dest;
+        Rect src;
+        Point a, b, c;
+        uint16_t innerWidth{0};
+    };
+
+    // Bits of the one-shot flags.
+    enum OnlyOnce : uint32_t
+    {
+        OnlyOnceOpacity = 1,
+        OnlyOnceClipRect = 2,
+        OnlyOnceShaderProgram = 4,
+        OnlyOnceCompositionMode = 8,
+    };
+
+    enum FrameBufferFlip : uint8_t
+    {
+        NoFlip = 0,
+        MirrorHorizontally = 1,
+        UpsideDown = 2,
+    };
+
+    // One state per open temporary framebuffer plus the outermost one.
+    static constexpr size_t StateStackSize = 10;
+    // A pool with a script shader republishes at least this often, so the shader's time moves.
+    static constexpr uint16_t ShaderRefreshDelay = 50;
+    static constexpr uint16_t ForegroundRefreshDelay = 100;
+    static constexpr uint16_t GroupedRefreshDelay = 2;
+
+    // A pool of that type with its framebuffer (types 0 and 4) and atlas; needs GL for the framebuffers.
+    static std::unique_ptr<DrawPool> create(DrawPoolType type, TextureAtlasPtr atlas);
+    ~DrawPool();
+    DrawPool(const DrawPool&) = delete;
+    DrawPool& operator=(const DrawPool&) = delete;
+
+    // State of the current draw; the "only once" ones hold until the next draw.
+    void setOpacity(float opacity, bool onlyOnce = false);
+    void setClipRect(const Rect& clipRect, bool onlyOnce = false);
+    void setCompositionMode(CompositionMode mode, bool onlyOnce = false);
+    void setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce = false,
+                          std::function<void()> action = nullptr);
+    void setDrawOrder(uint8_t order) { m_currentDrawOrder = order < DrawOrderCount ? order : FirstDrawOrder; }
+    uint8_t getDrawOrder() const { return m_currentDrawOrder; }
+    void pushTransformMatrix();
+    void popTransformMatrix();
+    void translate(float x, float y);
+    void rotate(float x, float y, float angle);
+    void scale(float factor);
+    // Restores the values the "only once" setters replaced.
+    void resetOnlyOnce();
+
+    void add(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+             const CoordsBufferPtr& coordsBuffer = nullptr);
+    void addAction(std::function<void()> action, uint64_t hash = 0);
+    // What is drawn between the two goes into a temporary framebuffer, whose image release draws into dest.
+    void bindFrameBuffer(const Size& size, const Color& color = Color::white);
+    void releaseFrameBuffer(const Rect& dest, uint8_t flip = NoFlip);
+
+    // Frame cycle (preparing thread): start, optional flushes between parts, publish or drop.
+    void resetState();
+    void flush();
+    void release();
+    bool canRepaint() const;
+    // The next frame is published even when it looks like the last one (any thread).
+    void repaint();
+    // Render thread: creates the framebuffer when missing and gives it that size.
+    void resize(const Size& size);
+
+    DrawPoolType getType() const { return m_type; }
+    bool isEnabled() const { return m_enabled; }
+    bool isReady() const { return m_ready.load(std::memory_order_acquire); }
+    bool hasFrameBuffer() const { return m_framebuffer != nullptr; }
+    const FrameBufferPtr& getFrameBuffer() const { return m_framebuffer; }
+    const TextureAtlasPtr& getAtlas() const { return m_atlas; }
+    const PoolState& getCurrentState() const { return m_states[m_currentStateIndex]; }
+    float getScaleFactor() const { return m_scaleFactor; }
+    void setScaleFactor(float factor) { m_scaleFactor = factor; }
+    void setBeforeDraw(std::function<void()> hook) { m_beforeDraw = std::move(hook); }
+    void setAfterDraw(std::function<void()> hook) { m_afterDraw = std::move(hook); }
+    uint16_t getRefreshDelay() const { return m_refreshDelay; }
+
+    // What the recording holds (tests and statistics; preparing thread).
+    const std::vector<DrawObject>& getObjects(uint8_t order) const { return m_objects[order]; }
+    const std::vector<DrawObject>& getFlushedObjects() const { return m_flushedObjects; }
+    uint64_t getFrameHash() const { return m_currentFrameHash; }
+    // The replayed list (render thread).
+    const std::vector<DrawObject>& getDrawingObjects() const { return m_drawingObjects; }
+
+private:
+    friend class DrawPoolManager;
+
+    explicit DrawPool(DrawPoolType type);
+
+    bool updateDrawHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force);
+    bool updateHash(uint64_t value);
+    CoordsBufferPtr getCoordsBuffer();
+    FrameBufferPtr getTemporaryFrameBuffer(uint8_t level);
+    std::vector<DrawObject>& actionList();
+    bool refreshDue() const;
+    // Appends `objects` to `target`, merging the junction when both ends share a state; empties `objects`.
+    static void appendObjects(std::vector<DrawObject>& target, std::vector<DrawObject>& objects);
+    // Render thread: takes a published frame; false when there is none.
+    bool takeFrame();
+    void lock();
+    void unlock() { m_lock.store(0, std::memory_order_release); }
+
+    bool m_enabled{true};
+    bool m_alwaysGroupDrawings{false};
+    int8_t m_framebufferLevel{-1};
+    uint16_t m_refreshDelay{0};
+    uint16_t m_shaderRefreshDelay{0};
+    uint32_t m_onlyOnceFlags{0};
+    uint64_t m_temporaryFramebufferCount{0};
+    // Temporary framebuffers asked for beyond the state stack: refused, their releases skipped.
+    uint32_t m_refusedFrameBuffers{0};
+
+    struct SavedOnlyOnce
+    {
+        float opacity{1.0f};
+        GLenum blendEquation{GL_FUNC_ADD};
+        CompositionMode compositionMode{CompositionMode::Normal};
+        Rect clipRect;
+        PainterShaderProgramPtr shaderProgram;
+        std::function<void()> action;
+    } m_saved;
+
+    std::array<PoolState, StateStackSize> m_states;
+    uint8_t m_currentStateIndex{0};
+    DrawPoolType m_type{DrawPoolType::LAST};
+    uint8_t m_currentDrawOrder{FirstDrawOrder};
+    std::atomic<int64_t> m_lastPublishMillis{0};
+    uint64_t m_previousFrameHash{0};
+    uint64_t m_currentFrameHash{0};
+    uint64_t m_lastFoldedHash{0};
+    bool m_forcedFrame{false};
+    std::vector<Matrix3> m_transformStack;
+    std::vector<FrameBufferPtr> m_temporaryFramebuffers;
+    std::array<std::vector<DrawObject>, DrawOrderCount> m_objects;
+    std::vector<DrawObject> m_flushedObjects;
+    std::vector<DrawObject> m_buildingObjects; // guarded by m_lock
+    std::vector<DrawObject> m_drawingObjects;  // render thread
+    std::vector<CoordsBuffer*> m_freeCoordsBuffers;
+    absl::flat_hash_map<uint64_t, CoordsBufferPtr> m_groupMap;
+    float m_scaleFactor{1.0f};
+    float m_transformScale{1.0f};
+    FrameBufferPtr m_framebuffer;
+    std::function<void()> m_beforeDraw;
+    std::function<void()> m_afterDraw;
+    TextureAtlasPtr m_atlas;
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_forcePublish{false};
+    std::atomic<uint8_t> m_lock{0};
+};

@@ -1,0 +1,155 @@
+// The frame cycle of a draw pool: start, flush, publish or drop, refresh timing, and the render thread's
+// side of the hand-over.
+#include <thread>
+
+#include "core/clock.h"
+#include "graphics/draw_pool.h"
+#include "graphics/painter.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MORLIXA_CPU_PAUSE() _mm_pause()
+#else
+#define MORLIXA_CPU_PAUSE() std::this_thread::yield()
+#endif
+
+void DrawPool::lock()
+{
+    while (m_lock.exchange(1, std::memory_order_acquire) == 1) {
+        while (m_lock.load(std::memory_order_relaxed) == 1)
+            MORLIXA_CPU_PAUSE();
+    }
+}
+
+void DrawPool::resetState()
+{
+    m_groupMap.clear();
+    // A forced frame keeps the hash of the frame before as the one to compare with.
+    m_forcedFrame = m_forcePublish.exchange(false, std::memory_order_acq_rel);
+    if (!m_forcedFrame)
+        m_previousFrameHash = m_currentFrameHash;
+    m_currentFrameHash = 0;
+    m_lastFoldedHash = 0;
+    m_states[m_currentStateIndex] = PoolState{};
+    m_temporaryFramebufferCount = 0;
+    m_shaderRefreshDelay = 0;
+    m_transformScale = 1.0f;
+}
+
+void DrawPool::appendObjects(std::vector<DrawObject>& target, std::vector<DrawObject>& objects)
+{
+    if (objects.empty())
+        return;
+    auto first = objects.begin();
+    if (target.empty()) {
+        target.swap(objects);
+        objects.clear();
+        return;
+    }
+    DrawObject& last = target.back();
+    if (last.coords && first->coords && last.state.hash == first->state.hash) {
+        last.coords->append(*first->coords);
+        ++first;
+    }
+    target.insert(target.end(), std::make_move_iterator(first), std::make_move_iterator(objects.end()));
+    objects.clear();
+}
+
+void DrawPool::flush()
+{
+    m_groupMap.clear();
+    for (auto& objects : m_objects)
+        appendObjects(m_flushedObjects, objects);
+}
+
+bool DrawPool::refreshDue() const
+{
+    uint16_t delay = m_refreshDelay;
+    if (m_shaderRefreshDelay != 0 && (m_refreshDelay == 0 || m_shaderRefreshDelay < m_refreshDelay))
+        delay = m_shaderRefreshDelay;
+    if (delay == 0)
+        return false;
+    return g_clock.millis() - m_lastPublishMillis.load(std::memory_order_relaxed) >= delay;
+}
+
+bool DrawPool::canRepaint() const { return m_enabled && !isReady() && refreshDue(); }
+
+void DrawPool::repaint() { m_forcePublish.store(true, std::memory_order_release); }
+
+void DrawPool::release()
+{
+    m_groupMap.clear();
+    if (m_framebuffer && !m_forcedFrame && m_currentFrameHash == m_previousFrameHash && !refreshDue()) {
+        for (auto& objects : m_objects)
+            objects.clear();
+        m_flushedObjects.clear();
+        return;
+    }
+    m_forcedFrame = false;
+    m_lastPublishMillis.store(g_clock.millis(), std::memory_order_relaxed);
+
+    // The frame before last came back through the swap; destroy it outside the lock.
+    std::vector<DrawObject> stale;
+    lock();
+    stale.swap(m_buildingObjects);
+    m_buildingObjects.swap(m_flushedObjects);
+    for (auto& objects : m_objects)
+        appendObjects(m_buildingObjects, objects);
+    m_ready.store(true, std::memory_order_release);
+    unlock();
+    stale.clear();
+    m_flushedObjects.clear();
+}
+
+void DrawPool::resize(const Size& size)
+{
+    if (!m_framebuffer) {
+        m_framebuffer = std::make_shared<FrameBuffer>();
+        m_framebuffer->setResetPainterStateOnBind(true);
+    }
+    if (size.width() < 0 || size.height() < 0 || !m_framebuffer->resize(size))
+        return;
+    const Rect whole(0, 0, size.width(), size.height());
+    m_framebuffer->prepare(whole, whole, Color::alpha);
+    repaint();
+}
+
+bool DrawPool::takeFrame()
+{
+    if (!isReady())
+        return false;
+    if (m_framebuffer)
+        m_framebuffer->bind();
+    lock();
+    m_buildingObjects.swap(m_drawingObjects);
+    m_ready.store(false, std::memory_order_release);
+    unlock();
+    return true;
+}
+
+void DrawPool::PoolState::execute(DrawPool* pool) const
+{
+    if (g_painter->getColor().rgba() != color.rgba())
+        g_painter->setColor(color);
+    g_painter->setOpacity(opacity);
+    g_painter->setCompositionMode(compositionMode);
+    g_painter->setBlendEquation(blendEquation);
+    g_painter->setClipRect(clipRect);
+    g_painter->setShaderProgram(shaderProgram);
+    if (g_painter->getTransformMatrix().hash() != transformMatrix.hash())
+        g_painter->setTransformMatrix(transformMatrix);
+    if (action)
+        action();
+    if (texture) {
+        texture->create();
+        g_painter->setTexture(texture.get());
+        const TextureAtlasPtr& atlas = pool ? pool->m_atlas : nullptr;
+        if (atlas && texture->isAtlasCacheable()) {
+            AtlasRegion* region = texture->getAtlasRegionSlot(atlas->getIndex());
+            if (!region || region->textureId.load(std::memory_order_relaxed) != texture->getId())
+                atlas->addTexture(*texture);
+        }
+    } else {
+        g_painter->setTexture(textureId, textureMatrixId);
+    }
+}

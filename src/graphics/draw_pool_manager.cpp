@@ -1,0 +1,243 @@
+#include "graphics/draw_pool_manager.h"
+
+#include "core/config_manager.h"
+#include "graphics/graphics.h"
+#include "graphics/painter.h"
+
+DrawPoolManager g_drawPool;
+
+namespace {
+
+thread_local DrawPoolType t_currentType = DrawPoolType::LAST;
+
+// The configured side, or the largest texture size for 0; a negative value leaves the atlas out.
+int atlasSide(int configured)
+{
+    return configured == 0 ? g_graphics.getMaxTextureSize() : configured;
+}
+
+} // namespace
+
+void DrawPoolManager::init()
+{
+    TextureAtlasPtr mapAtlas;
+    if (const int side = atlasSide(g_configs.getMapAtlasSize()); side > 0)
+        mapAtlas = std::make_shared<TextureAtlas>(0, side, false);
+    TextureAtlasPtr foregroundAtlas;
+    if (const int side = atlasSide(g_configs.getForegroundAtlasSize()); side > 0)
+        foregroundAtlas = std::make_shared<TextureAtlas>(1, side, true);
+
+    for (size_t type = 0; type < PoolCount; ++type) {
+        const auto poolType = static_cast<DrawPoolType>(type);
+        TextureAtlasPtr atlas;
+        if (poolType == DrawPoolType::MAP)
+            atlas = mapAtlas;
+        else if (poolType != DrawPoolType::LIGHT)
+            atlas = foregroundAtlas;
+        m_pools[type] = DrawPool::create(poolType, std::move(atlas));
+    }
+}
+
+void DrawPoolManager::terminate()
+{
+    m_screenShader = nullptr;
+    m_screenFrameBuffer = nullptr;
+    for (auto& pool : m_pools)
+        pool.reset();
+    m_size = Size(-1, -1);
+    m_projection = Matrix3();
+}
+
+void DrawPoolManager::select(DrawPoolType type) { t_currentType = type; }
+
+DrawPoolType DrawPoolManager::getCurrentType() const { return t_currentType; }
+
+DrawPool* DrawPoolManager::getCurrentPool() const { return get(t_currentType); }
+
+bool DrawPoolManager::shaderNeedFramebuffer() const
+{
+    const DrawPool* pool = getCurrentPool();
+    if (!pool)
+        return false;
+    const auto& program = pool->getCurrentState().shaderProgram;
+    return program && program->useFramebuffer();
+}
+
+void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& draw,
+                              const std::function<void()>& beforeRelease, const Rect& dest, const Rect& src,
+                              const Color& color)
+{
+    DrawPool* pool = get(type);
+    if (!pool)
+        return;
+    select(type);
+    pool->resetState();
+    if (draw)
+        draw();
+    if (beforeRelease)
+        beforeRelease();
+    if (pool->hasFrameBuffer()) {
+        pool->actionList().push_back(DrawPool::DrawObject{
+            [frameBuffer = pool->getFrameBuffer(), dest, src, color] { frameBuffer->prepare(dest, src, color); },
+            nullptr, DrawPool::PoolState{}});
+    }
+    pool->release();
+    select(DrawPoolType::LAST);
+}
+
+void DrawPoolManager::addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color)
+{
+    DrawPool* pool = getCurrentPool();
+    if (!pool)
+        return;
+    if (!dest.isValid() || !src.isValid()) {
+        pool->resetOnlyOnce();
+        return;
+    }
+    DrawPool::DrawMethod method;
+    method.dest = dest;
+    method.src = src;
+    pool->add(color, texture, method);
+}
+
+void DrawPoolManager::addFilledRect(const Rect& dest, const Color& color)
+{
+    DrawPool* pool = getCurrentPool();
+    if (!pool)
+        return;
+    if (!dest.isValid()) {
+        pool->resetOnlyOnce();
+        return;
+    }
+    DrawPool::DrawMethod method;
+    method.dest = dest;
+    pool->add(color, nullptr, method);
+}
+
+void DrawPoolManager::addBoundingRect(const Rect& dest, const Color& color, uint16_t innerWidth)
+{
+    DrawPool* pool = getCurrentPool();
+    if (!pool)
+        return;
+    if (!dest.isValid() || innerWidth == 0) {
+        pool->resetOnlyOnce();
+        return;
+    }
+    DrawPool::DrawMethod method;
+    method.type = DrawPool::DrawMethod::BoundingRect;
+    method.dest = dest;
+    method.innerWidth = innerWidth;
+    pool->add(color, nullptr, method);
+}
+
+void DrawPoolManager::addFilledTriangle(const Point& a, const Point& b, const Point& c, const Color& color)
+{
+    DrawPool* pool = getCurrentPool();
+    if (!pool)
+        return;
+    if (a == b || a == c || b == c) {
+        pool->resetOnlyOnce();
+        return;
+    }
+    DrawPool::DrawMethod method;
+    method.type = DrawPool::DrawMethod::Triangle;
+    method.a = a;
+    method.b = b;
+    method.c = c;
+    pool->add(color, nullptr, method);
+}
+
+void DrawPoolManager::addTexturedCoordsBuffer(const TexturePtr& texture, const CoordsBufferPtr& coords, const Color& color)
+{
+    DrawPool* pool = getCurrentPool();
+    if (!pool)
+        return;
+    pool->add(color, texture, DrawPool::DrawMethod{}, coords);
+}
+
+void DrawPoolManager::drawObjects(DrawPool& pool)
+{
+    const bool newFrame = pool.takeFrame();
+    if (!newFrame && pool.hasFrameBuffer())
+        return;
+    for (const DrawPool::DrawObject& object : pool.m_drawingObjects) {
+        if (object.action) {
+            object.action();
+        } else if (object.coords) {
+            object.state.execute(&pool);
+            g_painter->drawCoords(*object.coords, GL_TRIANGLES);
+        }
+    }
+    if (pool.hasFrameBuffer())
+        pool.getFrameBuffer()->release();
+    if (pool.m_atlas)
+        pool.m_atlas->flush();
+}
+
+void DrawPoolManager::draw()
+{
+    const Size viewport = g_graphics.getViewportSize();
+    if (viewport != m_size) {
+        m_size = viewport;
+        m_projection = Painter::getProjectionMatrix(m_size);
+        g_painter->setResolution(m_size, m_projection);
+    }
+
+    const bool screenPath = m_screenShader && m_size.width() >= 1 && m_size.height() >= 1;
+    if (screenPath) {
+        if (!m_screenFrameBuffer) {
+            m_screenFrameBuffer = std::make_shared<FrameBuffer>();
+            m_screenFrameBuffer->setSmooth(false);
+            m_screenFrameBuffer->setClearOnBind(false);
+            m_screenFrameBuffer->disableBlend();
+            m_screenFrameBuffer->setResetPainterStateOnBind(true);
+        }
+        if (!m_screenFrameBuffer->getTexture() || m_screenFrameBuffer->getSize() != m_size)
+            m_screenFrameBuffer->resize(m_size);
+        m_screenFrameBuffer->bind();
+        g_painter->clear(Color::black);
+    }
+
+    for (auto& pool : m_pools) {
+        if (!pool || !pool->isEnabled())
+            continue;
+        drawObjects(*pool);
+        if (pool->hasFrameBuffer()) {
+            g_painter->resetState();
+            if (pool->m_beforeDraw)
+                pool->m_beforeDraw();
+            pool->getFrameBuffer()->draw();
+            if (pool->m_afterDraw)
+                pool->m_afterDraw();
+        }
+    }
+
+    if (screenPath) {
+        m_screenFrameBuffer->release();
+        g_painter->resetState();
+        g_painter->setAlphaWriting(true);
+        g_painter->setShaderProgram(m_screenShader);
+        m_screenShader->bind();
+        if (ShaderProgram::getCurrentProgramId() == m_screenShader->getProgramId())
+            glUniform2f(m_screenShader->getUniformLocation(ShaderUniform::MapWalkOffset), 0.0f, 0.0f);
+        m_screenFrameBuffer->prepare(Rect(0, 0, m_size.width(), m_size.height()), Rect(), Color::alpha);
+        m_screenFrameBuffer->draw();
+        g_painter->setShaderProgram(nullptr);
+    }
+}
+
+std::string DrawPoolManager::getStats() const
+{
+    const auto atlasStats = [](const DrawPool* pool) {
+        return pool && pool->getAtlas() ? pool->getAtlas()->getStats() : std::string("disabled");
+    };
+    return "map=" + atlasStats(get(DrawPoolType::MAP)) + " | fg=" + atlasStats(get(DrawPoolType::FOREGROUND));
+}
+
+void DrawPoolManager::removeTextureFromAtlases(GLuint glId, uint8_t layer)
+{
+    for (auto& pool : m_pools) {
+        if (pool && pool->getAtlas())
+            pool->getAtlas()->removeTexture(glId, layer);
+    }
+}

@@ -1,0 +1,82 @@
+// DrawPoolManager (`g_drawPool`, scripts' `g_atlas`): owns the five draw pools and the two texture atlases,
+// knows which pool each preparing thread fills (a thread-local type, none on a new thread), offers the
+// drawing calls all drawing code uses, prepares one pool at a time (preDraw), and on the render thread
+// replays every pool in type order, through a screen framebuffer and the screen shader when one is set.
+//
+// init, terminate, draw, drawObjects and the screen shader belong to the render thread; selection,
+// preDraw and the drawing calls to preparing threads (each pool filled by one thread at a time). The
+// manager itself has no lock: the pools hand frames over under their own spin locks.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/color.h"
+#include "core/matrix.h"
+#include "core/rect.h"
+#include "core/size.h"
+#include "graphics/draw_pool.h"
+
+class DrawPoolManager
+{
+public:
+    static constexpr size_t PoolCount = 5;
+
+    // Makes the atlases (sizes from config.ini, capped by maxAtlasSize) and the pools; after Graphics::init.
+    void init();
+    // Drops the screen shader and framebuffer, then the pools; before Graphics::terminate.
+    void terminate();
+    bool isInitialized() const { return m_pools[0] != nullptr; }
+
+    void select(DrawPoolType type);
+    DrawPoolType getCurrentType() const;
+    // The calling thread's pool; null when it selected none.
+    DrawPool* getCurrentPool() const;
+    DrawPool* get(DrawPoolType type) const { return type < DrawPoolType::LAST ? m_pools[static_cast<size_t>(type)].get() : nullptr; }
+    bool isPreDrawing() const { return getCurrentType() != DrawPoolType::LAST; }
+    bool hasCurrentPool() const { return getCurrentType() < DrawPoolType::LAST && isInitialized(); }
+    bool shaderNeedFramebuffer() const;
+
+    // Fills and publishes one pool on the calling thread.
+    void preDraw(DrawPoolType type, const std::function<void()>& draw, const std::function<void()>& beforeRelease,
+                 const Rect& dest, const Rect& src, const Color& color = Color::alpha);
+    void preDraw(DrawPoolType type, const std::function<void()>& draw)
+    {
+        preDraw(type, draw, nullptr, Rect(), Rect(), Color::alpha);
+    }
+
+    // Drawing calls on the current pool: rejected input draws nothing and restores the one-shot values, and
+    // so does drawing with no pool selected.
+    void addTexturedRect(const Rect& dest, const TexturePtr& texture, const Rect& src, const Color& color = Color::white);
+    void addFilledRect(const Rect& dest, const Color& color = Color::white);
+    void addBoundingRect(const Rect& dest, const Color& color = Color::white, uint16_t innerWidth = 1);
+    void addFilledTriangle(const Point& a, const Point& b, const Point& c, const Color& color = Color::white);
+    void addTexturedCoordsBuffer(const TexturePtr& texture, const CoordsBufferPtr& coords, const Color& color = Color::white);
+
+    // Render thread: one frame of every pool.
+    void draw();
+    // Render thread: replays one pool's published list.
+    void drawObjects(DrawPool& pool);
+
+    // "map=<atlas stats or disabled> | fg=<...>".
+    std::string getStats() const;
+
+    // Render thread.
+    void setScreenShader(const PainterShaderProgramPtr& shader) { m_screenShader = shader; }
+    const PainterShaderProgramPtr& getScreenShader() const { return m_screenShader; }
+    const FrameBufferPtr& getScreenFrameBuffer() const { return m_screenFrameBuffer; }
+
+    // Render thread: every pool's atlas drops its region for that GL name.
+    void removeTextureFromAtlases(GLuint glId, uint8_t layer);
+
+private:
+    std::array<std::unique_ptr<DrawPool>, PoolCount> m_pools;
+    Size m_size{-1, -1};
+    Matrix3 m_projection;
+    FrameBufferPtr m_screenFrameBuffer;
+    PainterShaderProgramPtr m_screenShader;
+};
+
+extern DrawPoolManager g_drawPool;

@@ -1,0 +1,363 @@
+// Draw pools on a headless GL context: how draws are recorded and coalesced, the state stack, the frame
+// cycle (publish or drop, refresh delays, repaint) and the replay through the manager.
+#include "graphics/draw_pool.h"
+
+#include <thread>
+
+#include "graphics/draw_pool_manager.h"
+#include "graphics/support/graphics_fixture.h"
+#include "support/log_history.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::SizeIs;
+
+namespace {
+
+using Pixel = std::array<uint8_t, 4>;
+
+Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
+
+class DrawPoolTest : public GraphicsTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        g_graphics.setViewportSize(Size(SurfaceWidth, SurfaceHeight));
+        g_drawPool.init();
+    }
+
+    void TearDown() override
+    {
+        g_drawPool.select(DrawPoolType::LAST);
+        g_drawPool.terminate();
+        GraphicsTest::TearDown();
+    }
+
+    static DrawPool& pool(DrawPoolType type) { return *g_drawPool.get(type); }
+
+    // Selects the pool and starts a frame, as preDraw does, leaving it open for the test to draw.
+    static DrawPool& begin(DrawPoolType type)
+    {
+        g_drawPool.select(type);
+        DrawPool& selected = pool(type);
+        selected.resetState();
+        return selected;
+    }
+
+    static std::vector<uint32_t> colours(const std::vector<DrawPool::DrawObject>& objects)
+    {
+        std::vector<uint32_t> result;
+        for (const auto& object : objects)
+            result.push_back(object.action ? 0 : object.state.color.rgba());
+        return result;
+    }
+
+    static void fill(const Rect& rect, const Color& color) { g_drawPool.addFilledRect(rect, color); }
+};
+
+TEST_F(DrawPoolTest, IdenticalRectsInAFramebufferPoolLeaveOneRect)
+{
+    const auto texture = std::make_shared<Texture>(Size(32, 32));
+    DrawPool& ui = begin(DrawPoolType::FOREGROUND);
+    g_drawPool.addTexturedRect(corners(0, 0, 31, 31), texture, corners(0, 0, 31, 31));
+    g_drawPool.addTexturedRect(corners(0, 0, 31, 31), texture, corners(0, 0, 31, 31));
+    ASSERT_THAT(ui.getObjects(0), SizeIs(1));
+    EXPECT_EQ(ui.getObjects(0)[0].coords->getVertexCount(), 6);
+
+    // Only the size differs: still a new draw.
+    g_drawPool.addTexturedRect(corners(0, 0, 15, 15), texture, corners(0, 0, 15, 15));
+    EXPECT_EQ(ui.getObjects(0)[0].coords->getVertexCount(), 12);
+
+    // With a coords buffer the second stays.
+    auto coords = CoordsBuffer::create();
+    coords->vertices().addRect(corners(40, 40, 49, 49));
+    coords->textureCoords().addRect(corners(0, 0, 9, 9));
+    g_drawPool.addTexturedCoordsBuffer(texture, coords);
+    g_drawPool.addTexturedCoordsBuffer(texture, coords);
+    EXPECT_EQ(ui.getObjects(0)[0].coords->getVertexCount(), 24);
+}
+
+TEST_F(DrawPoolTest, LaterDrawOrdersReplayAfterEarlierOnes)
+{
+    DrawPool& light = begin(DrawPoolType::LIGHT);
+    light.setDrawOrder(FourthDrawOrder);
+    fill(corners(0, 0, 9, 9), Color::red);
+    light.setDrawOrder(FirstDrawOrder);
+    fill(corners(0, 0, 9, 9), Color::green);
+    light.setDrawOrder(ThirdDrawOrder);
+    fill(corners(0, 0, 9, 9), Color::black);
+    light.setDrawOrder(FirstDrawOrder);
+    light.release();
+
+    g_drawPool.drawObjects(light);
+    EXPECT_THAT(colours(light.getDrawingObjects()),
+                ElementsAre(Color::green.rgba(), Color::black.rgba(), Color::red.rgba()));
+}
+
+TEST_F(DrawPoolTest, ActionsOfTheMapPoolGoToTheThirdList)
+{
+    DrawPool& map = begin(DrawPoolType::MAP);
+    map.setDrawOrder(FifthDrawOrder);
+    map.addAction([] {});
+    EXPECT_THAT(map.getObjects(ThirdDrawOrder), SizeIs(1));
+    map.setDrawOrder(FirstDrawOrder);
+}
+
+TEST_F(DrawPoolTest, GroupingPoolsAppendToTheFirstObjectOfAState)
+{
+    DrawPool& info = begin(DrawPoolType::CREATURE_INFORMATION);
+    fill(corners(0, 0, 9, 9), Color::red);
+    fill(corners(0, 0, 9, 9), Color::green);
+    fill(corners(20, 0, 29, 9), Color::red);
+    ASSERT_THAT(info.getObjects(0), SizeIs(2));
+    EXPECT_EQ(info.getObjects(0)[0].coords->getVertexCount(), 12);
+
+    // A flush starts new objects even for states seen before it.
+    info.flush();
+    fill(corners(40, 0, 49, 9), Color::red);
+    EXPECT_THAT(info.getObjects(0), SizeIs(1));
+}
+
+TEST_F(DrawPoolTest, JoiningListsMergesEqualStatesAtTheJunction)
+{
+    DrawPool& light = begin(DrawPoolType::LIGHT);
+    fill(corners(0, 0, 9, 9), Color::red);
+    light.setDrawOrder(SecondDrawOrder);
+    fill(corners(10, 0, 19, 9), Color::red);
+    fill(corners(20, 0, 29, 9), Color::green);
+    fill(corners(30, 0, 39, 9), Color::blue);
+    light.setDrawOrder(FirstDrawOrder);
+    light.release();
+    g_drawPool.drawObjects(light);
+    ASSERT_THAT(light.getDrawingObjects(), SizeIs(3));
+    EXPECT_EQ(light.getDrawingObjects()[0].coords->getVertexCount(), 12);
+}
+
+TEST_F(DrawPoolTest, ScaleReplacesTheTransformAndOneIsNoChange)
+{
+    DrawPool& light = begin(DrawPoolType::LIGHT);
+    light.scale(1.0f);
+    EXPECT_EQ(light.getCurrentState().transformMatrix.hash(), Matrix3::identity.hash());
+    light.translate(5, 7);
+    light.scale(2.0f);
+    EXPECT_EQ(light.getCurrentState().transformMatrix, Matrix3({2, 0, 0, 0, 2, 0, 0, 0, 1}));
+    light.scale(1.0f);
+    light.pushTransformMatrix();
+    light.translate(3, 4);
+    EXPECT_EQ(light.getCurrentState().transformMatrix, Matrix3({1, 0, 0, 0, 1, 0, 3, 4, 1}));
+    light.popTransformMatrix();
+    EXPECT_EQ(light.getCurrentState().transformMatrix, Matrix3());
+}
+
+TEST_F(DrawPoolTest, OneShotValuesAreRestoredAfterTheNextDrawEvenARejectedOne)
+{
+    DrawPool& light = begin(DrawPoolType::LIGHT);
+    light.setOpacity(0.8f);
+    light.setOpacity(0.5f, true);
+    light.setOpacity(0.2f, true);
+    EXPECT_FLOAT_EQ(light.getCurrentState().opacity, 0.2f);
+    fill(corners(0, 0, 9, 9), Color::red);
+    EXPECT_FLOAT_EQ(light.getCurrentState().opacity, 0.8f);
+
+    const size_t objects = light.getObjects(0).size();
+    light.setOpacity(0.3f, true);
+    g_drawPool.addFilledTriangle(Point(1, 1), Point(1, 1), Point(5, 9), Color::red);
+    EXPECT_FLOAT_EQ(light.getCurrentState().opacity, 0.8f);
+    light.setClipRect(corners(0, 0, 4, 4), true);
+    g_drawPool.addBoundingRect(corners(0, 0, 9, 9), Color::red, 0);
+    EXPECT_FALSE(light.getCurrentState().clipRect.isValid());
+    g_drawPool.addTexturedRect(corners(0, 0, 9, 9), std::make_shared<Texture>(Size(8, 8)), Rect());
+    EXPECT_THAT(light.getObjects(0), SizeIs(objects));
+}
+
+TEST_F(DrawPoolTest, DrawingWithoutAPoolIsIgnored)
+{
+    EXPECT_FALSE(g_drawPool.isPreDrawing());
+    EXPECT_EQ(g_drawPool.getCurrentType(), DrawPoolType::LAST);
+    fill(corners(0, 0, 9, 9), Color::red);
+    for (size_t type = 0; type < DrawPoolManager::PoolCount; ++type)
+        EXPECT_THAT(pool(static_cast<DrawPoolType>(type)).getObjects(0), SizeIs(0));
+}
+
+TEST_F(DrawPoolTest, BoundFrameBufferColourGoesToTheOuterState)
+{
+    DrawPool& light = begin(DrawPoolType::LIGHT);
+    light.bindFrameBuffer(Size(16, 16));
+    light.releaseFrameBuffer(corners(0, 0, 15, 15));
+    EXPECT_EQ(light.getCurrentState().color, Color::white);
+    light.bindFrameBuffer(Size(16, 16), Color::red);
+    EXPECT_EQ(light.getCurrentState().color, Color::white); // the inner state
+    light.releaseFrameBuffer(corners(0, 0, 15, 15));
+    EXPECT_EQ(light.getCurrentState().color, Color::red);
+}
+
+TEST_F(DrawPoolTest, ATenthNestedFrameBufferIsRefused)
+{
+    LogMark mark;
+    DrawPool& light = begin(DrawPoolType::LIGHT);
+    for (int i = 0; i < 10; ++i)
+        light.bindFrameBuffer(Size(4, 4));
+    EXPECT_THAT(mark.texts(), ElementsAre(HasSubstr("nested temporary framebuffers")));
+    EXPECT_THAT(light.getObjects(0), SizeIs(9));
+    for (int i = 0; i < 10; ++i)
+        light.releaseFrameBuffer(corners(0, 0, 3, 3));
+    EXPECT_THAT(light.getObjects(0), SizeIs(18));
+    light.release();
+    g_drawPool.drawObjects(light);
+    EXPECT_EQ(FrameBuffer::getCurrentId(), 0u);
+}
+
+TEST_F(DrawPoolTest, TheForegroundPoolRepublishesAnUnchangedFrameAfterItsDelayOrARepaint)
+{
+    DrawPool& ui = pool(DrawPoolType::FOREGROUND);
+    const auto frame = [] { fill(corners(0, 0, 9, 9), Color::red); };
+    const auto publishes = [&] {
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, frame);
+        const bool published = ui.isReady();
+        g_drawPool.drawObjects(ui);
+        return published;
+    };
+    EXPECT_TRUE(publishes());
+    advanceClock(50);
+    EXPECT_FALSE(publishes());
+    advanceClock(50);
+    EXPECT_TRUE(publishes());
+    EXPECT_FALSE(publishes());
+    ui.repaint();
+    EXPECT_TRUE(publishes());
+    EXPECT_FALSE(publishes());
+}
+
+TEST_F(DrawPoolTest, TheMapPoolRepublishesOnlyChangesUnlessAShaderIsSet)
+{
+    DrawPool& map = pool(DrawPoolType::MAP);
+    int x = 0;
+    bool shader = false;
+    const auto publishes = [&] {
+        g_drawPool.preDraw(DrawPoolType::MAP, [&] {
+            if (shader)
+                map.setShaderProgram(g_painter->getTexturedProgram(), true);
+            fill(corners(x, 0, x + 9, 9), Color::red);
+        });
+        const bool published = map.isReady();
+        g_drawPool.drawObjects(map);
+        return published;
+    };
+    EXPECT_TRUE(publishes());
+    advanceClock(1000);
+    EXPECT_FALSE(publishes());
+    x = 1;
+    EXPECT_TRUE(publishes());
+    shader = true;
+    EXPECT_TRUE(publishes()); // the state hash changed
+    EXPECT_FALSE(publishes());
+    advanceClock(50);
+    EXPECT_TRUE(publishes());
+}
+
+TEST_F(DrawPoolTest, PoolsWithoutFrameBuffersPublishEveryFrame)
+{
+    DrawPool& light = pool(DrawPoolType::LIGHT);
+    DrawPool& foregroundMap = pool(DrawPoolType::FOREGROUND_MAP);
+    for (int i = 0; i < 2; ++i) {
+        g_drawPool.preDraw(DrawPoolType::LIGHT, [] { fill(corners(0, 0, 9, 9), Color::red); });
+        EXPECT_TRUE(light.isReady());
+        g_drawPool.drawObjects(light);
+    }
+    EXPECT_FALSE(light.canRepaint());
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [] {});
+    EXPECT_FALSE(foregroundMap.canRepaint());
+    g_drawPool.drawObjects(foregroundMap);
+    EXPECT_FALSE(foregroundMap.canRepaint());
+    advanceClock(2);
+    EXPECT_TRUE(foregroundMap.canRepaint());
+
+    // No new frame: the last list is replayed again.
+    g_drawPool.drawObjects(light);
+    EXPECT_THAT(light.getDrawingObjects(), SizeIs(1));
+}
+
+TEST_F(DrawPoolTest, PoolsLayerInTypeOrder)
+{
+    pool(DrawPoolType::MAP).resize(Size(SurfaceWidth, SurfaceHeight));
+    pool(DrawPoolType::FOREGROUND).resize(Size(SurfaceWidth, SurfaceHeight));
+    const Color colours[] = {Color(255, 0, 0, 255), Color(0, 255, 0, 255), Color(0, 0, 255, 255),
+                             Color(255, 255, 0, 255), Color(0, 255, 255, 255)};
+    for (int type = 0; type < 5; ++type) {
+        g_drawPool.preDraw(static_cast<DrawPoolType>(type), [&] {
+            // Each pool's square starts 10 pixels further right; they all cover x 50 to 59.
+            fill(corners(10 + type * 10, 10, 59 + type * 10, 59), colours[type]);
+        });
+    }
+    // The map image is drawn without alpha writes, which garbles later colours on the headless surface.
+    pool(DrawPoolType::MAP).setAfterDraw([] { g_painter->setAlphaWriting(true); });
+    g_painter->setAlphaWriting(true);
+    g_painter->clear(Color::black);
+    g_drawPool.draw();
+    EXPECT_EQ(pixelAt(55, 30), (Pixel{0, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(15, 30), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(5, 5), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(DrawPoolTest, TexturedDrawsMoveIntoTheAtlasOnceCopied)
+{
+    auto atlas = std::make_shared<TextureAtlas>(1, 2048, true);
+    auto ui = DrawPool::create(DrawPoolType::FOREGROUND_MAP, atlas);
+    std::vector<uint8_t> pixels(16 * 16 * 4, 255);
+    auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(16, 16), 4, pixels.data()), false);
+    texture->allowAtlasCache();
+
+    DrawPool::DrawMethod method;
+    method.dest = corners(0, 0, 15, 15);
+    method.src = corners(0, 0, 15, 15);
+    const auto frame = [&] {
+        ui->resetState();
+        ui->add(Color::white, texture, method);
+        ui->release();
+        g_drawPool.drawObjects(*ui);
+    };
+    frame();
+    EXPECT_EQ(ui->getDrawingObjects()[0].state.texture, texture);
+    ASSERT_NE(texture->getAtlasRegion(1), nullptr);
+    frame();
+    const auto& state = ui->getDrawingObjects()[0].state;
+    EXPECT_EQ(state.texture, nullptr);
+    EXPECT_EQ(state.textureId, atlas->getPage(TextureAtlas::Nearest, 0)->getTexture()->getId());
+}
+
+TEST_F(DrawPoolTest, FramesHandedToTheRenderThreadAreConsistent)
+{
+    DrawPool& light = pool(DrawPoolType::LIGHT);
+    constexpr int Frames = 10000;
+    std::atomic<bool> done{false};
+    std::thread preparer([&] {
+        for (int frame = 0; frame < Frames; ++frame) {
+            while (light.isReady())
+                std::this_thread::yield();
+            g_drawPool.preDraw(DrawPoolType::LIGHT, [frame] {
+                for (int i = 0; i <= frame % 4; ++i)
+                    fill(corners(i * 10, 0, i * 10 + 9, 9), i % 2 ? Color::red : Color::green);
+            });
+        }
+        done = true;
+    });
+    int replayed = 0;
+    while (!done || light.isReady()) {
+        const bool fresh = light.isReady();
+        g_drawPool.drawObjects(light);
+        if (fresh) {
+            ++replayed;
+            int vertices = 0;
+            for (const auto& object : light.getDrawingObjects())
+                vertices += object.coords->getVertexCount();
+            ASSERT_GE(vertices, 6);
+            ASSERT_LE(vertices, 24);
+        }
+    }
+    preparer.join();
+    EXPECT_GT(replayed, 0);
+}
+
+} // namespace
