@@ -17,17 +17,6 @@ constexpr bool isSpace(char c)
 
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Only digits, and "-" at the first position.
 bool isSignedDigitText(std::string_view text, std::string_view extra = {})
 {
@@ -46,6 +35,17 @@ bool isSignedDigitText(std::string_view text, std::string_view extra = {})
 } // namespace
 
 namespace stdext {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 

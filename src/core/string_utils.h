@@ -29,6 +29,9 @@ int64_t parseRoundedInt(std::string_view text);
 // Throws string_error "Invalid hexadecimal input" without a leading digit or when the value passes 64 bits.
 uint64_t hex_to_dec(std::string_view text);
 
+// The value of one hexadecimal digit (either case), or -1 for any other byte.
+int hexValue(char c);
+
 // Equal bytes, ASCII letters compared without regard to case.
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 

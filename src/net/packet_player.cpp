@@ -9,21 +9,11 @@
 
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
+#include "core/string_utils.h"
 #include "net/output_message.h"
 #include "net/packet_recorder.h"
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Record files are outside input: times near the 64-bit limits must not overflow the arithmetic.
 int64_t saturatingAdd(int64_t a, int64_t b)
@@ -46,7 +36,7 @@ std::vector<uint8_t> parseRecordedBytes(std::string_view text)
         const std::string_view piece = text.substr(i, 2);
         int value = 0;
         for (const char c : piece) {
-            const int digit = hexValue(c);
+            const int digit = stdext::hexValue(c);
             if (digit < 0)
                 break;
             value = value * 16 + digit;

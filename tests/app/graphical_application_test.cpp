@@ -14,6 +14,19 @@
 #include "support/log_history.h"
 #include "support/own_process.h"
 
+namespace {
+
+// Inits app as the client would start, on the software renderer with this program's resources.
+void startApplication(GraphicalApplication& app)
+{
+    setenv("MORLIXA_RENDERER", "cpu", 1);
+    g_resources.init("app_tests");
+    std::vector<std::string> args{"/bin/client"};
+    app.init(args, nullptr);
+}
+
+} // namespace
+
 TEST(GraphicalApplication, AnErrorThatEndsTheLogicLoopEndsTheRunAndSurfaces)
 {
     if (!std::getenv("DISPLAY"))
@@ -21,12 +34,8 @@ TEST(GraphicalApplication, AnErrorThatEndsTheLogicLoopEndsTheRunAndSurfaces)
     // The whole life of the application ends the dispatchers and the worker pool for good.
     if (!inOwnProcess())
         return;
-    setenv("MORLIXA_RENDERER", "cpu", 1);
-    g_resources.init("app_tests");
-
     GraphicalApplication app;
-    std::vector<std::string> args{"/bin/client"};
-    app.init(args, nullptr);
+    startApplication(app);
     // Due after the warm-up, so the logic loop is the one that meets it.
     g_dispatcher.scheduleEvent([] { throw std::runtime_error("broken event"); }, 200);
 
@@ -50,13 +59,9 @@ TEST(GraphicalApplication, InitStartsGraphicsOnTheWindowAndTheViewportFollowsRes
     // Terminating the application ends the dispatchers and the worker pool for good.
     if (!inOwnProcess())
         return;
-    setenv("MORLIXA_RENDERER", "cpu", 1);
-    g_resources.init("app_tests");
-
     GraphicalApplication app;
-    std::vector<std::string> args{"/bin/client"};
     const LogMark mark;
-    app.init(args, nullptr);
+    startApplication(app);
     EXPECT_TRUE(g_graphics.isInitialized());
     EXPECT_NE(g_painter, nullptr);
     EXPECT_THAT(mark.texts(Fw::LogInfo), testing::Contains(testing::StartsWith("GPU llvmpipe")));

@@ -6,7 +6,7 @@
 
 #include "app/thread_pool.h"
 #include "graphics/support/gl_call_log.h"
-#include "graphics/support/graphics_fixture.h"
+#include "graphics/support/painting_fixture.h"
 
 using testing::AllOf;
 using testing::ElementsAre;
@@ -34,24 +34,9 @@ GLint boundFramebuffer()
     return id;
 }
 
-class FrameBufferTest : public GraphicsTest
+class FrameBufferTest : public PaintingTest
 {
 protected:
-    void SetUp() override
-    {
-        GraphicsTest::SetUp();
-        g_painter->setAlphaWriting(true);
-        g_painter->clear(Color(0, 0, 0, 255));
-    }
-
-    static void fillRect(const Rect& rect, const Color& color)
-    {
-        CoordsBuffer coords;
-        coords.vertices().addRect(rect);
-        g_painter->setColor(color);
-        g_painter->drawCoords(coords);
-    }
-
     // A 4 x 4 framebuffer of 2 x 2 quadrants: red, green above blue, white.
     static FrameBufferPtr quadrants()
     {

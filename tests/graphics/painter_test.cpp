@@ -3,7 +3,7 @@
 
 #include "graphics/coords_buffer.h"
 #include "graphics/support/gl_call_log.h"
-#include "graphics/support/graphics_fixture.h"
+#include "graphics/support/painting_fixture.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -16,23 +16,8 @@ using Pixel = std::array<uint8_t, 4>;
 
 Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
-class PainterTest : public GraphicsTest
+class PainterTest : public PaintingTest
 {
-protected:
-    void SetUp() override
-    {
-        GraphicsTest::SetUp();
-        g_painter->setAlphaWriting(true);
-        g_painter->clear(Color(0, 0, 0, 255));
-    }
-
-    static void fillRect(const Rect& rect, const Color& color)
-    {
-        CoordsBuffer coords;
-        coords.vertices().addRect(rect);
-        g_painter->setColor(color);
-        g_painter->drawCoords(coords);
-    }
 };
 
 } // namespace

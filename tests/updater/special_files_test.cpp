@@ -24,6 +24,14 @@ using testing::IsEmpty;
 
 using SpecialFiles = UpdaterFolderTest;
 
+// An updater operation that meets a special file at `path`.
+struct SpecialFileCase
+{
+    const char* name;
+    fs::path path;
+    std::function<void()> operation;
+};
+
 std::string pidSuffix()
 {
     return std::to_string(::getpid());
@@ -66,13 +74,7 @@ TEST_F(SpecialFiles, AFifoUnderAFileNameFailsAtOnce)
     const fs::path destination = client() / "init.lua";
     writeFile(destination, "old");
 
-    struct Case
-    {
-        const char* name;
-        fs::path fifo;
-        std::function<void()> operation;
-    };
-    const Case cases[] = {
+    const SpecialFileCase cases[] = {
         {"the temporary of a control file", state() / ("journal.json.tmp-" + pidSuffix()),
          [this] {
              EXPECT_THAT([this] { updater::writeControlFile(state() / "journal.json", "{}"); },
@@ -94,12 +96,12 @@ TEST_F(SpecialFiles, AFifoUnderAFileNameFailsAtOnce)
         {"the lock file", state() / "MorlixaUpdate-1.lock",
          [this] { EXPECT_FALSE(updater::FolderLock(state() / "MorlixaUpdate-1.lock").held()); }},
     };
-    for (const Case& c : cases) {
+    for (const SpecialFileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        makeFifo(c.fifo);
-        EXPECT_TRUE(endsWithoutAPeer(c.fifo, c.operation)) << "waited for the FIFO's other end";
+        makeFifo(c.path);
+        EXPECT_TRUE(endsWithoutAPeer(c.path, c.operation)) << "waited for the FIFO's other end";
         EXPECT_EQ(readFile(destination), "old");
-        fs::remove(c.fifo);
+        fs::remove(c.path);
     }
 }
 
@@ -111,13 +113,7 @@ TEST_F(SpecialFiles, ALinkAtANameTheUpdaterWritesIsNotFollowed)
     const fs::path destination = client() / "init.lua";
     writeFile(destination, "old");
 
-    struct Case
-    {
-        const char* name;
-        fs::path link;
-        std::function<void()> operation;
-    };
-    const Case cases[] = {
+    const SpecialFileCase cases[] = {
         {"the temporary of a control file", state() / ("journal.json.tmp-" + pidSuffix()),
          [this] { EXPECT_ANY_THROW(updater::writeControlFile(state() / "journal.json", "{}")); }},
         {"the temporary of a replacement", client() / ("init.lua.update-" + pidSuffix()),
@@ -126,16 +122,16 @@ TEST_F(SpecialFiles, ALinkAtANameTheUpdaterWritesIsNotFollowed)
         {"the lock file", state() / "MorlixaUpdate-1.lock",
          [this] { EXPECT_FALSE(updater::FolderLock(state() / "MorlixaUpdate-1.lock").held()); }},
     };
-    for (const Case& c : cases) {
+    for (const SpecialFileCase& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(outside, "kept");
-        fs::create_directories(c.link.parent_path());
-        fs::create_symlink(outside, c.link);
+        fs::create_directories(c.path.parent_path());
+        fs::create_symlink(outside, c.path);
         c.operation();
         EXPECT_EQ(readFile(outside), "kept");
         EXPECT_EQ(readFile(destination), "old");
-        EXPECT_TRUE(fs::is_symlink(c.link));
-        fs::remove(c.link);
+        EXPECT_TRUE(fs::is_symlink(c.path));
+        fs::remove(c.path);
     }
     // A link that points nowhere yet is not created through either.
     fs::create_symlink(m_temp.path() / "created.lock", state() / "MorlixaUpdate-2.lock");
