@@ -13,7 +13,11 @@ void Client::registerLuaFunctions()
     registerGame();
     registerGameConfig();
     // g_client, g_attachedEffects, g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
-    // ProtocolGame, Container, AttachableObject, Thing, Creature
+    // ProtocolGame, Container
+    registerAttachableObjectClass();
+    registerThingClass();
+    // Creature
     registerThingTypeClass();
-    // Item, Effect, Missile and the rest of the game classes and widgets
+    registerItemClass();
+    // Effect, Missile and the rest of the game classes and widgets
 }

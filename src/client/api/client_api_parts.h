@@ -14,4 +14,9 @@ void registerThingTypeClass();
 void registerGame();
 void registerGameConfig();
 
+// map_objects_api.cpp
+void registerAttachableObjectClass();
+void registerThingClass();
+void registerItemClass();
+
 } // namespace clientapi

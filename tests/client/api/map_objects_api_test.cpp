@@ -1,0 +1,88 @@
+// Scripts reach things and items: the class chain, the dispatched questions and the shared fields of clones.
+#include <gtest/gtest.h>
+
+#include "client/api/client_api_fixture.h"
+#include "client/things/dat_bytes.h"
+
+namespace {
+
+class MapObjectsApiTest : public ClientApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ClientApiTest::SetUp();
+        g_gameConfig.setLastSupportedVersion(1098);
+        g_game.setClientVersion(860);
+        // Items 100 (plain, 2 x 2 patterns) and 101 (stackable, 4 x 2); one type of each other category.
+        Bytes dat;
+        dat.u32(0x00120034).u16(101).u16(1).u16(1).u16(1);
+        GroupSpec plain;
+        plain.patternX = 2;
+        plain.patternY = 2;
+        plainEntry(dat, Bytes(), plain);
+        GroupSpec counts;
+        counts.patternX = 4;
+        counts.patternY = 2;
+        plainEntry(dat, Bytes().u8(ThingAttrStackable), counts);
+        plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes());
+        dir.write("things.dat", dat.data());
+        runLua("assert(g_things.loadDat('/things'))");
+    }
+};
+
+} // namespace
+
+TEST_F(MapObjectsApiTest, ItemsAnswerAsThingsAndItems)
+{
+    expectPasses({"items", R"(
+        eq(Item.create(99999):getId(), 0)
+        eq(Item.create(0):getId(), 0)
+        local item = Item.create(101)
+        eq(item:getId(), 101)
+        eq(item:isItem(), true)
+        eq(item:isCreature(), false)
+        eq(item:isStackable(), true)
+        eq(item:getStackPriority(), 5)
+        eq(item:getPosition(), nil)
+        item:setPosition({x = 65535, y = 67, z = 5}, 0)
+        eq(item:getPosition(), {x = 65535, y = 67, z = 5})
+        eq(item:getStackPos(), 5)
+        item:setCount(25)
+        eq(item:getCount(), 25)
+        eq(item:getMarketData(), {category = 0, name = '', requiredLevel = 0, restrictVocation = 0, showAs = 0,
+                                  tradeAs = 0})
+        eq(item:getNpcSaleData(), {})
+        eq(item:hasWearout(), false)
+        eq(item:hasWearOut(), false)
+        item:setMarked('red')
+        eq(item:isMarked(), true)
+        item:setScaleFactor(1.0, 100)
+        eq(item:getScaleFactor(), 1)
+        raises(function() item:setPosition(7, 0) end, 'Position')
+    )"});
+}
+
+TEST_F(MapObjectsApiTest, ClonesShareTheirFieldsBothWays)
+{
+    expectPasses({"clones", R"(
+        local item = Item.create(100)
+        item.before = 1
+        local copy = item:clone()
+        eq(copy.before, 1)
+        copy.fromCopy = 'c'
+        item.fromItem = 'i'
+        eq(item.fromCopy, 'c')
+        eq(copy.fromItem, 'i')
+        copy = nil
+        collectgarbage()
+        collectgarbage()
+        eq(item.fromCopy, 'c')
+        local second = item:clone()
+        second = nil
+        item = nil
+        collectgarbage()
+    )"});
+}
