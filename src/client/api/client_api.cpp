@@ -19,5 +19,7 @@ void Client::registerLuaFunctions()
     // Creature
     registerThingTypeClass();
     registerItemClass();
-    // Effect, Missile and the rest of the game classes and widgets
+    registerEffectClass();
+    registerMissileClass();
+    // the rest of the game classes and widgets
 }

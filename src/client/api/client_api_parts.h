@@ -18,5 +18,7 @@ void registerGameConfig();
 void registerAttachableObjectClass();
 void registerThingClass();
 void registerItemClass();
+void registerEffectClass();
+void registerMissileClass();
 
 } // namespace clientapi

@@ -1,9 +1,11 @@
-// The classes AttachableObject, Thing and Item.
+// The classes AttachableObject, Thing, Item, Effect and Missile.
 #include <memory>
 
 #include "client/api/client_api_parts.h"
 #include "client/api/game_lua_values.h"
+#include "client/map/effect.h"
 #include "client/map/item.h"
+#include "client/map/missile.h"
 #include "lua/lua_interface.h"
 
 namespace clientapi {
@@ -103,6 +105,23 @@ void registerItemClass()
     g_lua.bindClassMemberFunction<Item>("getImbueSlots", &Item::getImbueSlots);
     g_lua.bindClassMemberFunction<Item>("getRestrictVocation", &Item::getRestrictVocation);
     g_lua.bindClassMemberFunction<Item>("isDualWield", &Item::isDualWield);
+}
+
+void registerEffectClass()
+{
+    g_lua.registerClass<Effect, Thing>();
+    g_lua.bindClassStaticFunction<Effect>("create", [] { return std::make_shared<Effect>(); });
+    g_lua.bindClassMemberFunction<Effect>("setId", &Effect::setId);
+    g_lua.bindClassMemberFunction<Effect>("setPermanent", &Effect::setPermanent);
+    g_lua.bindClassMemberFunction<Effect>("isPermanent", &Effect::isPermanent);
+}
+
+void registerMissileClass()
+{
+    g_lua.registerClass<Missile, Thing>();
+    g_lua.bindClassStaticFunction<Missile>("create", [] { return std::make_shared<Missile>(); });
+    g_lua.bindClassMemberFunction<Missile>("setId", &Missile::setId);
+    g_lua.bindClassMemberFunction<Missile>("setPath", &Missile::setPath);
 }
 
 } // namespace clientapi

@@ -86,3 +86,26 @@ TEST_F(MapObjectsApiTest, ClonesShareTheirFieldsBothWays)
         collectgarbage()
     )"});
 }
+
+TEST_F(MapObjectsApiTest, EffectsAndMissilesAreThings)
+{
+    expectPasses({"effects", R"(
+        local effect = Effect.create()
+        eq(effect:getId(), 0)
+        effect:setId(1)
+        effect:setId(5)
+        eq(effect:getId(), 1)
+        eq(effect:isEffect(), true)
+        eq(effect:isItem(), false)
+        eq(effect:isPermanent(), false)
+        effect:setPermanent(true)
+        eq(effect:isPermanent(), true)
+        local missile = Missile.create()
+        missile:setId(5)
+        eq(missile:getId(), 0)
+        missile:setId(1)
+        missile:setPath({x = 100, y = 100, z = 7}, {x = 103, y = 96, z = 7})
+        eq(missile:getPosition(), {x = 100, y = 100, z = 7})
+        eq(missile:isMissile(), true)
+    )"});
+}

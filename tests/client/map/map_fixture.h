@@ -11,6 +11,7 @@
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/clock.h"
+#include "core/event_dispatcher.h"
 #include "core/work_dir_fixture.h"
 
 class MapObjectTest : public WorkDirTest
@@ -19,6 +20,7 @@ protected:
     void SetUp() override
     {
         WorkDirTest::SetUp();
+        g_dispatcher.init(1);
         g_gameConfig.setLastSupportedVersion(1098);
         g_game.setClientVersion(860);
         g_things.resetThingTypes();
