@@ -9,7 +9,9 @@ void Client::registerLuaFunctions()
     registerThings();
     registerSprites();
     registerSpriteAppearances();
-    // setDrawViewportEdge, isDrawingViewportEdge, g_map, g_minimap, g_satelliteMap
+    // setDrawViewportEdge, isDrawingViewportEdge
+    registerMap();
+    // g_minimap, g_satelliteMap
     registerGame();
     registerGameConfig();
     // g_client, g_attachedEffects, g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
@@ -21,5 +23,8 @@ void Client::registerLuaFunctions()
     registerItemClass();
     registerEffectClass();
     registerMissileClass();
+    // AttachedEffect, Paperdoll
+    registerStaticTextClass();
+    registerAnimatedTextClass();
     // the rest of the game classes and widgets
 }

@@ -14,6 +14,11 @@ void registerThingTypeClass();
 void registerGame();
 void registerGameConfig();
 
+// map_api.cpp
+void registerMap();
+void registerStaticTextClass();
+void registerAnimatedTextClass();
+
 // map_objects_api.cpp
 void registerAttachableObjectClass();
 void registerThingClass();

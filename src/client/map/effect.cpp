@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/graphical_application.h"
+#include "client/map/draw_optimization.h"
 #include "client/map/map.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
@@ -16,7 +16,6 @@ namespace {
 constexpr Vtr::GameFeature GameEnhancedAnimations = 59;
 // The one effect that plays four times slower.
 constexpr uint32_t SlowEffectId = 33;
-constexpr uint16_t OptimizedFpsBelow = 58;
 
 // Ticks of 0 in the setup would divide by zero: they count as 1.
 uint16_t effectTicks(uint32_t id)
@@ -25,13 +24,7 @@ uint16_t effectTicks(uint32_t id)
     return static_cast<uint16_t>(id == SlowEffectId ? ticks * 4 : ticks);
 }
 
-bool optimizingEffects()
-{
-    if (g_app.isForcingEffectOptimization())
-        return true;
-    const uint16_t fps = g_app.getFps();
-    return g_app.isOptimizing() && fps < OptimizedFpsBelow && fps <= g_app.getMaxFps();
-}
+bool optimizingEffects() { return g_app.isForcingEffectOptimization() || isApplicationOptimizing(); }
 
 } // namespace
 

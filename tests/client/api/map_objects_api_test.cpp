@@ -109,3 +109,18 @@ TEST_F(MapObjectsApiTest, EffectsAndMissilesAreThings)
         eq(missile:isMissile(), true)
     )"});
 }
+
+TEST_F(MapObjectsApiTest, ScriptsAddTextsToTheMap)
+{
+    expectPasses({"texts", R"(
+        local text = StaticText.create()
+        eq(text:addMessage('Ann', 1, 'hi'), true)
+        eq(text:addMessage('Bob', 1, 'hi'), false)
+        eq(text:getColor(), {r = 239, g = 239, b = 0, a = 255})
+        text:setColor({r = 1, g = 2, b = 3, a = 4})
+        eq(text:getColor(), {r = 1, g = 2, b = 3, a = 4})
+        g_map.addStaticText(text, {x = 100, y = 100, z = 7})
+        g_map.cleanTexts()
+        eq(AnimatedText.create, nil)
+    )"});
+}
