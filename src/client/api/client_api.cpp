@@ -14,7 +14,8 @@ void Client::registerLuaFunctions()
     // g_minimap, g_satelliteMap
     registerGame();
     registerGameConfig();
-    // g_client, g_attachedEffects, g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
+    registerClientObject();
+    // g_attachedEffects, g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
     // ProtocolGame, Container
     registerAttachableObjectClass();
     registerThingClass();

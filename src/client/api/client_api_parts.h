@@ -14,6 +14,9 @@ void registerThingTypeClass();
 void registerGame();
 void registerGameConfig();
 
+// client_object_api.cpp
+void registerClientObject();
+
 // map_api.cpp
 void registerMap();
 void registerStaticTextClass();

@@ -124,3 +124,30 @@ TEST_F(MapObjectsApiTest, ScriptsAddTextsToTheMap)
         eq(AnimatedText.create, nil)
     )"});
 }
+
+TEST_F(MapObjectsApiTest, ScriptsSetTheEffectOpacities)
+{
+    runLua(R"(
+        g_client.setEffectAlpha(0.5)
+        g_client.setOwnSpellEffectAlpha(1.0)
+        g_client.setOtherPlayerSpellEffectAlpha(0.25)
+        g_client.setCreatureSpellEffectAlpha(0.5)
+        g_client.setBossAreaCreatureEffectAlpha(0.75)
+        g_client.setMissileAlpha(0.125)
+    )");
+    EXPECT_FLOAT_EQ(g_client.getEffectAlpha(Client::EffectSourceNone), 1.0f);
+    EXPECT_FLOAT_EQ(g_client.getEffectAlpha(Client::EffectSourceOwnSpell), 1.0f);
+    EXPECT_FLOAT_EQ(g_client.getEffectAlpha(Client::EffectSourceOtherPlayerSpell), 0.25f);
+    EXPECT_FLOAT_EQ(g_client.getEffectAlpha(Client::EffectSourceCreatureSpell), 0.5f);
+    EXPECT_FLOAT_EQ(g_client.getEffectAlpha(Client::EffectSourceBossArea), 0.75f);
+    EXPECT_FLOAT_EQ(g_client.getEffectAlpha(5), 1.0f);
+    EXPECT_FLOAT_EQ(g_client.getMissileAlpha(Client::EffectSourceNone), 0.125f);
+    EXPECT_FLOAT_EQ(g_client.getMissileAlpha(Client::EffectSourceCreatureSpell), 0.5f);
+    EXPECT_FLOAT_EQ(g_client.getMissileAlpha(7), 1.0f);
+    runLua(R"(
+        g_client.setOtherPlayerSpellEffectAlpha(1)
+        g_client.setCreatureSpellEffectAlpha(1)
+        g_client.setBossAreaCreatureEffectAlpha(1)
+        g_client.setMissileAlpha(1)
+    )");
+}
