@@ -15,7 +15,8 @@ void Client::registerLuaFunctions()
     registerGame();
     registerGameConfig();
     registerClientObject();
-    // g_attachedEffects, g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
+    registerAttachedEffects();
+    // g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
     // ProtocolGame, Container
     registerAttachableObjectClass();
     registerThingClass();
@@ -24,7 +25,8 @@ void Client::registerLuaFunctions()
     registerItemClass();
     registerEffectClass();
     registerMissileClass();
-    // AttachedEffect, Paperdoll
+    registerAttachedEffectClass();
+    // Paperdoll
     registerStaticTextClass();
     registerAnimatedTextClass();
     // the rest of the game classes and widgets

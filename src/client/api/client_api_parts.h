@@ -14,6 +14,10 @@ void registerThingTypeClass();
 void registerGame();
 void registerGameConfig();
 
+// attached_effects_api.cpp
+void registerAttachedEffects();
+void registerAttachedEffectClass();
+
 // client_object_api.cpp
 void registerClientObject();
 

@@ -40,6 +40,17 @@ int push_luavalue(const Light& light)
     return 1;
 }
 
+bool luavalue_cast(int index, Light& out)
+{
+    if (!g_lua.isTable(index))
+        return false;
+    g_lua.getField("intensity", index);
+    out.intensity = static_cast<uint8_t>(g_lua.popInteger());
+    g_lua.getField("color", index);
+    out.color = static_cast<uint8_t>(g_lua.popInteger());
+    return true;
+}
+
 int push_luavalue(const MarketData& market)
 {
     g_lua.createTable(0, 6);

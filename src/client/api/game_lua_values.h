@@ -11,5 +11,7 @@
 int push_luavalue(const Position& position);
 bool luavalue_cast(int index, Position& out);
 int push_luavalue(const Light& light);
+// Only a table reads as a light; missing keys read as 0.
+bool luavalue_cast(int index, Light& out);
 int push_luavalue(const MarketData& market);
 int push_luavalue(const NPCData& data);

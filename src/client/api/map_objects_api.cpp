@@ -10,7 +10,17 @@
 
 namespace clientapi {
 
-void registerAttachableObjectClass() { g_lua.registerClass<AttachableObject>(); }
+void registerAttachableObjectClass()
+{
+    g_lua.registerClass<AttachableObject>();
+    g_lua.bindClassMemberFunction<AttachableObject>("getAttachedEffects", &AttachableObject::getAttachedEffects);
+    g_lua.bindClassMemberFunction<AttachableObject>("attachEffect", &AttachableObject::attachEffect);
+    g_lua.bindClassMemberFunction<AttachableObject>("detachEffect", &AttachableObject::detachEffect);
+    g_lua.bindClassMemberFunction<AttachableObject>("detachEffectById", &AttachableObject::detachEffectById);
+    g_lua.bindClassMemberFunction<AttachableObject>("getAttachedEffectById",
+                                                    &AttachableObject::getAttachedEffectById);
+    g_lua.bindClassMemberFunction<AttachableObject>("clearAttachedEffects", &AttachableObject::clearAttachedEffects);
+}
 
 void registerThingClass()
 {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "client/api/client_api_fixture.h"
+#include "client/map/attached_effect_manager.h"
 #include "client/things/dat_bytes.h"
+#include "core/clock.h"
+#include "core/event_dispatcher.h"
 
 namespace {
 
@@ -12,6 +15,7 @@ protected:
     void SetUp() override
     {
         ClientApiTest::SetUp();
+        g_dispatcher.init(1);
         g_gameConfig.setLastSupportedVersion(1098);
         g_game.setClientVersion(860);
         // Items 100 (plain, 2 x 2 patterns) and 101 (stackable, 4 x 2); one type of each other category.
@@ -149,5 +153,49 @@ TEST_F(MapObjectsApiTest, ScriptsSetTheEffectOpacities)
         g_client.setCreatureSpellEffectAlpha(1)
         g_client.setBossAreaCreatureEffectAlpha(1)
         g_client.setMissileAlpha(1)
+    )");
+}
+
+TEST_F(MapObjectsApiTest, AttachedEffectsRunTheirScriptEvents)
+{
+    g_clock.setMicros(int64_t{100000} * 1000);
+    runLua(R"(
+        eq(AttachedEffect.create(0, 2), nil)
+        eq(AttachedEffect.create(1, 4), nil)
+        eq(AttachedEffect.create(2, 2), nil)
+        local prototype = g_attachedEffects.registerByThing(7, 'aura', 1, 2)
+        eq(g_attachedEffects.registerByThing(7, 'again', 1, 2), nil)
+        prototype:setSpeed(3)
+        eq(math.floor(prototype:getSpeed() * 100 + 0.5), 44)
+        prototype.shared = 'yes'
+        events = {}
+        effect = g_attachedEffects.getById(7)
+        eq(effect.shared, 'yes')
+        effect.onAttach = function(self, owner) events[#events + 1] = 'attach ' .. owner:getId() end
+        effect.onDetach = function(self, owner) events[#events + 1] = 'detach ' .. owner:getId() end
+        eq(prototype.onAttach ~= nil, true)
+        effect:setDuration(500)
+        owner = Item.create(100)
+        owner:attachEffect(effect)
+        eq(events, {})
+        eq(#owner:getAttachedEffects(), 1)
+        eq(owner:getAttachedEffectById(7), effect)
+    )");
+    g_dispatcher.poll();
+    runLua("eq(events, {'attach 100'})");
+    g_clock.setMicros(int64_t{100500} * 1000);
+    g_dispatcher.poll();
+    runLua(R"(
+        eq(events, {'attach 100', 'detach 100'})
+        eq(#owner:getAttachedEffects(), 0)
+        owner:attachEffect(effect:clone())
+        owner:attachEffect(g_attachedEffects.getById(7))
+        owner:clearAttachedEffects(true)
+        eq(#events, 2)
+        owner:attachEffect(g_attachedEffects.getById(7))
+        eq(owner:detachEffectById(7), true)
+        eq(owner:detachEffectById(7), false)
+        eq(events[3], 'detach 100')
+        g_attachedEffects.clear()
     )");
 }
