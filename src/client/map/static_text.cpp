@@ -27,10 +27,9 @@ bool StaticText::addMessage(const std::string& name, uint8_t mode, const std::st
             return false;
         if (m_messages.size() >= MaxMessages) {
             m_messages.pop_front();
-            if (m_updateEvent) {
-                m_updateEvent->cancel();
-                m_updateEvent = nullptr;
-            }
+            if (const auto pending = m_updateEvent.lock())
+                pending->cancel();
+            m_updateEvent.reset();
         }
     } else {
         m_name = name;
@@ -47,7 +46,7 @@ bool StaticText::addMessage(const std::string& name, uint8_t mode, const std::st
 
     m_messages.push_back({text, g_clock.millis() + duration});
     compose();
-    if (!m_updateEvent)
+    if (!m_updateEvent.lock())
         scheduleUpdate();
     return true;
 }
@@ -71,7 +70,7 @@ void StaticText::scheduleUpdate()
     auto self = std::static_pointer_cast<StaticText>(asLuaObject());
     m_updateEvent = g_dispatcher.scheduleEvent(
         [self] {
-            self->m_updateEvent = nullptr;
+            self->m_updateEvent.reset();
             self->update();
         },
         std::max(delay, 0));

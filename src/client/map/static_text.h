@@ -58,7 +58,8 @@ private:
     Color m_color;
     std::string m_text;
     std::string m_fontName;
-    ScheduledEventPtr m_updateEvent;
+    // Weak: the pending event holds this text, and the dispatcher owns the event.
+    std::weak_ptr<ScheduledEvent> m_updateEvent;
     Position m_position;
 };
 
