@@ -11,11 +11,18 @@ LuaObject::~LuaObject()
     releaseLuaFieldsTable();
 }
 
+LuaObject::FieldsTable::~FieldsTable()
+{
+    // Once the state is closed there is nothing left to release.
+    if (ref >= 0 && g_lua.hasState())
+        g_lua.unref(ref);
+}
+
 bool LuaObject::hasLuaField(std::string_view key) const
 {
-    if (m_fieldsTableRef == LuaInterface::NoRef)
+    if (!m_fieldsTable)
         return false;
-    g_lua.rawGeti(m_fieldsTableRef);
+    g_lua.rawGeti(m_fieldsTable->ref);
     g_lua.getField(key);
     const bool present = !g_lua.isNil();
     g_lua.pop(2);
@@ -24,16 +31,26 @@ bool LuaObject::hasLuaField(std::string_view key) const
 
 void LuaObject::ensureLuaFieldsTable()
 {
-    if (m_fieldsTableRef != LuaInterface::NoRef)
+    if (m_fieldsTable)
         return;
     g_lua.newTable();
-    m_fieldsTableRef = g_lua.ref();
+    m_fieldsTable = std::make_shared<FieldsTable>(g_lua.ref());
+}
+
+void LuaObject::shareLuaFieldsTable(LuaObject& source)
+{
+    if (&source == this)
+        return;
+    source.ensureLuaFieldsTable();
+    m_fieldsTable = source.m_fieldsTable;
+    m_fieldCache.clear();
+    source.m_fieldCache.clear();
 }
 
 void LuaObject::setLuaField(std::string_view key)
 {
     ensureLuaFieldsTable();
-    g_lua.rawGeti(m_fieldsTableRef);
+    g_lua.rawGeti(m_fieldsTable->ref);
     g_lua.insert(-2);
     g_lua.setField(key);
     g_lua.pop();
@@ -47,10 +64,7 @@ void LuaObject::clearLuaField(std::string_view key)
 
 void LuaObject::releaseLuaFieldsTable()
 {
-    // Once the state is closed there is nothing left to release.
-    if (m_fieldsTableRef >= 0 && g_lua.hasState())
-        g_lua.unref(m_fieldsTableRef);
-    m_fieldsTableRef = LuaInterface::NoRef;
+    m_fieldsTable.reset();
 }
 
 std::string LuaObject::getClassName() const

@@ -39,9 +39,13 @@ public:
     // Stores the value on the stack top under `key` in the fields table (made when missing); pops it.
     void setLuaField(std::string_view key);
     void clearLuaField(std::string_view key);
+    // Drops this object's hold on its fields table; the table goes when no object shares it any more.
     void releaseLuaFieldsTable();
     // Registry reference of the fields table, -1 while there is none.
-    int getLuaFieldsTableRef() const { return m_fieldsTableRef; }
+    int getLuaFieldsTableRef() const { return m_fieldsTable ? m_fieldsTable->ref : -1; }
+    // Makes this object use the fields table of `source` (made there first when missing), so that fields
+    // set on either are seen by both. Each object keeps its own field cache, which starts over here.
+    void shareLuaFieldsTable(LuaObject& source);
 
     // The Lua class name of the object's dynamic type.
     std::string getClassName() const;
@@ -68,7 +72,17 @@ private:
     void ensureLuaFieldsTable();
     static void warnCallOutsideLuaThread(std::string_view field);
 
-    int m_fieldsTableRef{-1};
+    // One registry reference, released once when the last object sharing it lets go.
+    struct FieldsTable
+    {
+        explicit FieldsTable(int ref) : ref(ref) {}
+        FieldsTable(const FieldsTable&) = delete;
+        FieldsTable& operator=(const FieldsTable&) = delete;
+        ~FieldsTable();
+        const int ref;
+    };
+
+    std::shared_ptr<FieldsTable> m_fieldsTable;
     // Field name -> true: call it; false: known missing, skip.
     FieldCache m_fieldCache;
 };

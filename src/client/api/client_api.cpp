@@ -9,11 +9,25 @@ void Client::registerLuaFunctions()
     registerThings();
     registerSprites();
     registerSpriteAppearances();
-    // setDrawViewportEdge, isDrawingViewportEdge, g_map, g_minimap, g_satelliteMap
+    // setDrawViewportEdge, isDrawingViewportEdge
+    registerMap();
+    // g_minimap, g_satelliteMap
     registerGame();
     registerGameConfig();
-    // g_client, g_attachedEffects, g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
-    // ProtocolGame, Container, AttachableObject, Thing, Creature
+    registerClientObject();
+    registerAttachedEffects();
+    // g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
+    // ProtocolGame, Container
+    registerAttachableObjectClass();
+    registerThingClass();
+    // Creature
     registerThingTypeClass();
-    // Item, Effect, Missile and the rest of the game classes and widgets
+    registerItemClass();
+    registerEffectClass();
+    registerMissileClass();
+    registerAttachedEffectClass();
+    // Paperdoll
+    registerStaticTextClass();
+    registerAnimatedTextClass();
+    // the rest of the game classes and widgets
 }

@@ -14,4 +14,23 @@ void registerThingTypeClass();
 void registerGame();
 void registerGameConfig();
 
+// attached_effects_api.cpp
+void registerAttachedEffects();
+void registerAttachedEffectClass();
+
+// client_object_api.cpp
+void registerClientObject();
+
+// map_api.cpp
+void registerMap();
+void registerStaticTextClass();
+void registerAnimatedTextClass();
+
+// map_objects_api.cpp
+void registerAttachableObjectClass();
+void registerThingClass();
+void registerItemClass();
+void registerEffectClass();
+void registerMissileClass();
+
 } // namespace clientapi

@@ -1,0 +1,55 @@
+// The base of every map object that can carry attached effects (things, and tiles later): it keeps the
+// list, runs the attach and detach steps with the owner's hooks and the effects' "onAttach" and
+// "onDetach" script events, and counts the effects that hide the owner. Scripts see it as the class
+// `AttachableObject`. Held by shared pointer; logic thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "client/map/attached_effect.h"
+#include "client/world/game_enums.h"
+#include "lua/lua_object.h"
+
+class AttachableObject : public LuaObject
+{
+public:
+    AttachableObject() = default;
+    // A copy carries its own list holding the same effects (and counts their hiding).
+    AttachableObject(const AttachableObject& other);
+    AttachableObject& operator=(const AttachableObject&) = delete;
+    // Detaches every effect without script events or hooks.
+    ~AttachableObject() override;
+
+    // The object as scripts hold it; throws std::bad_weak_ptr when nothing owns it yet.
+    virtual LuaObjectPtr selfAsLuaObject() = 0;
+    virtual bool isTile() { return false; }
+    virtual bool isThing() { return false; }
+    virtual void onStartAttachEffect(const AttachedEffectPtr& effect) {}
+    virtual void onDispatcherAttachEffect(const AttachedEffectPtr& effect) {}
+    virtual void onStartDetachEffect(const AttachedEffectPtr& effect) {}
+
+    const std::vector<AttachedEffectPtr>& getAttachedEffects() const;
+    // Appends the effect; a duration detaches it later, and "onAttach" runs one dispatcher round later.
+    void attachEffect(const AttachedEffectPtr& effect);
+    bool detachEffect(const AttachedEffectPtr& effect);
+    bool detachEffectById(uint16_t id);
+    AttachedEffectPtr getAttachedEffectById(uint16_t id) const;
+    // True skips the effects' "onDetach".
+    void clearAttachedEffects(bool ignoreLuaEvent = false);
+    // Detaches the effects that are not permanent; the permanent ones keep their order.
+    void clearTemporaryAttachedEffects();
+    // Creature and missile effects turn with their owner.
+    void updateAttachedEffects(Vtr::Direction direction);
+    // Runs the effects' round counting and detaches (one dispatcher round later) those whose loops are done.
+    void updateAttachedEffectRounds();
+
+    bool isHiddenByAttachedEffect() const { return m_ownerHidden > 0; }
+
+private:
+    void onDetachEffect(const AttachedEffectPtr& effect, bool callEvent);
+    std::shared_ptr<AttachableObject> selfAsAttachable();
+
+    std::unique_ptr<std::vector<AttachedEffectPtr>> m_attachedEffects;
+    uint8_t m_ownerHidden{0};
+};

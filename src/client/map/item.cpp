@@ -1,0 +1,150 @@
+#include "client/map/item.h"
+
+#include <algorithm>
+#include <array>
+
+#include "client/things/thing_type_manager.h"
+#include "client/world/game.h"
+#include "client/world/game_config.h"
+#include "core/clock.h"
+
+namespace {
+
+constexpr uint16_t LastSubTypeOneVersion = 862;
+// Servers with this feature number fluids differently from the sprite sheets.
+constexpr Vtr::GameFeature GameNewFluids = 47;
+constexpr std::array<uint8_t, 21> ServerFluidToSprite{0, 1, 7, 3, 3, 2, 4, 3, 5, 6, 7, 2, 5, 3, 5, 6, 3, 3, 8, 10, 9};
+
+bool isItemId(int id)
+{
+    return id > 0 && static_cast<size_t>(id) < g_things.getThingTypes(ThingCategoryItem).size();
+}
+
+// The pattern of the count sprites of a 4 x 2 stackable type.
+std::pair<uint8_t, uint8_t> countPattern(int count)
+{
+    if (count <= 0)
+        return {0, 0};
+    if (count < 5)
+        return {static_cast<uint8_t>(count - 1), 0};
+    if (count < 10)
+        return {0, 1};
+    if (count < 25)
+        return {1, 1};
+    if (count < 50)
+        return {2, 1};
+    return {3, 1};
+}
+
+} // namespace
+
+ItemPtr Item::create(int id)
+{
+    auto item = std::make_shared<Item>();
+    item->setId(static_cast<uint16_t>(id));
+    return item;
+}
+
+ItemPtr Item::clone()
+{
+    auto copy = std::make_shared<Item>(*this);
+    copy->shareLuaFieldsTable(*this);
+    return copy;
+}
+
+void Item::setId(uint32_t id) { m_id = isItemId(static_cast<int>(id)) ? static_cast<uint16_t>(id) : 0; }
+
+ThingType* Item::getThingType() const { return g_things.getRawThingType(m_id, ThingCategoryItem); }
+
+void Item::setCount(int count)
+{
+    m_countOrSubType = static_cast<uint16_t>(count);
+    updatePatterns();
+}
+
+int Item::getCount() const { return isStackable() ? m_countOrSubType : 1; }
+
+int Item::getSubType() const
+{
+    if (isSplash() || isFluidContainer())
+        return m_countOrSubType;
+    return g_game.getClientVersion() > LastSubTypeOneVersion ? 0 : 1;
+}
+
+void Item::setDurationTime(uint32_t seconds)
+{
+    m_durationTime = seconds;
+    if (m_countingDown)
+        m_durationEnd = g_clock.millis() + static_cast<int64_t>(seconds) * 1000;
+}
+
+uint32_t Item::getDurationTime() const
+{
+    if (!m_countingDown)
+        return m_durationTime;
+    const int64_t left = m_durationEnd - g_clock.millis();
+    return left > 0 ? static_cast<uint32_t>(left / 1000) : 0;
+}
+
+void Item::setCountingDown(bool countingDown)
+{
+    if (countingDown == m_countingDown)
+        return;
+    if (countingDown) {
+        m_durationEnd = g_clock.millis() + static_cast<int64_t>(m_durationTime) * 1000;
+    } else {
+        const int64_t left = std::max<int64_t>(0, m_durationEnd - g_clock.millis());
+        m_durationTime = static_cast<uint32_t>((left + 999) / 1000);
+        m_durationEnd = 0;
+    }
+    m_countingDown = countingDown;
+}
+
+int Item::getClothSlot() const
+{
+    const ThingType* type = getThingType();
+    return type ? type->getClothSlot() : 0;
+}
+
+int Item::calculateAnimationPhase() const
+{
+    if (!isAnimated() || !m_canAnimate)
+        return 0;
+    if (Animator* animator = getIdleAnimator())
+        return animator->getPhase();
+    // Ticks of 0 in the setup would divide by zero: they count as 1.
+    const int64_t ticks = std::max<int64_t>(g_gameConfig.getItemTicksPerFrame(), 1);
+    const int64_t phases = getAnimationPhases();
+    return static_cast<int>((g_clock.millis() % (phases * ticks)) / ticks);
+}
+
+void Item::updatePatterns()
+{
+    m_patternX = m_patternY = m_patternZ = 0;
+    const ThingType* type = getThingType();
+    if (!type)
+        return;
+    const int px = std::max(type->getNumPatternX(), 1);
+    const int py = std::max(type->getNumPatternY(), 1);
+    const int pz = std::max(type->getNumPatternZ(), 1);
+
+    if (type->isStackable() && px == 4 && py == 2) {
+        std::tie(m_patternX, m_patternY) = countPattern(m_countOrSubType);
+        return;
+    }
+    if (type->isHangable()) {
+        // Hooks are a tile's flags: without tiles the hangable item keeps pattern 0.
+        return;
+    }
+    if (type->isSplash() || type->isFluidContainer()) {
+        int fluid = m_countOrSubType;
+        if (g_game.getFeature(GameNewFluids))
+            fluid = static_cast<size_t>(fluid) < ServerFluidToSprite.size() ? ServerFluidToSprite[fluid] : 0;
+        m_patternX = static_cast<uint8_t>((fluid % 4) % px);
+        m_patternY = static_cast<uint8_t>((fluid / 4) % py);
+        return;
+    }
+    m_patternX = static_cast<uint8_t>(m_position.x % px);
+    m_patternY = static_cast<uint8_t>(m_position.y % py);
+    m_patternZ = static_cast<uint8_t>(m_position.z % pz);
+}

@@ -1,0 +1,63 @@
+// A thing of the item category: what lies on a tile, in a container or in an inventory slot. Keeps what
+// the server says about this one object (count or fluid subtype, charges, tier, a duration that may count
+// down, a tooltip) and picks the sprite pattern from its count, fluid or position. Shared pointer; logic
+// thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "client/map/thing.h"
+
+class Item;
+using ItemPtr = std::shared_ptr<Item>;
+
+class Item : public Thing
+{
+public:
+    // The id is kept when it names a loaded item type, else 0; the patterns are not computed yet.
+    static ItemPtr create(int id);
+    // Every field copied; the copy shares this item's script fields.
+    ItemPtr clone();
+
+    void setId(uint32_t id) override;
+    bool isItem() const override { return true; }
+    void onPositionChange(const Position& newPosition, const Position& oldPosition) override { updatePatterns(); }
+    ThingType* getThingType() const override;
+
+    void setCount(int count);
+    uint16_t getCountOrSubType() const { return m_countOrSubType; }
+    // The count of a stackable item, else 1.
+    int getCount() const;
+    // The fluid of a splash or fluid container; else 1 up to version 862 and 0 above.
+    int getSubType() const;
+
+    void setCharges(uint32_t charges) { m_charges = charges; }
+    uint32_t getCharges() const { return m_charges; }
+    void setTier(uint8_t tier) { m_tier = tier; }
+    uint8_t getTier() const { return m_tier; }
+    void setTooltip(const std::string& tooltip) { m_tooltip = tooltip; }
+    const std::string& getTooltip() const { return m_tooltip; }
+    void setColor(const Color& color) { m_color = color; }
+    const Color& getColor() const { return m_color; }
+
+    void setDurationTime(uint32_t seconds);
+    uint32_t getDurationTime() const;
+    // Counting down fixes the end from the stored seconds; stopping keeps the whole seconds left.
+    void setCountingDown(bool countingDown);
+    bool isCountingDown() const { return m_countingDown; }
+
+    int getClothSlot() const;
+    int calculateAnimationPhase() const;
+    void updatePatterns();
+
+private:
+    uint16_t m_countOrSubType{0};
+    uint32_t m_durationTime{0};
+    int64_t m_durationEnd{0};
+    bool m_countingDown{false};
+    uint32_t m_charges{0};
+    uint8_t m_tier{0};
+    Color m_color;
+    std::string m_tooltip;
+};

@@ -1,0 +1,78 @@
+#include "client/map/missile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "client/map/map.h"
+#include "client/things/thing_type_manager.h"
+#include "client/world/game_config.h"
+#include "core/event_dispatcher.h"
+
+namespace {
+
+// The compass sectors from east counter-clockwise, 45 degrees each, centred on their direction.
+constexpr Vtr::Direction SectorDirections[] = {Vtr::East, Vtr::NorthEast, Vtr::North, Vtr::NorthWest,
+                                               Vtr::West, Vtr::SouthWest, Vtr::South, Vtr::SouthEast};
+
+} // namespace
+
+void Missile::setId(uint32_t id)
+{
+    const bool known = id > 0 && id < g_things.getThingTypes(ThingCategoryMissile).size();
+    m_id = known ? static_cast<uint16_t>(id) : 0;
+}
+
+ThingType* Missile::getThingType() const { return g_things.getRawThingType(m_id, ThingCategoryMissile); }
+
+void Missile::setPath(const Position& from, const Position& to)
+{
+    m_position = from;
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+    auto self = std::static_pointer_cast<Missile>(selfAsLuaObject());
+    if (distance == 0.0f) {
+        g_dispatcher.addEvent([self] { g_map.removeThing(self); });
+        return;
+    }
+
+    double angle = std::atan2(static_cast<double>(from.y - to.y), static_cast<double>(dx));
+    if (angle < 0)
+        angle += 2 * std::numbers::pi;
+    const double degrees = angle * 180.0 / std::numbers::pi;
+    const int sector = static_cast<int>(std::floor((degrees + 22.5) / 45.0)) % 8;
+    setDirection(SectorDirections[sector]);
+
+    // Ticks of 0 in the setup count as 1.
+    const float ticks = std::max<uint16_t>(g_gameConfig.getMissileTicksPerFrame(), 1);
+    m_duration = std::sqrt(distance) * ticks * 2.0f;
+    const int spriteSize = g_gameConfig.getSpriteSize();
+    m_delta = Point(dx * spriteSize, dy * spriteSize);
+    m_flightTimer.restart();
+    m_distance = static_cast<uint8_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+    g_dispatcher.scheduleEvent([self] { g_map.removeThing(self); }, static_cast<int32_t>(m_duration));
+}
+
+void Missile::setDirection(Vtr::Direction direction)
+{
+    m_direction = direction;
+    switch (direction) {
+        case Vtr::North: m_patternX = 1; m_patternY = 0; break;
+        case Vtr::East: m_patternX = 2; m_patternY = 1; break;
+        case Vtr::South: m_patternX = 1; m_patternY = 2; break;
+        case Vtr::NorthEast: m_patternX = 2; m_patternY = 0; break;
+        case Vtr::SouthEast: m_patternX = 2; m_patternY = 2; break;
+        case Vtr::SouthWest: m_patternX = 0; m_patternY = 2; break;
+        case Vtr::NorthWest: m_patternX = 0; m_patternY = 0; break;
+        case Vtr::West: m_patternX = 0; m_patternY = 1; break;
+        default: m_patternX = 1; m_patternY = 1; break;
+    }
+}
+
+float Missile::getFraction() const
+{
+    if (m_duration <= 0.0f)
+        return 1.0f;
+    return static_cast<float>(m_flightTimer.ticksElapsed()) / m_duration;
+}

@@ -1,0 +1,215 @@
+#include "client/map/thing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "client/world/game.h"
+#include "core/clock.h"
+#include "core/logger.h"
+#include "core/stats.h"
+
+namespace {
+
+constexpr int32_t OffMapX = 65535;
+constexpr uint16_t LastSplashPriorityVersion = 800;
+
+} // namespace
+
+Thing::LiveCount::LiveCount() { g_stats.addThing(); }
+
+Thing::LiveCount::LiveCount(const LiveCount&) { g_stats.addThing(); }
+
+Thing::LiveCount::~LiveCount() { g_stats.removeThing(); }
+
+void Thing::setPosition(const Position& position, uint8_t /*stackPos*/)
+{
+    if (m_position == position)
+        return;
+    const Position oldPosition = m_position;
+    m_position = position;
+    onPositionChange(position, oldPosition);
+}
+
+Point Thing::getDisplacement() const
+{
+    const ThingType* type = getThingType();
+    return type ? type->getDisplacement() : Point(0, 0);
+}
+
+Light Thing::getLight() const
+{
+    const ThingType* type = getThingType();
+    return type ? type->getLight() : Light{};
+}
+
+bool Thing::hasLight() const { return typeFlag(&ThingType::hasLight); }
+
+bool Thing::isContainer() const { return typeFlag(&ThingType::isContainer); }
+
+int Thing::getStackPos()
+{
+    if (m_position.x == OffMapX && isItem())
+        return m_position.z;
+    if (m_stackPos >= 0)
+        return m_stackPos;
+    g_logger.traceError("got a thing with invalid stackpos");
+    return -1;
+}
+
+int Thing::getStackPriority()
+{
+    if (g_game.getClientVersion() <= LastSplashPriorityVersion && isSplash())
+        return 0;
+    if (isGround())
+        return 0;
+    if (isGroundBorder())
+        return 1;
+    if (isOnBottom())
+        return 2;
+    if (isOnTop())
+        return 3;
+    return isCreature() ? 4 : 5;
+}
+
+void Thing::setMarked(std::string_view color)
+{
+    const Color parsed(color);
+    if (parsed.rgba() != m_markedColor.rgba())
+        m_markedColor = parsed;
+}
+
+void Thing::setHighlight(std::string_view color)
+{
+    const Color parsed(color);
+    if (parsed.rgba() != m_highlightColor.rgba())
+        m_highlightColor = parsed;
+}
+
+Color Thing::pulsing(Color& color)
+{
+    if (color == Color::white)
+        return color;
+    const int64_t t = g_clock.millis() % 1000;
+    const float alpha = std::abs(static_cast<float>(t) - 500.0f) / 1000.0f + 0.1f;
+    color.setAlpha(static_cast<int>(alpha * 255.0f));
+    color.update();
+    return color;
+}
+
+void Thing::setScaleFactor(float scale, uint16_t durationMs)
+{
+    m_scaleDuration = durationMs;
+    m_scalePercent = static_cast<uint16_t>(scale * 100.0f);
+    m_scaleTimer.restart();
+}
+
+float Thing::getScaleFactor() const
+{
+    if (m_scalePercent == 100)
+        return 1.0f;
+    const float progress = m_scaleDuration == 0
+        ? 1.0f
+        : static_cast<float>(m_scaleTimer.ticksElapsed()) / static_cast<float>(m_scaleDuration);
+    const float percent = m_scalePercent;
+    return std::min(percent, percent * progress) / 100.0f;
+}
+
+void Thing::setShader(std::string_view /*name*/) { m_shaderId = 0; }
+
+bool Thing::canDraw(const Color& color) const
+{
+    const ThingType* type = getThingType();
+    return type && m_drawable && m_id > 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
+}
+
+int Thing::getAnimationPhases() const
+{
+    const ThingType* type = getThingType();
+    return type ? type->getAnimationPhases() : 0;
+}
+
+Animator* Thing::getIdleAnimator() const
+{
+    const ThingType* type = getThingType();
+    return type ? type->getIdleAnimator() : nullptr;
+}
+
+#define THING_TYPE_VALUE(result, name, fallback)         \
+    result Thing::name() const                           \
+    {                                                    \
+        const ThingType* type = getThingType();          \
+        return type ? type->name() : fallback;           \
+    }
+
+THING_TYPE_VALUE(int, getLayers, 0)
+THING_TYPE_VALUE(int, getNumPatternX, 0)
+THING_TYPE_VALUE(int, getNumPatternY, 0)
+THING_TYPE_VALUE(int, getNumPatternZ, 0)
+THING_TYPE_VALUE(int, getRealSize, 0)
+THING_TYPE_VALUE(uint16_t, getClassification, 0)
+THING_TYPE_VALUE(uint32_t, getCyclopediaType, 0)
+THING_TYPE_VALUE(PLAYER_ACTION, getDefaultAction, PLAYER_ACTION_NONE)
+THING_TYPE_VALUE(uint32_t, getImbueSlots, 0)
+THING_TYPE_VALUE(uint32_t, getMinimumLevel, 0)
+THING_TYPE_VALUE(uint32_t, getProficiencyId, 0)
+THING_TYPE_VALUE(uint32_t, getWeaponType, 0)
+THING_TYPE_VALUE(int, getMeanPrice, 0)
+#undef THING_TYPE_VALUE
+
+std::vector<uint32_t> Thing::getRestrictVocation() const
+{
+    const ThingType* type = getThingType();
+    return type ? type->getRestrictVocation() : std::vector<uint32_t>{};
+}
+
+const MarketData& Thing::getMarketData() const
+{
+    static const MarketData empty;
+    const ThingType* type = getThingType();
+    return type ? type->getMarketData() : empty;
+}
+
+const std::vector<NPCData>& Thing::getNpcSaleData() const
+{
+    static const std::vector<NPCData> empty;
+    const ThingType* type = getThingType();
+    return type ? type->getNpcSaleData() : empty;
+}
+
+bool Thing::isDecoKit() const
+{
+    const ThingType* type = getThingType();
+    return type && type->hasAttribute(ThingAttrDecoKit);
+}
+
+bool Thing::isOpaque() const
+{
+    const ThingType* type = getThingType();
+    return type && type->getOpaque() == 1;
+}
+
+bool Thing::isGround() const { return !isCreature() && typeFlag(&ThingType::isGround); }
+
+bool Thing::isGroundBorder() const { return !isCreature() && typeFlag(&ThingType::isGroundBorder); }
+
+bool Thing::isOnBottom() const { return !isCreature() && typeFlag(&ThingType::isOnBottom); }
+
+bool Thing::isOnTop() const { return !isCreature() && typeFlag(&ThingType::isOnTop); }
+
+bool Thing::isSingleGround() const
+{
+    const ThingType* type = getThingType();
+    return !isCreature() && type && type->isGround() && type->getWidth() * type->getHeight() == 1;
+}
+
+bool Thing::isSingleGroundBorder() const
+{
+    const ThingType* type = getThingType();
+    return !isCreature() && type && type->isGroundBorder() && type->getWidth() * type->getHeight() == 1;
+}
+
+bool Thing::isCommon() const
+{
+    return !isCreature() && !isGround() && !isGroundBorder() && !isOnBottom() && !isOnTop();
+}

@@ -1,0 +1,183 @@
+// The base of every object that stands on a map tile or lies in a container or inventory slot: items,
+// effects, missiles and creatures. The thing's id selects its thing type in the subclass's category, and
+// almost every question about its look or behaviour is the type's; the thing adds its position, stack
+// position, overlay colours, growing scale and draw switches. Always held by shared pointer; made, changed
+// and asked on the logic thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "client/map/attachable_object.h"
+#include "client/things/thing_type.h"
+#include "client/world/position.h"
+#include "core/color.h"
+#include "core/point.h"
+#include "core/timer.h"
+
+class Thing : public AttachableObject
+{
+public:
+    Thing() = default;
+
+    LuaObjectPtr selfAsLuaObject() override { return asLuaObject(); }
+    bool isThing() override { return true; }
+
+    virtual void setId(uint32_t id) {}
+    // Stores the position and calls onPositionChange when it differs from the stored one. The tile keeps
+    // the stack position itself.
+    virtual void setPosition(const Position& position, uint8_t stackPos = 0);
+    virtual uint32_t getId() const { return m_id; }
+    virtual Position getPosition() const { return m_position; }
+
+    virtual bool isItem() const { return false; }
+    virtual bool isEffect() const { return false; }
+    virtual bool isMissile() const { return false; }
+    virtual bool isCreature() const { return false; }
+    virtual bool isNpc() const { return false; }
+    virtual bool isMonster() const { return false; }
+    virtual bool isPlayer() const { return false; }
+    virtual bool isLocalPlayer() const { return false; }
+
+    virtual Point getDisplacement() const;
+    virtual int getDisplacementX() const { return getDisplacement().x; }
+    virtual int getDisplacementY() const { return getDisplacement().y; }
+    virtual Light getLight() const;
+    virtual bool hasLight() const;
+    virtual bool isContainer() const;
+
+    virtual void onPositionChange(const Position& newPosition, const Position& oldPosition) {}
+    virtual void onAppear() {}
+    virtual void onDisappear() {}
+
+    // The raw type of the id in the subclass's category; null when there is none.
+    virtual ThingType* getThingType() const = 0;
+
+    // The slot of a thing in a container or inventory (x = 65535, item only), else the stack position the
+    // tile gave; -1, logged, when there is neither.
+    int getStackPos();
+    void setStackPos(int8_t stackPos) { m_stackPos = stackPos; }
+    // 0 ground (and old splashes), 1 border, 2 bottom, 3 top, 4 creature, 5 anything else.
+    int getStackPriority();
+
+    // Colour names or notations; the overlay is on while the colour is not white.
+    void setMarked(std::string_view color);
+    bool isMarked() const { return m_markedColor != Color::white; }
+    void setHighlight(std::string_view color);
+    bool isHighlighted() const { return m_highlightColor != Color::white; }
+    // The overlay colour with its alpha swinging between 0.1 and 0.6 once a second; white when off.
+    Color getPulsingMarkColor() { return pulsing(m_markedColor); }
+    Color getPulsingHighlightColor() { return pulsing(m_highlightColor); }
+
+    // Grows the thing linearly from 0 to `scale` over `durationMs`, restarting now.
+    void setScaleFactor(float scale, uint16_t durationMs);
+    float getScaleFactor() const;
+
+    // No shader program is known to the thing model yet: every name leaves the thing without one.
+    void setShader(std::string_view name);
+    uint8_t getShaderId() const { return m_shaderId; }
+
+    void setAnimate(bool animate) { m_canAnimate = animate; }
+    bool canAnimate() const { return m_canAnimate; }
+    void setDrawable(bool drawable) { m_drawable = drawable; }
+    bool canDraw(const Color& color = Color::white) const;
+
+    uint8_t getPatternX() const { return m_patternX; }
+    uint8_t getPatternY() const { return m_patternY; }
+    uint8_t getPatternZ() const { return m_patternZ; }
+
+    // Questions answered by the type; the neutral value without one.
+    int getAnimationPhases() const;
+    bool isAnimated() const { return getAnimationPhases() > 1; }
+    Animator* getIdleAnimator() const;
+    int getLayers() const;
+    int getNumPatternX() const;
+    int getNumPatternY() const;
+    int getNumPatternZ() const;
+    int getRealSize() const;
+    uint16_t getClassification() const;
+    uint32_t getCyclopediaType() const;
+    PLAYER_ACTION getDefaultAction() const;
+    uint32_t getImbueSlots() const;
+    uint32_t getMinimumLevel() const;
+    uint32_t getProficiencyId() const;
+    uint32_t getWeaponType() const;
+    std::vector<uint32_t> getRestrictVocation() const;
+    const MarketData& getMarketData() const;
+    const std::vector<NPCData>& getNpcSaleData() const;
+    int getMeanPrice() const;
+
+    bool isStackable() const { return typeFlag(&ThingType::isStackable); }
+    bool isForceUse() const { return typeFlag(&ThingType::isForceUse); }
+    bool isMultiUse() const { return typeFlag(&ThingType::isMultiUse); }
+    bool isChargeable() const { return typeFlag(&ThingType::isChargeable); }
+    bool isFluidContainer() const { return typeFlag(&ThingType::isFluidContainer); }
+    bool isSplash() const { return typeFlag(&ThingType::isSplash); }
+    bool isNotMoveable() const { return typeFlag(&ThingType::isNotMoveable); }
+    bool isPickupable() const { return typeFlag(&ThingType::isPickupable); }
+    bool isHangable() const { return typeFlag(&ThingType::isHangable); }
+    bool isHookSouth() const { return typeFlag(&ThingType::isHookSouth); }
+    bool isRotateable() const { return typeFlag(&ThingType::isRotateable); }
+    bool isTranslucent() const { return typeFlag(&ThingType::isTranslucent); }
+    bool isLyingCorpse() const { return typeFlag(&ThingType::isLyingCorpse); }
+    bool isFullGround() const { return typeFlag(&ThingType::isFullGround); }
+    bool isIgnoreLook() const { return typeFlag(&ThingType::isIgnoreLook); }
+    bool isMarketable() const { return typeFlag(&ThingType::isMarketable); }
+    bool isUsable() const { return typeFlag(&ThingType::isUsable); }
+    bool isWrapable() const { return typeFlag(&ThingType::isWrapable); }
+    bool isUnwrapable() const { return typeFlag(&ThingType::isUnwrapable); }
+    bool hasWearOut() const { return typeFlag(&ThingType::hasWearOut); }
+    bool hasClockExpire() const { return typeFlag(&ThingType::hasClockExpire); }
+    bool hasExpire() const { return typeFlag(&ThingType::hasExpire); }
+    bool hasExpireStop() const { return typeFlag(&ThingType::hasExpireStop); }
+    bool isPodium() const { return typeFlag(&ThingType::isPodium); }
+    bool isTopEffect() const { return typeFlag(&ThingType::isTopEffect); }
+    bool isAmmo() const { return typeFlag(&ThingType::isAmmo); }
+    bool isDualWield() const { return typeFlag(&ThingType::isDualWield); }
+    bool isDecoKit() const;
+    bool isOpaque() const;
+    // False for creatures whatever their type says.
+    bool isGround() const;
+    bool isGroundBorder() const;
+    bool isOnBottom() const;
+    bool isOnTop() const;
+    bool isSingleGround() const;
+    bool isSingleGroundBorder() const;
+    bool isCommon() const;
+
+protected:
+    bool typeFlag(bool (ThingType::*flag)() const) const
+    {
+        const ThingType* type = getThingType();
+        return type && (type->*flag)();
+    }
+    static Color pulsing(Color& color);
+
+    // Keeps the statistics' count of live things, copies included.
+    struct LiveCount
+    {
+        LiveCount();
+        LiveCount(const LiveCount&);
+        LiveCount& operator=(const LiveCount&) { return *this; }
+        ~LiveCount();
+    };
+
+    LiveCount m_liveCount;
+    Color m_markedColor;
+    Color m_highlightColor;
+    Timer m_scaleTimer;
+    uint16_t m_scaleDuration{0};
+    uint16_t m_scalePercent{100};
+    Position m_position;
+    uint16_t m_id{0};
+    int8_t m_stackPos{-1};
+    uint8_t m_patternX{0};
+    uint8_t m_patternY{0};
+    uint8_t m_patternZ{0};
+    uint8_t m_shaderId{0};
+    bool m_drawable{true};
+    bool m_canAnimate{true};
+};
+
+using ThingPtr = std::shared_ptr<Thing>;
