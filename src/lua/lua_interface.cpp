@@ -38,6 +38,7 @@ void LuaInterface::init()
     m_weakKeyCounter = 0;
     m_collecting = false;
     m_metatableRefs.clear();
+    m_methodTableTwinsRef = NoRef;
 
     luaL_openlibs(L);
 
@@ -82,6 +83,7 @@ void LuaInterface::closeLuaState()
     m_globalEnvironmentRef = NoRef;
     // References into the closed state mean nothing to a later one.
     m_metatableRefs.clear();
+    m_methodTableTwinsRef = NoRef;
 }
 
 void LuaInterface::collectGarbage()

@@ -26,6 +26,9 @@ void LuaObject::ensureLuaFieldsTable()
 {
     if (m_fieldsTableRef != LuaInterface::NoRef)
         return;
+    // Userdata pushed while there were no fields may look methods up without reading the fields.
+    if (m_pushedWithoutFields)
+        g_lua.useFullIndexFor(*this);
     g_lua.newTable();
     m_fieldsTableRef = g_lua.ref();
 }

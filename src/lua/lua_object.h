@@ -67,6 +67,8 @@ private:
     static void warnCallOutsideLuaThread(std::string_view field);
 
     int m_fieldsTableRef{-1};
+    // Pushed at least once without a fields table, so userdata whose lookups skip the fields may exist.
+    bool m_pushedWithoutFields{false};
     // Field name -> true: call it; false: known missing, skip.
     FieldCache m_fieldCache;
 };
