@@ -20,6 +20,8 @@
 #include <typeinfo>
 #include <utility>
 
+#include <lua.h>
+
 namespace luabinder {
 
 // Logs "Lua warning: member function call skipped because the passed object is nil".
@@ -83,8 +85,11 @@ void read_argument(LuaInterface* lua, int index, holder_t<Param>& out)
     if constexpr (object_pointer<Value>::value) {
         ok = cast_object_argument(lua, index, out);
     } else if constexpr (LuaIntegerValue<Value>) {
-        int64_t value = 0;
-        ok = lua->readIntegerArgument(index, value);
+        // The integer value cast, inline: nil gives 0, a text that is not a number fails.
+        lua_State* L = lua->binderState();
+        const lua_Integer value = lua_tointeger(L, index);
+        // An argument the caller left out (above the stack top) reads as nil.
+        ok = value != 0 || lua_isnumber(L, index) || lua_type(L, index) <= LUA_TNIL;
         out = static_cast<Value>(value);
     } else if constexpr (std::is_same_v<Value, std::string_view>) {
         std::string_view view;
@@ -101,7 +106,10 @@ template<typename R, typename... Args, typename F, size_t... I>
 int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
 {
     constexpr size_t N = sizeof...(Args);
-    lua->setStackSize(static_cast<int>(N));
+    // Integers read a missing argument as nil by themselves, and extra ones lie below the results: only other
+    // parameters need the stack cut to size.
+    if constexpr (!(LuaIntegerValue<std::remove_cvref_t<Args>> && ...))
+        lua_settop(lua->binderState(), static_cast<int>(N));
     std::tuple<holder_t<Args>...> arguments;
     using Params = std::tuple<Args...>;
     // Read from the last parameter to the first; the results go above the arguments.
@@ -112,7 +120,7 @@ int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
         function(std::get<I>(arguments)...);
         return 0;
     } else if constexpr (LuaIntegerValue<std::remove_cvref_t<R>>) {
-        lua->pushInteger(static_cast<int64_t>(function(std::get<I>(arguments)...)));
+        lua_pushinteger(lua->binderState(), static_cast<lua_Integer>(function(std::get<I>(arguments)...)));
         return 1;
     } else {
         return push_luavalue(function(std::get<I>(arguments)...));

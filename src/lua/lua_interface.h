@@ -100,9 +100,8 @@ public:
 
     // Native functions.
     void pushNativeFunction(LuaNativeFunction function);
-    // The binder's read of an integer argument: the integer value cast in one step (nil gives 0, a text that
-    // is not a number fails).
-    bool readIntegerArgument(int index, int64_t& out);
+    // The state the binder reads arguments from and pushes results to inline (Lua thread only).
+    lua_State* binderState() const { return L; }
     void bindGlobalFunction(std::string_view name, LuaNativeFunction function);
     void bindClassStaticFunction(std::string_view className, std::string_view name, LuaNativeFunction function);
     void registerSingletonClass(std::string_view name);

@@ -80,12 +80,6 @@ int LuaInterface::luaNativeFunctionCallback(lua_State* state)
     return lua_error(state);
 }
 
-bool LuaInterface::readIntegerArgument(int index, int64_t& out)
-{
-    out = lua_tointeger(L, index);
-    return out != 0 || lua_isnumber(L, index) || lua_isnil(L, index);
-}
-
 int LuaInterface::luaCollectNativeFunction(lua_State* state)
 {
     const StateSwitch stateSwitch(state);
