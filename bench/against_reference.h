@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 
 namespace bench {
 
@@ -17,20 +18,27 @@ void runAgainstReference(benchmark::State& state, Measured&& measured, Reference
     using Clock = std::chrono::steady_clock;
     double measuredSeconds = 0;
     double referenceSeconds = 0;
+    int64_t referenceRuns = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         measured();
         const auto middle = Clock::now();
-        reference();
-        const auto end = Clock::now();
         const double measuredTime = std::chrono::duration<double>(middle - start).count();
         measuredSeconds += measuredTime;
-        referenceSeconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(measuredTime);
+        // A reference far slower than the measured work runs only as often as keeps its total time near the
+        // measured total, so cheap work does not make the run last for minutes.
+        if (referenceRuns == 0 || referenceSeconds <= measuredSeconds) {
+            reference();
+            referenceSeconds += std::chrono::duration<double>(Clock::now() - middle).count();
+            ++referenceRuns;
+        }
     }
     if (referenceSeconds > 0 && measuredSeconds > 0) {
-        state.counters["time_vs_reference"] = measuredSeconds / referenceSeconds;
-        state.counters["speed_vs_reference"] = referenceSeconds / measuredSeconds;
+        const double perMeasured = measuredSeconds / static_cast<double>(state.iterations());
+        const double perReference = referenceSeconds / static_cast<double>(referenceRuns);
+        state.counters["time_vs_reference"] = perMeasured / perReference;
+        state.counters["speed_vs_reference"] = perReference / perMeasured;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -23,9 +24,13 @@ struct PolledDispatcher
     PolledDispatcher()
     {
         dispatcher.init(Buffers);
+        // Polls as a busy logic loop would, every 100 us, rather than holding the buffer locks all the time.
         poller = std::thread([this] {
-            while (!stop.load(std::memory_order_relaxed))
+            while (!stop.load(std::memory_order_relaxed)) {
                 dispatcher.poll();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            dispatcher.poll();
         });
     }
     ~PolledDispatcher()
