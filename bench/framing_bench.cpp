@@ -1,5 +1,7 @@
-// Game packet framing throughput: a whole send (padding, XTEA, Adler-32, size word) against a plain XTEA
-// loop over the same bytes, both in MB/s, so one run shows what the framing adds to the cipher.
+// Game packet framing throughput: a whole send (padding, XTEA, Adler-32 or sequence word, size word) of
+// 64 B, 1 KiB and 16 KiB frames in every framing mode, each against a plain one-block-at-a-time XTEA loop
+// over the same number of bytes run in the same iterations ("speed_vs_reference" above 1 is faster than
+// that loop). The cipher alone both ways and the checksum alone are measured the same way.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -7,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "against_reference.h"
+#include "client/world/game.h"
+#include "client/world/game_config.h"
 #include "net/adler32.h"
 #include "net/output_message.h"
 #include "net/protocol.h"
@@ -15,6 +20,8 @@
 namespace {
 
 constexpr std::array<uint32_t, 4> Key{0x01234567, 0x89ABCDEF, 0xFEDCBA98, 0x76543210};
+// Each iteration handles about this many bytes, so that even 64-byte frames are timed in bulk.
+constexpr size_t BytesPerIteration = 32768;
 
 void referenceXtea(uint32_t* words, size_t pairs)
 {
@@ -30,43 +37,118 @@ void referenceXtea(uint32_t* words, size_t pairs)
     }
 }
 
-void BM_FrameChecksumXtea(benchmark::State& state)
-{
-    const auto protocol = Protocol::create();
-    protocol->setXteaKey(Key[0], Key[1], Key[2], Key[3]);
-    protocol->enableXteaEncryption();
-    protocol->enableChecksum();
-    const auto message = OutputMessage::create();
-    const std::string body(static_cast<size_t>(state.range(0)), 'm');
-    for (auto _ : state) {
-        message->addBytes(body);
-        protocol->send(message);
-        benchmark::DoNotOptimize(message->getDataBuffer());
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
+size_t repeatsFor(size_t size) { return std::max<size_t>(1, BytesPerIteration / size); }
 
-void BM_XteaOnly(benchmark::State& state)
+// The plain loop over `size` bytes, `repeats` times.
+struct ReferenceLoop
 {
-    std::vector<uint8_t> data(static_cast<size_t>(state.range(0)), 'm');
-    for (auto _ : state) {
-        xteaEncrypt(data.data(), data.size(), Key);
-        benchmark::DoNotOptimize(data.data());
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
+    ReferenceLoop(size_t size, size_t repeats) : words(size / 4, 0x6D6D6D6D), repeats(repeats) {}
 
-void BM_ReferenceXteaLoop(benchmark::State& state)
-{
-    std::vector<uint32_t> words(static_cast<size_t>(state.range(0)) / 4, 0x6D6D6D6D);
-    for (auto _ : state) {
-        referenceXtea(words.data(), words.size() / 2);
+    void operator()()
+    {
+        for (size_t i = 0; i < repeats; ++i)
+            referenceXtea(words.data(), words.size() / 2);
         benchmark::DoNotOptimize(words.data());
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+
+    std::vector<uint32_t> words;
+    size_t repeats;
+};
+
+enum Mode : int64_t
+{
+    Plain,
+    Checksum,
+    XteaChecksum,
+    XteaSequence,
+    BlockXteaChecksum,
+    BlockXteaSequence,
+};
+
+const char* modeName(int64_t mode)
+{
+    switch (mode) {
+    case Plain: return "size word only";
+    case Checksum: return "checksum";
+    case XteaChecksum: return "xtea + checksum";
+    case XteaSequence: return "xtea + sequence";
+    case BlockXteaChecksum: return "8-byte blocks, xtea + checksum";
+    case BlockXteaSequence: return "8-byte blocks, xtea + sequence";
+    }
+    return "";
 }
 
-void BM_Adler32(benchmark::State& state)
+void Framing(benchmark::State& state)
+{
+    const auto size = static_cast<size_t>(state.range(0));
+    const int64_t mode = state.range(1);
+    const bool blocks = mode == BlockXteaChecksum || mode == BlockXteaSequence;
+    g_gameConfig.setLastSupportedVersion(1405);
+    g_game.setClientVersion(blocks ? 1405 : 0);
+
+    const auto protocol = Protocol::create();
+    protocol->setXteaKey(Key[0], Key[1], Key[2], Key[3]);
+    if (mode != Plain && mode != Checksum)
+        protocol->enableXteaEncryption();
+    if (mode == Checksum || mode == XteaChecksum || mode == BlockXteaChecksum)
+        protocol->enableChecksum();
+    if (mode == XteaSequence || mode == BlockXteaSequence)
+        protocol->enabledSequencedPackets();
+
+    const auto message = OutputMessage::create();
+    const std::string body(size, 'm');
+    const size_t repeats = repeatsFor(size);
+    ReferenceLoop reference(size, repeats);
+    bench::runAgainstReference(
+        state,
+        [&] {
+            for (size_t i = 0; i < repeats; ++i) {
+                message->addBytes(body);
+                protocol->send(message);
+            }
+            benchmark::DoNotOptimize(message->getDataBuffer());
+        },
+        reference);
+    state.SetLabel(modeName(mode));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repeats * size));
+    g_game.setClientVersion(0);
+}
+
+void XteaEncrypt(benchmark::State& state)
+{
+    const auto size = static_cast<size_t>(state.range(0));
+    const size_t repeats = repeatsFor(size);
+    std::vector<uint8_t> data(size, 'm');
+    ReferenceLoop reference(size, repeats);
+    bench::runAgainstReference(
+        state,
+        [&] {
+            for (size_t i = 0; i < repeats; ++i)
+                xteaEncrypt(data.data(), data.size(), Key);
+            benchmark::DoNotOptimize(data.data());
+        },
+        reference);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repeats * size));
+}
+
+void XteaDecrypt(benchmark::State& state)
+{
+    const auto size = static_cast<size_t>(state.range(0));
+    const size_t repeats = repeatsFor(size);
+    std::vector<uint8_t> data(size, 'm');
+    ReferenceLoop reference(size, repeats);
+    bench::runAgainstReference(
+        state,
+        [&] {
+            for (size_t i = 0; i < repeats; ++i)
+                xteaDecrypt(data.data(), data.size(), Key);
+            benchmark::DoNotOptimize(data.data());
+        },
+        reference);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repeats * size));
+}
+
+void Adler32(benchmark::State& state)
 {
     const std::vector<uint8_t> data(static_cast<size_t>(state.range(0)), 'm');
     for (auto _ : state)
@@ -76,7 +158,11 @@ void BM_Adler32(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FrameChecksumXtea)->Arg(64)->Arg(1024)->Arg(16384);
-BENCHMARK(BM_XteaOnly)->Arg(64)->Arg(1024)->Arg(16384);
-BENCHMARK(BM_ReferenceXteaLoop)->Arg(64)->Arg(1024)->Arg(16384);
-BENCHMARK(BM_Adler32)->Arg(1024)->Arg(16384);
+BENCHMARK(Framing)
+    ->ArgsProduct({{64, 1024, 16384},
+                   {Plain, Checksum, XteaChecksum, XteaSequence, BlockXteaChecksum, BlockXteaSequence}})
+    ->ArgNames({"bytes", "mode"})
+    ->UseManualTime();
+BENCHMARK(XteaEncrypt)->Arg(64)->Arg(1024)->Arg(16384)->UseManualTime();
+BENCHMARK(XteaDecrypt)->Arg(64)->Arg(1024)->Arg(16384)->UseManualTime();
+BENCHMARK(Adler32)->Arg(64)->Arg(1024)->Arg(16384);

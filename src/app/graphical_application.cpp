@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/garbage_collection.h"
+#include "app/logic_loop_wait.h"
 #include "app/mouse.h"
 #include "app/platform/platform_window.h"
 #include "app/screenshot.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr int64_t HiddenPassSleepMillis = 10;
 // The logic loop's rate whenever the render rate is limited in any way.
 constexpr uint16_t LimitedProcessingFps = 500;
+// While limited, the logic loop sleeps between passes until something is due, at most this long.
+constexpr int64_t LongestLogicWaitMicros = 100000;
 
 } // namespace
 
@@ -127,6 +130,7 @@ void GraphicalApplication::run()
 
     g_lua.callGlobalField("g_app", "onRun");
 
+    installLogicWakeUp(g_dispatcher);
     std::future<void> logic = g_threadPool->submit([this] { logicLoop(); });
     m_running = true;
 
@@ -162,10 +166,13 @@ void GraphicalApplication::run()
                 g_lua.callGlobalField("g_app", "onFps", fps);
             });
         }
+        // The frame is taken: the logic loop may prepare the next one.
+        g_dispatcher.wakeUp();
     }
 
     // A stop requested from here (a failed logic loop) must still end the logic loop before we wait.
     m_stopping = true;
+    g_dispatcher.wakeUp();
     std::exception_ptr failure;
     try {
         logic.get();
@@ -201,6 +208,9 @@ void GraphicalApplication::logicLoop()
 
         prepareFrame();
         m_processingFrameCounter.update();
+        // Limited: rather than pass again at once, sleep until there is something to do.
+        if (m_processingFrameCounter.getTargetFps() != 0 && !m_stopping)
+            waitForLogicWork(g_dispatcher, LongestLogicWaitMicros);
     }
 }
 

@@ -127,11 +127,42 @@ bool EventDispatcher::pushToBuffer(std::string_view eventName, Append&& append)
     ThreadBuffer* buffer = chooseBuffer(eventName);
     if (!buffer)
         return false;
-    std::lock_guard lock(buffer->lock);
-    if (buffer->closed)
-        return false;
-    append(*buffer);
+    bool idle = false;
+    {
+        std::lock_guard lock(buffer->lock);
+        if (buffer->closed)
+            return false;
+        append(*buffer);
+        // Read under the lock: a poller that went idle after checking this buffer is seen here.
+        idle = m_idle.load(std::memory_order_relaxed);
+    }
+    if (idle && m_idle.exchange(false) && m_wakeUp)
+        m_wakeUp();
     return true;
+}
+
+bool EventDispatcher::beginIdle()
+{
+    m_idle.store(true, std::memory_order_seq_cst);
+    bool pending = m_wakeUpRequested.exchange(false) || !m_events.empty() || !m_deferred.empty();
+    for (size_t i = 0; i < bufferCount() && !pending; ++i) {
+        ThreadBuffer& buffer = *m_buffers[i];
+        std::lock_guard lock(buffer.lock);
+        pending = !buffer.events.empty() || !buffer.scheduled.empty() || !buffer.deferred.empty();
+    }
+    if (pending)
+        endIdle();
+    return !pending;
+}
+
+void EventDispatcher::wakeUp()
+{
+    m_wakeUpRequested.store(true, std::memory_order_seq_cst);
+    if (m_idle.load(std::memory_order_seq_cst) && m_idle.exchange(false)) {
+        m_wakeUpRequested.store(false);
+        if (m_wakeUp)
+            m_wakeUp();
+    }
 }
 
 EventPtr EventDispatcher::addEvent(std::function<void()> callback) { return addEventEx("Event", std::move(callback)); }

@@ -72,6 +72,18 @@ public:
     void deferEvent(std::function<void()> callback);
     void deferEventEx(std::string_view name, std::function<void()> callback);
 
+    // Idle waits of the polling thread. `wakeUp` is what ends its wait; set it before other threads post.
+    void setWakeUp(std::function<void()> wakeUp) { m_wakeUp = std::move(wakeUp); }
+    // Polling thread, after a poll: false when something is already pending. Otherwise the thread counts as
+    // idle until endIdle, and the first post (or wakeUp) from any thread calls the wake-up.
+    bool beginIdle();
+    void endIdle() { m_idle.store(false, std::memory_order_seq_cst); }
+    bool isIdle() const { return m_idle.load(std::memory_order_seq_cst); }
+    // Any thread: ends the current idle wait, or makes the next beginIdle answer false.
+    void wakeUp();
+    // Polling thread: the due time (g_clock milliseconds) of the earliest scheduled event; -1 when none.
+    int64_t nextScheduledTime() const { return m_scheduled.empty() ? -1 : m_scheduled.begin()->first; }
+
 private:
     struct ThreadBuffer;
 
@@ -92,6 +104,9 @@ private:
     size_t bufferCount() const { return m_bufferCount.load(std::memory_order_acquire); }
 
     std::atomic<bool> m_shutdown{false};
+    std::function<void()> m_wakeUp;
+    std::atomic<bool> m_idle{false};
+    std::atomic<bool> m_wakeUpRequested{false};
     // Set once by init after m_buffers is complete; posters read m_buffers only through it. The buffers
     // live until the dispatcher is destroyed, so a post racing with shutdown never touches freed memory.
     std::atomic<size_t> m_bufferCount{0};

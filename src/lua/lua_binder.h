@@ -1,7 +1,7 @@
 // The binder: turns typed native callables into LuaNativeFunctions. The stack is made to hold exactly one
 // value per parameter (extra arguments dropped, missing ones nil), the values are converted from the last
 // to the first (a failed conversion throws LuaBadValueCastException), the callable runs and its result is
-// pushed. Lua thread only.
+// pushed above them. Lua thread only.
 
 // lua_interface.h includes this file at its end; including the interface first makes either order work.
 #include "lua/lua_interface.h"
@@ -9,6 +9,7 @@
 #ifndef MORLIXA_LUA_BINDER_H
 #define MORLIXA_LUA_BINDER_H
 
+#include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -16,7 +17,10 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
+
+#include <lua.h>
 
 namespace luabinder {
 
@@ -38,35 +42,86 @@ struct argument_holder<std::string_view>
 template<typename T>
 using holder_t = typename argument_holder<std::remove_cvref_t<T>>::type;
 
+template<typename T>
+struct object_pointer : std::false_type
+{
+};
+template<class C>
+    requires std::derived_from<C, LuaObject>
+struct object_pointer<std::shared_ptr<C>> : std::true_type
+{
+    using object_type = C;
+};
+
+// An object argument: the userdata is checked once and its pointer shared without a second look-up; an
+// object of another class gives the empty pointer, as the value cast does. Anything else goes to the cast.
+template<class C>
+bool cast_object_argument(LuaInterface* lua, int index, std::shared_ptr<C>& out)
+{
+    const LuaObjectPtr* holder = lua->toObjectHolder(index);
+    if (!holder)
+        return luavalue_cast(index, out);
+    LuaObject* object = holder->get();
+    C* typed = nullptr;
+    if constexpr (std::is_same_v<C, LuaObject>) {
+        typed = object;
+    } else if (object) {
+        if constexpr (requires { static_cast<C*>(object); })
+            typed = typeid(*object) == typeid(C) ? static_cast<C*>(object) : dynamic_cast<C*>(object);
+        else
+            typed = dynamic_cast<C*>(object);
+    }
+    out = typed ? std::shared_ptr<C>(*holder, typed) : nullptr;
+    return true;
+}
+
+// Converts the argument at `index` (1 for the first parameter). The values stay on the stack until the
+// call returns; a text view is copied all the same, since the callee may empty its stack frame.
 template<typename Param>
-void pop_argument(LuaInterface* lua, holder_t<Param>& out)
+void read_argument(LuaInterface* lua, int index, holder_t<Param>& out)
 {
     using Value = std::remove_cvref_t<Param>;
     bool ok;
-    if constexpr (std::is_same_v<Value, std::string_view>) {
+    if constexpr (object_pointer<Value>::value) {
+        ok = cast_object_argument(lua, index, out);
+    } else if constexpr (LuaIntegerValue<Value>) {
+        // The integer value cast, inline: nil gives 0, a text that is not a number fails.
+        lua_State* L = lua->binderState();
+        const lua_Integer value = lua_tointeger(L, index);
+        // An argument the caller left out (above the stack top) reads as nil.
+        ok = value != 0 || lua_isnumber(L, index) || lua_type(L, index) <= LUA_TNIL;
+        out = static_cast<Value>(value);
+    } else if constexpr (std::is_same_v<Value, std::string_view>) {
         std::string_view view;
-        ok = luavalue_cast(-1, view);
+        ok = luavalue_cast(index, view);
         out.assign(view);
     } else {
-        ok = luavalue_cast(-1, out);
+        ok = luavalue_cast(index, out);
     }
     if (!ok)
-        throw LuaBadValueCastException(lua->typeName(-1), stdext::demangle_type<Value>());
-    lua->pop();
+        throw LuaBadValueCastException(lua->typeName(index), stdext::demangle_type<Value>());
 }
 
 template<typename R, typename... Args, typename F, size_t... I>
 int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
 {
     constexpr size_t N = sizeof...(Args);
-    lua->setStackSize(static_cast<int>(N));
+    // Integers read a missing argument as nil by themselves, and extra ones lie below the results: only other
+    // parameters need the stack cut to size.
+    if constexpr (!(LuaIntegerValue<std::remove_cvref_t<Args>> && ...))
+        lua_settop(lua->binderState(), static_cast<int>(N));
     std::tuple<holder_t<Args>...> arguments;
     using Params = std::tuple<Args...>;
-    // Read from the top (the last parameter) down.
-    (pop_argument<std::tuple_element_t<N - 1 - I, Params>>(lua, std::get<N - 1 - I>(arguments)), ...);
+    // Read from the last parameter to the first; the results go above the arguments.
+    (read_argument<std::tuple_element_t<N - 1 - I, Params>>(lua, static_cast<int>(N - I),
+                                                            std::get<N - 1 - I>(arguments)),
+     ...);
     if constexpr (std::is_void_v<R>) {
         function(std::get<I>(arguments)...);
         return 0;
+    } else if constexpr (LuaIntegerValue<std::remove_cvref_t<R>>) {
+        lua_pushinteger(lua->binderState(), static_cast<lua_Integer>(function(std::get<I>(arguments)...)));
+        return 1;
     } else {
         return push_luavalue(function(std::get<I>(arguments)...));
     }

@@ -1,8 +1,19 @@
 // Classes and objects in Lua: the three tables of each class, object userdata and their metatables, and the
 // metamethods that give objects computed fields, per-object fields and methods.
+//
+// Method lookups are the hot path: `obj:m()` on an object without fields of its own, in a class whose
+// field-methods (and its bases') hold no getter, can only find the method. Such objects get the class
+// metatable's twin, whose __index is the plain methods table, so Lua resolves the method through its own
+// tables without calling native code. The twin answers getmetatable with the class metatable and shares its
+// metamethods, so scripts see no difference. Once a getter appears in the field-methods of a class or of one
+// of its bases, or an object that has such userdata gets fields, the twin's __index becomes the full one for
+// good.
 #include "lua/lua_interface.h"
 
 #include <lua.h>
+
+#include <array>
+#include <cstring>
 
 #include "core/logger.h"
 
@@ -11,23 +22,99 @@ namespace {
 // Key of a marker that only class metatables carry, so foreign userdata (io files, for example) are never
 // read as objects.
 char objectMetatableMarker;
+// In a class metatable: its twin; in a twin: its class metatable.
+char twinKey;
+// What the twin copies from the class metatable (its __index is its own).
+constexpr const char* TwinFields[] = {"__newindex", "__eq", "__gc", "methods", "fieldmethods", "__name", "__baseName"};
+// Slot of the shared field-methods __newindex in the registry's list of twins (twins are at 1, 2, ...).
+constexpr int WatcherSlot = 0;
 
-// Leaves t[prefix .. key] of the metatable field `table` of the userdata at index 1 on the stack.
-void pushMetatableEntry(LuaInterface* lua, std::string_view table, const std::string& name)
+// The key as the field metamethods read it: strings as they are, numbers as their text (converted in
+// place at index 2), anything else the empty text, which then replaces it at index 2.
+std::string_view keyText(lua_State* L)
 {
-    if (!lua->getMetatable(1)) {
-        lua->pushNil();
+    const int type = lua_type(L, 2);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) {
+        lua_pushliteral(L, "");
+        lua_replace(L, 2);
+    }
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 2, &length);
+    return {text, length};
+}
+
+// Pushes prefix .. key without a heap allocation for the usual short keys.
+void pushPrefixed(lua_State* L, std::string_view prefix, std::string_view key)
+{
+    std::array<char, 128> buffer;
+    if (prefix.size() + key.size() > buffer.size()) {
+        std::string name(prefix);
+        name += key;
+        lua_pushlstring(L, name.data(), name.size());
         return;
     }
-    lua->getField(table);
-    lua->remove(-2);
-    if (lua->isTable()) {
-        lua->getField(name);
-        lua->remove(-2);
-    } else {
-        lua->pop();
-        lua->pushNil();
+    std::memcpy(buffer.data(), prefix.data(), prefix.size());
+    std::memcpy(buffer.data() + prefix.size(), key.data(), key.size());
+    lua_pushlstring(L, buffer.data(), prefix.size() + key.size());
+}
+
+// Leaves t[name] of the metatable field `table` of the value at index 1 on the stack (nil when missing);
+// the name is the value on the stack top, which is replaced.
+void pushMetatableEntry(lua_State* L, const char* table)
+{
+    if (!lua_getmetatable(L, 1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
     }
+    lua_getfield(L, -1, table);
+    lua_remove(L, -2);
+    if (lua_istable(L, -1)) {
+        lua_insert(L, -2);
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+    } else {
+        lua_pop(L, 2);
+        lua_pushnil(L);
+    }
+}
+
+// True when the field-methods table at `index`, or one it falls through to, holds a "get_" key.
+bool chainHasGetter(lua_State* L, int index)
+{
+    lua_pushvalue(L, index);
+    while (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pop(L, 1);
+            size_t length = 0;
+            const char* key = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+            if (key && std::string_view(key, length).starts_with("get_")) {
+                lua_pop(L, 2);
+                return true;
+            }
+        }
+        if (!lua_getmetatable(L, -1)) {
+            lua_pushnil(L);
+        } else {
+            lua_getfield(L, -1, "__index");
+            lua_remove(L, -2);
+        }
+        lua_remove(L, -2);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+// Points the twin at `index` at the full __index of its class metatable.
+void useFullIndex(lua_State* L, int index)
+{
+    lua_pushvalue(L, index);
+    lua_pushlightuserdata(L, &twinKey);
+    lua_rawget(L, -2);
+    lua_getfield(L, -1, "__index");
+    lua_setfield(L, -3, "__index");
+    lua_pop(L, 2);
 }
 
 } // namespace
@@ -35,30 +122,32 @@ void pushMetatableEntry(LuaInterface* lua, std::string_view table, const std::st
 // __index: a getter "get_<key>" of the class, then the object's own fields, then the class's methods.
 int LuaInterface::luaObjectGetEvent(LuaInterface* lua)
 {
-    const LuaObjectPtr object = lua->toObject(1);
-    const std::string key = lua->toString(2);
-    lua->pop();
+    lua_State* L = lua->L;
+    lua_settop(L, 2);
+    const std::string_view key = keyText(L);
 
-    pushMetatableEntry(lua, "fieldmethods", "get_" + key);
-    if (!lua->isNil()) {
-        lua->pushValue(1);
+    pushPrefixed(L, "get_", key);
+    pushMetatableEntry(L, "fieldmethods");
+    if (!lua_isnil(L, -1)) {
+        lua_pushvalue(L, 1);
         lua->signalCall(1, 1);
         return 1;
     }
-    lua->pop();
+    lua_pop(L, 1);
 
-    if (object && object->getLuaFieldsTableRef() != LuaInterface::NoRef) {
-        lua->rawGeti(object->getLuaFieldsTableRef());
-        lua->getField(key);
-        lua->remove(-2);
-        if (!lua->isNil())
+    // The userdata at index 1 holds the object for the whole lookup.
+    if (const LuaObjectPtr* object = lua->toObjectHolder(1);
+        object && *object && (*object)->getLuaFieldsTableRef() != NoRef) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, (*object)->getLuaFieldsTableRef());
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1))
             return 1;
-    } else {
-        lua->pushNil();
+        lua_pop(L, 2);
     }
-    lua->pop();
 
-    pushMetatableEntry(lua, "methods", key);
+    lua_pushvalue(L, 2);
+    pushMetatableEntry(L, "methods");
     return 1;
 }
 
@@ -66,24 +155,27 @@ int LuaInterface::luaObjectGetEvent(LuaInterface* lua)
 // the field as present, so a handler added after a missed call is called from then on.
 int LuaInterface::luaObjectSetEvent(LuaInterface* lua)
 {
+    lua_State* L = lua->L;
+    lua_settop(L, 3);
     const LuaObjectPtr object = lua->toObject(1);
-    const std::string key = lua->toString(2);
-    lua->remove(2); // object, value
+    // Stays at index 2 (the object at 1, the value at 3) while the view is used.
+    const std::string_view key = keyText(L);
 
     if (object && key.size() > 1 && key.starts_with("on"))
-        object->m_fieldCache.insert_or_assign(key, true);
+        object->m_fieldCache.insert_or_assign(std::string(key), true);
 
-    pushMetatableEntry(lua, "fieldmethods", "set_" + key);
-    if (!lua->isNil()) {
-        lua->pushValue(1);
-        lua->pushValue(2);
+    pushPrefixed(L, "set_", key);
+    pushMetatableEntry(L, "fieldmethods");
+    if (!lua_isnil(L, -1)) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
         lua->signalCall(2, 0);
         return 0;
     }
-    lua->pop();
+    lua_pop(L, 1);
 
     if (object) {
-        lua->pushValue(2);
+        lua_pushvalue(L, 3);
         object->setLuaField(key);
     }
     return 0;
@@ -148,6 +240,14 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushBoolean(true);
     rawSet();
 
+    // The list of twins, with the watcher of field-methods tables that all classes share.
+    if (m_methodTableTwinsRef == NoRef) {
+        newTable();
+        pushNativeFunction(&luaFieldMethodsNewIndex);
+        rawSeti(WatcherSlot);
+        m_methodTableTwinsRef = ref();
+    }
+
     // The base is looked up now: base classes are registered before derived ones.
     if (!name.empty() && name != "LuaObject") {
         newTable();
@@ -157,20 +257,120 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
         newTable();
         getGlobal(base + "_fieldmethods");
         setField("__index");
+        rawGeti(m_methodTableTwinsRef);
+        lua_rawgeti(L, -1, WatcherSlot);
+        remove(-2);
+        setField("__newindex");
+        setMetatable(-3);
+    } else {
+        // Nothing to fall through to; only getters added later are watched.
+        newTable();
+        rawGeti(m_methodTableTwinsRef);
+        lua_rawgeti(L, -1, WatcherSlot);
+        remove(-2);
+        setField("__newindex");
         setMetatable(-3);
     }
-    pop(3);
+
+    // The twin: the class metatable's fields and a lookup straight into the methods table, unless a getter
+    // already exists for objects of this class.
+    newTable(); // methods, fieldmethods, metatable, twin
+    for (const char* field : TwinFields) {
+        getField(field, -2);
+        setField(field);
+    }
+    pushLightUserdata(&objectMetatableMarker);
+    pushBoolean(true);
+    rawSet();
+    pushValue(-2);
+    setField("__metatable");
+    pushLightUserdata(&twinKey);
+    pushValue(-3);
+    rawSet();
+    if (chainHasGetter(L, -3))
+        getField("__index", -2);
+    else
+        pushValue(-4);
+    setField("__index");
+    pushLightUserdata(&twinKey);
+    pushValue(-2);
+    rawSet(-4);
+    rawGeti(m_methodTableTwinsRef);
+    insert(-2);
+    rawSeti(static_cast<int>(lua_objlen(L, -2)) + 1);
+    pop(4);
 }
 
-void LuaInterface::pushClassMetatable(const LuaObject& object)
+// Field-methods tables' __newindex: stores the entry; a getter sends the lookups of every class below the
+// table through the full __index.
+int LuaInterface::luaFieldMethodsNewIndex(LuaInterface* lua)
+{
+    lua_State* L = lua->L;
+    lua_settop(L, 3);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, 1);
+    size_t length = 0;
+    const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+    if (key && !lua_isnil(L, 3) && std::string_view(key, length).starts_with("get_"))
+        lua->useFullIndexBelow(1);
+    return 0;
+}
+
+void LuaInterface::useFullIndexBelow(int fieldMethodsIndex)
+{
+    const int target = absoluteIndex(fieldMethodsIndex);
+    rawGeti(m_methodTableTwinsRef);
+    const int twins = stackSize();
+    for (int i = 1; lua_rawgeti(L, twins, i), lua_istable(L, -1); ++i) {
+        lua_getfield(L, -1, "fieldmethods");
+        while (lua_istable(L, -1) && !lua_rawequal(L, -1, target)) {
+            if (!lua_getmetatable(L, -1)) {
+                lua_pushnil(L);
+            } else {
+                lua_getfield(L, -1, "__index");
+                lua_remove(L, -2);
+            }
+            lua_remove(L, -2);
+        }
+        if (lua_istable(L, -1))
+            useFullIndex(L, -2);
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 2);
+}
+
+void LuaInterface::useFullIndexFor(const LuaObject& object)
+{
+    const int twin = classMetatableRefs(object).methodTableTwin;
+    if (twin == NoRef)
+        return;
+    rawGeti(twin);
+    useFullIndex(L, -1);
+    pop();
+}
+
+const LuaInterface::ClassMetatableRefs& LuaInterface::classMetatableRefs(const LuaObject& object)
 {
     const std::type_index type(typeid(object));
     auto it = m_metatableRefs.find(type);
     if (it == m_metatableRefs.end()) {
+        ClassMetatableRefs refs;
         getGlobal(object.getClassName() + "_mt");
-        it = m_metatableRefs.emplace(type, ref()).first;
+        if (isTable()) {
+            pushLightUserdata(&twinKey);
+            rawGet();
+            refs.methodTableTwin = isTable() ? ref() : (pop(), NoRef);
+        }
+        refs.metatable = ref();
+        it = m_metatableRefs.emplace(type, refs).first;
     }
-    rawGeti(it->second);
+    return it->second;
+}
+
+void LuaInterface::pushClassMetatable(const LuaObject& object)
+{
+    rawGeti(classMetatableRefs(object).metatable);
 }
 
 void LuaInterface::pushObject(const LuaObjectPtr& object)
@@ -178,28 +378,38 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
     new (lua_newuserdata(L, sizeof(LuaObjectPtr))) LuaObjectPtr(object);
     ++m_liveObjects;
 
-    pushClassMetatable(*object);
-    if (isNil())
+    const ClassMetatableRefs& refs = classMetatableRefs(*object);
+    if (refs.metatable == NoRef)
         g_logger.fatal("Metatable for class '{}' not found, did you bind the C++ class?", object->getClassName());
+    // Without fields of its own, the object's lookups may skip them.
+    if (object->getLuaFieldsTableRef() == NoRef && refs.methodTableTwin != NoRef) {
+        object->m_pushedWithoutFields = true;
+        rawGeti(refs.methodTableTwin);
+    } else {
+        rawGeti(refs.metatable);
+    }
     setMetatable();
+}
+
+const LuaObjectPtr* LuaInterface::toObjectHolder(int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObjectPtr) ||
+        !lua_getmetatable(L, index))
+        return nullptr;
+    lua_pushlightuserdata(L, &objectMetatableMarker);
+    lua_rawget(L, -2);
+    const bool isObject = lua_toboolean(L, -1);
+    lua_pop(L, 2);
+    return isObject ? static_cast<const LuaObjectPtr*>(lua_touserdata(L, index)) : nullptr;
 }
 
 bool LuaInterface::isObjectUserdata(int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObjectPtr))
-        return false;
-    if (!getMetatable(index))
-        return false;
-    pushLightUserdata(&objectMetatableMarker);
-    rawGet();
-    const bool isObject = toBoolean();
-    pop(2);
-    return isObject;
+    return toObjectHolder(index) != nullptr;
 }
 
 LuaObjectPtr LuaInterface::toObject(int index)
 {
-    if (!isObjectUserdata(index))
-        return nullptr;
-    return *static_cast<LuaObjectPtr*>(toUserdata(index));
+    const LuaObjectPtr* holder = toObjectHolder(index);
+    return holder ? *holder : nullptr;
 }

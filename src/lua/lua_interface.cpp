@@ -44,6 +44,7 @@ void LuaInterface::init()
         m_releasedWeakKeys.clear();
         m_stateGeneration.fetch_add(1, std::memory_order_relaxed);
     }
+    m_methodTableTwinsRef = NoRef;
 
     luaL_openlibs(L);
     createAccessHelpers();
@@ -95,6 +96,7 @@ void LuaInterface::closeLuaState()
     m_getTableRef = m_setTableRef = m_nextRef = m_errorHandlerRef = NoRef;
     // References into the closed state mean nothing to a later one.
     m_metatableRefs.clear();
+    m_methodTableTwinsRef = NoRef;
 }
 
 void LuaInterface::collectGarbage()

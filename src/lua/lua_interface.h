@@ -97,11 +97,16 @@ public:
     void pushObject(const LuaObjectPtr& object);
     // The object held by the object userdata at `index`; empty for any other value.
     LuaObjectPtr toObject(int index);
+    // The shared pointer inside the object userdata at `index` (valid while that userdata lives), or null for
+    // any other value: the one check a bound member call makes, without copying the pointer.
+    const LuaObjectPtr* toObjectHolder(int index);
     // Pushes the metatable of the object's dynamic class, looked up once per class (nil when unregistered).
     void pushClassMetatable(const LuaObject& object);
 
     // Native functions.
     void pushNativeFunction(LuaNativeFunction function);
+    // The state the binder reads arguments from and pushes results to inline (Lua thread only).
+    lua_State* binderState() const { return L; }
     void bindGlobalFunction(std::string_view name, LuaNativeFunction function);
     void bindClassStaticFunction(std::string_view className, std::string_view name, LuaNativeFunction function);
     void registerSingletonClass(std::string_view name);
@@ -227,9 +232,22 @@ private:
     static int luaObjectSetEvent(LuaInterface* lua);
     static int luaObjectEqualEvent(LuaInterface* lua);
     static int luaObjectCollectEvent(LuaInterface* lua);
+    static int luaFieldMethodsNewIndex(LuaInterface* lua);
 
     // A userdata made by pushObject (not merely any userdata).
     bool isObjectUserdata(int index);
+    // Class metatables of an object's dynamic class, looked up once per class: the one scripts see and its
+    // method-table twin (see lua_classes.cpp).
+    struct ClassMetatableRefs
+    {
+        int metatable = NoRef;
+        int methodTableTwin = NoRef;
+    };
+    const ClassMetatableRefs& classMetatableRefs(const LuaObject& object);
+    // Sends lookups on objects of the object's class (or of every class below `fieldMethods`) through the
+    // full __index, for good.
+    void useFullIndexFor(const LuaObject& object);
+    void useFullIndexBelow(int fieldMethodsIndex);
 
     void pushCFunction(int (*function)(lua_State*));
     int absoluteIndex(int index);
@@ -263,7 +281,9 @@ private:
     int m_weakKeyCounter = 0;
     bool m_collecting = false;
     // Class metatables by dynamic type; registry references of the current state.
-    std::unordered_map<std::type_index, int> m_metatableRefs;
+    std::unordered_map<std::type_index, ClassMetatableRefs> m_metatableRefs;
+    // Registry reference of the list of every class's method-table twin.
+    int m_methodTableTwinsRef = NoRef;
 
     std::atomic<uint32_t> m_stateGeneration{0};
     std::mutex m_releasedWeakKeysMutex;

@@ -53,8 +53,8 @@ void LuaInterface::pushNativeFunction(LuaNativeFunction function)
 
 int LuaInterface::luaNativeFunctionCallback(lua_State* state)
 {
-    std::string error;
     {
+        std::string error;
         const StateSwitch stateSwitch(state);
         auto* const* holder = static_cast<LuaNativeFunction**>(lua_touserdata(state, lua_upvalueindex(1)));
         try {
@@ -73,8 +73,7 @@ int LuaInterface::luaNativeFunctionCallback(lua_State* state)
         }
         // Outside the handlers: the traceback runs Lua code.
         g_lua.clearStack();
-        error = g_lua.traceback(error, 0);
-        g_lua.pushString(error);
+        g_lua.pushString(g_lua.traceback(error, 0));
     }
     // Raised outside every catch block and with the previous state restored; destructors of the failed call
     // have already run.

@@ -33,6 +33,9 @@ void LuaObject::ensureLuaFieldsTable()
 {
     if (m_fieldsTable)
         return;
+    // Userdata pushed while there were no fields may look methods up without reading the fields.
+    if (m_pushedWithoutFields)
+        g_lua.useFullIndexFor(*this);
     g_lua.newTable();
     m_fieldsTable = std::make_shared<FieldsTable>(g_lua.ref());
 }
@@ -42,6 +45,9 @@ void LuaObject::shareLuaFieldsTable(LuaObject& source)
     if (&source == this)
         return;
     source.ensureLuaFieldsTable();
+    // Like a table of its own: userdata pushed without fields must start reading them.
+    if (!m_fieldsTable && m_pushedWithoutFields)
+        g_lua.useFullIndexFor(*this);
     m_fieldsTable = source.m_fieldsTable;
     m_fieldCache.clear();
     source.m_fieldCache.clear();

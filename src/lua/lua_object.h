@@ -83,6 +83,8 @@ private:
     };
 
     std::shared_ptr<FieldsTable> m_fieldsTable;
+    // Pushed at least once without a fields table, so userdata whose lookups skip the fields may exist.
+    bool m_pushedWithoutFields{false};
     // Field name -> true: call it; false: known missing, skip.
     FieldCache m_fieldCache;
 };

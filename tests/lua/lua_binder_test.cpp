@@ -42,6 +42,24 @@ TEST_F(LuaBinder, AdaptsTheStackToTheParameters)
     EXPECT_TRUE(eval<bool>("object()"));
 }
 
+// Integer parameters are read where the arguments stand, without cutting the stack to size first.
+TEST_F(LuaBinder, IntegerParametersTakeExtraAndMissingArgumentsAlike)
+{
+    g_lua.bindGlobalFunction("sum", [](int a, int64_t b) { return a * 10 + b; });
+    g_lua.bindGlobalFunction("count", [] { return 5; });
+
+    EXPECT_EQ(eval<int>("sum(1, 2)"), 12);
+    EXPECT_EQ(eval<int>("sum(1, 2, 'ignored', {})"), 12);
+    EXPECT_EQ(eval<int>("select('#', sum(1, 2, 3, 4))"), 1);
+    EXPECT_EQ(eval<int>("sum(3)"), 30);
+    EXPECT_EQ(eval<int>("sum()"), 0);
+    EXPECT_EQ(eval<int>("sum(nil, '12')"), 12);
+    EXPECT_EQ(eval<int>("count(1, 2, 3)"), 5);
+    run("ok, err = pcall(sum, 1, 'x')");
+    EXPECT_FALSE(eval<bool>("ok"));
+    EXPECT_THAT(eval<std::string>("err"), HasSubstr("attempt to cast a 'string' lua value to"));
+}
+
 TEST_F(LuaBinder, StaticFunctionsAndResultsOfEveryKind)
 {
     g_lua.bindClassStaticFunction<LuaTestShape>("create", [] { return std::make_shared<LuaTestBox>(); });

@@ -194,6 +194,44 @@ TEST_F(LuaObjects, ForeignUserdataAreNotObjects)
     EXPECT_TRUE(eval<bool>("LuaObject_mt.__eq(io.stdout, io.stderr) == false"));
 }
 
+// Objects without fields of their own look methods up straight in the class tables; every rule of the
+// full lookup still holds for userdata pushed before the rule applied.
+TEST_F(LuaObjects, UserdataPushedWithoutFieldsSeeFieldsAndGettersAddedLater)
+{
+    auto plain = std::make_shared<LuaTestBox>();
+    setGlobal("early", plain);
+    EXPECT_EQ(eval<std::string>("early:describe()"), "shape 0");
+    EXPECT_TRUE(eval<bool>("getmetatable(early) == LuaTestBox_mt"));
+
+    // Fields given through another userdata, and from native code, reach the early one.
+    setGlobal("later", plain);
+    run("later.describe = function() return 'own' end");
+    EXPECT_EQ(eval<std::string>("early:describe()"), "own");
+    g_lua.pushString("native");
+    plain->setLuaField("note");
+    EXPECT_EQ(eval<std::string>("early.note"), "native");
+    EXPECT_TRUE(eval<bool>("early == later and getmetatable(early) == getmetatable(later)"));
+
+    // Another object of the class, pushed before a base class got a getter, sees the getter.
+    auto other = std::make_shared<LuaTestBox>();
+    setGlobal("other", other);
+    EXPECT_EQ(eval<int>("other:getSize()"), 0);
+    run("function LuaTestShape_fieldmethods.get_getSize(self) return function() return 41 end end");
+    EXPECT_EQ(eval<int>("other:getSize()"), 41);
+}
+
+TEST_F(LuaObjects, AGetterOnTheRootClassReachesEveryClass)
+{
+    auto unrelated = std::make_shared<LuaTestUnrelated>();
+    setGlobal("unrelated", unrelated);
+    EXPECT_TRUE(eval<bool>("box.answer == nil and unrelated.answer == nil"));
+    run("function LuaObject_fieldmethods.get_answer(self) return self:getClassName() end");
+    EXPECT_EQ(eval<std::string>("box.answer"), "LuaTestBox");
+    EXPECT_EQ(eval<std::string>("unrelated.answer"), "LuaTestUnrelated");
+    // Stored like any other entry of the table.
+    EXPECT_TRUE(eval<bool>("rawget(LuaObject_fieldmethods, 'get_answer') ~= nil"));
+}
+
 TEST_F(LuaObjects, ObjectsOutliveTheClosedState)
 {
     run("box.x = 1");

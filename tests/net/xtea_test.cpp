@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "net/adler32.h"
@@ -32,6 +33,19 @@ TEST(Xtea, AgreesWithPublishedVectorsAndTheReference)
         EXPECT_EQ(block, reference::u32(vector.cipher[0]) + reference::u32(vector.cipher[1]));
         xteaDecrypt(reinterpret_cast<uint8_t*>(block.data()), block.size(), vector.key);
         EXPECT_EQ(block, reference::u32(vector.plain[0]) + reference::u32(vector.plain[1]));
+
+        // The same block many times over goes through the batched rounds: every copy gives the vector.
+        const std::string plainBlock = block;
+        const std::string cipherBlock = reference::u32(vector.cipher[0]) + reference::u32(vector.cipher[1]);
+        std::string blocks;
+        for (int i = 0; i < 40; ++i)
+            blocks += plainBlock;
+        xteaEncrypt(reinterpret_cast<uint8_t*>(blocks.data()), blocks.size(), vector.key);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(blocks.substr(i * 8, 8), cipherBlock) << "block " << i;
+        xteaDecrypt(reinterpret_cast<uint8_t*>(blocks.data()), blocks.size(), vector.key);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(blocks.substr(i * 8, 8), plainBlock) << "block " << i;
     }
 
     // Many independent blocks, against the textbook routine.
@@ -43,6 +57,30 @@ TEST(Xtea, AgreesWithPublishedVectorsAndTheReference)
     reference::crypt(expected, key, true);
     xteaEncrypt(reinterpret_cast<uint8_t*>(data.data()), data.size(), key);
     EXPECT_EQ(data, expected);
+}
+
+TEST(Xtea, BatchedBlocksAgreeWithTheReferenceOnRandomData)
+{
+    // Sizes around the batch widths, with partial trailing blocks that must stay as they are.
+    std::mt19937 random(40);
+    const auto word = [&random] { return static_cast<uint32_t>(random()); };
+    for (const size_t size : {0u, 7u, 8u, 63u, 64u, 120u, 128u, 129u, 136u, 255u, 256u, 1000u, 1024u, 16389u}) {
+        const reference::Key key{word(), word(), word(), word()};
+        std::string plain(size, '\0');
+        for (char& byte : plain)
+            byte = static_cast<char>(random());
+
+        std::string data = plain;
+        std::string expected = plain;
+        reference::crypt(expected, key, true);
+        xteaEncrypt(reinterpret_cast<uint8_t*>(data.data()), data.size(), key);
+        EXPECT_EQ(data, expected) << "encrypting " << size << " bytes";
+
+        reference::crypt(expected, key, false);
+        xteaDecrypt(reinterpret_cast<uint8_t*>(data.data()), data.size(), key);
+        EXPECT_EQ(data, expected) << "decrypting " << size << " bytes";
+        EXPECT_EQ(data, plain);
+    }
 }
 
 TEST(Adler32, AgreesWithZlib)

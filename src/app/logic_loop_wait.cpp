@@ -1,0 +1,40 @@
+#include "app/logic_loop_wait.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
+
+#include "core/event_dispatcher.h"
+#include "core/logger.h"
+#include "core/time_utils.h"
+#include "net/connection.h"
+
+void installLogicWakeUp(EventDispatcher& dispatcher)
+{
+    // An empty handler ends a wait in the I/O context; one left over runs at the next network poll.
+    dispatcher.setWakeUp([] { asio::post(Connection::getService(), [] {}); });
+}
+
+void waitForLogicWork(EventDispatcher& dispatcher, int64_t longestMicros)
+{
+    int64_t waitMicros = longestMicros;
+    // Scheduled times are g_clock milliseconds, which follow stdext::micros.
+    if (const int64_t due = dispatcher.nextScheduledTime(); due >= 0)
+        waitMicros = std::min(waitMicros, due * 1000 - stdext::micros());
+    if (waitMicros <= 0 || !dispatcher.beginIdle())
+        return;
+
+    asio::io_context& io = Connection::getService();
+    if (io.stopped())
+        io.restart();
+    // Without outstanding work the context would stop at once instead of waiting.
+    const auto work = asio::make_work_guard(io);
+    try {
+        io.run_one_for(std::chrono::microseconds(waitMicros));
+    } catch (const std::exception& e) {
+        g_logger.error("network handler failed: {}", e.what());
+    }
+    dispatcher.endIdle();
+}
