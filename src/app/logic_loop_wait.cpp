@@ -26,13 +26,10 @@ void waitForLogicWork(EventDispatcher& dispatcher, int64_t longestMicros)
     if (waitMicros <= 0 || !dispatcher.beginIdle())
         return;
 
-    asio::io_context& io = Connection::getService();
-    if (io.stopped())
-        io.restart();
     // Without outstanding work the context would stop at once instead of waiting.
-    const auto work = asio::make_work_guard(io);
+    const auto work = asio::make_work_guard(Connection::getService());
     try {
-        io.run_one_for(std::chrono::microseconds(waitMicros));
+        Connection::runOneFor(std::chrono::microseconds(waitMicros));
     } catch (const std::exception& e) {
         g_logger.error("network handler failed: {}", e.what());
     }

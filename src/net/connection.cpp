@@ -6,6 +6,7 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
+#include "core/clock.h"
 #include "core/logger.h"
 #include "core/stats.h"
 #include "core/time_utils.h"
@@ -32,6 +33,30 @@ Connection::~Connection()
 asio::io_context& Connection::getService()
 {
     return g_ioService;
+}
+
+namespace {
+thread_local bool runningInIdleWait = false;
+
+void updateClockInIdleWait()
+{
+    if (runningInIdleWait)
+        g_clock.update();
+}
+} // namespace
+
+void Connection::runOneFor(std::chrono::microseconds timeout)
+{
+    if (g_ioService.stopped())
+        g_ioService.restart();
+    runningInIdleWait = true;
+    try {
+        g_ioService.run_one_for(timeout);
+    } catch (...) {
+        runningInIdleWait = false;
+        throw;
+    }
+    runningInIdleWait = false;
 }
 
 void Connection::poll()
@@ -96,6 +121,7 @@ void Connection::onConnect(const std::error_code& error)
 {
     m_readTimer.cancel();
     m_activityTime = stdext::micros();
+    updateClockInIdleWait();
     if (error == asio::error::operation_aborted)
         return;
     if (error) {
@@ -187,6 +213,7 @@ void Connection::onRecv(const std::error_code& error, size_t recvSize)
 {
     m_readTimer.cancel();
     m_activityTime = stdext::micros();
+    updateClockInIdleWait();
     if (error == asio::error::operation_aborted)
         return;
     if (m_connected) {

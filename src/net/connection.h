@@ -37,6 +37,10 @@ public:
     // Runs every ready handler of the main I/O context without blocking (logic loop, before and after the
     // dispatcher). An exception thrown by a handler is logged here and polling goes on.
     static void poll();
+    // Waits up to `timeout` for one handler of the main I/O context and runs it (the idle logic loop).
+    // Connect and receive handlers run there bring g_clock up to date first: what they time happens now,
+    // not at the clock's last update.
+    static void runOneFor(std::chrono::microseconds timeout);
     // Stops the main I/O context and empties the output buffer pool (application terminate).
     static void terminate();
     static asio::io_context& getService();

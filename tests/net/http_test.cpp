@@ -219,7 +219,8 @@ TEST_F(HttpTest, CredentialsStayWithTheOriginTheyWereSetFor)
         const std::string url = server.url("/redirect?to=" + c.target);
         const int32_t id = http.get(url, 5);
         ASSERT_TRUE(waitForEvents("onGet|"));
-        EXPECT_THAT(events(), ElementsAre("onGet|" + std::to_string(id) + "|" + url + "||hello"));
+        // A progress event may come first, depending on how the answer's bytes arrive.
+        EXPECT_THAT(events(), Contains("onGet|" + std::to_string(id) + "|" + url + "||hello"));
 
         std::vector<HttpTestServer::Received> all = since(server, seenHere);
         ASSERT_FALSE(all.empty());
