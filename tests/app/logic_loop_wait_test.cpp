@@ -1,7 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 #include <asio/post.hpp>
@@ -71,6 +78,49 @@ TEST_F(LogicLoopWait, NetworkHandlersEndTheWaitAndRunInIt)
     waitForLogicWork(dispatcher, Forever);
     network.join();
     EXPECT_TRUE(handled);
+}
+
+TEST_F(LogicLoopWait, DataReceivedInTheWaitIsTimedByAnUpToDateClock)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    auto connection = std::make_shared<Connection>();
+    bool connected = false;
+    connection->connect("127.0.0.1", ntohs(address.sin_port), [&connected] { connected = true; });
+    // The connection resolves and connects through the polled context.
+    int peer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((!connected || peer < 0) && std::chrono::steady_clock::now() < deadline) {
+        Connection::poll();
+        if (peer < 0)
+            peer = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(connected);
+    ASSERT_GE(peer, 0);
+
+    int64_t receivedAt = -1;
+    connection->read(3, [&receivedAt](uint8_t*, uint16_t) { receivedAt = g_clock.millis(); });
+    // Handlers already ready (the connect's cancelled timer) would end the wait before the data comes.
+    Connection::poll();
+    // The clock as a logic pass long ago left it.
+    g_clock.setMicros(1000);
+    std::thread network = whenWaiting([peer] { ASSERT_EQ(write(peer, "abc", 3), 3); });
+    waitForLogicWork(dispatcher, Forever);
+    network.join();
+    EXPECT_GT(receivedAt, 1);
+
+    connection->close();
+    close(peer);
+    close(listener);
 }
 
 TEST_F(LogicLoopWait, TheNextScheduledEventEndsTheWaitWhenDue)
