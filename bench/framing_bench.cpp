@@ -114,7 +114,9 @@ void Framing(benchmark::State& state)
     g_game.setClientVersion(0);
 }
 
-void XteaEncrypt(benchmark::State& state)
+// The cipher alone, one direction, against the plain one-block loop.
+template<void (*Cipher)(uint8_t*, size_t, const XteaKey&)>
+void XteaCipher(benchmark::State& state)
 {
     const auto size = static_cast<size_t>(state.range(0));
     const size_t repeats = repeatsFor(size);
@@ -124,29 +126,15 @@ void XteaEncrypt(benchmark::State& state)
         state,
         [&] {
             for (size_t i = 0; i < repeats; ++i)
-                xteaEncrypt(data.data(), data.size(), Key);
+                Cipher(data.data(), data.size(), Key);
             benchmark::DoNotOptimize(data.data());
         },
         reference);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repeats * size));
 }
 
-void XteaDecrypt(benchmark::State& state)
-{
-    const auto size = static_cast<size_t>(state.range(0));
-    const size_t repeats = repeatsFor(size);
-    std::vector<uint8_t> data(size, 'm');
-    ReferenceLoop reference(size, repeats);
-    bench::runAgainstReference(
-        state,
-        [&] {
-            for (size_t i = 0; i < repeats; ++i)
-                xteaDecrypt(data.data(), data.size(), Key);
-            benchmark::DoNotOptimize(data.data());
-        },
-        reference);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * repeats * size));
-}
+void XteaEncrypt(benchmark::State& state) { XteaCipher<xteaEncrypt>(state); }
+void XteaDecrypt(benchmark::State& state) { XteaCipher<xteaDecrypt>(state); }
 
 void Adler32(benchmark::State& state)
 {
