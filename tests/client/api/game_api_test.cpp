@@ -48,9 +48,9 @@ const LuaCase GameCases[] = {
         eq(g_gameConfig.getShieldBlinkTicks(), 500)
         eq(g_gameConfig.isDrawingInformationByWidget(), false)
         eq(g_gameConfig.isAdjustCreatureInformationBasedCropSize(), false))"},
-    {"SpritesBeforeAnyFile", R"(
-        eq(g_sprites.isLoaded(), false)
+    {"SpritesAfterAFailedLoad", R"(
         eq(g_sprites.loadSpr('/nowhere'), false)
+        eq(g_sprites.isLoaded(), false)
         eq(g_sprites.getSpritesCount(), 0)
         g_sprites.unload()
         g_spriteAppearances.saveSpriteToFile(1, '/none.png')
