@@ -36,7 +36,8 @@ void BitmapFont::load(const VTMLNode& fontNode)
     const VTMLNodePtr glyphSizeNode = fontNode.requireChild("glyph-size");
     const Size glyphSize = glyphSizeNode->valueAs<Size>();
     if (glyphSize.width() <= 0 || glyphSize.height() <= 0)
-        throw VTMLException(*glyphSizeNode, fmt::format("glyph size {}x{} has no area", glyphSize.width(), glyphSize.height()));
+        throw VTMLException(*glyphSizeNode,
+                            fmt::format("glyph size {}x{} has no area", glyphSize.width(), glyphSize.height()));
     const int spaceWidth = fontNode.childValueOr<int>("space-width", glyphSize.width());
     m_glyphHeight = fontNode.requireChild("height")->valueAs<int>();
     m_yOffset = fontNode.childValueOr<int>("y-offset", 0);
@@ -51,8 +52,9 @@ void BitmapFont::load(const VTMLNode& fontNode)
     // The size is known from the decoded image; the GL texture is made at the first replay.
     const Size textureSize = m_texture->getSize();
     if (textureSize.width() < glyphSize.width())
-        throw VTMLException(*textureNode, fmt::format("glyph sheet '{}' is {} pixels wide, narrower than one {}-pixel cell",
-                                                      textureFile, textureSize.width(), glyphSize.width()));
+        throw VTMLException(*textureNode,
+                            fmt::format("glyph sheet '{}' is {} pixels wide, narrower than one {}-pixel cell",
+                                        textureFile, textureSize.width(), glyphSize.width()));
 
     if (const VTMLNodePtr fixedWidth = fontNode.findChild("fixed-glyph-width")) {
         const int width = fixedWidth->valueAs<int>();
@@ -126,6 +128,10 @@ void BitmapFont::calculateGlyphsPositions(const std::string& text, Fw::Alignment
 
     const bool alignRight = (align & Fw::AlignRight) != 0;
     const bool alignCenter = (align & Fw::AlignHorizontalCenter) != 0;
+    if (!alignRight && !alignCenter) {
+        calculateLeftAlignedPositions(text, positions, textBoxSize);
+        return;
+    }
     std::vector<int>& lineWidths = textlayout::lineWidths();
     int widest = 0;
     if (alignRight || alignCenter || textBoxSize) {
@@ -169,6 +175,36 @@ void BitmapFont::calculateGlyphsPositions(const std::string& text, Fw::Alignment
         }
     }
 
+    if (textBoxSize)
+        *textBoxSize = Size(widest, m_yOffset + m_glyphHeight + y);
+}
+
+void BitmapFont::calculateLeftAlignedPositions(const std::string& text, std::vector<Point>& positions,
+                                               Size* textBoxSize) const
+{
+    // Every line starts at 0, so one pass gives both: a line is as wide as the pen went, less the spacing
+    // after its last byte when that byte is a glyph.
+    const size_t length = text.size();
+    const int spacing = m_glyphSpacing.width();
+    int x = 0;
+    int y = 0;
+    int widest = 0;
+    const auto endLine = [&](size_t end) {
+        const bool endsWithGlyph = end > 0 && static_cast<uint8_t>(text[end - 1]) >= FirstPrintable;
+        widest = std::max(widest, x - (endsWithGlyph ? spacing : 0));
+    };
+    for (size_t i = 0; i < length; ++i) {
+        const auto glyph = static_cast<uint8_t>(text[i]);
+        if (glyph == LineFeed) {
+            endLine(i);
+            y += m_glyphHeight + m_glyphSpacing.height();
+            x = 0;
+        } else if (glyph >= FirstPrintable) {
+            positions[i] = Point(x, y);
+            x += m_glyphsAdvance[glyph] + spacing;
+        }
+    }
+    endLine(length);
     if (textBoxSize)
         *textBoxSize = Size(widest, m_yOffset + m_glyphHeight + y);
 }

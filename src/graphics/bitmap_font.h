@@ -90,6 +90,8 @@ public:
 private:
     friend class TTFLoader;
 
+    // calculateGlyphsPositions for texts whose lines all start at 0.
+    void calculateLeftAlignedPositions(const std::string& text, std::vector<Point>& positions, Size* textBoxSize) const;
     // Box offsets of the aligned text inside screenRect (either may be negative).
     static Point alignmentOffset(const Size& textBoxSize, Fw::AlignmentFlag align, const Rect& screenRect);
     // Clips glyph `i` of the text into (dest, src) on the screen; false when nothing of it shows.

@@ -64,7 +64,8 @@ std::string FontManager::loadTTF(const std::string& file, int size, int strokeWi
 
 BitmapFontPtr FontManager::findFont(const std::string& name) const
 {
-    const auto it = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const BitmapFontPtr& font) { return font->getName() == name; });
+    const auto it = std::find_if(m_fonts.begin(), m_fonts.end(),
+                                 [&](const BitmapFontPtr& font) { return font->getName() == name; });
     return it != m_fonts.end() ? *it : nullptr;
 }
 

@@ -21,7 +21,8 @@ public:
     // True when a font was added. The size is used for TrueType files only.
     bool importFontWithSize(const std::string& file, int size);
     // The new font's name (it encodes size and stroke); empty on failure.
-    std::string loadTTF(const std::string& file, int size, int strokeWidth = 0, const Color& strokeColor = Color::black);
+    std::string loadTTF(const std::string& file, int size, int strokeWidth = 0,
+                        const Color& strokeColor = Color::black);
 
     // The font of that name, else the default font (logged; null when no font was ever imported).
     BitmapFontPtr getFont(const std::string& name) const;

@@ -67,7 +67,8 @@ GlyphPtr makeStrokedBitmap(FT_GlyphSlot slot, FT_Stroker stroker, StrokeOutcome&
         FT_Done_Glyph(glyph);
         return nullptr;
     }
-    if (glyph->format == FT_GLYPH_FORMAT_OUTLINE && FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, true) != 0) {
+    if (glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+        FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, true) != 0) {
         FT_Done_Glyph(glyph);
         return nullptr;
     }
@@ -256,7 +257,8 @@ BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strok
             metrics.advance[code] = advance;
             if (stroked) {
                 const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(stroked.get());
-                metrics.size[code] = Size(static_cast<int>(bitmapGlyph->bitmap.width), static_cast<int>(bitmapGlyph->bitmap.rows));
+                const FT_Bitmap& bitmap = bitmapGlyph->bitmap;
+                metrics.size[code] = Size(static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows));
                 metrics.bearing[code] = Point(bitmapGlyph->left, bitmapGlyph->top);
             }
         }
@@ -287,7 +289,8 @@ BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strok
         const auto* border = reinterpret_cast<FT_BitmapGlyph>(stroked.get());
         atlas.paint(border->bitmap, rect.topLeft(), rect, strokeColor, strokeColor.a());
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-            const Point fillAt = rect.topLeft() + Point(slot->bitmap_left - border->left, border->top - slot->bitmap_top);
+            const Point fillAt =
+                rect.topLeft() + Point(slot->bitmap_left - border->left, border->top - slot->bitmap_top);
             atlas.paint(slot->bitmap, fillAt, rect, Color::white, 255);
         }
     }

@@ -102,7 +102,15 @@ void GameConfig::releaseFonts()
     m_itemCountFont.store(nullptr);
 }
 
-std::string GameConfig::getCreatureNameFontName() const { return nameOf(m_creatureTextFont.load(), m_creatureTextFontName); }
-std::string GameConfig::getAnimatedTextFontName() const { return nameOf(m_animatedTextFont.load(), m_animatedTextFontName); }
+std::string GameConfig::getCreatureNameFontName() const
+{
+    return nameOf(m_creatureTextFont.load(), m_creatureTextFontName);
+}
+
+std::string GameConfig::getAnimatedTextFontName() const
+{
+    return nameOf(m_animatedTextFont.load(), m_animatedTextFontName);
+}
+
 std::string GameConfig::getStaticTextFontName() const { return nameOf(m_staticTextFont.load(), m_staticTextFontName); }
 std::string GameConfig::getWidgetTextFontName() const { return nameOf(m_widgetTextFont.load(), m_widgetTextFontName); }
