@@ -4,7 +4,10 @@
 //
 // With MORLIXA_BENCH_OUT naming a folder, it also draws "Morlixa" at 24 px in yellow, top-left aligned in
 // (40,40)-(359,119) of a cleared 400x160 framebuffer, through a cached text in a pool, into "text.png" there.
+// BM_SceneQuadsAndTexts gives the frame rate of a moving 3,000-quad scene with those texts at 1280x720.
 #include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "graphics/support/headless_gl.h"
+#include "graphics/texture.h"
 #include "graphics/ttf_loader.h"
 
 namespace {
@@ -120,6 +124,45 @@ void BM_ReferenceTextLayout(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceTextLayout);
 
+// One frame per iteration at 1280x720: 3,000 textured 32x32 quads each moved a pixel, and the 200 cached texts
+// moved too, prepared into a pool, published, replayed and finished. The scene benchmark's quads with texts.
+void BM_SceneQuadsAndTexts(benchmark::State& state)
+{
+    constexpr int QuadCount = 3000;
+    constexpr int QuadSide = 32;
+    std::vector<uint8_t> pixels(QuadSide * QuadSide * 4, 200);
+    auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(QuadSide, QuadSide), 4, pixels.data()), false);
+    std::vector<CachedText> texts(TextCount);
+    for (int i = 0; i < TextCount; ++i) {
+        texts[i].setFont(benchFont);
+        texts[i].setAlign(Fw::AlignTopLeft);
+        texts[i].setText(labelText(i, 0));
+    }
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::FOREGROUND_MAP);
+    int64_t step = 0;
+    for (auto _ : state) {
+        ++step;
+        const int shift = static_cast<int>(step % 2);
+        g_drawPool.select(DrawPoolType::FOREGROUND_MAP);
+        pool.resetState();
+        for (int i = 0; i < QuadCount; ++i) {
+            const Point at((i % 40) * 32 + shift, (i / 40) * 9 + shift);
+            g_drawPool.addTexturedRect(Rect(at, Size(QuadSide, QuadSide)), texture,
+                                       Rect(0, 0, QuadSide, QuadSide));
+        }
+        for (int i = 0; i < state.range(0); ++i)
+            texts[i].draw(labelRect(i, step), Color::white);
+        pool.release();
+        g_drawPool.select(DrawPoolType::LAST);
+        g_painter->clear(Color::black);
+        g_drawPool.drawObjects(pool);
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+// The argument is the number of texts: 0 shows what the quads alone cost.
+BENCHMARK(BM_SceneQuadsAndTexts)->Arg(TextCount)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // "Morlixa" in a framebuffer, saved as text.png in the folder.
 bool drawSample(const std::string& folder)
 {
@@ -154,7 +197,7 @@ bool drawSample(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    HeadlessGL gl;
+    HeadlessGL gl(Size(1280, 720));
     if (!gl.ok()) {
         std::fprintf(stderr, "%s\n", gl.error().c_str());
         return 1;
