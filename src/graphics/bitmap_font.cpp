@@ -102,9 +102,11 @@ void BitmapFont::measureGlyphWidths(const std::string& imagePath, const Size& ce
         const int cellLeft = (cell % columns) * cellSize.width();
         const int cellTop = (cell / columns) * cellSize.height();
         int width = cellSize.width();
-        for (int column = cellSize.width() - 1; column >= 0; --column) {
+        // Rows past the image's bottom hold no ink: a huge height costs no time.
+        const int rows = std::min(m_glyphHeight, imageHeight - cellTop);
+        for (int column = cellSize.width() - 1; column >= 0 && rows > 0; --column) {
             bool inked = false;
-            for (int row = 0; row < m_glyphHeight && !inked; ++row)
+            for (int row = 0; row < rows && !inked; ++row)
                 inked = opaque(cellLeft + column, cellTop + row);
             if (inked) {
                 width = column + 1;

@@ -63,8 +63,9 @@ TEST_F(TTFLoaderTest, GlyphsSitInSixteenBySixteenCellsOfTheirExactSize)
         widest = std::max(widest, sizes[code].width());
         tallest = std::max(tallest, sizes[code].height());
         const Rect& rect = font->getGlyphsTextureCoords()[code];
-        if (sizes[code].width() > 0 && sizes[code].height() > 0)
+        if (sizes[code].width() > 0 && sizes[code].height() > 0) {
             EXPECT_EQ(rect.size(), sizes[code]) << code;
+        }
     }
     EXPECT_EQ(font->getTexture()->getSize(), Size(16 * (widest + 2), 16 * (tallest + 2)));
     EXPECT_EQ(font->getGlyphsTextureCoords()['A'].topLeft(), Point(1 * (widest + 2), 4 * (tallest + 2)));
