@@ -19,6 +19,17 @@ constexpr uint8_t FirstPrintable = 32;
 constexpr int SpaceGlyph = 32;
 constexpr int DeleteGlyph = 127;
 
+// VertexArray::addRect, inlined here: glyph rectangles are the hot path of every drawn text.
+inline void appendRect(VertexArray& array, const Rect& rect)
+{
+    const auto left = static_cast<float>(rect.left());
+    const auto top = static_cast<float>(rect.top());
+    const auto right = static_cast<float>(rect.right() + 1);
+    const auto bottom = static_cast<float>(rect.bottom() + 1);
+    const float values[] = {left, top, right, top, left, bottom, left, bottom, right, top, right, bottom};
+    array.append(values, std::size(values));
+}
+
 } // namespace
 
 BitmapFont::BitmapFont(std::string name) : m_name(std::move(name))
@@ -291,8 +302,8 @@ void BitmapFont::fillTextCoords(const CoordsBufferPtr& coords, const std::string
         // Both arrays must keep the same number of vertices.
         if (!src.isValid())
             continue;
-        coords->vertices().addRect(dest);
-        coords->textureCoords().addRect(src);
+        appendRect(coords->vertices(), dest);
+        appendRect(coords->textureCoords(), src);
     }
 }
 
@@ -339,8 +350,8 @@ void BitmapFont::fillTextColorCoords(ColorCoordsList& colorCoords, const std::st
             src.translate(region->x, region->y);
         if (!src.isValid())
             continue;
-        group->vertices().addRect(dest);
-        group->textureCoords().addRect(src);
+        appendRect(group->vertices(), dest);
+        appendRect(group->textureCoords(), src);
     }
     colorCoords.reserve(groups.size());
     for (auto& [packed, buffer] : groups)
