@@ -94,7 +94,8 @@ private:
     void calculateLeftAlignedPositions(const std::string& text, std::vector<Point>& positions, Size* textBoxSize) const;
     // Box offsets of the aligned text inside screenRect (either may be negative).
     static Point alignmentOffset(const Size& textBoxSize, Fw::AlignmentFlag align, const Rect& screenRect);
-    // Clips glyph `i` of the text into (dest, src) on the screen; false when nothing of it shows.
+    // The glyph at its pen position, aligned by `offset` and clipped to screenRect, as (dest, src); false when
+    // nothing of it shows.
     bool clipGlyph(uint8_t glyph, const Point& position, const Point& offset, const Rect& screenRect, Rect& dest,
                    Rect& src) const;
     void measureGlyphWidths(const std::string& imagePath, const Size& cellSize);
