@@ -24,6 +24,8 @@ pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng16)
 find_package(JPEG REQUIRED)
 find_package(GIF 5 REQUIRED)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+# TrueType and OpenType fonts.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)

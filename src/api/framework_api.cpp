@@ -173,6 +173,7 @@ void registerFrameworkLuaFunctions()
     registerAtlas();
     registerTextures();
     // g_ui, g_html, g_fonts, g_particles
+    registerFonts();
     registerShaders();
     // the widget, layout, text edit and QR code classes
     registerShaderClasses();

@@ -35,6 +35,9 @@ void registerShaders();
 void registerTextures();
 void registerShaderClasses();
 
+// fonts_api.cpp
+void registerFonts();
+
 // network_api.cpp
 void registerLoginHttp();
 void registerHttp();

@@ -3,10 +3,12 @@
 #include <GLES3/gl3.h>
 
 #include "core/logger.h"
+#include "graphics/font_manager.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/painter.h"
 #include "graphics/shader_program.h"
 #include "graphics/texture_manager.h"
+#include "graphics/ttf_loader.h"
 
 Graphics g_graphics;
 
@@ -45,6 +47,7 @@ void Graphics::init(const Size& windowSize)
     m_painter = std::make_unique<Painter>(windowSize);
     g_painter = m_painter.get();
     g_textures.init();
+    TTFLoader::init();
 }
 
 Graphics::Graphics() = default;
@@ -63,6 +66,7 @@ void Graphics::terminate()
     ShaderProgram::release();
     FrameBuffer::releaseAll();
     g_textures.terminate();
+    g_fonts.terminate();
     m_initialized.store(false, std::memory_order_release);
 }
 

@@ -20,4 +20,5 @@ void Client::terminate()
     g_things.clearCategories();
     g_sprites.unload();
     g_spriteAppearances.unload();
+    g_gameConfig.releaseFonts();
 }

@@ -1,10 +1,11 @@
 // The client-wide game settings (`g_gameConfig`): sprite size, map and floor limits, tile limits, walking,
 // animation timings and the font names of the game texts. Built-in defaults from program start; `load`
 // reads "/data/setup" over them once at start-up (main thread), then config.ini's font names win.
-// Read from any thread without locking: nothing writes after start-up except setLastSupportedVersion,
-// which scripts call on the logic loop.
+// Read from any thread without locking: nothing writes after start-up except setLastSupportedVersion and
+// loadFonts, which scripts call on the logic loop; the fonts are published atomically, each one whole.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include "core/size.h"
 
 class VTMLNode;
+class BitmapFont;
+using BitmapFontPtr = std::shared_ptr<BitmapFont>;
 
 class GameConfig
 {
@@ -61,6 +64,23 @@ public:
     const std::string& getWidgetTextFontSetting() const { return m_widgetTextFontName; }
     const std::string& getItemCountFontSetting() const { return m_itemCountFontName; }
 
+    // Loads the TrueType settings ("file|size|stroke|colour"), replacing each by its font's name, then
+    // resolves the five names through g_fonts and makes the widget font the widget default. Lua thread.
+    void loadFonts();
+    // Drops the five font references.
+    void releaseFonts();
+
+    BitmapFontPtr getCreatureNameFont() const { return m_creatureTextFont.load(); }
+    BitmapFontPtr getAnimatedTextFont() const { return m_animatedTextFont.load(); }
+    BitmapFontPtr getStaticTextFont() const { return m_staticTextFont.load(); }
+    BitmapFontPtr getWidgetTextFont() const { return m_widgetTextFont.load(); }
+    BitmapFontPtr getItemCountFont() const { return m_itemCountFont.load(); }
+    // The resolved font's own name; the configured name until loadFonts has resolved a font.
+    std::string getCreatureNameFontName() const;
+    std::string getAnimatedTextFontName() const;
+    std::string getStaticTextFontName() const;
+    std::string getWidgetTextFontName() const;
+
 private:
     void readGame(const VTMLNode& node);
     void readMap(const VTMLNode& node);
@@ -109,6 +129,12 @@ private:
     std::string m_staticTextFontName{"verdana-11px-rounded"};
     std::string m_widgetTextFontName{"verdana-11px-antialised"};
     std::string m_itemCountFontName{"verdana-8px-rounded"};
+
+    std::atomic<BitmapFontPtr> m_creatureTextFont;
+    std::atomic<BitmapFontPtr> m_animatedTextFont;
+    std::atomic<BitmapFontPtr> m_staticTextFont;
+    std::atomic<BitmapFontPtr> m_widgetTextFont;
+    std::atomic<BitmapFontPtr> m_itemCountFont;
 };
 
 extern GameConfig g_gameConfig;

@@ -47,7 +47,12 @@ const LuaCase GameCases[] = {
         eq(g_gameConfig.isUseCropSizeForUIDraw(), true)
         eq(g_gameConfig.getShieldBlinkTicks(), 500)
         eq(g_gameConfig.isDrawingInformationByWidget(), false)
-        eq(g_gameConfig.isAdjustCreatureInformationBasedCropSize(), false))"},
+        eq(g_gameConfig.isAdjustCreatureInformationBasedCropSize(), false)
+        eq(type(g_gameConfig.loadFonts), 'function')
+        eq(g_gameConfig.getCreatureNameFontName(), 'verdana-11px-rounded')
+        eq(g_gameConfig.getAnimatedTextFontName(), 'verdana-11px-rounded')
+        eq(g_gameConfig.getStaticTextFontName(), 'verdana-11px-rounded')
+        eq(g_gameConfig.getWidgetTextFontName(), 'verdana-11px-antialised'))"},
     {"SpritesAfterAFailedLoad", R"(
         eq(g_sprites.loadSpr('/nowhere'), false)
         eq(g_sprites.isLoaded(), false)

@@ -1,0 +1,239 @@
+// Cached texts on Mesa's software renderer (headless), with DejaVu Sans from Debian's fonts-dejavu-core.
+// 200 cached texts of about 16 characters, laid out again and rebuilt into new rectangles each iteration, are
+// measured against summing the same advances and writing the same vertices into a plain float array.
+//
+// With MORLIXA_BENCH_OUT naming a folder, it also draws "Morlixa" at 24 px in yellow, top-left aligned in
+// (40,40)-(359,119) of a cleared 400x160 framebuffer, through a cached text in a pool, into "text.png" there.
+// BM_SceneQuadsAndTexts gives the frame rate of a moving 3,000-quad scene with those texts at 1280x720.
+#include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "against_reference.h"
+#include "app/thread_pool.h"
+#include "core/clock.h"
+#include "core/event_dispatcher.h"
+#include "core/resource_manager.h"
+#include "graphics/cached_text.h"
+#include "graphics/draw_pool_manager.h"
+#include "graphics/frame_buffer.h"
+#include "graphics/graphics.h"
+#include "graphics/painter.h"
+#include "graphics/support/headless_gl.h"
+#include "graphics/texture.h"
+#include "graphics/ttf_loader.h"
+
+namespace {
+
+constexpr int TextCount = 200;
+const std::string DejaVuDir = "/usr/share/fonts/truetype/dejavu";
+
+BitmapFontPtr benchFont;
+
+std::string labelText(int i, int variant) { return "Creature " + std::to_string(1000 + i) + (variant ? " [x]" : " (y)"); }
+
+Rect labelRect(int i, int64_t step)
+{
+    const int x = (i % 10) * 120 + static_cast<int>(step % 7);
+    const int y = (i / 10) * 30 + static_cast<int>(step % 5);
+    return Rect(Point(x, y), Size(120, 24));
+}
+
+// The reference: the same advances summed and the same glyph rectangles written as plain floats.
+class ReferenceLayout
+{
+public:
+    void run(int64_t step)
+    {
+        m_vertices.clear();
+        m_texCoords.clear();
+        const auto& advances = benchFont->getGlyphsAdvance();
+        const auto& offsets = benchFont->getGlyphsOffset();
+        const auto& sizes = benchFont->getGlyphsSize();
+        const auto& sources = benchFont->getGlyphsTextureCoords();
+        for (int i = 0; i < TextCount; ++i) {
+            const std::string text = labelText(i, static_cast<int>(step % 2));
+            const Rect rect = labelRect(i, step);
+            int x = 0;
+            for (const char c : text) {
+                const auto glyph = static_cast<uint8_t>(c);
+                const Size& size = sizes[glyph];
+                if (size.width() > 0 && size.height() > 0) {
+                    const float l = static_cast<float>(rect.left() + x + offsets[glyph].x);
+                    const float t = static_cast<float>(rect.top() + offsets[glyph].y);
+                    const float r = l + static_cast<float>(size.width());
+                    const float b = t + static_cast<float>(size.height());
+                    m_vertices.insert(m_vertices.end(), {l, t, r, t, l, b, l, b, r, t, r, b});
+                    const Rect& src = sources[glyph];
+                    const float sl = static_cast<float>(src.left()), st = static_cast<float>(src.top());
+                    const float sr = static_cast<float>(src.right() + 1), sb = static_cast<float>(src.bottom() + 1);
+                    m_texCoords.insert(m_texCoords.end(), {sl, st, sr, st, sl, sb, sl, sb, sr, st, sr, sb});
+                }
+                x += advances[glyph];
+            }
+        }
+        benchmark::DoNotOptimize(m_vertices.data());
+        benchmark::DoNotOptimize(m_texCoords.data());
+    }
+
+private:
+    std::vector<float> m_vertices;
+    std::vector<float> m_texCoords;
+};
+
+void BM_CachedTextLayout(benchmark::State& state)
+{
+    std::vector<CachedText> texts(TextCount);
+    for (CachedText& text : texts) {
+        text.setFont(benchFont);
+        text.setAlign(Fw::AlignTopLeft);
+    }
+    g_drawPool.select(DrawPoolType::FOREGROUND_MAP);
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::FOREGROUND_MAP);
+    ReferenceLayout reference;
+    int64_t step = 0;
+    bench::runAgainstReference(
+        state,
+        [&] {
+            ++step;
+            pool.resetState();
+            for (int i = 0; i < TextCount; ++i) {
+                texts[i].setText(labelText(i, static_cast<int>(step % 2)));
+                texts[i].draw(labelRect(i, step), Color::white);
+            }
+            pool.release();
+        },
+        [&] { reference.run(step); });
+    state.SetItemsProcessed(state.iterations() * TextCount);
+    g_drawPool.select(DrawPoolType::LAST);
+}
+BENCHMARK(BM_CachedTextLayout)->UseManualTime();
+
+void BM_ReferenceTextLayout(benchmark::State& state)
+{
+    ReferenceLayout reference;
+    int64_t step = 0;
+    for (auto _ : state)
+        reference.run(++step);
+    state.SetItemsProcessed(state.iterations() * TextCount);
+}
+BENCHMARK(BM_ReferenceTextLayout);
+
+// One frame per iteration at 1280x720: 3,000 textured 32x32 quads each moved a pixel, and the 200 cached texts
+// moved too, prepared into a pool, published, replayed and finished. The scene benchmark's quads with texts.
+void BM_SceneQuadsAndTexts(benchmark::State& state)
+{
+    constexpr int QuadCount = 3000;
+    constexpr int QuadSide = 32;
+    std::vector<uint8_t> pixels(QuadSide * QuadSide * 4, 200);
+    auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(QuadSide, QuadSide), 4, pixels.data()), false);
+    std::vector<CachedText> texts(TextCount);
+    for (int i = 0; i < TextCount; ++i) {
+        texts[i].setFont(benchFont);
+        texts[i].setAlign(Fw::AlignTopLeft);
+        texts[i].setText(labelText(i, 0));
+    }
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::FOREGROUND_MAP);
+    int64_t step = 0;
+    for (auto _ : state) {
+        ++step;
+        const int shift = static_cast<int>(step % 2);
+        g_drawPool.select(DrawPoolType::FOREGROUND_MAP);
+        pool.resetState();
+        for (int i = 0; i < QuadCount; ++i) {
+            const Point at((i % 40) * 32 + shift, (i / 40) * 9 + shift);
+            g_drawPool.addTexturedRect(Rect(at, Size(QuadSide, QuadSide)), texture,
+                                       Rect(0, 0, QuadSide, QuadSide));
+        }
+        for (int i = 0; i < state.range(0); ++i)
+            texts[i].draw(labelRect(i, step), Color::white);
+        pool.release();
+        g_drawPool.select(DrawPoolType::LAST);
+        g_painter->clear(Color::black);
+        g_drawPool.drawObjects(pool);
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+// The argument is the number of texts: 0 shows what the quads alone cost.
+BENCHMARK(BM_SceneQuadsAndTexts)->Arg(TextCount)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "Morlixa" in a framebuffer, saved as text.png in the folder.
+bool drawSample(const std::string& folder)
+{
+    const BitmapFontPtr font = TTFLoader::load("DejaVuSans.ttf", 24);
+    if (!font || !g_resources.setWriteDir(folder, true))
+        return false;
+    auto framebuffer = std::make_shared<FrameBuffer>();
+    framebuffer->resize(Size(400, 160));
+    framebuffer->bind();
+    g_painter->clear(Color::black);
+
+    CachedText text;
+    text.setFont(font);
+    text.setAlign(Fw::AlignTopLeft);
+    text.setText("Morlixa");
+    g_drawPool.select(DrawPoolType::FOREGROUND_MAP);
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::FOREGROUND_MAP);
+    pool.resetState();
+    text.draw(Rect(Point(40, 40), Point(359, 119)), Color::yellow);
+    pool.release();
+    g_drawPool.select(DrawPoolType::LAST);
+    g_drawPool.drawObjects(pool);
+    framebuffer->release();
+
+    framebuffer->doScreenshot("text.png", 0, 0);
+    g_renderDispatcher.poll();
+    g_threadPool->waitForIdle();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    HeadlessGL gl(Size(1280, 720));
+    if (!gl.ok()) {
+        std::fprintf(stderr, "%s\n", gl.error().c_str());
+        return 1;
+    }
+    g_renderDispatcher.init(1);
+    g_clock.update();
+    g_resources.init(nullptr);
+    if (!g_resources.addSearchPath(DejaVuDir, true)) {
+        std::fprintf(stderr, "no %s\n", DejaVuDir.c_str());
+        return 1;
+    }
+    g_graphics.init(gl.surfaceSize());
+    g_graphics.setViewportSize(gl.surfaceSize());
+    g_drawPool.init();
+
+    benchFont = TTFLoader::load("DejaVuSans.ttf", 14);
+    if (!benchFont) {
+        std::fprintf(stderr, "DejaVuSans.ttf did not load\n");
+        return 1;
+    }
+
+    if (const char* folder = std::getenv("MORLIXA_BENCH_OUT")) {
+        if (!drawSample(folder))
+            std::fprintf(stderr, "could not draw text.png into %s\n", folder);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    benchFont.reset();
+    g_drawPool.terminate();
+    g_graphics.terminate();
+    g_renderDispatcher.poll();
+    g_resources.terminate();
+    return 0;
+}

@@ -1,0 +1,391 @@
+#include "graphics/bitmap_font.h"
+
+#include <algorithm>
+
+#include "core/string_utils.h"
+#include "core/vtml_exception.h"
+#include "core/vtml_node.h"
+#include "graphics/draw_pool_manager.h"
+#include "graphics/image.h"
+#include "graphics/text_layout_buffers.h"
+#include "graphics/texture.h"
+#include "graphics/texture_atlas.h"
+#include "graphics/texture_manager.h"
+
+namespace {
+
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t FirstPrintable = 32;
+constexpr int SpaceGlyph = 32;
+constexpr int DeleteGlyph = 127;
+
+// VertexArray::addRect, inlined here: glyph rectangles are the hot path of every drawn text.
+inline void appendRect(VertexArray& array, const Rect& rect)
+{
+    const auto left = static_cast<float>(rect.left());
+    const auto top = static_cast<float>(rect.top());
+    const auto right = static_cast<float>(rect.right() + 1);
+    const auto bottom = static_cast<float>(rect.bottom() + 1);
+    const float values[] = {left, top, right, top, left, bottom, left, bottom, right, top, right, bottom};
+    array.append(values, std::size(values));
+}
+
+} // namespace
+
+BitmapFont::BitmapFont(std::string name) : m_name(std::move(name))
+{
+    m_glyphsTextureCoords.fill(Rect());
+    m_glyphsSize.fill(Size(-1, -1));
+    m_glyphsOffset.fill(Point(0, 0));
+    m_glyphsAdvance.fill(0);
+}
+
+void BitmapFont::load(const VTMLNode& fontNode)
+{
+    const VTMLNodePtr textureNode = fontNode.requireChild("texture");
+    const std::string textureFile = stdext::resolve_path(textureNode->valueAs<std::string>(), textureNode->source());
+    const VTMLNodePtr glyphSizeNode = fontNode.requireChild("glyph-size");
+    const Size glyphSize = glyphSizeNode->valueAs<Size>();
+    if (glyphSize.width() <= 0 || glyphSize.height() <= 0)
+        throw VTMLException(*glyphSizeNode,
+                            fmt::format("glyph size {}x{} has no area", glyphSize.width(), glyphSize.height()));
+    const int spaceWidth = fontNode.childValueOr<int>("space-width", glyphSize.width());
+    m_glyphHeight = fontNode.requireChild("height")->valueAs<int>();
+    m_yOffset = fontNode.childValueOr<int>("y-offset", 0);
+    m_firstGlyph = fontNode.childValueOr<int>("first-glyph", FirstPrintable);
+    if (m_firstGlyph < 0 || m_firstGlyph >= GlyphCount)
+        throw VTMLException(fontNode, fmt::format("first glyph {} is outside 0..255", m_firstGlyph));
+    m_glyphSpacing = fontNode.childValueOr<Size>("spacing", Size(0, 0));
+
+    m_texture = g_textures.getTexture(textureFile);
+    if (!m_texture)
+        return;
+    // The size is known from the decoded image; the GL texture is made at the first replay.
+    const Size textureSize = m_texture->getSize();
+    if (textureSize.width() < glyphSize.width())
+        throw VTMLException(*textureNode,
+                            fmt::format("glyph sheet '{}' is {} pixels wide, narrower than one {}-pixel cell",
+                                        textureFile, textureSize.width(), glyphSize.width()));
+
+    if (const VTMLNodePtr fixedWidth = fontNode.findChild("fixed-glyph-width")) {
+        const int width = fixedWidth->valueAs<int>();
+        for (int glyph = m_firstGlyph; glyph < GlyphCount; ++glyph)
+            m_glyphsSize[glyph] = Size(width, m_glyphHeight);
+    } else {
+        measureGlyphWidths(textureFile, glyphSize);
+    }
+
+    m_glyphsSize[SpaceGlyph].setWidth(spaceWidth);
+    m_glyphsSize[DeleteGlyph].setWidth(1);
+    m_glyphsSize[LineFeed] = Size(1, m_glyphHeight);
+
+    const int columns = textureSize.width() / glyphSize.width();
+    for (int glyph = m_firstGlyph; glyph < GlyphCount; ++glyph) {
+        const int cell = glyph - m_firstGlyph;
+        const int left = (cell % columns) * glyphSize.width();
+        const int top = (cell / columns) * glyphSize.height();
+        const int width = m_glyphsSize[glyph].width();
+        m_glyphsTextureCoords[glyph] = Rect(Point(left, top), Point(left + width - 1, top + m_glyphHeight - 1));
+        m_glyphsOffset[glyph] = Point(0, 0);
+        m_glyphsAdvance[glyph] = width;
+    }
+    for (int glyph = 0; glyph < m_firstGlyph; ++glyph) {
+        m_glyphsOffset[glyph] = Point(0, 0);
+        m_glyphsAdvance[glyph] = 0;
+    }
+}
+
+void BitmapFont::measureGlyphWidths(const std::string& imagePath, const Size& cellSize)
+{
+    const ImagePtr image = Image::load(imagePath);
+    if (!image || image->getBpp() != 4 || image->getWidth() < cellSize.width())
+        return;
+    const int columns = image->getWidth() / cellSize.width();
+    const uint8_t* pixels = image->getPixelData();
+    const int imageWidth = image->getWidth();
+    const int imageHeight = image->getHeight();
+    // Pixels outside the image (a grid with fewer cells than glyphs, rows past the cell) count as empty.
+    const auto opaque = [&](int x, int y) {
+        return x < imageWidth && y < imageHeight && pixels[(static_cast<size_t>(y) * imageWidth + x) * 4 + 3] != 0;
+    };
+    for (int glyph = m_firstGlyph; glyph < GlyphCount; ++glyph) {
+        const int cell = glyph - m_firstGlyph;
+        const int cellLeft = (cell % columns) * cellSize.width();
+        const int cellTop = (cell / columns) * cellSize.height();
+        int width = cellSize.width();
+        // Rows past the image's bottom hold no ink: a huge height costs no time.
+        const int rows = std::min(m_glyphHeight, imageHeight - cellTop);
+        for (int column = cellSize.width() - 1; column >= 0 && rows > 0; --column) {
+            bool inked = false;
+            for (int row = 0; row < rows && !inked; ++row)
+                inked = opaque(cellLeft + column, cellTop + row);
+            if (inked) {
+                width = column + 1;
+                break;
+            }
+        }
+        m_glyphsSize[glyph] = Size(width, m_glyphHeight);
+    }
+}
+
+void BitmapFont::calculateGlyphsPositions(const std::string& text, Fw::AlignmentFlag align,
+                                          std::vector<Point>& positions, Size* textBoxSize) const
+{
+    if (textBoxSize && text.empty()) {
+        *textBoxSize = Size(0, m_yOffset + m_glyphHeight);
+        return;
+    }
+    const size_t length = text.size();
+    if (positions.size() < length)
+        positions.resize(length, Point(0, 0));
+
+    const bool alignRight = (align & Fw::AlignRight) != 0;
+    const bool alignCenter = (align & Fw::AlignHorizontalCenter) != 0;
+    if (!alignRight && !alignCenter) {
+        calculateLeftAlignedPositions(text, positions, textBoxSize);
+        return;
+    }
+    std::vector<int>& lineWidths = textlayout::lineWidths();
+    int widest = 0;
+    if (alignRight || alignCenter || textBoxSize) {
+        lineWidths.clear();
+        lineWidths.push_back(0);
+        for (size_t i = 0; i < length; ++i) {
+            const auto glyph = static_cast<uint8_t>(text[i]);
+            if (glyph == LineFeed) {
+                lineWidths.push_back(0);
+            } else if (glyph >= FirstPrintable) {
+                int& width = lineWidths.back();
+                width += m_glyphsAdvance[glyph];
+                if (i + 1 < length && static_cast<uint8_t>(text[i + 1]) != LineFeed)
+                    width += m_glyphSpacing.width();
+            }
+        }
+        widest = *std::max_element(lineWidths.begin(), lineWidths.end());
+    }
+
+    const auto lineStart = [&](size_t line) {
+        if (alignRight)
+            return widest - lineWidths[line];
+        if (alignCenter)
+            return (widest - lineWidths[line]) / 2;
+        return 0;
+    };
+    int x = 0;
+    int y = 0;
+    size_t line = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto glyph = static_cast<uint8_t>(text[i]);
+        if (i == 0)
+            x = lineStart(0);
+        if (glyph == LineFeed) {
+            y += m_glyphHeight + m_glyphSpacing.height();
+            ++line;
+            x = lineStart(line);
+        } else if (glyph >= FirstPrintable) {
+            positions[i] = Point(x, y);
+            x += m_glyphsAdvance[glyph] + m_glyphSpacing.width();
+        }
+    }
+
+    if (textBoxSize)
+        *textBoxSize = Size(widest, m_yOffset + m_glyphHeight + y);
+}
+
+void BitmapFont::calculateLeftAlignedPositions(const std::string& text, std::vector<Point>& positions,
+                                               Size* textBoxSize) const
+{
+    // Every line starts at 0, so one pass gives both: a line is as wide as the pen went, less the spacing
+    // after its last byte when that byte is a glyph.
+    const size_t length = text.size();
+    const int spacing = m_glyphSpacing.width();
+    int x = 0;
+    int y = 0;
+    int widest = 0;
+    const auto endLine = [&](size_t end) {
+        const bool endsWithGlyph = end > 0 && static_cast<uint8_t>(text[end - 1]) >= FirstPrintable;
+        widest = std::max(widest, x - (endsWithGlyph ? spacing : 0));
+    };
+    for (size_t i = 0; i < length; ++i) {
+        const auto glyph = static_cast<uint8_t>(text[i]);
+        if (glyph == LineFeed) {
+            endLine(i);
+            y += m_glyphHeight + m_glyphSpacing.height();
+            x = 0;
+        } else if (glyph >= FirstPrintable) {
+            positions[i] = Point(x, y);
+            x += m_glyphsAdvance[glyph] + spacing;
+        }
+    }
+    endLine(length);
+    if (textBoxSize)
+        *textBoxSize = Size(widest, m_yOffset + m_glyphHeight + y);
+}
+
+Size BitmapFont::calculateTextRectSize(const std::string& text) const
+{
+    Size size;
+    calculateGlyphsPositions(text, Fw::AlignTopLeft, textlayout::glyphPositions(), &size);
+    return size;
+}
+
+Point BitmapFont::alignmentOffset(const Size& textBoxSize, Fw::AlignmentFlag align, const Rect& screenRect)
+{
+    Point offset(0, 0);
+    if (align & Fw::AlignBottom)
+        offset.y = screenRect.height() - textBoxSize.height();
+    else if (align & Fw::AlignVerticalCenter)
+        offset.y = (screenRect.height() - textBoxSize.height()) / 2;
+    if (align & Fw::AlignRight)
+        offset.x = screenRect.width() - textBoxSize.width();
+    else if (align & Fw::AlignHorizontalCenter)
+        offset.x = (screenRect.width() - textBoxSize.width()) / 2;
+    return offset;
+}
+
+bool BitmapFont::clipGlyph(uint8_t glyph, const Point& position, const Point& offset, const Rect& screenRect,
+                           Rect& dest, Rect& src) const
+{
+    const Size& size = m_glyphsSize[glyph];
+    if (size.width() == 0 || size.height() == 0)
+        return false;
+    int left = position.x + m_glyphsOffset[glyph].x + offset.x;
+    int top = position.y + m_glyphsOffset[glyph].y + offset.y;
+    const int right = left + size.width() - 1;
+    const int bottom = top + size.height() - 1;
+    src = m_glyphsTextureCoords[glyph];
+    if (right < 0 || bottom < 0)
+        return false;
+    // Cut at the rectangle's top and left edges, moving the texture rectangle alike.
+    if (top < 0) {
+        src.setTop(src.top() - top);
+        top = 0;
+    }
+    if (left < 0) {
+        src.setLeft(src.left() - left);
+        left = 0;
+    }
+    dest = Rect(Point(left, top), Point(right, bottom));
+    dest.translate(screenRect.topLeft());
+    if (dest.right() < screenRect.left() || dest.left() > screenRect.right() || dest.bottom() < screenRect.top() ||
+        dest.top() > screenRect.bottom())
+        return false;
+    if (dest.bottom() > screenRect.bottom()) {
+        src.setBottom(src.bottom() - (dest.bottom() - screenRect.bottom()));
+        dest.setBottom(screenRect.bottom());
+    }
+    if (dest.right() > screenRect.right()) {
+        src.setRight(src.right() - (dest.right() - screenRect.right()));
+        dest.setRight(screenRect.right());
+    }
+    return true;
+}
+
+void BitmapFont::fillTextCoords(const CoordsBufferPtr& coords, const std::string& text, const Size& textBoxSize,
+                                Fw::AlignmentFlag align, const Rect& screenRect,
+                                const std::vector<Point>& positions) const
+{
+    coords->clear();
+    if (!screenRect.isValid() || !m_texture)
+        return;
+    const Point offset = alignmentOffset(textBoxSize, align, screenRect);
+    const AtlasRegion* region = getAtlasRegion();
+    const size_t length = std::min(text.size(), positions.size());
+    Rect dest;
+    Rect src;
+    for (size_t i = 0; i < length; ++i) {
+        const auto glyph = static_cast<uint8_t>(text[i]);
+        if (glyph < FirstPrintable || !clipGlyph(glyph, positions[i], offset, screenRect, dest, src))
+            continue;
+        if (region)
+            src.translate(region->x, region->y);
+        // Both arrays must keep the same number of vertices.
+        if (!src.isValid())
+            continue;
+        appendRect(coords->vertices(), dest);
+        appendRect(coords->textureCoords(), src);
+    }
+}
+
+void BitmapFont::fillTextColorCoords(ColorCoordsList& colorCoords, const std::string& text, ColorRuns colors,
+                                     const Size& textBoxSize, Fw::AlignmentFlag align, const Rect& screenRect,
+                                     const std::vector<Point>& positions) const
+{
+    colorCoords.clear();
+    if (!screenRect.isValid() || !m_texture)
+        return;
+    const Point offset = alignmentOffset(textBoxSize, align, screenRect);
+    const AtlasRegion* region = getAtlasRegion();
+
+    // A text has few colours: a short list searched from the front beats a hash map.
+    std::vector<std::pair<uint32_t, CoordsBufferPtr>> groups;
+    const auto groupOf = [&groups](uint32_t packed) {
+        for (const auto& [key, buffer] : groups) {
+            if (key == packed)
+                return buffer.get();
+        }
+        groups.emplace_back(packed, CoordsBuffer::create());
+        return groups.back().second.get();
+    };
+
+    const size_t length = std::min(text.size(), positions.size());
+    uint32_t current = 0;
+    size_t nextRun = 0;
+    int64_t boundary = 0;
+    CoordsBuffer* group = nullptr;
+    Rect dest;
+    Rect src;
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<int64_t>(i) >= boundary) {
+            if (nextRun < colors.size())
+                current = colors[nextRun].second.rgba();
+            ++nextRun;
+            boundary = nextRun < colors.size() ? colors[nextRun].first : static_cast<int64_t>(text.size());
+            group = groupOf(current);
+        }
+        const auto glyph = static_cast<uint8_t>(text[i]);
+        if (glyph < FirstPrintable || !clipGlyph(glyph, positions[i], offset, screenRect, dest, src))
+            continue;
+        if (region)
+            src.translate(region->x, region->y);
+        if (!src.isValid())
+            continue;
+        appendRect(group->vertices(), dest);
+        appendRect(group->textureCoords(), src);
+    }
+    colorCoords.reserve(groups.size());
+    for (auto& [packed, buffer] : groups)
+        colorCoords.emplace_back(Color(packed), std::move(buffer));
+}
+
+std::vector<std::pair<Rect, Rect>> BitmapFont::getDrawTextCoords(const std::string& text, const Size& textBoxSize,
+                                                                 Fw::AlignmentFlag align, const Rect& screenRect,
+                                                                 const std::vector<Point>& positions) const
+{
+    std::vector<std::pair<Rect, Rect>> result;
+    if (!screenRect.isValid() || !m_texture)
+        return result;
+    result.reserve(text.size());
+    const Point offset = alignmentOffset(textBoxSize, align, screenRect);
+    const size_t length = std::min(text.size(), positions.size());
+    Rect dest;
+    Rect src;
+    for (size_t i = 0; i < length; ++i) {
+        const auto glyph = static_cast<uint8_t>(text[i]);
+        if (glyph >= FirstPrintable && clipGlyph(glyph, positions[i], offset, screenRect, dest, src))
+            result.emplace_back(dest, src);
+    }
+    return result;
+}
+
+void BitmapFont::drawText(const std::string& text, const Rect& screenRect, const Color& color,
+                          Fw::AlignmentFlag align) const
+{
+    std::vector<Point>& positions = textlayout::glyphPositions();
+    Size textBoxSize;
+    calculateGlyphsPositions(text, align, positions, &textBoxSize);
+    for (const auto& [dest, src] : getDrawTextCoords(text, textBoxSize, align, screenRect, positions))
+        g_drawPool.addTexturedRect(dest, m_texture, src, color);
+}
+
+AtlasRegion* BitmapFont::getAtlasRegion() const { return m_texture ? m_texture->getAtlasRegion() : nullptr; }

@@ -1,0 +1,391 @@
+#include "graphics/ttf_loader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
+
+#include "core/logger.h"
+#include "core/resource_manager.h"
+#include "core/string_utils.h"
+#include "graphics/bitmap_font.h"
+#include "graphics/image.h"
+#include "graphics/texture.h"
+
+namespace {
+
+FT_Library library = nullptr;
+bool initialized = false;
+
+constexpr int FirstCode = 32;
+constexpr int CodeCount = 256;
+constexpr int CellsPerRow = 16;
+// Empty pixels kept at the right and bottom of every cell, so smoothed sampling never reads a neighbour.
+constexpr int CellPadding = 2;
+
+struct FaceDeleter
+{
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+struct StrokerDeleter
+{
+    void operator()(FT_Stroker stroker) const { FT_Stroker_Done(stroker); }
+};
+struct GlyphDeleter
+{
+    void operator()(FT_Glyph glyph) const { FT_Done_Glyph(glyph); }
+};
+using FacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FaceDeleter>;
+using StrokerPtr = std::unique_ptr<std::remove_pointer_t<FT_Stroker>, StrokerDeleter>;
+using GlyphPtr = std::unique_ptr<std::remove_pointer_t<FT_Glyph>, GlyphDeleter>;
+
+enum class StrokeOutcome
+{
+    Made,
+    CopyFailed, // the glyph keeps its advance, with no size
+    Failed,     // nothing is recorded for the code
+};
+
+// The slot's glyph with only its outer border, as a bitmap glyph.
+GlyphPtr makeStrokedBitmap(FT_GlyphSlot slot, FT_Stroker stroker, StrokeOutcome& outcome)
+{
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(slot, &glyph) != 0) {
+        outcome = StrokeOutcome::CopyFailed;
+        return nullptr;
+    }
+    outcome = StrokeOutcome::Failed;
+    // Both calls leave the glyph they were given untouched when they fail, and destroy it when they succeed.
+    if (FT_Glyph_StrokeBorder(&glyph, stroker, false, true) != 0) {
+        FT_Done_Glyph(glyph);
+        return nullptr;
+    }
+    if (glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+        FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, true) != 0) {
+        FT_Done_Glyph(glyph);
+        return nullptr;
+    }
+    if (glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+        FT_Done_Glyph(glyph);
+        return nullptr;
+    }
+    outcome = StrokeOutcome::Made;
+    return GlyphPtr(glyph);
+}
+
+// Source over destination, straight alpha, in single precision.
+void composite(uint8_t* pixel, uint8_t red, uint8_t green, uint8_t blue, int alpha)
+{
+    const float sa = static_cast<float>(alpha) / 255.0f;
+    const float da = static_cast<float>(pixel[3]) / 255.0f;
+    const float oa = da * (1.0f - sa) + sa;
+    if (oa <= 0.0f) {
+        std::fill(pixel, pixel + 4, 0);
+        return;
+    }
+    const auto channel = [&](uint8_t destination, uint8_t source) {
+        const float value = ((static_cast<float>(destination) / 255.0f) * da * (1.0f - sa) +
+                             (static_cast<float>(source) / 255.0f) * sa) / oa * 255.0f;
+        return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f));
+    };
+    pixel[0] = channel(pixel[0], red);
+    pixel[1] = channel(pixel[1], green);
+    pixel[2] = channel(pixel[2], blue);
+    pixel[3] = static_cast<uint8_t>(std::clamp(oa * 255.0f, 0.0f, 255.0f));
+}
+
+// Row r of a bitmap, whichever way its rows run.
+const uint8_t* bitmapRow(const FT_Bitmap& bitmap, int row)
+{
+    const int pitch = bitmap.pitch;
+    if (pitch > 0)
+        return bitmap.buffer + static_cast<ptrdiff_t>(row) * pitch;
+    return bitmap.buffer + static_cast<ptrdiff_t>(static_cast<int>(bitmap.rows) - 1 - row) * -pitch;
+}
+
+struct Metrics
+{
+    std::array<Size, CodeCount> size{};
+    std::array<Point, CodeCount> bearing{}; // (left, top)
+    std::array<int, CodeCount> advance{};
+    std::array<Rect, CodeCount> atlasRect{};
+
+    Metrics()
+    {
+        size.fill(Size(0, 0));
+        bearing.fill(Point(0, 0));
+        advance.fill(0);
+        atlasRect.fill(Rect());
+    }
+};
+
+class AtlasPainter
+{
+public:
+    AtlasPainter(const Size& size) : m_size(size), m_pixels(static_cast<size_t>(size.width()) * size.height() * 4, 0) {}
+
+    // Each coverage value paints the colour with that much alpha (scaled by colorAlpha), pixels outside
+    // `clip` (the glyph's atlas rectangle) dropped.
+    void paint(const FT_Bitmap& bitmap, const Point& at, const Rect& clip, const Color& color, int colorAlpha)
+    {
+        if (!bitmap.buffer || bitmap.pitch == 0)
+            return;
+        const int rows = static_cast<int>(bitmap.rows);
+        const int columns = std::min(std::abs(bitmap.pitch), static_cast<int>(bitmap.width));
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* source = bitmapRow(bitmap, row);
+            for (int column = 0; column < columns; ++column) {
+                const int alpha = colorAlpha == 255 ? source[column] : (source[column] * colorAlpha + 127) / 255;
+                if (alpha == 0)
+                    continue;
+                const int x = at.x + column;
+                const int y = at.y + row;
+                if (!clip.contains(Point(x, y)) || x < 0 || y < 0 || x >= m_size.width() || y >= m_size.height())
+                    continue;
+                composite(pixelAt(x, y), static_cast<uint8_t>(color.r()), static_cast<uint8_t>(color.g()),
+                          static_cast<uint8_t>(color.b()), alpha);
+            }
+        }
+    }
+
+    // Plain coverage copy: white with the coverage as alpha.
+    void copy(const FT_Bitmap& bitmap, const Rect& rect)
+    {
+        if (!bitmap.buffer || bitmap.pitch == 0)
+            return;
+        const int rows = std::min(static_cast<int>(bitmap.rows), rect.height());
+        const int columns = std::min({std::abs(bitmap.pitch), static_cast<int>(bitmap.width), rect.width()});
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* source = bitmapRow(bitmap, row);
+            for (int column = 0; column < columns; ++column) {
+                uint8_t* pixel = pixelAt(rect.left() + column, rect.top() + row);
+                pixel[0] = pixel[1] = pixel[2] = 255;
+                pixel[3] = source[column];
+            }
+        }
+    }
+
+    ImagePtr toImage() const { return std::make_shared<Image>(m_size, 4, m_pixels.data()); }
+
+private:
+    uint8_t* pixelAt(int x, int y) { return m_pixels.data() + (static_cast<size_t>(y) * m_size.width() + x) * 4; }
+
+    Size m_size;
+    std::vector<uint8_t> m_pixels;
+};
+
+std::string findFontFile(const std::string& file)
+{
+    std::string name = file;
+    std::string lower = name;
+    stdext::tolower(lower);
+    if (!lower.ends_with(".ttf") && !lower.ends_with(".otf"))
+        name += ".ttf";
+    if (name.starts_with('/'))
+        return g_resources.fileExists(name) ? name : std::string();
+    for (const std::string& candidate : {name, "/data/fonts/ttf/" + name, "data/fonts/ttf/" + name}) {
+        if (g_resources.fileExists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strokeWidth, const Color& strokeColor)
+{
+    const std::string path = findFontFile(file);
+    if (path.empty()) {
+        g_logger.error("TTF font file not found: {} (searched in /data/fonts/ and other locations)", file);
+        return nullptr;
+    }
+    const std::string bytes = g_resources.readFileContents(path);
+    if (bytes.empty()) {
+        g_logger.error("Failed to read TTF file: " + file);
+        return nullptr;
+    }
+    FT_Face rawFace = nullptr;
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
+                           0, &rawFace) != 0) {
+        g_logger.error("Failed to load TTF font: " + file);
+        return nullptr;
+    }
+    const FacePtr face(rawFace);
+    if (FT_Set_Pixel_Sizes(face.get(), 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+        g_logger.error("Failed to set font size: " + file);
+        return nullptr;
+    }
+
+    StrokerPtr stroker;
+    if (strokeWidth > 0) {
+        FT_Stroker rawStroker = nullptr;
+        if (FT_Stroker_New(library, &rawStroker) != 0) {
+            g_logger.error("Failed to create FreeType stroker");
+        } else {
+            stroker.reset(rawStroker);
+            FT_Stroker_Set(stroker.get(), static_cast<FT_Fixed>(strokeWidth) * 64, FT_STROKER_LINECAP_ROUND,
+                           FT_STROKER_LINEJOIN_ROUND, 0);
+        }
+    }
+
+    const FT_GlyphSlot slot = face->glyph;
+    Metrics metrics;
+    int largestWidth = 0;
+    int largestHeight = 0;
+    for (int code = FirstCode; code < CodeCount; ++code) {
+        if (FT_Load_Char(face.get(), static_cast<FT_ULong>(code), FT_LOAD_DEFAULT) != 0)
+            continue;
+        const int advance = static_cast<int>((slot->advance.x + 32) >> 6) + (stroker ? strokeWidth : 0);
+        if (!stroker) {
+            metrics.advance[code] = advance;
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+                metrics.size[code] = Size(static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows));
+                metrics.bearing[code] = Point(slot->bitmap_left, slot->bitmap_top);
+            }
+        } else {
+            StrokeOutcome outcome;
+            const GlyphPtr stroked = makeStrokedBitmap(slot, stroker.get(), outcome);
+            if (outcome == StrokeOutcome::Failed)
+                continue;
+            metrics.advance[code] = advance;
+            if (stroked) {
+                const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(stroked.get());
+                const FT_Bitmap& bitmap = bitmapGlyph->bitmap;
+                metrics.size[code] = Size(static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows));
+                metrics.bearing[code] = Point(bitmapGlyph->left, bitmapGlyph->top);
+            }
+        }
+        largestWidth = std::max(largestWidth, metrics.size[code].width());
+        largestHeight = std::max(largestHeight, metrics.size[code].height());
+    }
+
+    const Size cell(largestWidth + CellPadding, largestHeight + CellPadding);
+    AtlasPainter atlas(Size(CellsPerRow * cell.width(), CellsPerRow * cell.height()));
+    for (int code = FirstCode; code < CodeCount; ++code) {
+        const Size& size = metrics.size[code];
+        if (size.width() == 0 || size.height() == 0)
+            continue;
+        if (FT_Load_Char(face.get(), static_cast<FT_ULong>(code), FT_LOAD_DEFAULT) != 0)
+            continue;
+        const Point cellTopLeft((code % CellsPerRow) * cell.width(), (code / CellsPerRow) * cell.height());
+        const Rect rect(cellTopLeft, size);
+        metrics.atlasRect[code] = rect;
+        if (!stroker) {
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0)
+                atlas.copy(slot->bitmap, rect);
+            continue;
+        }
+        StrokeOutcome outcome;
+        const GlyphPtr stroked = makeStrokedBitmap(slot, stroker.get(), outcome);
+        if (!stroked)
+            continue;
+        const auto* border = reinterpret_cast<FT_BitmapGlyph>(stroked.get());
+        atlas.paint(border->bitmap, rect.topLeft(), rect, strokeColor, strokeColor.a());
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+            const Point fillAt =
+                rect.topLeft() + Point(slot->bitmap_left - border->left, border->top - slot->bitmap_top);
+            atlas.paint(slot->bitmap, fillAt, rect, Color::white, 255);
+        }
+    }
+
+    auto texture = std::make_shared<Texture>(atlas.toImage(), false);
+    texture->setSmooth(true);
+
+    const FT_Size_Metrics& sizeMetrics = face->size->metrics;
+    const int ascender = static_cast<int>(sizeMetrics.ascender >> 6);
+    const int lineHeight = static_cast<int>(sizeMetrics.height >> 6);
+    int smallestTop = 0;
+    int largestBottom = 0;
+    for (int code = FirstCode; code < CodeCount; ++code) {
+        if (metrics.size[code].height() <= 0)
+            continue;
+        const int top = ascender - metrics.bearing[code].y;
+        smallestTop = std::min(smallestTop, top);
+        largestBottom = std::max(largestBottom, top + metrics.size[code].height());
+    }
+    const int yShift = smallestTop < 0 ? -smallestTop : 0;
+
+    auto font = std::make_shared<BitmapFont>(TTFLoader::fontName(file, pixelSize, strokeWidth, strokeColor));
+    font->m_texture = std::move(texture);
+    font->m_glyphHeight = std::max(lineHeight, largestBottom - smallestTop);
+    font->m_firstGlyph = FirstCode;
+    font->m_yOffset = yShift;
+    font->m_glyphSpacing = Size(0, 0);
+    for (int code = 0; code < CodeCount; ++code) {
+        const Size& size = metrics.size[code];
+        const Point& bearing = metrics.bearing[code];
+        font->m_glyphsSize[code] = size;
+        font->m_glyphsTextureCoords[code] = metrics.atlasRect[code];
+        font->m_glyphsOffset[code] = size.height() > 0 ? Point(bearing.x, ascender - bearing.y + yShift) : Point(0, 0);
+        if (metrics.advance[code] > 0)
+            font->m_glyphsAdvance[code] = metrics.advance[code];
+        else
+            font->m_glyphsAdvance[code] = size.width() > 0 ? std::max(bearing.x, 0) + size.width() : 0;
+    }
+    if (font->m_glyphsAdvance[' '] <= 0)
+        font->m_glyphsAdvance[' '] = pixelSize / 3;
+    font->m_glyphsSize[' '] = Size(0, 0);
+    font->m_glyphsOffset[' '] = Point(0, 0);
+    font->m_glyphsSize[127].setWidth(1);
+    font->m_glyphsAdvance[127] = 1;
+    font->m_glyphsSize['\n'] = Size(1, font->m_glyphHeight);
+    font->m_glyphsAdvance['\n'] = 0;
+    return font;
+}
+
+void TTFLoader::init()
+{
+    if (initialized)
+        return;
+    if (FT_Init_FreeType(&library) != 0) {
+        library = nullptr;
+        g_logger.error("Failed to initialize FreeType library");
+        return;
+    }
+    initialized = true;
+}
+
+void TTFLoader::terminate()
+{
+    if (!initialized)
+        return;
+    FT_Done_FreeType(library);
+    library = nullptr;
+    initialized = false;
+}
+
+bool TTFLoader::isInitialized() { return initialized; }
+
+std::string TTFLoader::fontName(const std::string& file, int pixelSize, int strokeWidth, const Color& strokeColor)
+{
+    std::string base = file;
+    if (const size_t dot = base.rfind('.'); dot != std::string::npos)
+        base.resize(dot);
+    if (const size_t slash = base.find_last_of("/\\"); slash != std::string::npos)
+        base.erase(0, slash + 1);
+    std::string name = fmt::format("{}_{}", base, pixelSize);
+    if (strokeWidth > 0)
+        name += fmt::format("_s{}_{:02x}{:02x}{:02x}{:02x}", strokeWidth, strokeColor.r(), strokeColor.g(),
+                            strokeColor.b(), strokeColor.a());
+    return name;
+}
+
+BitmapFontPtr TTFLoader::load(const std::string& file, int pixelSize, int strokeWidth, const Color& strokeColor)
+{
+    if (!initialized) {
+        g_logger.error("FreeType library not initialized. Call TTFLoader::init() first");
+        return nullptr;
+    }
+    try {
+        return build(file, pixelSize, strokeWidth, strokeColor);
+    } catch (const std::exception& e) {
+        g_logger.error("Exception loading TTF font " + file + ": " + e.what());
+        return nullptr;
+    }
+}
