@@ -35,6 +35,11 @@ void registerShaders();
 void registerTextures();
 void registerShaderClasses();
 
+// particles_api.cpp
+void registerParticles();
+// ParticleEffectType.
+void registerParticleClasses();
+
 // network_api.cpp
 void registerLoginHttp();
 void registerHttp();
