@@ -53,16 +53,14 @@ void GravityAffector::load(const VTMLNodePtr& node)
         else if (child->tag() == "gravity")
             m_gravity = child->valueAs<float>();
     }
+    m_pull = PointF(std::cos(m_angle) * m_gravity, std::sin(m_angle) * m_gravity);
 }
 
 void GravityAffector::updateParticle(Particle& particle, float dt) const
 {
     if (!m_active)
         return;
-    PointF velocity = particle.getVelocity();
-    velocity.x += std::cos(m_angle) * dt * m_gravity;
-    velocity.y += std::sin(m_angle) * dt * m_gravity;
-    particle.setVelocity(velocity);
+    particle.setVelocity(particle.getVelocity() + m_pull * dt);
 }
 
 void AttractionAffector::load(const VTMLNodePtr& node)

@@ -48,6 +48,7 @@ public:
 private:
     float m_angle{0};   // radians
     float m_gravity{0}; // pixels per second squared
+    PointF m_pull;      // the change of velocity per second, from the two above
 };
 
 class AttractionAffector : public ParticleAffector
