@@ -84,13 +84,10 @@ void Particle::render() const
         return;
     }
     DrawPool* pool = g_drawPool.getCurrentPool();
-    if (!pool)
+    const TexturePtr texture = m_animatedTexture ? m_animatedTexture->getCurrentFrame() : m_texture;
+    // Without a frame nothing is drawn, and the mode must not carry over to the caller's next draw.
+    if (!pool || !texture)
         return;
     pool->setCompositionMode(static_cast<CompositionMode>(m_compositionMode), true);
-    const TexturePtr texture = m_animatedTexture ? m_animatedTexture->getCurrentFrame() : m_texture;
-    if (!texture) {
-        pool->resetOnlyOnce();
-        return;
-    }
     g_drawPool.addTexturedRect(m_rect, texture, Rect(0, 0, texture->getWidth(), texture->getHeight()), m_color);
 }

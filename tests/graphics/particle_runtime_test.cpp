@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/vtml_document.h"
+#include "graphics/animated_texture.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/particle_manager.h"
 #include "graphics/support/graphics_fixture.h"
@@ -406,4 +407,31 @@ TEST_F(ParticleDrawTest, AnEffectDrawsItsSystemsInOrderAtThePoolsTransform)
     g_drawPool.drawObjects(light);
     EXPECT_EQ(pixelAt(110, 50), (Pixel{0, 255, 0, 255}));
     EXPECT_EQ(pixelAt(100, 50), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(ParticleDrawTest, ParticlesOfAnAnimatedTextureStepItAndDrawItsCurrentFrame)
+{
+    std::vector<ImagePtr> frames;
+    for (const uint8_t shade : {uint8_t(60), uint8_t(120)}) {
+        const std::vector<uint8_t> pixels(4 * 4 * 4, shade);
+        frames.push_back(std::make_shared<Image>(Size(4, 4), 4, pixels.data()));
+    }
+    const auto animation = std::make_shared<AnimatedTexture>(Size(4, 4), frames, std::vector<uint16_t>{100, 100}, 0, false);
+    animation->create();
+    Particle::Setup setup = still(-1);
+    setup.colors = {Color::white};
+    setup.texture = animation;
+    setup.animatedTexture = animation;
+    Particle particle(std::move(setup));
+
+    particle.update(Step);
+    EXPECT_EQ(drawAndReplay({&particle})[0].state.texture, animation->getCurrentFrame());
+    EXPECT_EQ(animation->getCurrentFrameIndex(), 0u);
+
+    advanceMicros(120'000);
+    particle.update(Step);
+    EXPECT_EQ(animation->getCurrentFrameIndex(), 1u);
+    const auto& objects = drawAndReplay({&particle});
+    ASSERT_THAT(objects, SizeIs(1));
+    EXPECT_EQ(objects[0].state.texture, animation->getCurrentFrame());
 }
