@@ -21,8 +21,14 @@ namespace {
 std::vector<Color> readColorList(const VTMLNode& node)
 {
     std::vector<Color> colors;
-    for (const std::string& item : stdext::split(node.value(), " "))
-        colors.push_back(Color::fromString(item));
+    for (const std::string& item : stdext::split(node.value(), " ")) {
+        try {
+            colors.push_back(Color::fromString(item));
+        } catch (const std::exception&) {
+            // The colour reader's own errors name neither the file nor the value.
+            throw VTMLException(node, fmt::format("failed to cast node value '{}' to type 'Color'", item));
+        }
+    }
     return colors;
 }
 

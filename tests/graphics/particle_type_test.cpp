@@ -120,6 +120,8 @@ TEST_F(ParticleTypeTest, BadValuesFailTheImportWithTheFileAndTheReason)
         {"  size: 16\n", "failed to cast node value '16' to type"},
         {"  start-size: 16 1.5\n", "failed to cast node value '16 1.5' to type"},
         {"  colors-stops: 0 x\n", "failed to cast node value 'x' to type 'float'"},
+        {"  colors: red nocolour\n  colors-stops: 0 1\n", "types.vtps:3': failed to cast node value 'nocolour' to type 'Color'"},
+        {"  colors: rgb(1,x,3)\n", "failed to cast node value 'rgb(1,x,3)' to type 'Color'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
