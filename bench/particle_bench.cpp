@@ -125,8 +125,12 @@ void plainStep(std::vector<PlainParticle>& particles, float gravityAngle, float 
         if (p.duration >= 0 && p.elapsed >= p.duration)
             continue;
         p.color = 0xFFFFFFFFu;
-        p.width = p.startWidth + static_cast<int>(static_cast<float>(static_cast<int>((p.finalWidth - p.startWidth) / p.duration)) * p.elapsed);
-        p.height = p.startHeight + static_cast<int>(static_cast<float>(static_cast<int>((p.finalHeight - p.startHeight) / p.duration)) * p.elapsed);
+        const auto grown = [&p](int start, int final) {
+            const auto perSecond = static_cast<int>(static_cast<float>(final - start) / p.duration);
+            return start + static_cast<int>(static_cast<float>(perSecond) * p.elapsed);
+        };
+        p.width = grown(p.startWidth, p.finalWidth);
+        p.height = grown(p.startHeight, p.finalHeight);
         if (p.ignorePhysicsAfter < 0 || p.elapsed < p.ignorePhysicsAfter) {
             p.x += dt * p.vx;
             p.y -= dt * p.vy;

@@ -7,7 +7,9 @@ namespace {
 
 Color mix(const Color& from, const Color& to, float factor)
 {
-    const auto channel = [factor](float a, float b) { return static_cast<int>((a * (1.0f - factor) + b * factor) * 255.0f); };
+    const auto channel = [factor](float a, float b) {
+        return static_cast<int>((a * (1.0f - factor) + b * factor) * 255.0f);
+    };
     Color color;
     color.setRed(channel(from.rF(), to.rF()));
     color.setGreen(channel(from.gF(), to.gF()));
@@ -64,7 +66,8 @@ void Particle::updateSize()
 {
     // The per-second growth is truncated first: less than a pixel per second over the life grows nothing.
     const auto grown = [this](int start, int final) {
-        return start + static_cast<int>(static_cast<float>(static_cast<int>((final - start) / m_duration)) * m_elapsedTime);
+        const auto perSecond = static_cast<int>(static_cast<float>(final - start) / m_duration);
+        return start + static_cast<int>(static_cast<float>(perSecond) * m_elapsedTime);
     };
     m_size = Size(grown(m_startSize.width(), m_finalSize.width()), grown(m_startSize.height(), m_finalSize.height()));
     m_rect.setSize(m_size);

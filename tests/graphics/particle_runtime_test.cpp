@@ -295,7 +295,8 @@ TEST_F(ParticleRuntimeTest, AffectorsChangeVelocitiesWhileActive)
         above->updateParticle(particle, 1);
         EXPECT_NEAR(particle.getVelocity().y, 4, 1e-4);
         particle.setVelocity(PointF(0, 0));
-        const auto repelling = loadAffector<AttractionAffector>("AttractionAffector\n  position: 20 10\n  repelish: true\n");
+        const auto repelling =
+            loadAffector<AttractionAffector>("AttractionAffector\n  position: 20 10\n  repelish: true\n");
         repelling->update(Step);
         repelling->update(Step);
         repelling->updateParticle(particle, 1);
@@ -416,7 +417,8 @@ TEST_F(ParticleDrawTest, ParticlesOfAnAnimatedTextureStepItAndDrawItsCurrentFram
         const std::vector<uint8_t> pixels(4 * 4 * 4, shade);
         frames.push_back(std::make_shared<Image>(Size(4, 4), 4, pixels.data()));
     }
-    const auto animation = std::make_shared<AnimatedTexture>(Size(4, 4), frames, std::vector<uint16_t>{100, 100}, 0, false);
+    const auto animation =
+        std::make_shared<AnimatedTexture>(Size(4, 4), frames, std::vector<uint16_t>{100, 100}, 0, false);
     animation->create();
     Particle::Setup setup = still(-1);
     setup.colors = {Color::white};

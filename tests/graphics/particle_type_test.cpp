@@ -120,7 +120,8 @@ TEST_F(ParticleTypeTest, BadValuesFailTheImportWithTheFileAndTheReason)
         {"  size: 16\n", "failed to cast node value '16' to type"},
         {"  start-size: 16 1.5\n", "failed to cast node value '16 1.5' to type"},
         {"  colors-stops: 0 x\n", "failed to cast node value 'x' to type 'float'"},
-        {"  colors: red nocolour\n  colors-stops: 0 1\n", "types.vtps:3': failed to cast node value 'nocolour' to type 'Color'"},
+        {"  colors: red nocolour\n  colors-stops: 0 1\n",
+         "types.vtps:3': failed to cast node value 'nocolour' to type 'Color'"},
         {"  colors: rgb(1,x,3)\n", "failed to cast node value 'rgb(1,x,3)' to type 'Color'"},
     };
     for (const Case& c : cases) {
@@ -159,7 +160,8 @@ TEST_F(ParticleTypeTest, ANameWithoutItsTypeIsReadWithIt)
 
 TEST_F(ParticleTypeTest, EffectTypesKeepTheirNodeAndTheLaterOfTwoNamesakes)
 {
-    writeFile("fx.vtps", "Effect\n  name: fire\n  description: first\nEffect\n  name: fire\n  description: \"Big fire\"\n"
+    writeFile("fx.vtps", "Effect\n  name: fire\n  description: first\n"
+                         "Effect\n  name: fire\n  description: \"Big fire\"\n"
                          "  System\n    Emitter\n      particle-type: p\nOther\n  name: ignored\n");
     ASSERT_TRUE(g_particles.importParticle("/fx.vtps"));
     const auto& types = g_particles.getEffectsTypes();
