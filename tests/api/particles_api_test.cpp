@@ -84,3 +84,12 @@ TEST_F(ParticlesApiTest, TheTablesAndClassAreRegistered)
         eq(type(ParticleEffectType.getName), 'function')
         eq(type(ParticleEffectType.getDescription), 'function'))"});
 }
+
+TEST_F(ParticlesApiTest, ARelativeNameIsTheCallingScriptsFile)
+{
+    dir.write("mods/fx/sparks.vtps", "Effect\n  name: sparks\n");
+    dir.write("mods/fx/load.lua", "loaded = g_particles.importParticle('sparks')");
+    ASSERT_TRUE(g_lua.safeRunScript("/mods/fx/load.lua"));
+    EXPECT_TRUE(evalLua<bool>("loaded"));
+    EXPECT_EQ(g_particles.getEffectsTypes().count("sparks"), 1u);
+}
