@@ -174,10 +174,12 @@ void registerFrameworkLuaFunctions()
     registerTextures();
     // g_ui, g_html, g_fonts, g_particles
     registerFonts();
+    registerParticles();
     registerShaders();
     // the widget, layout, text edit and QR code classes
     registerShaderClasses();
     // ParticleEffectType, UIParticles
+    registerParticleClasses();
     registerNetworkClasses();
     // g_sounds and the sound classes
 }

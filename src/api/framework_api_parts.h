@@ -37,6 +37,10 @@ void registerShaderClasses();
 
 // fonts_api.cpp
 void registerFonts();
+// particles_api.cpp
+void registerParticles();
+// ParticleEffectType.
+void registerParticleClasses();
 
 // network_api.cpp
 void registerLoginHttp();

@@ -18,6 +18,7 @@
 #include "client/world/game.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
+#include "graphics/particle_manager.h"
 #include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
@@ -71,6 +72,7 @@ void GraphicalApplication::deinit()
 
 void GraphicalApplication::terminate()
 {
+    g_particles.terminate();
     Application::terminate();
     m_terminated = false;
 
@@ -110,6 +112,7 @@ void GraphicalApplication::servicesPoll()
 {
     GarbageCollection::poll();
     Application::poll();
+    g_particles.poll();
 }
 
 void GraphicalApplication::poll()

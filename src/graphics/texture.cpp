@@ -83,6 +83,9 @@ void Texture::create()
     generateGLName();
     uploadImage(m_pendingImage, hasFlag(BuildMipmaps));
     m_pendingImage.reset();
+    // Mipmaps asked for before the texture existed: without the chain its mipmap filter samples nothing.
+    if (hasMipmaps() && !hasFlag(BuildMipmaps))
+        glGenerateMipmap(GL_TEXTURE_2D);
 }
 
 void Texture::generateGLName()

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include <gmock/gmock.h>
@@ -11,8 +12,10 @@
 #include "core/resource_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
+#include "graphics/particle_manager.h"
 #include "support/log_history.h"
 #include "support/own_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -79,4 +82,42 @@ TEST(GraphicalApplication, InitStartsGraphicsOnTheWindowAndTheViewportFollowsRes
     app.terminate();
     EXPECT_FALSE(g_graphics.isInitialized());
     EXPECT_EQ(g_painter, nullptr);
+}
+
+TEST(GraphicalApplication, LogicPassesAdvanceParticleEffectsAndTerminateDropsThem)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    if (!inOwnProcess())
+        return;
+    GraphicalApplication app;
+    startApplication(app);
+    const TempDir dir;
+    dir.write("fx.vtps", "Particle\n  name: p\n  duration: -1\nEffect\n  name: fx\n  System\n    Emitter\n"
+                         "      particle-type: p\n      burst-count: 1\n");
+    ASSERT_TRUE(g_resources.addSearchPath(dir.path().string(), true));
+    ASSERT_TRUE(g_particles.importParticle("/fx.vtps"));
+    const ParticleEffectPtr effect = g_particles.createEffect("fx");
+    ASSERT_NE(effect, nullptr);
+
+    size_t particles = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::function<void()> waitForParticles;
+    waitForParticles = [&] {
+        // Only the manager's poll in the logic passes makes particles.
+        particles = effect->getSystems().front()->getParticles().size();
+        if (particles > 0 || std::chrono::steady_clock::now() > deadline)
+            app.exit();
+        else
+            g_dispatcher.scheduleEvent(waitForParticles, 20);
+    };
+    g_dispatcher.scheduleEvent(waitForParticles, 100);
+    app.run();
+    EXPECT_GT(particles, 0u);
+
+    app.deinit();
+    app.terminate();
+    EXPECT_TRUE(g_particles.getEffects().empty());
+    EXPECT_TRUE(g_particles.getEffectsTypes().empty());
+    EXPECT_EQ(g_particles.getParticleType("p"), nullptr);
 }

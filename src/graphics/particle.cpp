@@ -1,0 +1,96 @@
+#include "graphics/particle.h"
+
+#include "graphics/animated_texture.h"
+#include "graphics/draw_pool_manager.h"
+
+namespace {
+
+Color mix(const Color& from, const Color& to, float factor)
+{
+    const auto channel = [factor](float a, float b) {
+        return static_cast<int>((a * (1.0f - factor) + b * factor) * 255.0f);
+    };
+    Color color;
+    color.setRed(channel(from.rF(), to.rF()));
+    color.setGreen(channel(from.gF(), to.gF()));
+    color.setBlue(channel(from.bF(), to.bF()));
+    color.setAlpha(channel(from.aF(), to.aF()));
+    return color;
+}
+
+} // namespace
+
+Particle::Particle(Setup setup)
+    : m_colors(std::move(setup.colors)), m_colorStops(std::move(setup.colorStops)), m_texture(std::move(setup.texture)),
+      m_animatedTexture(std::move(setup.animatedTexture)), m_position(setup.position), m_velocity(setup.velocity),
+      m_acceleration(setup.acceleration), m_startSize(setup.startSize), m_finalSize(setup.finalSize),
+      m_duration(setup.duration), m_ignorePhysicsAfter(setup.ignorePhysicsAfter),
+      m_compositionMode(setup.compositionMode)
+{
+}
+
+void Particle::update(float dt)
+{
+    if (m_duration >= 0 && m_elapsedTime >= m_duration) {
+        m_finished = true;
+        return;
+    }
+    if (m_animatedTexture)
+        m_animatedTexture->update();
+    updateColor();
+    updateSize();
+    if (m_ignorePhysicsAfter < 0 || m_elapsedTime < m_ignorePhysicsAfter)
+        updatePosition(dt);
+    m_rect.moveTo(static_cast<int>(m_position.x) - m_size.width() / 2,
+                  static_cast<int>(m_position.y) - m_size.height() / 2);
+    m_elapsedTime += dt;
+}
+
+void Particle::updateColor()
+{
+    const float life = m_elapsedTime / m_duration;
+    if (m_colorStops.size() >= 2 && life < m_colorStops[1]) {
+        const float span = m_colorStops[1] - m_colorStops[0];
+        // Equal stops leave no span to interpolate over: the later colour holds.
+        m_color = span == 0 ? m_colors[1] : mix(m_colors[0], m_colors[1], (life - m_colorStops[0]) / span);
+    } else if (m_colors.size() > 1) {
+        // Past the next stop: the following update interpolates towards the colour after it.
+        m_colors.erase(m_colors.begin());
+        m_colorStops.erase(m_colorStops.begin());
+    } else if (m_colors.size() == 1) {
+        m_color = m_colors.front();
+    }
+}
+
+void Particle::updateSize()
+{
+    // The per-second growth is truncated first: less than a pixel per second over the life grows nothing.
+    const auto grown = [this](int start, int final) {
+        const auto perSecond = static_cast<int>(static_cast<float>(final - start) / m_duration);
+        return start + static_cast<int>(static_cast<float>(perSecond) * m_elapsedTime);
+    };
+    m_size = Size(grown(m_startSize.width(), m_finalSize.width()), grown(m_startSize.height(), m_finalSize.height()));
+    m_rect.setSize(m_size);
+}
+
+void Particle::updatePosition(float dt)
+{
+    // Velocities count y upwards, the screen downwards.
+    m_position = PointF(m_position.x + dt * m_velocity.x, m_position.y - dt * m_velocity.y);
+    m_velocity += m_acceleration * dt;
+}
+
+void Particle::render() const
+{
+    if (!m_texture) {
+        g_drawPool.addFilledRect(m_rect, m_color);
+        return;
+    }
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    const TexturePtr texture = m_animatedTexture ? m_animatedTexture->getCurrentFrame() : m_texture;
+    // Without a frame nothing is drawn, and the mode must not carry over to the caller's next draw.
+    if (!pool || !texture)
+        return;
+    pool->setCompositionMode(static_cast<CompositionMode>(m_compositionMode), true);
+    g_drawPool.addTexturedRect(m_rect, texture, Rect(0, 0, texture->getWidth(), texture->getHeight()), m_color);
+}

@@ -1,0 +1,116 @@
+#include "graphics/particle_system.h"
+
+#include <cmath>
+
+#include "core/clock.h"
+#include "graphics/draw_pool_manager.h"
+
+namespace {
+
+// Drops the finished entries of the list and runs `update` on the others, in one pass.
+template<typename T, typename F>
+void updateOrRemove(std::list<T>& list, F&& update)
+{
+    for (auto it = list.begin(); it != list.end();) {
+        if ((*it)->hasFinished()) {
+            it = list.erase(it);
+        } else {
+            update(**it);
+            ++it;
+        }
+    }
+}
+
+} // namespace
+
+ParticleSystem::ParticleSystem() : m_lastUpdateTime(g_clock.seconds())
+{
+}
+
+void ParticleSystem::load(const VTMLNodePtr& node)
+{
+    for (const VTMLNodePtr& child : node->children()) {
+        const std::string tag = child->tag();
+        if (tag == "Emitter") {
+            auto emitter = std::make_shared<ParticleEmitter>();
+            emitter->load(child);
+            m_emitters.push_back(std::move(emitter));
+        } else if (tag.find("Affector") != std::string::npos) {
+            ParticleAffectorPtr affector;
+            if (tag == "GravityAffector")
+                affector = std::make_shared<GravityAffector>();
+            else if (tag == "AttractionAffector")
+                affector = std::make_shared<AttractionAffector>();
+            if (!affector)
+                continue;
+            affector->load(child);
+            m_affectors.push_back(std::move(affector));
+        }
+    }
+}
+
+void ParticleSystem::update()
+{
+    const float now = g_clock.seconds();
+    const float elapsed = now - m_lastUpdateTime;
+    if (elapsed < StepSeconds)
+        return;
+    // Affectors alone keep nothing alive.
+    if (m_particles.empty() && m_emitters.empty()) {
+        m_finished = true;
+        return;
+    }
+    m_lastUpdateTime = now - std::fmod(elapsed, StepSeconds);
+    // Every missed step is made up, however long the stall was.
+    const auto steps = static_cast<int64_t>(std::floor(elapsed / StepSeconds));
+    for (int64_t i = 0; i < steps; ++i)
+        step(StepSeconds);
+
+    // Moving particles must reach the screen even when nothing else in the interface changed.
+    if (DrawPool* ui = g_drawPool.get(DrawPoolType::FOREGROUND))
+        ui->repaint();
+}
+
+void ParticleSystem::step(float dt)
+{
+    updateOrRemove(m_emitters, [&](ParticleEmitter& emitter) { emitter.update(dt, *this); });
+    updateOrRemove(m_affectors, [&](ParticleAffector& affector) { affector.update(dt); });
+    updateOrRemove(m_particles, [&](Particle& particle) {
+        for (const ParticleAffectorPtr& affector : m_affectors)
+            affector->updateParticle(particle, dt);
+        particle.update(dt);
+    });
+}
+
+void ParticleSystem::render() const
+{
+    for (const ParticlePtr& particle : m_particles)
+        particle->render();
+}
+
+void ParticleEffect::load(const ParticleEffectTypePtr& effectType)
+{
+    if (!effectType)
+        throw stdext::exception("effect type not found");
+    if (const VTMLNodePtr& node = effectType->getNode()) {
+        for (const VTMLNodePtr& child : node->children()) {
+            if (child->tag() != "System")
+                continue;
+            auto system = std::make_shared<ParticleSystem>();
+            system->load(child);
+            m_systems.push_back(std::move(system));
+        }
+    }
+    m_effectType = effectType;
+}
+
+void ParticleEffect::update()
+{
+    updateOrRemove(m_systems, [](ParticleSystem& system) { system.update(); });
+}
+
+void ParticleEffect::render() const
+{
+    for (const ParticleSystemPtr& system : m_systems)
+        system->render();
+}

@@ -1,0 +1,74 @@
+// ParticleSystem and ParticleEffect: the running side of an effect type. An effect is the list of systems
+// read from its type's "System" nodes; a system owns its emitters, affectors and particles and advances
+// them in fixed steps of StepSeconds, making up every whole step that passed since its last update and
+// carrying the remainder over.
+//
+// Both are held by shared pointer: the particle manager keeps every running effect, and whoever shows an
+// effect keeps its own reference. Loaded, updated and drawn on the logic thread; updates and drawing never
+// overlap (the logic loop prepares its frame after the manager's poll).
+#pragma once
+
+#include <list>
+#include <memory>
+
+#include "core/vtml_node.h"
+#include "graphics/particle.h"
+#include "graphics/particle_affector.h"
+#include "graphics/particle_emitter.h"
+#include "graphics/particle_type.h"
+
+class ParticleSystem : public std::enable_shared_from_this<ParticleSystem>
+{
+public:
+    static constexpr float StepSeconds = 0.0166f;
+
+    // Its clock starts now.
+    ParticleSystem();
+
+    // Reads the emitters and the affectors of a "System" node in document order; throws on bad values.
+    void load(const VTMLNodePtr& node);
+    // Runs the steps due by the clock (none within one step of the last run).
+    void update();
+    void addParticle(const ParticlePtr& particle) { m_particles.push_back(particle); }
+    // Older particles below newer ones.
+    void render() const;
+
+    // True once the system ran out of emitters and particles.
+    bool hasFinished() const { return m_finished; }
+    const std::list<ParticlePtr>& getParticles() const { return m_particles; }
+    const std::list<ParticleEmitterPtr>& getEmitters() const { return m_emitters; }
+    const std::list<ParticleAffectorPtr>& getAffectors() const { return m_affectors; }
+
+private:
+    void step(float dt);
+
+    bool m_finished{false};
+    float m_lastUpdateTime;
+    std::list<ParticlePtr> m_particles;
+    std::list<ParticleEmitterPtr> m_emitters;
+    std::list<ParticleAffectorPtr> m_affectors;
+};
+
+using ParticleSystemPtr = std::shared_ptr<ParticleSystem>;
+
+class ParticleEffect
+{
+public:
+    // Builds one system per "System" child of the type's node; throws "effect type not found" for no type,
+    // and whatever a system's load throws.
+    void load(const ParticleEffectTypePtr& effectType);
+    // Drops finished systems and updates the others.
+    void update();
+    // Every system in order, into the current draw pool at its current transform (the effect's origin).
+    void render() const;
+
+    bool hasFinished() const { return m_systems.empty(); }
+    const ParticleEffectTypePtr& getEffectType() const { return m_effectType; }
+    const std::list<ParticleSystemPtr>& getSystems() const { return m_systems; }
+
+private:
+    std::list<ParticleSystemPtr> m_systems;
+    ParticleEffectTypePtr m_effectType;
+};
+
+using ParticleEffectPtr = std::shared_ptr<ParticleEffect>;

@@ -1,0 +1,111 @@
+// The particle manager: making effects by name, the running list its poll walks, removal and terminate.
+#include "graphics/particle_manager.h"
+
+#include "graphics/support/graphics_fixture.h"
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+namespace {
+
+class ParticleManagerTest : public GraphicsTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsTest::SetUp();
+        g_clock.setMicros(1'000'000);
+    }
+
+    void TearDown() override
+    {
+        g_particles.terminate();
+        GraphicsTest::TearDown();
+    }
+
+    // One particle type "p" of that colour and an effect "fx" whose emitter fires one particle per step.
+    void importEffect(const std::string& color, const std::string& emitterExtra = "")
+    {
+        writeFile("fx.vtps", "Particle\n  name: p\n  colors: " + color + "\n  duration: 0.05\n"
+                             "Effect\n  name: fx\n  System\n    Emitter\n      particle-type: p\n      burst-count: 1\n"
+                             "      burst-rate: 100\n" + emitterExtra);
+        ASSERT_TRUE(g_particles.importParticle("/fx.vtps"));
+    }
+
+    static void step() { g_clock.setMicros(g_clock.micros() + 17'000); }
+};
+
+} // namespace
+
+TEST_F(ParticleManagerTest, UnknownOrBrokenEffectsAreLoggedAndNotRun)
+{
+    importEffect("red");
+    writeFile("broken.vtps", "Effect\n  name: broken\n  System\n    Emitter\n      burst-count: 2\n"
+                             "Effect\n  name: bad-value\n  System\n    Emitter\n      particle-type: p\n"
+                             "      delay: soon\n");
+    ASSERT_TRUE(g_particles.importParticle("/broken"));
+    const LogMark mark;
+    EXPECT_EQ(g_particles.createEffect("nope"), nullptr);
+    EXPECT_EQ(g_particles.createEffect("broken"), nullptr);
+    EXPECT_EQ(g_particles.createEffect("bad-value"), nullptr);
+    EXPECT_THAT(mark.texts(Fw::LogError),
+                ElementsAre("Failed to create effect 'nope': effect type not found",
+                            "Failed to create effect 'broken': emitter didn't provide a valid particle type",
+                            testing::HasSubstr("Failed to create effect 'bad-value': ")));
+    EXPECT_THAT(g_particles.getEffects(), IsEmpty());
+}
+
+TEST_F(ParticleManagerTest, FinishedEffectsLeaveTheRunningListAtTheNextPoll)
+{
+    importEffect("red", "      duration: 0.03\n");
+    const ParticleEffectPtr effect = g_particles.createEffect("fx");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_THAT(g_particles.getEffects(), ElementsAre(effect));
+
+    int polls = 0;
+    while (!effect->hasFinished() && polls < 100) {
+        step();
+        g_particles.poll();
+        ++polls;
+    }
+    ASSERT_TRUE(effect->hasFinished());
+    EXPECT_THAT(g_particles.getEffects(), SizeIs(1));
+    g_particles.poll();
+    EXPECT_THAT(g_particles.getEffects(), IsEmpty());
+}
+
+TEST_F(ParticleManagerTest, RemoveAndTerminateEmptyWhatTheyCover)
+{
+    importEffect("red");
+    const ParticleEffectPtr first = g_particles.createEffect("fx");
+    const ParticleEffectPtr second = g_particles.createEffect("fx");
+    EXPECT_TRUE(g_particles.removeEffect(first));
+    EXPECT_FALSE(g_particles.removeEffect(first));
+    EXPECT_THAT(g_particles.getEffects(), ElementsAre(second));
+
+    g_particles.terminate();
+    EXPECT_THAT(g_particles.getEffects(), IsEmpty());
+    EXPECT_THAT(g_particles.getEffectsTypes(), IsEmpty());
+    EXPECT_EQ(g_particles.getParticleType("p"), nullptr);
+    const LogMark mark;
+    EXPECT_EQ(g_particles.createEffect("fx"), nullptr);
+    EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre("Failed to create effect 'fx': effect type not found"));
+}
+
+TEST_F(ParticleManagerTest, RunningEffectsKeepTheTypesTheyWereMadeWith)
+{
+    importEffect("red");
+    const ParticleEffectPtr before = g_particles.createEffect("fx");
+    importEffect("blue");
+    const ParticleEffectPtr after = g_particles.createEffect("fx");
+    EXPECT_NE(before->getEffectType(), after->getEffectType());
+
+    step();
+    g_particles.poll();
+    const auto colorOf = [](const ParticleEffectPtr& effect) {
+        return effect->getSystems().front()->getParticles().back()->getColor();
+    };
+    EXPECT_EQ(colorOf(before), Color::red);
+    EXPECT_EQ(colorOf(after), Color::blue);
+}
