@@ -172,9 +172,11 @@ void registerFrameworkLuaFunctions()
     registerGraphics();
     registerAtlas();
     registerTextures();
-    // g_ui, g_html, g_fonts, g_particles
+    registerUI();
+    // g_html, g_fonts, g_particles
     registerShaders();
-    // the widget, layout, text edit and QR code classes
+    registerWidgetClasses();
+    // the box and grid layouts, text edit and QR code classes
     registerShaderClasses();
     // ParticleEffectType, UIParticles
     registerNetworkClasses();
