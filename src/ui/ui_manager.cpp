@@ -1,6 +1,8 @@
 #include "ui/ui_manager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "app/platform/platform_window.h"
@@ -125,7 +127,21 @@ void UIManager::onWidgetPresenceChange(const UIWidgetPtr& widget)
 
 void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
 {
-    StatsTimer timer(StatsMainLoop, "UIManager::onWidgetDestroy");
+    // Timed by hand: the sample carries the widget (and its parent) as its extra text.
+    const bool timed = !g_stats.isPaused();
+    const auto start = std::chrono::steady_clock::now();
+    const auto recordTime = [&] {
+        if (!timed)
+            return;
+        auto record = std::make_unique<StatsRecord>();
+        record->name = "UIManager::onWidgetDestroy";
+        record->extra = widget->getId();
+        if (const UIWidgetPtr parent = widget->getParent())
+            record->extra += " (" + parent->getId() + ")";
+        record->duration = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        g_stats.add(StatsMainLoop, std::move(record));
+    };
     if (m_keyboardReceiver == widget)
         m_keyboardReceiver = m_rootWidget;
     if (m_mouseReceiver == widget)
@@ -140,12 +156,13 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
     if (m_draggingWidget == widget)
         updateDraggingWidget(nullptr, Point(0, 0));
 
-    if (!g_modules.isAutoReloadEnabled() || widget == m_rootWidget || !m_rootWidget)
-        return;
-    m_destroyedWidgets.push_back(widget);
-    if (!m_destroyedWidgetsCheckEvent || m_destroyedWidgetsCheckEvent->isExecuted())
-        m_destroyedWidgetsCheckEvent = g_dispatcher.scheduleEvent([this] { checkDestroyedWidgets(); },
-                                                                  DestroyedWidgetsCheckDelay);
+    if (g_modules.isAutoReloadEnabled() && widget != m_rootWidget && m_rootWidget) {
+        m_destroyedWidgets.push_back(widget);
+        if (!m_destroyedWidgetsCheckEvent || m_destroyedWidgetsCheckEvent->isExecuted())
+            m_destroyedWidgetsCheckEvent = g_dispatcher.scheduleEvent([this] { checkDestroyedWidgets(); },
+                                                                      DestroyedWidgetsCheckDelay);
+    }
+    recordTime();
 }
 
 void UIManager::checkDestroyedWidgets()
