@@ -56,7 +56,10 @@ TEST_F(UiManager, LingeringReferencesAreReportedASecondLaterWithAutoReload)
     expectPasses({"kept", R"(
       kept = w('x', g_ui.getRootWidget())
       kept:destroy()
-      w('freed', g_ui.getRootWidget()):destroy()
+      local freed = UIWidget.create()
+      g_ui.getRootWidget():addChild(freed)
+      freed:destroy()
+      freed = nil
     )"});
     LogMark mark;
     setMillis(999);

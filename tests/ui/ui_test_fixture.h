@@ -14,10 +14,13 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
-// Helpers for the snippets: w(id, parent) makes a widget, calls(list) records handler calls.
+// Helpers for the snippets: w(id, parent) makes a widget (destroyed after the test: a parent and its
+// children hold each other), record(...) appends to the list `calls`.
 inline constexpr std::string_view UiPrelude = R"lua(
+made = {}
 function w(id, parent)
   local widget = UIWidget.create()
+  made[#made + 1] = widget
   if id then widget:setId(id) end
   if parent then parent:addChild(widget) end
   return widget
@@ -58,6 +61,7 @@ protected:
 
     void TearDown() override
     {
+        runLua("for _, widget in ipairs(made) do if not widget:isDestroyed() then widget:destroy() end end");
         g_ui.terminate();
         poll();
         g_stats.pause();
