@@ -13,7 +13,9 @@ void UILayout::update()
         return;
     }
     m_updating = true;
+    m_placingChildren = true;
     internalUpdate();
+    m_placingChildren = false;
     m_parentWidget->onLayoutUpdate();
     m_updating = false;
 }

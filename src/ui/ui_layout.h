@@ -28,6 +28,8 @@ public:
     }
     bool isUpdateDisabled() const { return m_updateDisabled != 0; }
     bool isUpdating() const { return m_updating; }
+    // True while internalUpdate places the children (the part of an update before onLayoutUpdate).
+    bool isPlacingChildren() const { return m_placingChildren; }
     void setParent(UIWidgetPtr parentWidget) { m_parentWidget = std::move(parentWidget); }
     UIWidgetPtr getParentWidget() const { return m_parentWidget; }
 
@@ -48,5 +50,6 @@ private:
     UIWidgetPtr m_parentWidget;
     uint8_t m_updateDisabled{0};
     bool m_updating{false};
+    bool m_placingChildren{false};
     bool m_updateScheduled{false};
 };

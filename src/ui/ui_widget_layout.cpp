@@ -140,9 +140,9 @@ void UIWidget::updateLayout()
         return;
     if (m_layout)
         m_layout->update();
-    // A parent layout that is placing its children right now already accounts for this change; asking it
-    // again would re-run it without end when its anchors form a cycle (each pass moves the cycle on).
-    if (m_parent && m_parent->m_layout && !m_parent->m_layout->isUpdating())
+    // A parent layout that is placing its children right now made this change itself; asking it again
+    // would re-run it without end when its anchors form a cycle (each pass moves the cycle on).
+    if (m_parent && m_parent->m_layout && !m_parent->m_layout->isPlacingChildren())
         m_parent->m_layout->updateLater();
 }
 

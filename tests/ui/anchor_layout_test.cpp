@@ -174,3 +174,38 @@ TEST_F(AnchorLayout, UnanchoredVisibleChildrenAreBoundIntoTheirParent)
       eq(anchored:getPosition(), {x = 49, y = 0})
     )"});
 }
+
+TEST_F(AnchorLayout, AChildMovedByALayoutHandlerIsPlacedAgainLater)
+{
+    expectPasses({"handler moves", R"(
+      p = w('p')
+      p:resize(100, 100)
+      c = w('c', p)
+      c:resize(10, 10)
+      c:addAnchor(AnchorLeft, 'parent', AnchorLeft)
+      p.onLayoutUpdate = function()
+        if not moved then
+          moved = true
+          c:setRect({x = 50, y = 0, width = 10, height = 10})
+        end
+      end
+      p:getLayout():update()
+      eq(c:getX(), 50)
+    )"});
+    poll();
+    expectPasses({"placed again", "eq(c:getX(), 0)"});
+}
+
+TEST_F(AnchorLayout, ACycleDoesNotKeepTheDispatcherBusy)
+{
+    expectPasses({"cycle", R"(
+      local p = w('p')
+      local a, b = w('a', p), w('b', p)
+      a:resize(10, 10) b:resize(10, 10)
+      a:addAnchor(AnchorTop, 'b', AnchorBottom)
+      b:addAnchor(AnchorTop, 'a', AnchorBottom)
+    )"});
+    LogMark mark;
+    poll();
+    EXPECT_LE(mark.texts(Fw::LogError).size(), 1u);
+}
