@@ -172,11 +172,13 @@ void registerFrameworkLuaFunctions()
     registerGraphics();
     registerAtlas();
     registerTextures();
-    // g_ui, g_html, g_fonts, g_particles
+    registerUI();
+    // g_html
     registerFonts();
     registerParticles();
     registerShaders();
-    // the widget, layout, text edit and QR code classes
+    registerWidgetClasses();
+    // the box and grid layouts, text edit and QR code classes
     registerShaderClasses();
     // ParticleEffectType, UIParticles
     registerParticleClasses();

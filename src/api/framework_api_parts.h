@@ -49,6 +49,11 @@ void registerProxy();
 // Server, Connection, Protocol, InputMessage and OutputMessage.
 void registerNetworkClasses();
 
+// ui_api.cpp
+void registerUI();
+// UIWidget, UILayout and UIAnchorLayout.
+void registerWidgetClasses();
+
 // services_api.cpp
 void registerCrypt();
 void registerClock();

@@ -22,6 +22,7 @@
 #include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
+#include "ui/ui_manager.h"
 
 GraphicalApplication g_app;
 
@@ -55,6 +56,7 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     });
     // The close is always decided on the logic thread, where the scripts may veto it.
     g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
+    g_ui.init();
 
     g_graphics.init(g_window.getSize());
     g_drawPool.init();
@@ -73,6 +75,7 @@ void GraphicalApplication::deinit()
 void GraphicalApplication::terminate()
 {
     g_particles.terminate();
+    g_ui.terminate();
     Application::terminate();
     m_terminated = false;
 
@@ -319,6 +322,9 @@ void GraphicalApplication::resize(const Size& size)
     // The user interface's framebuffer is made at the size the interface is laid out in.
     const Size uiSize(static_cast<int>(static_cast<float>(size.width()) / density),
                       static_cast<int>(static_cast<float>(size.height()) / density));
+    m_onInputEvent = true;
+    g_ui.resize(uiSize);
+    m_onInputEvent = false;
     g_renderDispatcher.addEvent([uiSize] {
         if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
             pool->resize(uiSize);

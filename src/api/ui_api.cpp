@@ -1,0 +1,270 @@
+// g_ui's tree accessors and the widget and layout classes: the widget tree, identity, states and focus,
+// geometry, anchors and layouts.
+#include <string>
+#include <string_view>
+
+#include "api/framework_api_parts.h"
+#include "lua/lua_interface.h"
+#include "ui/ui_anchor_layout.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+namespace frameworkapi {
+
+void registerUI()
+{
+    g_lua.registerSingletonClass("g_ui");
+    g_lua.bindSingletonFunction("g_ui", "getRootWidget", &UIManager::getRootWidget, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "getDraggingWidget", &UIManager::getDraggingWidget, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "getPressedWidget", &UIManager::getPressedWidget, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "setDebugBoxesDrawing", &UIManager::setDebugBoxesDrawing, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "isDrawingDebugBoxes", &UIManager::isDrawingDebugBoxes, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "isMouseGrabbed", &UIManager::isMouseGrabbed, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "isKeyboardGrabbed", &UIManager::isKeyboardGrabbed, &g_ui);
+}
+
+namespace {
+
+void registerWidgetTreeFunctions()
+{
+    using W = UIWidget;
+    g_lua.bindClassMemberFunction<W>("addChild", &W::addChild);
+    g_lua.bindClassMemberFunction<W>("insertChild", &W::insertChild);
+    g_lua.bindClassMemberFunction<W>("removeChild", &W::removeChild);
+    g_lua.bindClassMemberFunction<W>("removeChildByIndex", &W::removeChildByIndex);
+    g_lua.bindClassMemberFunction<W>("focusChild", &W::focusChild);
+    g_lua.bindClassMemberFunction<W>("focusNextChild", &W::focusNextChild);
+    g_lua.bindClassMemberFunction<W>("focusPreviousChild", &W::focusPreviousChild);
+    g_lua.bindClassMemberFunction<W>("lowerChild", &W::lowerChild);
+    g_lua.bindClassMemberFunction<W>("raiseChild", &W::raiseChild);
+    g_lua.bindClassMemberFunction<W>("moveChildToIndex", &W::moveChildToIndex);
+    g_lua.bindClassMemberFunction<W>("reorderChildren", &W::reorderChildren);
+    g_lua.bindClassMemberFunction<W>("lockChild", &W::lockChild);
+    g_lua.bindClassMemberFunction<W>("unlockChild", &W::unlockChild);
+    g_lua.bindClassMemberFunction<W>("lock", &W::lock);
+    g_lua.bindClassMemberFunction<W>("unlock", &W::unlock);
+    g_lua.bindClassMemberFunction<W>("focus", &W::focus);
+    g_lua.bindClassMemberFunction<W>("lower", &W::lower);
+    g_lua.bindClassMemberFunction<W>("raise", &W::raise);
+    g_lua.bindClassMemberFunction<W>("grabMouse", &W::grabMouse);
+    g_lua.bindClassMemberFunction<W>("ungrabMouse", &W::ungrabMouse);
+    g_lua.bindClassMemberFunction<W>("grabKeyboard", &W::grabKeyboard);
+    g_lua.bindClassMemberFunction<W>("ungrabKeyboard", &W::ungrabKeyboard);
+    g_lua.bindClassMemberFunction<W>("destroy", &W::destroy);
+    g_lua.bindClassMemberFunction<W>("destroyChildren", &W::destroyChildren);
+    g_lua.bindClassMemberFunction<W>("removeChildren", &W::removeChildren);
+    g_lua.bindClassMemberFunction<W>("hideChildren", &W::hideChildren);
+    g_lua.bindClassMemberFunction<W>("showChildren", &W::showChildren);
+    g_lua.bindClassMemberFunction<W>("setId", &W::setId);
+    g_lua.bindClassMemberFunction<W>("setWidgetId", &W::setId);
+    g_lua.bindClassMemberFunction<W>("setParent", &W::setParent);
+    g_lua.bindClassMemberFunction<W>("setEnabled", &W::setEnabled);
+    g_lua.bindClassMemberFunction<W>("setDisabled", &W::setDisabled);
+    g_lua.bindClassMemberFunction<W>("setVisible", &W::setVisible);
+    g_lua.bindClassMemberFunction<W>("setClickSound", &W::setClickSound);
+    g_lua.bindClassMemberFunction<W>("addSound", &W::addSound);
+    g_lua.bindClassMemberFunction<W>("removeSound", &W::removeSound);
+    g_lua.bindClassMemberFunction<W>("setOn", &W::setOn);
+    g_lua.bindClassMemberFunction<W>("setChecked", &W::setChecked);
+    g_lua.bindClassMemberFunction<W>("setFocusable", &W::setFocusable);
+    g_lua.bindClassMemberFunction<W>("setPhantom", &W::setPhantom);
+    g_lua.bindClassMemberFunction<W>("setDraggable", &W::setDraggable);
+    g_lua.bindClassMemberFunction<W>("setLastFocusReason", &W::setLastFocusReason);
+    g_lua.bindClassMemberFunction<W>("setAutoFocusPolicy", &W::setAutoFocusPolicy);
+    g_lua.bindClassMemberFunction<W>("setAutoRepeatDelay", &W::setAutoRepeatDelay);
+    g_lua.bindClassMemberFunction<W>("isVisible", &W::isVisible);
+    g_lua.bindClassMemberFunction<W>("isChildLocked", &W::isChildLocked);
+    g_lua.bindClassMemberFunction<W>("hasChild", &W::hasChild);
+    g_lua.bindClassMemberFunction<W>("getChildIndex", &W::getChildIndex);
+    g_lua.bindClassMemberFunction<W>("getRootParent", &W::getRootParent);
+    g_lua.bindClassMemberFunction<W>("getChildAfter", &W::getChildAfter);
+    g_lua.bindClassMemberFunction<W>("getChildBefore", &W::getChildBefore);
+    g_lua.bindClassMemberFunction<W>("getChildById", &W::getChildById);
+    g_lua.bindClassMemberFunction<W>("getChildByPos", &W::getChildByPos);
+    g_lua.bindClassMemberFunction<W>("getChildByIndex", &W::getChildByIndex);
+    g_lua.bindClassMemberFunction<W>("getChildByState", &W::getChildByState);
+    g_lua.bindClassMemberFunction<W>("getChildByStyleName", &W::getChildByStyleName);
+    g_lua.bindClassMemberFunction<W>("getNearestChild", &W::getNearestChild);
+    g_lua.bindClassMemberFunction<W>("recursiveGetChildById", &W::recursiveGetChildById);
+    g_lua.bindClassMemberFunction<W>("recursiveGetChildByPos", &W::recursiveGetChildByPos);
+    g_lua.bindClassMemberFunction<W>("recursiveGetChildByState", &W::recursiveGetChildByState);
+    g_lua.bindClassMemberFunction<W>("recursiveGetChildren", &W::recursiveGetChildren);
+    g_lua.bindClassMemberFunction<W>("recursiveGetChildrenByPos", &W::recursiveGetChildrenByPos);
+    g_lua.bindClassMemberFunction<W>("recursiveGetChildrenByMarginPos", &W::recursiveGetChildrenByMarginPos);
+    g_lua.bindClassMemberFunction<W>("recursiveGetChildrenByState", &W::recursiveGetChildrenByState);
+    g_lua.bindClassMemberFunction<W>("recursiveGetChildrenByStyleName", &W::recursiveGetChildrenByStyleName);
+    g_lua.bindClassMemberFunction<W>("backwardsGetWidgetById", &W::backwardsGetWidgetById);
+    g_lua.bindClassMemberFunction<W>("hide", &W::hide);
+    g_lua.bindClassMemberFunction<W>("show", &W::show);
+    g_lua.bindClassMemberFunction<W>("disable", &W::disable);
+    g_lua.bindClassMemberFunction<W>("enable", &W::enable);
+    g_lua.bindClassMemberFunction<W>("isActive", &W::isActive);
+    g_lua.bindClassMemberFunction<W>("isEnabled", &W::isEnabled);
+    g_lua.bindClassMemberFunction<W>("isDisabled", &W::isDisabled);
+    g_lua.bindClassMemberFunction<W>("isFocused", &W::isFocused);
+    g_lua.bindClassMemberFunction<W>("isHovered", &W::isHovered);
+    g_lua.bindClassMemberFunction<W>("isChildHovered", &W::isChildHovered);
+    g_lua.bindClassMemberFunction<W>("isPressed", &W::isPressed);
+    g_lua.bindClassMemberFunction<W>("isFirst", &W::isFirst);
+    g_lua.bindClassMemberFunction<W>("isMiddle", &W::isMiddle);
+    g_lua.bindClassMemberFunction<W>("isLast", &W::isLast);
+    g_lua.bindClassMemberFunction<W>("isAlternate", &W::isAlternate);
+    g_lua.bindClassMemberFunction<W>("isChecked", &W::isChecked);
+    g_lua.bindClassMemberFunction<W>("isOn", &W::isOn);
+    g_lua.bindClassMemberFunction<W>("isDragging", &W::isDragging);
+    g_lua.bindClassMemberFunction<W>("isHidden", &W::isHidden);
+    g_lua.bindClassMemberFunction<W>("isExplicitlyEnabled", &W::isExplicitlyEnabled);
+    g_lua.bindClassMemberFunction<W>("isExplicitlyVisible", &W::isExplicitlyVisible);
+    g_lua.bindClassMemberFunction<W>("isFocusable", &W::isFocusable);
+    g_lua.bindClassMemberFunction<W>("isPhantom", &W::isPhantom);
+    g_lua.bindClassMemberFunction<W>("isDraggable", &W::isDraggable);
+    g_lua.bindClassMemberFunction<W>("isDestroyed", &W::isDestroyed);
+    g_lua.bindClassMemberFunction<W>("isFirstOnStyle", &W::isFirstOnStyle);
+    g_lua.bindClassMemberFunction<W>("hasChildren", &W::hasChildren);
+    g_lua.bindClassMemberFunction<W>("getId", &W::getId);
+    g_lua.bindClassMemberFunction<W>("getSource", &W::getSource);
+    g_lua.bindClassMemberFunction<W>("getParent", &W::getParent);
+    g_lua.bindClassMemberFunction<W>("getFocusedChild", &W::getFocusedChild);
+    g_lua.bindClassMemberFunction<W>("getHoveredChild", &W::getHoveredChild);
+    g_lua.bindClassMemberFunction<W>("getChildren", &W::getChildren);
+    g_lua.bindClassMemberFunction<W>("getReverseChildren", &W::getReverseChildren);
+    g_lua.bindClassMemberFunction<W>("getFirstChild", &W::getFirstChild);
+    g_lua.bindClassMemberFunction<W>("getLastChild", &W::getLastChild);
+    g_lua.bindClassMemberFunction<W>("getChildCount", &W::getChildCount);
+    g_lua.bindClassMemberFunction<W>("getLastFocusReason", &W::getLastFocusReason);
+    g_lua.bindClassMemberFunction<W>("getAutoFocusPolicy", &W::getAutoFocusPolicy);
+    g_lua.bindClassMemberFunction<W>("getAutoRepeatDelay", &W::getAutoRepeatDelay);
+    g_lua.bindClassMemberFunction<W>("getLastClickPosition", &W::getLastClickPosition);
+    g_lua.bindClassMemberFunction<W>("getNextWidget", &W::getNextWidget);
+    g_lua.bindClassMemberFunction<W>("getPrevWidget", &W::getPrevWidget);
+}
+
+void registerWidgetGeometryFunctions()
+{
+    using W = UIWidget;
+    g_lua.bindClassMemberFunction<W>("addAnchor", &W::addAnchor);
+    g_lua.bindClassMemberFunction<W>("removeAnchor", &W::removeAnchor);
+    g_lua.bindClassMemberFunction<W>("fill", &W::fill);
+    g_lua.bindClassMemberFunction<W>("centerIn", &W::centerIn);
+    g_lua.bindClassMemberFunction<W>("breakAnchors", &W::breakAnchors);
+    g_lua.bindClassMemberFunction<W>("updateParentLayout", &W::updateParentLayout);
+    g_lua.bindClassMemberFunction<W>("updateLayout", &W::updateLayout);
+    g_lua.bindClassMemberFunction<W>("bindRectToParent", &W::bindRectToParent);
+    g_lua.bindClassMemberFunction<W>("setLayout", &W::setLayout);
+    g_lua.bindClassMemberFunction<W>("setRect", &W::setRect);
+    g_lua.bindClassMemberFunction<W>("setFixedSize", &W::setFixedSize);
+    g_lua.bindClassMemberFunction<W>("setClipping", &W::setClipping);
+    g_lua.bindClassMemberFunction<W>("setVirtualOffset", &W::setVirtualOffset);
+    g_lua.bindClassMemberFunction<W>("getMarginRect", &W::getMarginRect);
+    g_lua.bindClassMemberFunction<W>("getPaddingRect", &W::getPaddingRect);
+    g_lua.bindClassMemberFunction<W>("getChildrenRect", &W::getChildrenRect);
+    g_lua.bindClassMemberFunction<W>("getAnchoredLayout", &W::getAnchoredLayout);
+    g_lua.bindClassMemberFunction<W>("getAnchors", &W::getAnchors);
+    g_lua.bindClassMemberFunction<W>("getAnchorType", &W::getAnchorType);
+    g_lua.bindClassMemberFunction<W>("resize", &W::resize);
+    g_lua.bindClassMemberFunction<W>("move", &W::move);
+    g_lua.bindClassMemberFunction<W>("isFixedSize", &W::isFixedSize);
+    g_lua.bindClassMemberFunction<W>("isClipping", &W::isClipping);
+    g_lua.bindClassMemberFunction<W>("containsMarginPoint", &W::containsMarginPoint);
+    g_lua.bindClassMemberFunction<W>("containsPaddingPoint", &W::containsPaddingPoint);
+    g_lua.bindClassMemberFunction<W>("containsPoint", &W::containsPoint);
+    g_lua.bindClassMemberFunction<W>("intersects", &W::intersects);
+    g_lua.bindClassMemberFunction<W>("intersectsMargin", &W::intersectsMargin);
+    g_lua.bindClassMemberFunction<W>("intersectsPadding", &W::intersectsPadding);
+    g_lua.bindClassMemberFunction<W>("getLayout", &W::getLayout);
+    g_lua.bindClassMemberFunction<W>("getVirtualOffset", &W::getVirtualOffset);
+    g_lua.bindClassMemberFunction<W>("setX", &W::setX);
+    g_lua.bindClassMemberFunction<W>("setY", &W::setY);
+    // Scripts give CSS lengths; a number arrives as its text.
+    g_lua.bindClassMemberFunction<W>("setWidth", static_cast<void (W::*)(std::string_view)>(&W::setWidth));
+    g_lua.bindClassMemberFunction<W>("setHeight", static_cast<void (W::*)(std::string_view)>(&W::setHeight));
+    g_lua.bindClassMemberFunction<W>("setSize", &W::setSize);
+    g_lua.bindClassMemberFunction<W>("setMinWidth", &W::setMinWidth);
+    g_lua.bindClassMemberFunction<W>("setMaxWidth", &W::setMaxWidth);
+    g_lua.bindClassMemberFunction<W>("setMinHeight", &W::setMinHeight);
+    g_lua.bindClassMemberFunction<W>("setMaxHeight", &W::setMaxHeight);
+    g_lua.bindClassMemberFunction<W>("setMinSize", &W::setMinSize);
+    g_lua.bindClassMemberFunction<W>("setMaxSize", &W::setMaxSize);
+    g_lua.bindClassMemberFunction<W>("setPosition", &W::setPosition);
+    g_lua.bindClassMemberFunction<W>("setMargin", &W::setMargin);
+    g_lua.bindClassMemberFunction<W>("setMarginHorizontal", &W::setMarginHorizontal);
+    g_lua.bindClassMemberFunction<W>("setMarginVertical", &W::setMarginVertical);
+    g_lua.bindClassMemberFunction<W>("setMarginTop", &W::setMarginTop);
+    g_lua.bindClassMemberFunction<W>("setMarginRight", &W::setMarginRight);
+    g_lua.bindClassMemberFunction<W>("setMarginBottom", &W::setMarginBottom);
+    g_lua.bindClassMemberFunction<W>("setMarginLeft", &W::setMarginLeft);
+    g_lua.bindClassMemberFunction<W>("setPadding", &W::setPadding);
+    g_lua.bindClassMemberFunction<W>("setPaddingHorizontal", &W::setPaddingHorizontal);
+    g_lua.bindClassMemberFunction<W>("setPaddingVertical", &W::setPaddingVertical);
+    g_lua.bindClassMemberFunction<W>("setPaddingTop", &W::setPaddingTop);
+    g_lua.bindClassMemberFunction<W>("setPaddingRight", &W::setPaddingRight);
+    g_lua.bindClassMemberFunction<W>("setPaddingBottom", &W::setPaddingBottom);
+    g_lua.bindClassMemberFunction<W>("setPaddingLeft", &W::setPaddingLeft);
+    g_lua.bindClassMemberFunction<W>("getX", &W::getX);
+    g_lua.bindClassMemberFunction<W>("getY", &W::getY);
+    g_lua.bindClassMemberFunction<W>("getPosition", &W::getPosition);
+    g_lua.bindClassMemberFunction<W>("getCenter", &W::getCenter);
+    g_lua.bindClassMemberFunction<W>("getWidth", &W::getWidth);
+    g_lua.bindClassMemberFunction<W>("getHeight", &W::getHeight);
+    g_lua.bindClassMemberFunction<W>("getSize", &W::getSize);
+    g_lua.bindClassMemberFunction<W>("getRect", &W::getRect);
+    g_lua.bindClassMemberFunction<W>("getMinWidth", &W::getMinWidth);
+    g_lua.bindClassMemberFunction<W>("getMaxWidth", &W::getMaxWidth);
+    g_lua.bindClassMemberFunction<W>("getMinHeight", &W::getMinHeight);
+    g_lua.bindClassMemberFunction<W>("getMaxHeight", &W::getMaxHeight);
+    g_lua.bindClassMemberFunction<W>("getMinSize", &W::getMinSize);
+    g_lua.bindClassMemberFunction<W>("getMaxSize", &W::getMaxSize);
+    g_lua.bindClassMemberFunction<W>("getMarginTop", &W::getMarginTop);
+    g_lua.bindClassMemberFunction<W>("getMarginRight", &W::getMarginRight);
+    g_lua.bindClassMemberFunction<W>("getMarginBottom", &W::getMarginBottom);
+    g_lua.bindClassMemberFunction<W>("getMarginLeft", &W::getMarginLeft);
+    g_lua.bindClassMemberFunction<W>("getPaddingTop", &W::getPaddingTop);
+    g_lua.bindClassMemberFunction<W>("getPaddingRight", &W::getPaddingRight);
+    g_lua.bindClassMemberFunction<W>("getPaddingBottom", &W::getPaddingBottom);
+    g_lua.bindClassMemberFunction<W>("getPaddingLeft", &W::getPaddingLeft);
+    g_lua.bindClassMemberFunction<W>("disableUpdateTemporarily", &W::disableUpdateTemporarily);
+    g_lua.bindClassMemberFunction<W>("hasAnchoredLayout", &W::hasAnchoredLayout);
+}
+
+void registerLayoutClasses()
+{
+    using L = UILayout;
+    g_lua.registerClass<UILayout>();
+    g_lua.bindClassMemberFunction<L>("update", &L::update);
+    g_lua.bindClassMemberFunction<L>("updateLater", &L::updateLater);
+    g_lua.bindClassMemberFunction<L>("applyStyle", &L::applyStyle);
+    g_lua.bindClassMemberFunction<L>("addWidget", &L::addWidget);
+    g_lua.bindClassMemberFunction<L>("removeWidget", &L::removeWidget);
+    g_lua.bindClassMemberFunction<L>("disableUpdates", &L::disableUpdates);
+    g_lua.bindClassMemberFunction<L>("enableUpdates", &L::enableUpdates);
+    g_lua.bindClassMemberFunction<L>("setParent", &L::setParent);
+    g_lua.bindClassMemberFunction<L>("getParentWidget", &L::getParentWidget);
+    g_lua.bindClassMemberFunction<L>("isUpdateDisabled", &L::isUpdateDisabled);
+    g_lua.bindClassMemberFunction<L>("isUpdating", &L::isUpdating);
+    g_lua.bindClassMemberFunction<L>("isUIAnchorLayout", &L::isUIAnchorLayout);
+    g_lua.bindClassMemberFunction<L>("isUIBoxLayout", &L::isUIBoxLayout);
+    g_lua.bindClassMemberFunction<L>("isUIHorizontalLayout", &L::isUIHorizontalLayout);
+    g_lua.bindClassMemberFunction<L>("isUIVerticalLayout", &L::isUIVerticalLayout);
+    g_lua.bindClassMemberFunction<L>("isUIGridLayout", &L::isUIGridLayout);
+
+    using A = UIAnchorLayout;
+    g_lua.registerClass<UIAnchorLayout, UILayout>();
+    g_lua.bindClassStaticFunction<A>(
+        "create", [](const UIWidgetPtr& parent) { return std::make_shared<UIAnchorLayout>(parent); });
+    g_lua.bindClassMemberFunction<A>("removeAnchors", &A::removeAnchors);
+    g_lua.bindClassMemberFunction<A>("centerIn", &A::centerIn);
+    g_lua.bindClassMemberFunction<A>("fill", &A::fill);
+}
+
+} // namespace
+
+void registerWidgetClasses()
+{
+    g_lua.registerClass<UIWidget>();
+    g_lua.bindClassStaticFunction<UIWidget>("create", [] { return UIWidget::create(); });
+    registerWidgetTreeFunctions();
+    registerWidgetGeometryFunctions();
+    registerLayoutClasses();
+}
+
+} // namespace frameworkapi

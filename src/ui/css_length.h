@@ -1,0 +1,34 @@
+// A CSS length as a widget stores its width and height: the unit and number written, and the pixel size
+// it resolved to. Plain value; belongs to its widget's thread.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class CssUnit : uint8_t
+{
+    Auto = 0,
+    FitContent = 1,
+    Px = 2,
+    Em = 3,
+    Percent = 4
+};
+
+struct CssLength
+{
+    CssUnit unit = CssUnit::Px;
+    int32_t number = 0;
+    // Resolved size in pixels; -1 while there is none.
+    int32_t computed = -1;
+    // Relayout generation of the last resolution; 0 forces a new one.
+    uint32_t stamp = 0;
+    bool needsResolve = false;
+};
+
+// The unit of a trimmed, lower-cased CSS length text, and its number with the unit cut off (rounded).
+struct ParsedCssLength
+{
+    CssUnit unit = CssUnit::Px;
+    int32_t number = 0;
+};
+ParsedCssLength parseCssDimension(std::string_view text);

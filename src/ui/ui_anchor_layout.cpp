@@ -1,0 +1,228 @@
+#include "ui/ui_anchor_layout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "core/logger.h"
+#include "ui/ui_widget.h"
+
+namespace Fw {
+
+AnchorEdge translateAnchorEdge(std::string_view name)
+{
+    std::string text;
+    text.reserve(name.size());
+    for (const char c : name) {
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (text == "top")
+        return AnchorTop;
+    if (text == "bottom")
+        return AnchorBottom;
+    if (text == "left")
+        return AnchorLeft;
+    if (text == "right")
+        return AnchorRight;
+    if (text == "verticalcenter")
+        return AnchorVerticalCenter;
+    if (text == "horizontalcenter")
+        return AnchorHorizontalCenter;
+    return AnchorNone;
+}
+
+} // namespace Fw
+
+UIWidgetPtr UIAnchor::getHookedWidget(const UIWidgetPtr& widget, const UIWidgetPtr& parentWidget)
+{
+    if (!parentWidget)
+        return nullptr;
+    if (m_hookedWidgetId == "parent")
+        return parentWidget;
+    if (m_hookedWidgetId == "next")
+        return parentWidget->getChildAfter(widget);
+    if (m_hookedWidgetId == "prev")
+        return parentWidget->getChildBefore(widget);
+    return parentWidget->getChildById(m_hookedWidgetId);
+}
+
+int UIAnchor::getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWidgetPtr& parentWidget)
+{
+    const bool hooksParent = hookedWidget == parentWidget;
+    const Rect rect = hooksParent ? parentWidget->getPaddingRect() : hookedWidget->getRect();
+    const Point offset = hooksParent ? parentWidget->getVirtualOffset() : Point();
+    switch (m_hookedEdge) {
+    case Fw::AnchorTop:
+        return rect.top() - offset.y;
+    case Fw::AnchorBottom:
+        return rect.bottom() - offset.y;
+    case Fw::AnchorLeft:
+        return rect.left() - offset.x;
+    case Fw::AnchorRight:
+        return rect.right() - offset.x;
+    case Fw::AnchorVerticalCenter:
+        return rect.top() + (rect.bottom() - rect.top()) / 2 - offset.y;
+    case Fw::AnchorHorizontalCenter:
+        return rect.left() + (rect.right() - rect.left()) / 2 - offset.x;
+    default:
+        return 0;
+    }
+}
+
+void UIAnchorLayout::addAnchor(const UIWidgetPtr& anchoredWidget, Fw::AnchorEdge anchoredEdge,
+                               std::string_view hookedWidgetId, Fw::AnchorEdge hookedEdge)
+{
+    if (!anchoredWidget)
+        return;
+    UIAnchorGroupPtr& group = m_anchorGroups[anchoredWidget];
+    if (!group)
+        group = std::make_shared<UIAnchorGroup>();
+
+    const auto it = std::find_if(group->anchors.begin(), group->anchors.end(),
+                                 [anchoredEdge](const UIAnchorPtr& anchor) { return anchor->getAnchoredEdge() == anchoredEdge; });
+    if (it != group->anchors.end()) {
+        if ((*it)->getHookedWidgetId() == hookedWidgetId && (*it)->getHookedEdge() == hookedEdge)
+            return;
+        (*it)->setHook(hookedWidgetId, hookedEdge);
+    } else {
+        if (hookedWidgetId == "none")
+            return;
+        group->anchors.push_back(std::make_shared<UIAnchor>(anchoredEdge, hookedWidgetId, hookedEdge));
+    }
+    update();
+}
+
+void UIAnchorLayout::removeAnchors(const UIWidgetPtr& anchoredWidget)
+{
+    if (m_anchorGroups.erase(anchoredWidget) > 0)
+        update();
+}
+
+bool UIAnchorLayout::hasAnchors(const UIWidgetPtr& anchoredWidget) const
+{
+    return m_anchorGroups.contains(anchoredWidget);
+}
+
+UIAnchorGroupPtr UIAnchorLayout::getAnchorGroup(const UIWidgetPtr& anchoredWidget) const
+{
+    const auto it = m_anchorGroups.find(anchoredWidget);
+    return it == m_anchorGroups.end() ? nullptr : it->second;
+}
+
+void UIAnchorLayout::centerIn(const UIWidgetPtr& anchoredWidget, std::string_view hookedWidgetId)
+{
+    addAnchor(anchoredWidget, Fw::AnchorHorizontalCenter, hookedWidgetId, Fw::AnchorHorizontalCenter);
+    addAnchor(anchoredWidget, Fw::AnchorVerticalCenter, hookedWidgetId, Fw::AnchorVerticalCenter);
+}
+
+void UIAnchorLayout::fill(const UIWidgetPtr& anchoredWidget, std::string_view hookedWidgetId)
+{
+    addAnchor(anchoredWidget, Fw::AnchorLeft, hookedWidgetId, Fw::AnchorLeft);
+    addAnchor(anchoredWidget, Fw::AnchorRight, hookedWidgetId, Fw::AnchorRight);
+    addAnchor(anchoredWidget, Fw::AnchorTop, hookedWidgetId, Fw::AnchorTop);
+    addAnchor(anchoredWidget, Fw::AnchorBottom, hookedWidgetId, Fw::AnchorBottom);
+}
+
+void UIAnchorLayout::addWidget(const UIWidgetPtr& /*widget*/) { update(); }
+
+void UIAnchorLayout::removeWidget(const UIWidgetPtr& widget) { removeAnchors(widget); }
+
+bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group, UIWidgetPtr first)
+{
+    const UIWidgetPtr parentWidget = getParentWidget();
+    if (!parentWidget)
+        return false;
+    // Any widget already being placed closes a cycle, not only the chain's first one: a loop further down
+    // the chain would otherwise recurse without end.
+    if (first == widget || group->resolving) {
+        g_logger.error("Child '{}' of parent widget '{}' is recursively anchored to itself, please fix this",
+                       widget->getId(), parentWidget->getId());
+        return false;
+    }
+    if (!first)
+        first = widget;
+
+    group->resolving = true;
+    const Rect oldRect = widget->getRect();
+    // The corners of the new rectangle, edited edge by edge.
+    struct { int x1, y1, x2, y2; } newRect{oldRect.left(), oldRect.top(), oldRect.right(), oldRect.bottom()};
+    bool verticalMoved = false;
+    bool horizontalMoved = false;
+
+    // Moves the whole rectangle along an axis the first time, then only stretches the one edge.
+    auto setEdge = [](int& edge, int& oppositeEdge, int value, bool& moved) {
+        if (!moved) {
+            oppositeEdge += value - edge;
+            moved = true;
+        }
+        edge = value;
+    };
+
+    for (const UIAnchorPtr& anchor : group->anchors) {
+        if (anchor->getHookedEdge() == Fw::AnchorNone)
+            continue;
+        const UIWidgetPtr hookedWidget = anchor->getHookedWidget(widget, parentWidget);
+        if (!hookedWidget)
+            continue;
+        if (hookedWidget != parentWidget) {
+            const auto it = m_anchorGroups.find(hookedWidget);
+            if (it != m_anchorGroups.end() && it->second && !it->second->updated) {
+                // Copied: the recursive call may not keep the table's storage as it is.
+                const UIAnchorGroupPtr hookedGroup = it->second;
+                updateWidget(hookedWidget, hookedGroup, first);
+            }
+        }
+
+        const int point = anchor->getHookedPoint(hookedWidget, parentWidget);
+        switch (anchor->getAnchoredEdge()) {
+        case Fw::AnchorTop:
+            setEdge(newRect.y1, newRect.y2, point + widget->getMarginTop(), verticalMoved);
+            break;
+        case Fw::AnchorBottom:
+            setEdge(newRect.y2, newRect.y1, point - widget->getMarginBottom(), verticalMoved);
+            break;
+        case Fw::AnchorLeft:
+            setEdge(newRect.x1, newRect.x2, point + widget->getMarginLeft(), horizontalMoved);
+            break;
+        case Fw::AnchorRight:
+            setEdge(newRect.x2, newRect.x1, point - widget->getMarginRight(), horizontalMoved);
+            break;
+        case Fw::AnchorVerticalCenter: {
+            const int height = newRect.y2 - newRect.y1;
+            newRect.y1 = point + widget->getMarginTop() - widget->getMarginBottom() - height / 2;
+            newRect.y2 = newRect.y1 + height;
+            verticalMoved = true;
+            break;
+        }
+        case Fw::AnchorHorizontalCenter: {
+            const int width = newRect.x2 - newRect.x1;
+            newRect.x1 = point + widget->getMarginLeft() - widget->getMarginRight() - width / 2;
+            newRect.x2 = newRect.x1 + width;
+            horizontalMoved = true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    group->resolving = false;
+    group->updated = true;
+    return widget->setRect(Rect(Point(newRect.x1, newRect.y1), Point(newRect.x2, newRect.y2)));
+}
+
+bool UIAnchorLayout::internalUpdate()
+{
+    for (auto& [widget, group] : m_anchorGroups)
+        group->updated = false;
+
+    // A script woken by a child's own relayout may anchor or break anchors here meanwhile.
+    std::vector<std::pair<UIWidgetPtr, UIAnchorGroupPtr>> entries(m_anchorGroups.begin(), m_anchorGroups.end());
+    bool changed = false;
+    for (const auto& [widget, group] : entries) {
+        if (!group->updated && updateWidget(widget, group, nullptr))
+            changed = true;
+    }
+    return changed;
+}

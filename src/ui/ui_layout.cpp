@@ -1,0 +1,33 @@
+#include "ui/ui_layout.h"
+
+#include "core/event_dispatcher.h"
+#include "ui/ui_widget.h"
+
+void UILayout::update()
+{
+    if (!m_parentWidget || m_updateDisabled != 0)
+        return;
+    // A request from inside a running update is served once that update has finished.
+    if (m_updating) {
+        updateLater();
+        return;
+    }
+    m_updating = true;
+    m_placingChildren = true;
+    internalUpdate();
+    m_placingChildren = false;
+    m_parentWidget->onLayoutUpdate();
+    m_updating = false;
+}
+
+void UILayout::updateLater()
+{
+    if (m_updateDisabled != 0 || m_updateScheduled || !m_parentWidget)
+        return;
+    auto self = std::static_pointer_cast<UILayout>(shared_from_this());
+    g_dispatcher.deferEvent([self] {
+        self->m_updateScheduled = false;
+        self->update();
+    });
+    m_updateScheduled = true;
+}

@@ -1,0 +1,55 @@
+// UILayout: the base of the widget layouts. A layout places the children of its parent widget; the widget
+// owns it (shared, as scripts may hold it too). Updates run at once, or once later in g_dispatcher's
+// deferred phase when asked from inside a running update; a counter suppresses both.
+//
+// Threads: the logic thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/vtml_node.h"
+#include "lua/lua_object.h"
+#include "ui/ui_declarations.h"
+
+
+class UILayout : public LuaObject
+{
+public:
+    explicit UILayout(UIWidgetPtr parentWidget) : m_parentWidget(std::move(parentWidget)) {}
+
+    void update();
+    void updateLater();
+    void disableUpdates() { ++m_updateDisabled; }
+    void enableUpdates()
+    {
+        if (m_updateDisabled > 0)
+            --m_updateDisabled;
+    }
+    bool isUpdateDisabled() const { return m_updateDisabled != 0; }
+    bool isUpdating() const { return m_updating; }
+    // True while internalUpdate places the children (the part of an update before onLayoutUpdate).
+    bool isPlacingChildren() const { return m_placingChildren; }
+    void setParent(UIWidgetPtr parentWidget) { m_parentWidget = std::move(parentWidget); }
+    UIWidgetPtr getParentWidget() const { return m_parentWidget; }
+
+    virtual void applyStyle(const std::shared_ptr<VTMLNode>& /*styleNode*/) {}
+    virtual void addWidget(const UIWidgetPtr& /*widget*/) {}
+    virtual void removeWidget(const UIWidgetPtr& /*widget*/) {}
+    virtual bool isUIAnchorLayout() const { return false; }
+    virtual bool isUIBoxLayout() const { return false; }
+    virtual bool isUIHorizontalLayout() const { return false; }
+    virtual bool isUIVerticalLayout() const { return false; }
+    virtual bool isUIGridLayout() const { return false; }
+
+protected:
+    // Places the children; true when some child's rectangle changed.
+    virtual bool internalUpdate() { return false; }
+
+private:
+    UIWidgetPtr m_parentWidget;
+    uint8_t m_updateDisabled{0};
+    bool m_updating{false};
+    bool m_placingChildren{false};
+    bool m_updateScheduled{false};
+};

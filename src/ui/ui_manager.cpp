@@ -1,0 +1,184 @@
+#include "ui/ui_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/platform/platform_window.h"
+#include "core/logger.h"
+#include "core/module_manager.h"
+#include "core/stats.h"
+#include "lua/lua_interface.h"
+#include "ui/ui_widget.h"
+
+UIManager g_ui;
+
+namespace {
+
+// Destroyed widgets are checked for lingering references this long after the first of a batch.
+constexpr int32_t DestroyedWidgetsCheckDelay = 1000;
+
+} // namespace
+
+void UIManager::init()
+{
+    m_rootWidget = UIWidget::create();
+    m_rootWidget->setId("root");
+    m_mouseReceiver = m_rootWidget;
+    m_keyboardReceiver = m_rootWidget;
+}
+
+void UIManager::terminate()
+{
+    if (m_rootWidget)
+        m_rootWidget->destroy();
+    m_mouseReceiver = nullptr;
+    m_keyboardReceiver = nullptr;
+    m_rootWidget = nullptr;
+    m_draggingWidget = nullptr;
+    m_hoveredWidget = nullptr;
+    m_pressedWidget = nullptr;
+    m_destroyedWidgets.clear();
+    m_destroyedWidgetsCheckEvent = nullptr;
+    m_hoveredWidgets.clear();
+    m_pressedWidgets.clear();
+}
+
+void UIManager::resize(const Size& size)
+{
+    if (!m_rootWidget)
+        return;
+    m_rootWidget->setRect(Rect(m_rootWidget->getPosition(), size));
+}
+
+void UIManager::updateHoveredWidget(bool now)
+{
+    if (m_hoverUpdateScheduled && !now)
+        return;
+    auto update = [this] {
+        m_hoverUpdateScheduled = false;
+        if (!m_rootWidget)
+            return;
+        UIWidgetPtr hovered = m_rootWidget->recursiveGetChildByPos(g_window.getMousePosition(), false);
+        if (hovered && hovered->isDisabled())
+            hovered = nullptr;
+        if (hovered == m_hoveredWidget)
+            return;
+        const UIWidgetPtr old = std::exchange(m_hoveredWidget, hovered);
+        if (old) {
+            old->updateState(Fw::HoverState);
+            old->onHoverChange(false);
+        }
+        if (hovered) {
+            hovered->updateState(Fw::HoverState);
+            hovered->onHoverChange(true);
+        }
+    };
+    if (now) {
+        update();
+        return;
+    }
+    m_hoverUpdateScheduled = true;
+    g_dispatcher.deferEvent(update);
+}
+
+void UIManager::updatePressedWidget(const UIWidgetPtr& newPressed, const Point& clickedPos, bool fireClicks)
+{
+    const UIWidgetPtr old = std::exchange(m_pressedWidget, newPressed);
+    if (fireClicks && old && !old->isDisabled() && old->containsPoint(clickedPos))
+        old->onClick(clickedPos);
+    if (newPressed)
+        newPressed->updateState(Fw::PressedState);
+    if (old)
+        old->updateState(Fw::PressedState);
+}
+
+bool UIManager::updateDraggingWidget(const UIWidgetPtr& draggingWidget, const Point& clickedPos)
+{
+    bool accepted = false;
+    const UIWidgetPtr old = std::exchange(m_draggingWidget, nullptr);
+    if (old) {
+        UIWidgetPtr dropTarget;
+        if (clickedPos != Point(0, 0) && m_rootWidget) {
+            for (const UIWidgetPtr& widget : m_rootWidget->recursiveGetChildrenByPos(clickedPos)) {
+                if (widget->onDrop(old, clickedPos)) {
+                    dropTarget = widget;
+                    break;
+                }
+            }
+        }
+        accepted = old->onDragLeave(dropTarget, clickedPos);
+        old->updateState(Fw::DraggingState);
+    }
+    if (draggingWidget && draggingWidget->onDragEnter(clickedPos)) {
+        m_draggingWidget = draggingWidget;
+        draggingWidget->updateState(Fw::DraggingState);
+        accepted = true;
+    }
+    return accepted;
+}
+
+void UIManager::onWidgetPresenceChange(const UIWidgetPtr& widget)
+{
+    if (widget && widget->containsPoint(g_window.getMousePosition()))
+        updateHoveredWidget(false);
+}
+
+void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
+{
+    // Timed by hand: the sample carries the widget (and its parent) as its extra text.
+    const bool timed = !g_stats.isPaused();
+    const auto start = std::chrono::steady_clock::now();
+    const auto recordTime = [&] {
+        if (!timed)
+            return;
+        auto record = std::make_unique<StatsRecord>();
+        record->name = "UIManager::onWidgetDestroy";
+        record->extra = widget->getId();
+        if (const UIWidgetPtr parent = widget->getParent())
+            record->extra += " (" + parent->getId() + ")";
+        record->duration = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        g_stats.add(StatsMainLoop, std::move(record));
+    };
+    if (m_keyboardReceiver == widget)
+        m_keyboardReceiver = m_rootWidget;
+    if (m_mouseReceiver == widget)
+        m_mouseReceiver = m_rootWidget;
+    if (m_hoveredWidget == widget)
+        updateHoveredWidget(false);
+    // The pressed widget is let go without a click: a destroyed widget is no target for one.
+    if (m_pressedWidget == widget) {
+        m_pressedWidget = nullptr;
+        widget->updateState(Fw::PressedState);
+    }
+    if (m_draggingWidget == widget)
+        updateDraggingWidget(nullptr, Point(0, 0));
+
+    if (g_modules.isAutoReloadEnabled() && widget != m_rootWidget && m_rootWidget) {
+        m_destroyedWidgets.push_back(widget);
+        if (!m_destroyedWidgetsCheckEvent || m_destroyedWidgetsCheckEvent->isExecuted())
+            m_destroyedWidgetsCheckEvent = g_dispatcher.scheduleEvent([this] { checkDestroyedWidgets(); },
+                                                                      DestroyedWidgetsCheckDelay);
+    }
+    recordTime();
+}
+
+void UIManager::checkDestroyedWidgets()
+{
+    g_lua.collectGarbage();
+    auto widgets = std::make_shared<std::deque<UIWidgetPtr>>(std::move(m_destroyedWidgets));
+    m_destroyedWidgets.clear();
+    g_dispatcher.scheduleEvent(
+        [widgets] {
+            g_lua.collectGarbage();
+            for (const UIWidgetPtr& widget : *widgets) {
+                const long references = widget.use_count();
+                if (references != 1)
+                    g_logger.warning("Widget '{}' destroyed but still have {} reference(s) left", widget->getId(),
+                                     references - 1);
+            }
+        },
+        1);
+}

@@ -1,0 +1,67 @@
+// UIManager (`g_ui`): owns the root of the widget tree, the mouse and keyboard receivers, and the pointer
+// bookkeeping (hovered, pressed and dragged widgets) that widget states read. init and terminate bracket
+// its use; the graphical application calls them and feeds it the window size.
+//
+// Threads: the logic thread (the main thread during start-up and shutdown). No locks.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "core/event_dispatcher.h"
+#include "core/size.h"
+#include "ui/ui_declarations.h"
+
+class UIManager
+{
+public:
+    void init();
+    void terminate();
+    // Sets the root's size, keeping its left and top edges.
+    void resize(const Size& size);
+
+    UIWidgetPtr getRootWidget() const { return m_rootWidget; }
+    UIWidgetPtr getMouseReceiver() const { return m_mouseReceiver; }
+    UIWidgetPtr getKeyboardReceiver() const { return m_keyboardReceiver; }
+    UIWidgetPtr getDraggingWidget() const { return m_draggingWidget; }
+    UIWidgetPtr getHoveredWidget() const { return m_hoveredWidget; }
+    UIWidgetPtr getPressedWidget() const { return m_pressedWidget; }
+    bool isMouseGrabbed() const { return m_mouseReceiver != m_rootWidget; }
+    bool isKeyboardGrabbed() const { return m_keyboardReceiver != m_rootWidget; }
+    void setDebugBoxesDrawing(bool enabled) { m_drawDebugBoxes = enabled; }
+    bool isDrawingDebugBoxes() const { return m_drawDebugBoxes; }
+
+    void setMouseReceiver(const UIWidgetPtr& widget) { m_mouseReceiver = widget; }
+    void setKeyboardReceiver(const UIWidgetPtr& widget) { m_keyboardReceiver = widget; }
+
+    // Recomputes the widget under the pointer now, or once in a later deferred phase.
+    void updateHoveredWidget(bool now = false);
+    // Replaces the pressed widget; with fireClicks the old one is clicked when the position lies inside it.
+    void updatePressedWidget(const UIWidgetPtr& newPressed, const Point& clickedPos, bool fireClicks);
+    // Ends the current drag (asking for a drop when the position is not (0, 0)) and tries to start a new one.
+    bool updateDraggingWidget(const UIWidgetPtr& draggingWidget, const Point& clickedPos);
+    // A widget was added, removed, shown or hidden: the hover follows when the pointer is inside it.
+    void onWidgetPresenceChange(const UIWidgetPtr& widget);
+
+protected:
+    friend class UIWidget;
+    void onWidgetDestroy(const UIWidgetPtr& widget);
+
+private:
+    void checkDestroyedWidgets();
+
+    UIWidgetPtr m_rootWidget;
+    UIWidgetPtr m_mouseReceiver;
+    UIWidgetPtr m_keyboardReceiver;
+    UIWidgetPtr m_draggingWidget;
+    UIWidgetPtr m_hoveredWidget;
+    UIWidgetPtr m_pressedWidget;
+    std::deque<UIWidgetPtr> m_hoveredWidgets;
+    std::deque<UIWidgetPtr> m_pressedWidgets;
+    bool m_hoverUpdateScheduled{false};
+    bool m_drawDebugBoxes{false};
+    std::deque<UIWidgetPtr> m_destroyedWidgets;
+    ScheduledEventPtr m_destroyedWidgetsCheckEvent;
+};
+
+extern UIManager g_ui;

@@ -1,0 +1,418 @@
+// UIWidget: the one class every element of the user interface is made of. A widget lives in shared
+// ownership (scripts hold it as userdata); a parent and its children hold each other strongly, so a tree
+// is freed only after destroy() or a removal breaks the links. The UI manager owns the root of the tree.
+//
+// Threads: the logic thread only (the thread that polls g_dispatcher and runs Lua). Work a widget
+// postpones (geometry events, moves, index states, update holds) is posted with g_dispatcher.deferEvent;
+// each callback holds the widget, and a pending bit keeps a second one from being posted.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/point.h"
+#include "core/rect.h"
+#include "core/size.h"
+#include "core/timer.h"
+#include "lua/lua_object.h"
+#include "ui/css_length.h"
+#include "ui/ui_declarations.h"
+
+class UIWidget : public LuaObject
+{
+public:
+    // Bits of the flag word.
+    enum Flag : uint64_t
+    {
+        PropTextWrap = 1ULL << 0,
+        PropTextVerticalAutoResize = 1ULL << 1,
+        PropTextHorizontalAutoResize = 1ULL << 2,
+        PropTextOnlyUpperCase = 1ULL << 3,
+        PropEnabled = 1ULL << 4,
+        PropVisible = 1ULL << 5,
+        PropFocusable = 1ULL << 6,
+        PropFixedSize = 1ULL << 7,
+        PropPhantom = 1ULL << 8,
+        PropDraggable = 1ULL << 9,
+        PropDestroyed = 1ULL << 10,
+        PropClipping = 1ULL << 11,
+        PropExplicitId = 1ULL << 12,
+        PropGeometryEventPending = 1ULL << 13,
+        PropMovePending = 1ULL << 14,
+        PropLoadingStyle = 1ULL << 15,
+        PropStyleUpdatePending = 1ULL << 16,
+        PropFirstOnStyle = 1ULL << 17,
+        PropImageBordered = 1ULL << 18,
+        PropImageFixedRatio = 1ULL << 19,
+        PropImageRepeated = 1ULL << 20,
+        PropImageSmooth = 1ULL << 21,
+        PropImageAutoResize = 1ULL << 22,
+        PropImageIndividualAnimation = 1ULL << 23,
+        PropIndexStatesPending = 1ULL << 24,
+        PropUpdatesDisabledTemporarily = 1ULL << 25,
+        PropDisplayRelayoutPending = 1ULL << 26,
+        PropSizeUpdatePending = 1ULL << 27,
+    };
+
+    // Sound kinds a widget may play.
+    enum SoundKind : int
+    {
+        ClickSound = 1,
+        DisplaySound = 2,
+    };
+
+    UIWidget();
+    ~UIWidget() override;
+    UIWidget(const UIWidget&) = delete;
+    UIWidget& operator=(const UIWidget&) = delete;
+
+    static UIWidgetPtr create();
+
+    // Identity and life (widget_object).
+    void destroy();
+    bool isDestroyed() const { return testFlag(PropDestroyed); }
+    const std::string& getId() const { return m_id; }
+    void setId(const std::string& id);
+    const std::string& getSource() const { return m_source; }
+    // No style is applied by this build's toolkit; an unstyled widget's style name is empty.
+    std::string getStyleName() const { return {}; }
+    void setParent(const UIWidgetPtr& parent);
+    void setClipping(bool clipping) { setProperty(PropClipping, clipping); }
+    bool testFlag(uint64_t mask) const { return (m_flags & mask) != 0; }
+    void setProperty(uint64_t mask, bool value)
+    {
+        if (value)
+            m_flags |= mask;
+        else
+            m_flags &= ~mask;
+    }
+    bool isFirstOnStyle() const { return testFlag(PropFirstOnStyle); }
+    bool isOnHtml() const { return false; }
+
+    // Tree mutations (widget_tree).
+    void addChild(const UIWidgetPtr& child);
+    void insertChild(int32_t index, const UIWidgetPtr& child);
+    void removeChild(const UIWidgetPtr& child);
+    void removeChildByIndex(uint32_t index);
+    void removeChildren();
+    void destroyChildren();
+    void moveChildToIndex(const UIWidgetPtr& child, int32_t index);
+    void reorderChildren(const std::vector<UIWidgetPtr>& children);
+    void raiseChild(const UIWidgetPtr& child);
+    void lowerChild(const UIWidgetPtr& child);
+    void raise();
+    void lower();
+    void updateChildrenIndexStates();
+
+    // Tree lookups (widget_lookup).
+    UIWidgetPtr getParent() const { return m_parent; }
+    std::vector<UIWidgetPtr> getChildren() const { return {m_children.begin(), m_children.end()}; }
+    std::vector<UIWidgetPtr> getReverseChildren() const { return {m_children.rbegin(), m_children.rend()}; }
+    int32_t getChildCount() const { return static_cast<int32_t>(m_children.size()); }
+    bool hasChildren() const { return !m_children.empty(); }
+    bool hasChild(const UIWidgetPtr& child) const;
+    int32_t getChildIndex(const UIWidgetPtr& child = nullptr) const;
+    UIWidgetPtr getChildById(const std::string& id) const;
+    UIWidgetPtr getChildByIndex(int32_t index) const;
+    UIWidgetPtr getFirstChild() const { return getChildByIndex(1); }
+    UIWidgetPtr getLastChild() const { return m_children.empty() ? nullptr : m_children.back(); }
+    UIWidgetPtr getChildAfter(const UIWidgetPtr& relativeChild) const;
+    UIWidgetPtr getChildBefore(const UIWidgetPtr& relativeChild) const;
+    UIWidgetPtr getNextWidget() const;
+    UIWidgetPtr getPrevWidget() const;
+    UIWidgetPtr getRootParent();
+    UIWidgetPtr getChildByPos(const Point& point) const;
+    UIWidgetPtr getChildByState(int32_t state) const;
+    UIWidgetPtr getChildByStyleName(const std::string& styleName) const;
+    UIWidgetPtr getHoveredChild() const;
+    UIWidgetPtr getNearestChild(const Point& point) const;
+    UIWidgetPtr backwardsGetWidgetById(const std::string& id);
+    UIWidgetPtr recursiveGetChildById(const std::string& id) const;
+    UIWidgetPtr recursiveGetChildByPos(const Point& point, bool wantsPhantom) const;
+    UIWidgetPtr recursiveGetChildByState(int32_t state, bool wantsPhantom) const;
+    std::vector<UIWidgetPtr> recursiveGetChildren() const;
+    std::vector<UIWidgetPtr> recursiveGetChildrenByPos(const Point& point) const;
+    std::vector<UIWidgetPtr> recursiveGetChildrenByMarginPos(const Point& point) const;
+    std::vector<UIWidgetPtr> recursiveGetChildrenByState(int32_t state) const;
+    std::vector<UIWidgetPtr> recursiveGetChildrenByStyleName(const std::string& styleName) const;
+
+    // States and focus (widget_states).
+    void updateState(Fw::WidgetState state, bool value = false);
+    void updateStates();
+    bool hasState(int32_t state) const { return state != Fw::InvalidState && (m_states & static_cast<uint32_t>(state)) != 0; }
+    static Fw::WidgetState translateState(std::string_view name);
+    bool isActive() const { return hasState(Fw::ActiveState); }
+    bool isFocused() const { return hasState(Fw::FocusState); }
+    bool isPressed() const { return hasState(Fw::PressedState); }
+    bool isDisabled() const { return hasState(Fw::DisabledState); }
+    bool isChecked() const { return hasState(Fw::CheckedState); }
+    bool isOn() const { return hasState(Fw::OnState); }
+    bool isFirst() const { return hasState(Fw::FirstState); }
+    bool isMiddle() const { return hasState(Fw::MiddleState); }
+    bool isLast() const { return hasState(Fw::LastState); }
+    bool isAlternate() const { return hasState(Fw::AlternateState); }
+    bool isDragging() const { return hasState(Fw::DraggingState); }
+    bool isHidden() const { return hasState(Fw::HiddenState); }
+    bool isEnabled() const { return !isDisabled(); }
+    bool isVisible() const { return !isHidden(); }
+    bool isExplicitlyEnabled() const { return testFlag(PropEnabled); }
+    bool isExplicitlyVisible() const { return testFlag(PropVisible); }
+    bool isFocusable() const { return testFlag(PropFocusable); }
+    bool isPhantom() const { return testFlag(PropPhantom); }
+    bool isDraggable() const { return testFlag(PropDraggable); }
+    bool isHovered(bool includeChildren = false) const;
+    bool isChildHovered() const { return getHoveredChild() != nullptr; }
+
+    void focus();
+    void focusChild(const UIWidgetPtr& child, Fw::FocusReason reason);
+    void focusNextChild(Fw::FocusReason reason, bool rotate = false);
+    void focusPreviousChild(Fw::FocusReason reason, bool rotate = false);
+    UIWidgetPtr getFocusedChild() const { return m_focusedChild; }
+    Fw::FocusReason getLastFocusReason() const { return m_lastFocusReason; }
+    void setLastFocusReason(Fw::FocusReason reason) { m_lastFocusReason = reason; }
+    Fw::AutoFocusPolicy getAutoFocusPolicy() const { return m_autoFocusPolicy; }
+    void setAutoFocusPolicy(Fw::AutoFocusPolicy policy) { m_autoFocusPolicy = policy; }
+    void lock();
+    void unlock();
+    void lockChild(const UIWidgetPtr& child);
+    void unlockChild(const UIWidgetPtr& child);
+    bool isChildLocked(const UIWidgetPtr& child) const;
+    void grabKeyboard();
+    void grabMouse();
+    void ungrabKeyboard();
+    void ungrabMouse();
+
+    void setEnabled(bool enabled);
+    void setDisabled(bool disabled) { setEnabled(!disabled); }
+    void enable() { setEnabled(true); }
+    void disable() { setEnabled(false); }
+    void setVisible(bool visible);
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    void showChildren();
+    void hideChildren();
+    void setFocusable(bool focusable);
+    void setChecked(bool checked);
+    void setOn(bool on);
+    void setPhantom(bool phantom) { setProperty(PropPhantom, phantom); }
+    void setDraggable(bool draggable) { setProperty(PropDraggable, draggable); }
+    int32_t getAutoRepeatDelay() const { return m_autoRepeatDelay; }
+    void setAutoRepeatDelay(int32_t delay) { m_autoRepeatDelay = delay; }
+
+    // Listeners and sounds (widget_events).
+    void setEventListener(uint8_t events);
+    void removeEventListener(uint8_t events);
+    bool hasEventListener(uint8_t events) const { return (m_eventListeners & events) != 0; }
+    // Callbacks of the program's own code, called once when the widget is destroyed.
+    void addEventListener(const std::string& name, std::function<void()> callback);
+    void removeEventListenerByName(const std::string& name);
+    void addSound(int kind, int soundId);
+    void removeSound(int kind);
+    void setClickSound(int soundId) { addSound(ClickSound, soundId); }
+    int getSound(int kind) const;
+
+    // Geometry (widget_geometry).
+    bool setRect(const Rect& rect);
+    void move(int x, int y);
+    void resize(int width, int height) { setRect(Rect(m_rect.topLeft(), Size(width, height))); }
+    void setSize(const Size& size) { resize(size.width(), size.height()); }
+    void setX(int x) { move(x, m_rect.top()); }
+    void setY(int y) { move(m_rect.left(), y); }
+    void setPosition(const Point& position) { move(position.x, position.y); }
+    void setWidth(int width) { setRect(Rect(m_rect.left(), m_rect.top(), width, m_rect.height())); }
+    void setHeight(int height) { setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), height)); }
+    // The forms scripts reach: a CSS length text.
+    void setWidth(std::string_view length) { applyCssDimension(true, length); }
+    void setHeight(std::string_view length) { applyCssDimension(false, length); }
+    void applyCssDimension(bool isWidth, std::string_view length);
+    void setDimensionUnit(bool isWidth, CssUnit unit, int32_t number);
+    const CssLength& getWidthDimension() const { return m_width; }
+    const CssLength& getHeightDimension() const { return m_height; }
+    void bindRectToParent();
+
+    Rect getRect() const { return m_rect; }
+    Point getPosition() const { return m_rect.topLeft(); }
+    Point getCenter() const { return m_rect.center(); }
+    int getX() const { return m_rect.left(); }
+    int getY() const { return m_rect.top(); }
+    Size getSize() const { return m_rect.size(); }
+    int getWidth() const { return m_rect.width(); }
+    int getHeight() const { return m_rect.height(); }
+    Rect getMarginRect() const;
+    Rect getPaddingRect() const;
+    Rect getChildrenRect() const;
+    bool containsPoint(const Point& point) const { return m_rect.contains(point); }
+    bool containsMarginPoint(const Point& point) const { return getMarginRect().contains(point); }
+    bool containsPaddingPoint(const Point& point) const { return getPaddingRect().contains(point); }
+    bool intersects(const Rect& rect) const { return m_rect.intersects(rect); }
+    bool intersectsMargin(const Rect& rect) const { return getMarginRect().intersects(rect); }
+    bool intersectsPadding(const Rect& rect) const { return getPaddingRect().intersects(rect); }
+
+    void setMinWidth(int minWidth);
+    void setMinHeight(int minHeight);
+    void setMaxWidth(int maxWidth);
+    void setMaxHeight(int maxHeight);
+    void setMinSize(const Size& size);
+    void setMaxSize(const Size& size);
+    int getMinWidth() const { return m_minWidth; }
+    int getMinHeight() const { return m_minHeight; }
+    int getMaxWidth() const { return m_maxWidth; }
+    int getMaxHeight() const { return m_maxHeight; }
+    Size getMinSize() const { return {m_minWidth, m_minHeight}; }
+    Size getMaxSize() const { return {m_maxWidth, m_maxHeight}; }
+
+    void setMarginTop(int margin);
+    void setMarginRight(int margin);
+    void setMarginBottom(int margin);
+    void setMarginLeft(int margin);
+    void setMargin(int margin);
+    void setMarginHorizontal(int margin);
+    void setMarginVertical(int margin);
+    void setMarginTopAuto(bool automatic);
+    void setMarginBottomAuto(bool automatic);
+    int getMarginTop() const { return m_marginTop; }
+    int getMarginRight() const { return m_marginRight; }
+    int getMarginBottom() const { return m_marginBottom; }
+    int getMarginLeft() const { return m_marginLeft; }
+
+    void setPaddingTop(int padding);
+    void setPaddingRight(int padding);
+    void setPaddingBottom(int padding);
+    void setPaddingLeft(int padding);
+    void setPadding(int padding);
+    void setPaddingHorizontal(int padding);
+    void setPaddingVertical(int padding);
+    int getPaddingTop() const { return m_paddingTop; }
+    int getPaddingRight() const { return m_paddingRight; }
+    int getPaddingBottom() const { return m_paddingBottom; }
+    int getPaddingLeft() const { return m_paddingLeft; }
+
+    void setFixedSize(bool fixed);
+    bool isFixedSize() const { return testFlag(PropFixedSize); }
+    void setVirtualOffset(const Point& offset);
+    Point getVirtualOffset() const { return m_virtualOffset; }
+    Point getLastClickPosition() const { return m_lastClickPosition; }
+    bool isClipping() const { return testFlag(PropClipping); }
+
+    // Layout and anchors (widget_layout).
+    void addAnchor(Fw::AnchorEdge anchoredEdge, std::string_view hookedWidgetId, Fw::AnchorEdge hookedEdge);
+    void removeAnchor(Fw::AnchorEdge anchoredEdge);
+    void fill(std::string_view hookedWidgetId);
+    void centerIn(std::string_view hookedWidgetId);
+    void breakAnchors();
+    bool isAnchored() const;
+    void anchorToParent(uint32_t alignment);
+    std::vector<Fw::AnchorEdge> getAnchors() const;
+    Fw::AnchorEdge getAnchorType(Fw::AnchorEdge anchoredEdge) const;
+    UIAnchorLayoutPtr getAnchoredLayout() const;
+    bool hasAnchoredLayout() const { return getAnchoredLayout() != nullptr; }
+    void setLayout(const UILayoutPtr& layout);
+    UILayoutPtr getLayout() const { return m_layout; }
+    void updateLayout();
+    void updateParentLayout();
+    void disableUpdateTemporarily();
+
+    // Events. Each calls the Lua field of its name; the queries return whether the script consumed it.
+    virtual void onGeometryChange(const Rect& oldRect, const Rect& newRect);
+    virtual void onLayoutUpdate();
+    virtual void onFocusChange(bool focused, Fw::FocusReason reason);
+    virtual void onChildFocusChange(const UIWidgetPtr& focusedChild, const UIWidgetPtr& unfocusedChild,
+                                    Fw::FocusReason reason);
+    virtual void onHoverChange(bool hovered);
+    virtual void onVisibilityChange(bool visible);
+    virtual bool onDragEnter(const Point& mousePos);
+    virtual bool onDragLeave(const UIWidgetPtr& droppedWidget, const Point& mousePos);
+    virtual bool onDragMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onDrop(const UIWidgetPtr& draggedWidget, const Point& mousePos);
+    virtual bool onKeyText(const std::string& keyText);
+    virtual bool onKeyDown(uint8_t keyCode, int keyboardModifiers);
+    virtual bool onKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks);
+    virtual bool onKeyUp(uint8_t keyCode, int keyboardModifiers);
+    virtual bool onMousePress(const Point& mousePos, uint8_t button);
+    virtual bool onMouseRelease(const Point& mousePos, uint8_t button);
+    virtual bool onMouseMove(const Point& mousePos, const Point& mouseMoved);
+    virtual bool onMouseWheel(const Point& mousePos, uint8_t direction);
+    virtual bool onClick(const Point& mousePos);
+    virtual bool onDoubleClick(const Point& mousePos);
+    virtual void onTextHoverChange(const std::string& text, bool hovered);
+    virtual void onTextChange(const std::string& text, const std::string& oldText);
+    virtual void onFontChange(const std::string& font);
+
+    // Scratch mark of the statistics' widget report; no other code reads it.
+    bool getStatsMark() const { return m_statsMark; }
+    void setStatsMark(bool mark) { m_statsMark = mark; }
+
+protected:
+    // A query: calls the field without the field cache; true when its top result is true.
+    template<typename... T>
+    bool callLuaQuery(std::string_view field, const T&... args);
+
+private:
+    friend class UIManager;
+    friend class UIAnchorLayout;
+
+    void internalDestroy();
+    UIWidgetPtr asUIWidget() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
+    void renumberChildren(size_t from, size_t to);
+    void setEnabledFlag(bool enabled);
+    void applyAutoFocusRule();
+    bool isFocusEligible() const;
+    void postGeometryEvent(const Rect& oldRect);
+    void runGeometryEvent(const Rect& oldRect);
+
+    std::string m_id;
+    UIWidgetPtr m_parent;
+    std::deque<UIWidgetPtr> m_children;
+    std::string m_source;
+    int32_t m_childIndex{-1};
+    std::unordered_map<std::string, UIWidgetPtr> m_childrenById;
+    int32_t m_pendingInsertIndex{-1};
+    uint64_t m_flags{0};
+
+    uint32_t m_states{0};
+    UIWidgetPtr m_focusedChild;
+    std::deque<UIWidgetPtr> m_lockedChildren;
+    Fw::FocusReason m_lastFocusReason{Fw::ActiveFocusReason};
+    Fw::AutoFocusPolicy m_autoFocusPolicy{Fw::AutoFocusLast};
+
+    uint8_t m_eventListeners{0};
+    // In the order they were added: destruction calls them in that order.
+    std::vector<std::pair<std::string, std::function<void()>>> m_namedListeners;
+    std::unordered_map<int, int> m_sounds;
+    Timer m_clickTimer;
+    int32_t m_autoRepeatDelay{500};
+
+    Rect m_rect;
+    Point m_virtualOffset;
+    int m_minWidth{-1}, m_minHeight{-1}, m_maxWidth{-1}, m_maxHeight{-1};
+    int m_marginTop{0}, m_marginRight{0}, m_marginBottom{0}, m_marginLeft{0};
+    int m_paddingTop{0}, m_paddingRight{0}, m_paddingBottom{0}, m_paddingLeft{0};
+    bool m_marginTopAuto{false}, m_marginBottomAuto{false}, m_marginLeftAuto{false}, m_marginRightAuto{false};
+    Point m_lastClickPosition;
+
+    UILayoutPtr m_layout;
+    CssLength m_width;
+    CssLength m_height;
+
+    bool m_statsMark{false};
+};
+
+#include "lua/lua_interface.h"
+
+template<typename... T>
+bool UIWidget::callLuaQuery(std::string_view field, const T&... args)
+{
+    const int numResults = luaCallLuaField(field, args...);
+    if (numResults < 1)
+        return false;
+    const bool result = g_lua.popBoolean();
+    if (numResults > 1)
+        g_lua.pop(numResults - 1);
+    return result;
+}

@@ -1,0 +1,314 @@
+// The widget's rectangle, its size limits, margins and paddings, and the one gate every change of the
+// rectangle goes through (setRect), with its deferred geometry event.
+#include <algorithm>
+#include <limits>
+
+#include "app/platform/platform_window.h"
+#include "core/event_dispatcher.h"
+#include "ui/ui_layout.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+namespace {
+
+// Binds r into b keeping r's size; a rectangle larger than b ends at b's left and top edges.
+Rect boundInto(Rect r, const Rect& b)
+{
+    if (r.isNull() || b.isNull())
+        return r;
+    if (r.right() > b.right())
+        r.translate(b.right() - r.right(), 0);
+    if (r.bottom() > b.bottom())
+        r.translate(0, b.bottom() - r.bottom());
+    if (r.left() < b.left())
+        r.translate(b.left() - r.left(), 0);
+    if (r.top() < b.top())
+        r.translate(0, b.top() - r.top());
+    return r;
+}
+
+int clampExtent(int requested, int minimum, int maximum)
+{
+    const int upper = maximum < 0 ? std::numeric_limits<int>::max() : maximum;
+    return std::min(std::max(std::max(minimum, 0), requested), upper);
+}
+
+} // namespace
+
+bool UIWidget::setRect(const Rect& rect)
+{
+    Rect newRect = rect;
+    if (m_minWidth != -1 || m_minHeight != -1 || m_maxWidth != -1 || m_maxHeight != -1) {
+        const int width = clampExtent(rect.width(), m_minWidth, m_maxWidth);
+        const int height = clampExtent(rect.height(), m_minHeight, m_maxHeight);
+        newRect = Rect(rect.left(), rect.top(), width, height);
+    }
+    if (m_width.unit == CssUnit::Px)
+        m_width.computed = newRect.width();
+    if (m_height.unit == CssUnit::Px)
+        m_height.computed = newRect.height();
+
+    if (newRect == m_rect)
+        return false;
+    const Rect oldRect = std::exchange(m_rect, newRect);
+    updateLayout();
+    postGeometryEvent(oldRect);
+    return true;
+}
+
+void UIWidget::postGeometryEvent(const Rect& oldRect)
+{
+    if (testFlag(PropGeometryEventPending))
+        return;
+    m_flags |= PropGeometryEventPending;
+    g_dispatcher.deferEvent([self = asUIWidget(), oldRect] { self->runGeometryEvent(oldRect); });
+}
+
+void UIWidget::runGeometryEvent(const Rect& oldRect)
+{
+    m_flags &= ~PropGeometryEventPending;
+    const Rect newRect = m_rect;
+    if (newRect == oldRect)
+        return;
+    if (newRect.contains(g_window.getMousePosition()))
+        g_ui.updateHoveredWidget(false);
+    if (newRect.width() != oldRect.width())
+        callLuaField("onWidthChange", newRect.width(), oldRect.width());
+    if (newRect.height() != oldRect.height())
+        callLuaField("onHeightChange", newRect.height(), oldRect.height());
+    callLuaField("onResize", oldRect, newRect);
+    onGeometryChange(oldRect, newRect);
+}
+
+void UIWidget::move(int x, int y)
+{
+    if (x == m_rect.left() && y == m_rect.top())
+        return;
+    if (!testFlag(PropMovePending)) {
+        m_flags |= PropMovePending;
+        g_dispatcher.deferEvent([self = asUIWidget()] {
+            const Rect rect = self->m_rect;
+            // Always a change for setRect, so the layout and the geometry event follow.
+            self->m_rect = Rect();
+            self->setRect(rect);
+            self->m_flags &= ~PropMovePending;
+        });
+    }
+    m_rect.translate(x - m_rect.left(), y - m_rect.top());
+}
+
+void UIWidget::applyCssDimension(bool isWidth, std::string_view length)
+{
+    const ParsedCssLength parsed = parseCssDimension(length);
+    setDimensionUnit(isWidth, parsed.unit, parsed.number);
+}
+
+void UIWidget::setDimensionUnit(bool isWidth, CssUnit unit, int32_t number)
+{
+    CssLength& dimension = isWidth ? m_width : m_height;
+    dimension.unit = unit;
+    dimension.number = number;
+    // Automatic, content-sized and relative lengths are resolved by the document layout; fixed ones now.
+    dimension.needsResolve = unit == CssUnit::Auto || unit == CssUnit::FitContent || unit == CssUnit::Percent;
+    if (dimension.needsResolve)
+        return;
+    if (isWidth)
+        setRect(Rect(m_rect.left(), m_rect.top(), number, m_rect.height()));
+    else
+        setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), number));
+}
+
+void UIWidget::bindRectToParent()
+{
+    if (isDestroyed())
+        return;
+    Rect rect = m_rect;
+    if (m_parent)
+        rect = boundInto(rect, m_parent->getPaddingRect());
+    setRect(rect);
+}
+
+Rect UIWidget::getMarginRect() const
+{
+    return Rect(Point(m_rect.left() - m_marginLeft, m_rect.top() - m_marginTop),
+                Point(m_rect.right() + m_marginRight, m_rect.bottom() + m_marginBottom));
+}
+
+Rect UIWidget::getPaddingRect() const
+{
+    return Rect(Point(m_rect.left() + m_paddingLeft, m_rect.top() + m_paddingTop),
+                Point(m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom));
+}
+
+Rect UIWidget::getChildrenRect() const
+{
+    Rect childrenRect;
+    for (const UIWidgetPtr& child : m_children) {
+        if (!child->isExplicitlyVisible() || !child->getRect().isValid())
+            continue;
+        const Rect marginRect = child->getMarginRect();
+        childrenRect = childrenRect.isValid() ? childrenRect.united(marginRect) : marginRect;
+    }
+    const Rect paddingRect = getPaddingRect();
+    if (!childrenRect.isValid())
+        return paddingRect;
+    if (childrenRect.width() < paddingRect.width())
+        childrenRect.setWidth(paddingRect.width());
+    if (childrenRect.height() < paddingRect.height())
+        childrenRect.setHeight(paddingRect.height());
+    return childrenRect;
+}
+
+void UIWidget::setMinWidth(int minWidth)
+{
+    m_minWidth = minWidth;
+    setRect(m_rect);
+}
+
+void UIWidget::setMinHeight(int minHeight)
+{
+    m_minHeight = minHeight;
+    setRect(m_rect);
+}
+
+void UIWidget::setMaxWidth(int maxWidth)
+{
+    m_maxWidth = maxWidth;
+    setRect(m_rect);
+}
+
+void UIWidget::setMaxHeight(int maxHeight)
+{
+    m_maxHeight = maxHeight;
+    setRect(m_rect);
+}
+
+void UIWidget::setMinSize(const Size& size)
+{
+    m_minWidth = size.width();
+    m_minHeight = size.height();
+    setRect(m_rect);
+}
+
+void UIWidget::setMaxSize(const Size& size)
+{
+    m_maxWidth = size.width();
+    m_maxHeight = size.height();
+    setRect(m_rect);
+}
+
+void UIWidget::setMarginTop(int margin)
+{
+    m_marginTop = margin;
+    m_marginTopAuto = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginRight(int margin)
+{
+    m_marginRight = margin;
+    m_marginRightAuto = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginBottom(int margin)
+{
+    m_marginBottom = margin;
+    m_marginBottomAuto = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginLeft(int margin)
+{
+    m_marginLeft = margin;
+    m_marginLeftAuto = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMargin(int margin)
+{
+    m_marginTop = m_marginRight = m_marginBottom = m_marginLeft = margin;
+    m_marginTopAuto = m_marginRightAuto = m_marginBottomAuto = m_marginLeftAuto = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginHorizontal(int margin)
+{
+    m_marginLeft = m_marginRight = margin;
+    m_marginLeftAuto = m_marginRightAuto = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginVertical(int margin)
+{
+    m_marginTop = m_marginBottom = margin;
+    m_marginTopAuto = m_marginBottomAuto = false;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginTopAuto(bool automatic)
+{
+    m_marginTopAuto = automatic;
+    updateParentLayout();
+}
+
+void UIWidget::setMarginBottomAuto(bool automatic)
+{
+    m_marginBottomAuto = automatic;
+    updateParentLayout();
+}
+
+void UIWidget::setPaddingTop(int padding)
+{
+    m_paddingTop = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingRight(int padding)
+{
+    m_paddingRight = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingBottom(int padding)
+{
+    m_paddingBottom = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingLeft(int padding)
+{
+    m_paddingLeft = padding;
+    updateLayout();
+}
+
+void UIWidget::setPadding(int padding)
+{
+    m_paddingTop = m_paddingRight = m_paddingBottom = m_paddingLeft = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingHorizontal(int padding)
+{
+    m_paddingLeft = m_paddingRight = padding;
+    updateLayout();
+}
+
+void UIWidget::setPaddingVertical(int padding)
+{
+    m_paddingTop = m_paddingBottom = padding;
+    updateLayout();
+}
+
+void UIWidget::setFixedSize(bool fixed)
+{
+    setProperty(PropFixedSize, fixed);
+    updateParentLayout();
+}
+
+void UIWidget::setVirtualOffset(const Point& offset)
+{
+    m_virtualOffset = offset;
+    if (m_layout)
+        m_layout->update();
+}

@@ -1,0 +1,248 @@
+// Finding widgets in the tree: by id, position in the list, screen point, state or style name.
+#include <cmath>
+#include <limits>
+
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+bool UIWidget::hasChild(const UIWidgetPtr& child) const
+{
+    return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
+}
+
+int32_t UIWidget::getChildIndex(const UIWidgetPtr& child) const
+{
+    if (!child)
+        return m_childIndex;
+    return child->m_parent.get() == this ? child->m_childIndex : -1;
+}
+
+UIWidgetPtr UIWidget::getChildById(const std::string& id) const
+{
+    const auto it = m_childrenById.find(id);
+    return it == m_childrenById.end() ? nullptr : it->second;
+}
+
+UIWidgetPtr UIWidget::getChildByIndex(int32_t index) const
+{
+    const auto count = static_cast<int64_t>(m_children.size());
+    const int64_t position = index > 0 ? index : count + index + 1;
+    if (position < 1 || position > count)
+        return nullptr;
+    return m_children[static_cast<size_t>(position - 1)];
+}
+
+UIWidgetPtr UIWidget::getChildAfter(const UIWidgetPtr& relativeChild) const
+{
+    if (!relativeChild || relativeChild->m_childIndex < 1)
+        return nullptr;
+    return getChildByIndex(relativeChild->m_childIndex + 1);
+}
+
+UIWidgetPtr UIWidget::getChildBefore(const UIWidgetPtr& relativeChild) const
+{
+    if (!relativeChild || relativeChild->m_childIndex <= 1)
+        return nullptr;
+    return getChildByIndex(relativeChild->m_childIndex - 1);
+}
+
+UIWidgetPtr UIWidget::getNextWidget() const
+{
+    if (!m_parent || m_childIndex >= m_parent->getChildCount() || m_childIndex < 1)
+        return nullptr;
+    return m_parent->getChildByIndex(m_childIndex + 1);
+}
+
+UIWidgetPtr UIWidget::getPrevWidget() const
+{
+    if (!m_parent || m_childIndex < 2)
+        return nullptr;
+    return m_parent->getChildByIndex(m_childIndex - 1);
+}
+
+UIWidgetPtr UIWidget::getRootParent()
+{
+    UIWidgetPtr widget = asUIWidget();
+    while (widget->m_parent)
+        widget = widget->m_parent;
+    return widget;
+}
+
+UIWidgetPtr UIWidget::getChildByPos(const Point& point) const
+{
+    if (!containsPaddingPoint(point))
+        return nullptr;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if (child->isExplicitlyVisible() && child->containsPoint(point))
+            return child;
+    }
+    return nullptr;
+}
+
+UIWidgetPtr UIWidget::getChildByState(int32_t state) const
+{
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        if ((*it)->hasState(state))
+            return *it;
+    }
+    return nullptr;
+}
+
+UIWidgetPtr UIWidget::getChildByStyleName(const std::string& styleName) const
+{
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        if ((*it)->getStyleName() == styleName)
+            return *it;
+    }
+    return nullptr;
+}
+
+UIWidgetPtr UIWidget::getHoveredChild() const
+{
+    const UIWidgetPtr hovered = g_ui.getHoveredWidget();
+    return hovered ? getChildById(hovered->getId()) : nullptr;
+}
+
+UIWidgetPtr UIWidget::getNearestChild(const Point& point) const
+{
+    UIWidgetPtr nearest;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const UIWidgetPtr& child : m_children) {
+        if (!child->isExplicitlyVisible())
+            continue;
+        const Rect rect = child->getRect();
+        const int dx = (rect.left() + rect.right()) / 2 - point.x;
+        const int dy = (rect.top() + rect.bottom()) / 2 - point.y;
+        const float distance = std::sqrt(static_cast<float>(dx) * static_cast<float>(dx) +
+                                         static_cast<float>(dy) * static_cast<float>(dy));
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            nearest = child;
+        }
+    }
+    return nearest;
+}
+
+UIWidgetPtr UIWidget::backwardsGetWidgetById(const std::string& id)
+{
+    for (UIWidget* widget = this; widget; widget = widget->m_parent.get()) {
+        if (UIWidgetPtr found = widget->getChildById(id))
+            return found;
+    }
+    return nullptr;
+}
+
+UIWidgetPtr UIWidget::recursiveGetChildById(const std::string& id) const
+{
+    if (UIWidgetPtr found = getChildById(id))
+        return found;
+    for (const UIWidgetPtr& child : m_children) {
+        if (UIWidgetPtr found = child->recursiveGetChildById(id))
+            return found;
+    }
+    return nullptr;
+}
+
+UIWidgetPtr UIWidget::recursiveGetChildByPos(const Point& point, bool wantsPhantom) const
+{
+    if (isClipping() && !containsPaddingPoint(point))
+        return nullptr;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if (!child->isExplicitlyVisible())
+            continue;
+        if (UIWidgetPtr found = child->recursiveGetChildByPos(point, wantsPhantom))
+            return found;
+        if (child->containsPoint(point) && (wantsPhantom || !child->isPhantom()))
+            return child;
+    }
+    return nullptr;
+}
+
+UIWidgetPtr UIWidget::recursiveGetChildByState(int32_t state, bool wantsPhantom) const
+{
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if (!child->hasState(state))
+            continue;
+        if (UIWidgetPtr found = child->recursiveGetChildByState(state, wantsPhantom))
+            return found;
+        if (wantsPhantom || !child->isPhantom())
+            return child;
+    }
+    return nullptr;
+}
+
+std::vector<UIWidgetPtr> UIWidget::recursiveGetChildren() const
+{
+    std::vector<UIWidgetPtr> widgets;
+    for (const UIWidgetPtr& child : m_children) {
+        auto descendants = child->recursiveGetChildren();
+        widgets.insert(widgets.end(), descendants.begin(), descendants.end());
+        widgets.push_back(child);
+    }
+    return widgets;
+}
+
+std::vector<UIWidgetPtr> UIWidget::recursiveGetChildrenByPos(const Point& point) const
+{
+    std::vector<UIWidgetPtr> widgets;
+    if (isClipping() && !containsPaddingPoint(point))
+        return widgets;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if (!child->isExplicitlyVisible())
+            continue;
+        auto found = child->recursiveGetChildrenByPos(point);
+        widgets.insert(widgets.end(), found.begin(), found.end());
+        if (child->containsPoint(point))
+            widgets.push_back(child);
+    }
+    return widgets;
+}
+
+std::vector<UIWidgetPtr> UIWidget::recursiveGetChildrenByMarginPos(const Point& point) const
+{
+    std::vector<UIWidgetPtr> widgets;
+    if (isClipping() && !containsPaddingPoint(point))
+        return widgets;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if (!child->isExplicitlyVisible())
+            continue;
+        auto found = child->recursiveGetChildrenByMarginPos(point);
+        widgets.insert(widgets.end(), found.begin(), found.end());
+        if (child->containsMarginPoint(point))
+            widgets.push_back(child);
+    }
+    return widgets;
+}
+
+std::vector<UIWidgetPtr> UIWidget::recursiveGetChildrenByState(int32_t state) const
+{
+    std::vector<UIWidgetPtr> widgets;
+    if (state == Fw::InvalidState)
+        return widgets;
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        const UIWidgetPtr& child = *it;
+        if (!child->hasState(state))
+            continue;
+        auto found = child->recursiveGetChildrenByState(state);
+        widgets.insert(widgets.end(), found.begin(), found.end());
+        widgets.push_back(child);
+    }
+    return widgets;
+}
+
+std::vector<UIWidgetPtr> UIWidget::recursiveGetChildrenByStyleName(const std::string& styleName) const
+{
+    std::vector<UIWidgetPtr> widgets;
+    for (const UIWidgetPtr& child : m_children) {
+        if (child->getStyleName() == styleName)
+            widgets.push_back(child);
+        auto found = child->recursiveGetChildrenByStyleName(styleName);
+        widgets.insert(widgets.end(), found.begin(), found.end());
+    }
+    return widgets;
+}
