@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "client/map/map.h"
 #include "client/world/game.h"
 #include "core/clock.h"
 #include "core/logger.h"
@@ -46,6 +47,8 @@ Light Thing::getLight() const
 bool Thing::hasLight() const { return typeFlag(&ThingType::hasLight); }
 
 bool Thing::isContainer() const { return typeFlag(&ThingType::isContainer); }
+
+std::shared_ptr<Tile> Thing::getTile() const { return g_map.getTile(m_position); }
 
 int Thing::getStackPos()
 {

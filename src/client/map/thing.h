@@ -16,6 +16,8 @@
 #include "core/point.h"
 #include "core/timer.h"
 
+class Tile;
+
 class Thing : public AttachableObject
 {
 public:
@@ -53,6 +55,9 @@ public:
 
     // The raw type of the id in the subclass's category; null when there is none.
     virtual ThingType* getThingType() const = 0;
+
+    // The map's tile at the thing's position; null off the map (containers, inventory).
+    std::shared_ptr<Tile> getTile() const;
 
     // The slot of a thing in a container or inventory (x = 65535, item only), else the stack position the
     // tile gave; -1, logged, when there is neither.
