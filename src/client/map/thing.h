@@ -59,6 +59,9 @@ public:
     // The map's tile at the thing's position; null off the map (containers, inventory).
     std::shared_ptr<Tile> getTile() const;
 
+    // The open container that holds the thing; none while the session tracks no containers.
+    LuaObjectPtr getParentContainer() const { return nullptr; }
+
     // The slot of a thing in a container or inventory (x = 65535, item only), else the stack position the
     // tile gave; -1, logged, when there is neither.
     int getStackPos();
