@@ -168,8 +168,11 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     }
     addFlagsOf(thing);
 
-    if (count > g_gameConfig.getTileMaxThings())
-        removeThing(m_things[g_gameConfig.getTileMaxThings()]);
+    if (count > g_gameConfig.getTileMaxThings()) {
+        // A copy: removal erases the stack's own pointer.
+        const ThingPtr dropped = m_things[g_gameConfig.getTileMaxThings()];
+        removeThing(dropped);
+    }
 
     renumber();
     thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
@@ -226,8 +229,10 @@ void Tile::clean()
         g_dispatcher.scheduleEvent([tile] { g_map.removeForegroundTile(tile); }, g_game.getServerBeat());
     }
     unselect();
-    while (!m_things.empty())
-        removeThing(m_things.front());
+    while (!m_things.empty()) {
+        const ThingPtr thing = m_things.front();
+        removeThing(thing);
+    }
     m_drawAfterTiles.clear();
     m_flags = 0;
     m_firstCreature = m_lastCreature = -1;

@@ -83,6 +83,7 @@ protected:
     {
         WorkDirTest::SetUp();
         g_dispatcher.init(1);
+        g_mapTextDispatcher.init(1);
         g_lua.registerClass<AttachedEffect>();
         g_lua.registerClass<AttachableObject>();
         g_lua.registerClass<Thing, AttachableObject>();
