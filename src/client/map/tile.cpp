@@ -20,57 +20,65 @@ constexpr uint16_t GroundSpeedWithoutGround = 100;
 // Servers that report corpses drawn flat need no corpse bookkeeping.
 constexpr Vtr::GameFeature GameMapDontCorrectCorpse = 81;
 
+// Asks the type directly: this runs for every thing of a stack on each removal.
 uint32_t flagsOf(const ThingPtr& thing, bool elevatedBefore)
 {
-    uint32_t flags = 0;
     const ThingType* type = thing->getThingType();
     const bool creature = thing->isCreature();
-    const bool item = thing->isItem();
     if (!type)
-        return TileNotSingleDimension | (creature ? TileHasCreature : 0) | (thing->isCommon() ? TileHasCommonItem : 0);
+        return TileNotSingleDimension | (creature ? TileHasCreature : TileHasCommonItem);
 
-    if (item && type->isFullGround())
-        flags |= TileFullGround;
-    if (item && type->isNotWalkable())
-        flags |= TileNotWalkable;
-    if (item && type->isNotPathable())
-        flags |= TileNotPathable;
-    if (type->getWidth() != 1 || type->getHeight() != 1 || type->hasElevation() || type->hasDisplacement())
+    const bool item = thing->isItem();
+    const int width = type->getWidth();
+    const int height = type->getHeight();
+    const bool stackLayer = !creature && (type->isGround() || type->isGroundBorder() || type->isOnBottom() || type->isOnTop());
+    uint32_t flags = 0;
+    if (item) {
+        if (type->isFullGround())
+            flags |= TileFullGround;
+        if (type->isNotWalkable())
+            flags |= TileNotWalkable;
+        if (type->isNotPathable())
+            flags |= TileNotPathable;
+        if (type->blockProjectile())
+            flags |= TileBlockProjectile;
+        if (width > 1 && height > 1)
+            flags |= TileWideAndTall;
+    }
+    if (width != 1 || height != 1 || type->hasElevation() || type->hasDisplacement())
         flags |= TileNotSingleDimension;
-    if (item && type->blockProjectile())
-        flags |= TileBlockProjectile;
     if (type->hasDisplacement())
         flags |= TileHasDisplacement;
-    if (thing->hasLight())
+    if (creature ? thing->hasLight() : type->hasLight())
         flags |= TileHasLight;
-    if (type->getHeight() > 1)
+    if (height > 1)
         flags |= TileTall;
-    if (type->getWidth() > 1)
+    if (width > 1)
         flags |= TileWide;
-    if (type->getHeight() > 2)
+    if (height > 2)
         flags |= TileVeryTall;
-    if (type->getWidth() > 2)
+    if (width > 2)
         flags |= TileVeryWide;
-    if (item && type->getWidth() > 1 && type->getHeight() > 1)
-        flags |= TileWideAndTall;
     if (creature)
         flags |= TileHasCreature;
-    if (thing->isCommon())
+    else if (!stackLayer)
         flags |= TileHasCommonItem;
-    if (!creature && type->isOnTop())
-        flags |= TileHasTopItem;
-    if (!creature && type->isOnBottom()) {
-        flags |= TileHasBottomItem;
-        if (type->isHookEast())
-            flags |= TileHookEast;
-        if (type->isHookSouth())
-            flags |= TileHookSouth;
-    }
-    if (!creature && type->isGroundBorder()) {
-        if (type->getWidth() == 1 && type->getHeight() == 1)
-            flags |= TileSingleBorder;
-        if (type->getWidth() + type->getHeight() == 4)
-            flags |= TileLargeBorder;
+    if (!creature) {
+        if (type->isOnTop())
+            flags |= TileHasTopItem;
+        if (type->isOnBottom()) {
+            flags |= TileHasBottomItem;
+            if (type->isHookEast())
+                flags |= TileHookEast;
+            if (type->isHookSouth())
+                flags |= TileHookSouth;
+        }
+        if (type->isGroundBorder()) {
+            if (width == 1 && height == 1)
+                flags |= TileSingleBorder;
+            if (width + height == 4)
+                flags |= TileLargeBorder;
+        }
     }
     if (elevatedBefore)
         flags |= TileElevatedBelow;
