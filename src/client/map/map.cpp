@@ -65,7 +65,7 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos
     if (thing->isEffect() && !m_floatingEffects && !tile->getGround())
         return;
     tile->addThing(thing, stackPos);
-    notifyTileUpdate(position, thing, TileUpdate::Added);
+    notifyTileUpdate(position, thing, TileUpdate::Added, tile);
 }
 
 bool Map::removeThing(const ThingPtr& thing)
@@ -88,7 +88,7 @@ bool Map::removeThing(const ThingPtr& thing)
     const TilePtr tile = thing->getTile();
     if (!tile || !tile->removeThing(thing))
         return false;
-    notifyTileUpdate(thing->getPosition(), thing, TileUpdate::Removed);
+    notifyTileUpdate(thing->getPosition(), thing, TileUpdate::Removed, tile);
     return true;
 }
 
@@ -313,12 +313,18 @@ void Map::refreshViews()
 
 void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation)
 {
+    notifyTileUpdate(position, thing, operation, getTile(position));
+}
+
+void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation,
+                           const TilePtr& tile)
+{
     if (!position.isValid())
         return;
     for (const auto& view : m_mapViews)
         view->onTileUpdate(position, thing, operation);
     if (thing && thing->isItem())
-        g_minimap.updateTile(position, getTile(position));
+        g_minimap.updateTile(position, tile);
 }
 
 void Map::addForegroundTile(const TilePtr& tile)

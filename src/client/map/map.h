@@ -127,7 +127,8 @@ private:
         return static_cast<size_t>(position.x % BlockSize + (position.y % BlockSize) * BlockSize);
     }
     bool isValidTilePosition(const Position& position) const;
-    void updateMinimap(const Position& position, const TilePtr& tile);
+    // The views' hook and, for items, the minimap record of the tile the caller already holds.
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation, const TilePtr& tile);
     void removeUnawareStaticTexts();
 
     std::vector<Floor> m_floors;

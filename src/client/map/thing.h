@@ -71,6 +71,7 @@ public:
 
     // Colour names or notations; the overlay is on while the colour is not white.
     void setMarked(std::string_view color);
+    void setMarkedColor(const Color& color) { m_markedColor = color; }
     bool isMarked() const { return m_markedColor != Color::white; }
     void setHighlight(std::string_view color);
     bool isHighlighted() const { return m_highlightColor != Color::white; }

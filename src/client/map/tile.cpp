@@ -101,6 +101,8 @@ uint8_t addElevation(uint8_t elevation, const ThingPtr& thing)
     return static_cast<uint8_t>(std::min<int>(sum, g_gameConfig.getTileMaxElevation()));
 }
 
+const Color SelectedColor(255, 255, 0);
+
 bool optimizingEffects() { return g_app.isForcingEffectOptimization() || isApplicationOptimizing(); }
 
 } // namespace
@@ -212,7 +214,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     m_things.erase(it);
     m_selectedThing.reset();
     thing->setStackPos(-1);
-    thing->setMarked("white");
+    thing->setMarkedColor(Color::white);
 
     rebuildFlags();
     renumber();
@@ -591,10 +593,7 @@ void Tile::markSelected(bool marked)
 {
     if (!m_selectedThing)
         return;
-    if (marked)
-        m_selectedThing->setMarked("yellow");
-    else
-        m_selectedThing->setMarked("white");
+    m_selectedThing->setMarkedColor(marked ? SelectedColor : Color::white);
 }
 
 void Tile::recomputeSelection(bool force)
