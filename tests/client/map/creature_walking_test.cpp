@@ -176,3 +176,47 @@ TEST_F(WalkingTest, TurnsWaitForTheEndOfTheStep)
     walker->terminateWalk();
     EXPECT_EQ(walker->getDirection(), Vtr::West);
 }
+
+TEST_F(WalkingTest, StaticWalkingAnimatesInPlaceUntilStopped)
+{
+    walker->setStaticWalking(400);
+    EXPECT_EQ(walker->getWalkAnimationPhase(), 0);
+    // Three phases count as two without enhanced animations: a frame lasts 400 / 2 ms.
+    advance(200);
+    g_dispatcher.poll();
+    EXPECT_EQ(walker->getWalkAnimationPhase(), 1);
+    advance(200);
+    g_dispatcher.poll();
+    EXPECT_EQ(walker->getWalkAnimationPhase(), 2);
+    advance(200);
+    g_dispatcher.poll();
+    EXPECT_EQ(walker->getWalkAnimationPhase(), 1);
+
+    walker->setStaticWalking(0);
+    EXPECT_EQ(walker->getWalkAnimationPhase(), 0);
+    advance(200);
+    g_dispatcher.poll();
+    EXPECT_EQ(walker->getWalkAnimationPhase(), 0);
+}
+
+TEST_F(WalkingTest, AJumpRisesToItsHeightAndLandsOnce)
+{
+    walker->jump(32, 1000);
+    EXPECT_EQ(walker->getJumpOffset(), Point(0, 0));
+    for (int i = 0; i < 100 && g_clock.millis() < 100500; ++i) {
+        advance(5);
+        g_dispatcher.poll();
+    }
+    EXPECT_NEAR(walker->getJumpOffset().y, 32, 1);
+    // In the air a second jump is ignored.
+    walker->jump(64, 1000);
+    int highest = 0;
+    for (int i = 0; i < 200 && walker->getJumpOffset() != Point(0, 0); ++i) {
+        advance(5);
+        g_dispatcher.poll();
+        highest = std::max(highest, walker->getJumpOffset().y);
+    }
+    EXPECT_LE(highest, 32);
+    EXPECT_EQ(walker->getJumpOffset(), Point(0, 0));
+    EXPECT_GT(g_clock.millis(), 100900);
+}
