@@ -63,12 +63,16 @@ Creature::~Creature()
 {
     g_stats.removeCreature();
     // Pending events hold the creature; whatever is left belongs to nobody now.
-    if (m_walkUpdateEvent)
-        m_walkUpdateEvent->cancel();
-    if (m_walkFinishAnimEvent)
-        m_walkFinishAnimEvent->cancel();
-    if (m_disappearEvent)
-        m_disappearEvent->cancel();
+    cancelEvent(m_walkUpdateEvent);
+    cancelEvent(m_walkFinishAnimEvent);
+    cancelEvent(m_disappearEvent);
+}
+
+void Creature::cancelEvent(std::weak_ptr<Event>& event)
+{
+    if (const auto pending = event.lock())
+        pending->cancel();
+    event.reset();
 }
 
 ThingType* Creature::getThingType() const
@@ -145,10 +149,7 @@ void Creature::onPositionChange(const Position& newPosition, const Position& old
 
 void Creature::onAppear()
 {
-    if (m_disappearEvent) {
-        m_disappearEvent->cancel();
-        m_disappearEvent.reset();
-    }
+    cancelEvent(m_disappearEvent);
     if (m_cameraFollowing && m_oldPosition != m_position)
         g_map.refreshViews();
 
@@ -172,8 +173,7 @@ void Creature::onAppear()
 
 void Creature::onDisappear()
 {
-    if (m_disappearEvent)
-        m_disappearEvent->cancel();
+    cancelEvent(m_disappearEvent);
     m_oldPosition = m_position;
     const auto creature = self();
     m_disappearEvent = g_dispatcher.addEvent([creature] {

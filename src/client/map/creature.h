@@ -188,7 +188,8 @@ protected:
     void updateWalkingTile();
     void updateJump();
     void updateShield();
-    void cancelWalkUpdate();
+    void cancelWalkUpdate() { cancelEvent(m_walkUpdateEvent); }
+    static void cancelEvent(std::weak_ptr<Event>& event);
     bool isDiagonalStep() const;
     CreaturePtr self() { return std::static_pointer_cast<Creature>(asLuaObject()); }
 
@@ -226,10 +227,12 @@ protected:
     TexturePtr m_typeTexture;
     TexturePtr m_iconTexture;
     TexturePtr m_typingIconTexture;
-    // The pending walk update: scheduled, posted (camera following) or the repeating static walk.
-    EventPtr m_walkUpdateEvent;
-    ScheduledEventPtr m_walkFinishAnimEvent;
-    EventPtr m_disappearEvent;
+    // Pending events, held weakly: each holds the creature, and a dispatcher that drops an event unrun must
+    // not leave the two holding each other. The walk update is scheduled, posted (camera following) or the
+    // repeating static walk.
+    std::weak_ptr<Event> m_walkUpdateEvent;
+    std::weak_ptr<Event> m_walkFinishAnimEvent;
+    std::weak_ptr<Event> m_disappearEvent;
     std::string m_name;
     std::string m_nameShader;
     StepCache m_stepCache;

@@ -136,10 +136,7 @@ void Creature::walk(const Position& from, const Position& to)
     m_walkTimer.restart();
     m_walkedPixels = 0;
     m_walkTurnDirection = Vtr::InvalidDirection;
-    if (m_walkFinishAnimEvent) {
-        m_walkFinishAnimEvent->cancel();
-        m_walkFinishAnimEvent.reset();
-    }
+    cancelEvent(m_walkFinishAnimEvent);
     nextWalkUpdate();
 }
 
@@ -147,14 +144,6 @@ void Creature::stopWalk()
 {
     if (m_walking)
         terminateWalk();
-}
-
-void Creature::cancelWalkUpdate()
-{
-    if (m_walkUpdateEvent) {
-        m_walkUpdateEvent->cancel();
-        m_walkUpdateEvent.reset();
-    }
 }
 
 void Creature::nextWalkUpdate()
