@@ -97,17 +97,19 @@ void LuaObject::callLuaField(std::string_view field, const T&... args)
         warnCallOutsideLuaThread(field);
         return;
     }
-    const auto it = m_fieldCache.find(field);
-    const bool cached = it != m_fieldCache.end();
+    FieldCache& cache = fieldCache();
+    const auto it = cache.find(field);
+    const bool cached = it != cache.end();
     if (cached && !it->second)
         return;
-    // The cache below belongs to this object, which the handler may release.
+    // The object and its cache stay alive while the handler runs, even if it releases them.
     const auto self = weak_from_this().lock();
+    const auto keptCache = m_fieldCache;
     const int numResults = luaCallLuaField(field, args...);
     if (numResults > 0)
         g_lua.pop(numResults);
     if (!cached)
-        m_fieldCache.try_emplace(std::string(field), numResults >= 0);
+        keptCache->try_emplace(std::string(field), numResults >= 0);
 }
 
 template<typename R, typename... T>

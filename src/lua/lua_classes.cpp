@@ -162,7 +162,7 @@ int LuaInterface::luaObjectSetEvent(LuaInterface* lua)
     const std::string_view key = keyText(L);
 
     if (object && key.size() > 1 && key.starts_with("on"))
-        object->m_fieldCache.insert_or_assign(std::string(key), true);
+        object->fieldCache().insert_or_assign(std::string(key), true);
 
     pushPrefixed(L, "set_", key);
     pushMetatableEntry(L, "fieldmethods");

@@ -49,8 +49,8 @@ void LuaObject::shareLuaFieldsTable(LuaObject& source)
     if (!m_fieldsTable && m_pushedWithoutFields)
         g_lua.useFullIndexFor(*this);
     m_fieldsTable = source.m_fieldsTable;
-    m_fieldCache.clear();
-    source.m_fieldCache.clear();
+    source.fieldCache().clear();
+    m_fieldCache = source.m_fieldCache;
 }
 
 void LuaObject::setLuaField(std::string_view key)
@@ -70,7 +70,17 @@ void LuaObject::clearLuaField(std::string_view key)
 
 void LuaObject::releaseLuaFieldsTable()
 {
+    // The cache described the shared table; a table of its own starts with a cache of its own.
+    if (m_fieldCache && m_fieldCache.use_count() > 1)
+        m_fieldCache.reset();
     m_fieldsTable.reset();
+}
+
+LuaObject::FieldCache& LuaObject::fieldCache()
+{
+    if (!m_fieldCache)
+        m_fieldCache = std::make_shared<FieldCache>();
+    return *m_fieldCache;
 }
 
 std::string LuaObject::getClassName() const

@@ -44,7 +44,7 @@ public:
     // Registry reference of the fields table, -1 while there is none.
     int getLuaFieldsTableRef() const { return m_fieldsTable ? m_fieldsTable->ref : -1; }
     // Makes this object use the fields table of `source` (made there first when missing), so that fields
-    // set on either are seen by both. Each object keeps its own field cache, which starts over here.
+    // set on either are seen by both. The field cache is shared with it too and starts over here.
     void shareLuaFieldsTable(LuaObject& source);
 
     // The Lua class name of the object's dynamic type.
@@ -85,8 +85,10 @@ private:
     std::shared_ptr<FieldsTable> m_fieldsTable;
     // Pushed at least once without a fields table, so userdata whose lookups skip the fields may exist.
     bool m_pushedWithoutFields{false};
-    // Field name -> true: call it; false: known missing, skip.
-    FieldCache m_fieldCache;
+    // Field name -> true: call it; false: known missing, skip. Shared by the objects sharing one fields
+    // table, so a handler set through any of them reaches all; made on first use.
+    std::shared_ptr<FieldCache> m_fieldCache;
+    FieldCache& fieldCache();
 };
 
 using LuaObjectPtr = std::shared_ptr<LuaObject>;

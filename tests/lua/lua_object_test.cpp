@@ -137,6 +137,29 @@ TEST_F(LuaObjects, OnKeysAssignedByScriptsMarkTheFieldPresent)
     EXPECT_EQ(calls, 3);
 }
 
+TEST_F(LuaObjects, AHandlerAddedOnOneSharerIsSeenByEveryOther)
+{
+    int calls = 0;
+    g_lua.bindGlobalFunction("count", [&calls] { ++calls; });
+    auto sibling = std::make_shared<LuaTestBox>();
+    sibling->shareLuaFieldsTable(*m_box);
+    setGlobal("sibling", sibling);
+
+    // Both miss the handler first, so both remember it as absent.
+    m_box->callLuaField("onPing");
+    sibling->callLuaField("onPing");
+
+    run("box.onPing = count");
+    m_box->callLuaField("onPing");
+    sibling->callLuaField("onPing");
+    EXPECT_EQ(calls, 2);
+
+    m_box->callLuaField("onPong");
+    run("sibling.onPong = count");
+    m_box->callLuaField("onPong");
+    EXPECT_EQ(calls, 3);
+}
+
 TEST_F(LuaObjects, FieldsTableFromNativeCode)
 {
     EXPECT_TRUE(eval<bool>("LuaObject.getFieldsTable(box) == nil"));

@@ -1,5 +1,7 @@
 #include "client/api/client.h"
 
+#include "client/map/map.h"
+#include "client/map/minimap.h"
 #include "client/things/sprite_appearances.h"
 #include "client/things/sprite_manager.h"
 #include "client/things/thing_type_manager.h"
@@ -11,12 +13,16 @@ void Client::init()
 {
     registerLuaFunctions();
     g_gameConfig.load();
+    g_map.init();
+    g_minimap.init();
     g_spriteAppearances.reserveSheets();
     g_things.resetThingTypes();
 }
 
 void Client::terminate()
 {
+    g_map.clean();
+    g_minimap.clean();
     g_things.clearCategories();
     g_sprites.unload();
     g_spriteAppearances.unload();

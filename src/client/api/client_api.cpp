@@ -11,16 +11,18 @@ void Client::registerLuaFunctions()
     registerSpriteAppearances();
     // setDrawViewportEdge, isDrawingViewportEdge
     registerMap();
-    // g_minimap, g_satelliteMap
+    registerMinimap();
+    // g_satelliteMap
     registerGame();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();
-    // g_paperdolls, getOutfitColor, getAngleFromPos, getDirectionFromPos
+    // g_paperdolls
+    registerWorldGlobals();
     // ProtocolGame, Container
     registerAttachableObjectClass();
     registerThingClass();
-    // Creature
+    registerCreatureClass();
     registerThingTypeClass();
     registerItemClass();
     registerEffectClass();
@@ -29,5 +31,8 @@ void Client::registerLuaFunctions()
     // Paperdoll
     registerStaticTextClass();
     registerAnimatedTextClass();
+    registerPlayerClasses();
+    // LocalPlayer
+    registerTileClass();
     // the rest of the game classes and widgets
 }

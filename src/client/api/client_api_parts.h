@@ -23,6 +23,7 @@ void registerClientObject();
 
 // map_api.cpp
 void registerMap();
+void registerMinimap();
 void registerStaticTextClass();
 void registerAnimatedTextClass();
 
@@ -32,5 +33,11 @@ void registerThingClass();
 void registerItemClass();
 void registerEffectClass();
 void registerMissileClass();
+
+// world_api.cpp
+void registerWorldGlobals();
+void registerCreatureClass();
+void registerPlayerClasses();
+void registerTileClass();
 
 } // namespace clientapi

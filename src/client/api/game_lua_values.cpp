@@ -1,35 +1,5 @@
 #include "client/api/game_lua_values.h"
 
-int push_luavalue(const Position& position)
-{
-    if (position == Position()) {
-        g_lua.pushNil();
-        return 1;
-    }
-    g_lua.createTable(0, 3);
-    g_lua.pushInteger(position.x);
-    g_lua.setField("x");
-    g_lua.pushInteger(position.y);
-    g_lua.setField("y");
-    g_lua.pushInteger(position.z);
-    g_lua.setField("z");
-    return 1;
-}
-
-bool luavalue_cast(int index, Position& out)
-{
-    if (!g_lua.isTable(index))
-        return false;
-    // Each read pushes one value and pops it, so a relative index stays valid.
-    g_lua.getField("x", index);
-    out.x = static_cast<int32_t>(g_lua.popInteger());
-    g_lua.getField("y", index);
-    out.y = static_cast<int32_t>(g_lua.popInteger());
-    g_lua.getField("z", index);
-    out.z = static_cast<uint8_t>(g_lua.popInteger());
-    return true;
-}
-
 int push_luavalue(const Light& light)
 {
     g_lua.createTable(0, 2);

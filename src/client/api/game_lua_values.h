@@ -5,11 +5,9 @@
 
 #include "client/things/thing_type_values.h"
 #include "client/world/position.h"
+#include "client/world/world_lua_values.h"
 #include "lua/lua_interface.h"
 
-// Positions as {x, y, z}; the invalid position pushes nil. Only a table reads as a position.
-int push_luavalue(const Position& position);
-bool luavalue_cast(int index, Position& out);
 int push_luavalue(const Light& light);
 // Only a table reads as a light; missing keys read as 0.
 bool luavalue_cast(int index, Light& out);

@@ -12,6 +12,7 @@
 
 #include "client/things/thing_type.h"
 #include "client/world/game_enums.h"
+#include "client/world/outfit.h"
 #include "client/world/position.h"
 #include "core/point.h"
 #include "core/size.h"
@@ -57,6 +58,9 @@ public:
     bool isTransform() const { return m_transform; }
     void setTransform(bool transform) { m_transform = transform; }
     bool isDisabledWalkAnimation() const { return m_disableWalkAnimation; }
+    // The owner's outfit from before a transforming effect changed it; category none while unset.
+    const Outfit& getSavedOutfit() const { return m_savedOutfit; }
+    void setSavedOutfit(const Outfit& outfit) { m_savedOutfit = outfit; }
     void setDisableWalkAnimation(bool disable) { m_disableWalkAnimation = disable; }
     bool isPermanent() const { return m_permanent; }
     void setPermanent(bool permanent) { m_permanent = permanent; }
@@ -136,6 +140,7 @@ private:
     uint32_t m_frame{0};
     bool m_hideOwner{false};
     bool m_transform{false};
+    Outfit m_savedOutfit;
     bool m_canDrawOnUI{true};
     bool m_disableWalkAnimation{false};
     bool m_permanent{false};

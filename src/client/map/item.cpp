@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "client/map/map.h"
+#include "client/map/tile.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
@@ -133,7 +135,12 @@ void Item::updatePatterns()
         return;
     }
     if (type->isHangable()) {
-        // Hooks are a tile's flags: without tiles the hangable item keeps pattern 0.
+        if (const TilePtr tile = getTile()) {
+            if (tile->hasFlag(TileHookSouth))
+                m_patternX = px >= 2 ? 1 : 0;
+            else if (tile->hasFlag(TileHookEast))
+                m_patternX = px >= 3 ? 2 : 0;
+        }
         return;
     }
     if (type->isSplash() || type->isFluidContainer()) {

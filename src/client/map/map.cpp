@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "client/map/creature.h"
+#include "client/map/item.h"
+#include "client/map/minimap.h"
+#include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/event_dispatcher.h"
+#include "lua/lua_interface.h"
 
 Map g_map;
 
@@ -10,6 +16,10 @@ namespace {
 
 // Pixels between stacked animated texts.
 constexpr int AnimatedTextStep = 12;
+// Servers that keep every tile the client was sent.
+constexpr Vtr::GameFeature GameKeepUnawareTiles = 72;
+// Servers that describe four times the view around the player.
+constexpr Vtr::GameFeature GameMapCache = 125;
 
 template<typename T>
 bool removeFrom(std::vector<T>& list, const T& item)
@@ -23,7 +33,311 @@ bool removeFrom(std::vector<T>& list, const T& item)
 
 } // namespace
 
-bool Map::removeThing(const ThingPtr& thing) { return false; }
+void Map::init()
+{
+    m_floors.clear();
+    m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
+    resetAwareRange();
+}
+
+bool Map::isValidTilePosition(const Position& position) const
+{
+    return position.isValid() && position.z < m_floors.size();
+}
+
+void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos)
+{
+    if (!thing || (thing->isItem() && thing->getId() == 0))
+        return;
+
+    if (thing->isMissile()) {
+        if (!isValidTilePosition(position))
+            return;
+        m_floors[position.z].missiles.push_back(std::static_pointer_cast<Missile>(thing));
+        thing->setPosition(position, 0);
+        thing->onAppear();
+        return;
+    }
+
+    const TilePtr tile = getOrCreateTile(position);
+    if (!tile)
+        return;
+    if (thing->isEffect() && !m_floatingEffects && !tile->getGround())
+        return;
+    tile->addThing(thing, stackPos);
+    notifyTileUpdate(position, thing, TileUpdate::Added, tile);
+}
+
+bool Map::removeThing(const ThingPtr& thing)
+{
+    if (!thing)
+        return false;
+
+    if (thing->isMissile()) {
+        const Position position = thing->getPosition();
+        if (!isValidTilePosition(position))
+            return false;
+        auto& missiles = m_floors[position.z].missiles;
+        const auto it = std::find(missiles.begin(), missiles.end(), thing);
+        if (it == missiles.end())
+            return false;
+        missiles.erase(it);
+        return true;
+    }
+
+    const TilePtr tile = thing->getTile();
+    if (!tile || !tile->removeThing(thing))
+        return false;
+    notifyTileUpdate(thing->getPosition(), thing, TileUpdate::Removed, tile);
+    return true;
+}
+
+bool Map::removeThingByPos(const Position& position, int stackPos)
+{
+    const TilePtr tile = getTile(position);
+    return tile && removeThing(tile->getThing(stackPos));
+}
+
+ThingPtr Map::getThing(const Position& position, int stackPos) const
+{
+    const TilePtr tile = getTile(position);
+    return tile ? tile->getThing(stackPos) : nullptr;
+}
+
+TilePtr Map::getTile(const Position& position) const
+{
+    if (!isValidTilePosition(position))
+        return nullptr;
+    const auto& blocks = m_floors[position.z].tileBlocks;
+    const auto it = blocks.find(blockKey(position));
+    return it == blocks.end() ? nullptr : (*it->second)[blockSlot(position)];
+}
+
+TilePtr Map::createTile(const Position& position)
+{
+    if (!isValidTilePosition(position))
+        return nullptr;
+    auto& block = m_floors[position.z].tileBlocks[blockKey(position)];
+    if (!block)
+        block = std::make_unique<TileBlock>();
+    auto tile = std::make_shared<Tile>(position);
+    (*block)[blockSlot(position)] = tile;
+    return tile;
+}
+
+TilePtr Map::getOrCreateTile(const Position& position)
+{
+    if (TilePtr tile = getTile(position))
+        return tile;
+    return createTile(position);
+}
+
+void Map::cleanTile(const Position& position)
+{
+    if (!isValidTilePosition(position))
+        return;
+    auto& blocks = m_floors[position.z].tileBlocks;
+    if (const auto it = blocks.find(blockKey(position)); it != blocks.end()) {
+        TilePtr& slot = (*it->second)[blockSlot(position)];
+        if (slot) {
+            slot->clean();
+            if (slot->isEmpty() && slot->getWalkingCreatures().empty() && !slot->hasEffects() &&
+                slot->getAttachedEffects().empty())
+                slot.reset();
+            for (const auto& view : m_mapViews)
+                view->onTileUpdate(position, nullptr, TileUpdate::Cleaned);
+        }
+        if (!slot)
+            g_minimap.updateTile(position, nullptr);
+    }
+    g_mapTextDispatcher.addEvent([this, position] {
+        std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
+            return text->getMessageMode() == 0 && text->getPosition() == position;
+        });
+    });
+}
+
+std::vector<TilePtr> Map::getTiles(int floor) const
+{
+    std::vector<TilePtr> tiles;
+    if (floor >= static_cast<int>(m_floors.size()))
+        return tiles;
+    const size_t first = floor < 0 ? 0 : static_cast<size_t>(floor);
+    const size_t last = floor < 0 ? m_floors.size() : first + 1;
+    for (size_t z = first; z < last; ++z) {
+        for (const auto& [key, block] : m_floors[z].tileBlocks) {
+            for (const auto& tile : *block) {
+                if (tile)
+                    tiles.push_back(tile);
+            }
+        }
+    }
+    return tiles;
+}
+
+std::unordered_map<Position, ItemPtr, PositionHasher> Map::findItemsById(uint16_t itemId, uint32_t max) const
+{
+    std::unordered_map<Position, ItemPtr, PositionHasher> found;
+    uint32_t count = 0;
+    for (const auto& floor : m_floors) {
+        for (const auto& [key, block] : floor.tileBlocks) {
+            for (const auto& tile : *block) {
+                if (!tile || tile->isEmpty())
+                    continue;
+                for (const auto& item : tile->getItems()) {
+                    if (item->getId() != itemId)
+                        continue;
+                    found.try_emplace(tile->getPosition(), item);
+                    if (++count >= max)
+                        return found;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+void Map::colorizeThing(const ThingPtr& thing, const Color& color)
+{
+    if (!thing)
+        return;
+    if (thing->isItem()) {
+        std::static_pointer_cast<Item>(thing)->setColor(color);
+    } else if (thing->isCreature()) {
+        const TilePtr tile = thing->getTile();
+        const ThingPtr top = tile ? tile->getTopThing() : nullptr;
+        if (top && top->isItem())
+            std::static_pointer_cast<Item>(top)->setColor(color);
+    }
+}
+
+void Map::removeThingColor(const ThingPtr& thing) { colorizeThing(thing, Color(0, 0, 0, 0)); }
+
+uint8_t Map::getMinimapColor(const Position& position) const
+{
+    if (const TilePtr tile = getTile(position))
+        return tile->getMinimapColorByte();
+    return g_minimap.getTile(position).color;
+}
+
+const std::vector<MissilePtr>& Map::getFloorMissiles(uint8_t z) const
+{
+    static const std::vector<MissilePtr> none;
+    return z < m_floors.size() ? m_floors[z].missiles : none;
+}
+
+void Map::addCreature(const CreaturePtr& creature) { m_knownCreatures[creature->getId()] = creature; }
+
+CreaturePtr Map::getCreatureById(uint32_t id) const
+{
+    const auto it = m_knownCreatures.find(id);
+    return it == m_knownCreatures.end() ? nullptr : it->second;
+}
+
+void Map::removeCreatureById(uint32_t id)
+{
+    if (id != 0)
+        m_knownCreatures.erase(id);
+}
+
+void Map::addMapView(const MapViewHooksPtr& view) { m_mapViews.push_back(view); }
+
+void Map::removeMapView(const MapViewHooksPtr& view) { removeFrom(m_mapViews, view); }
+
+void Map::setCentralPosition(const Position& position)
+{
+    if (m_centralPosition == position)
+        return;
+    m_centralPosition = position;
+    removeUnawareThings();
+    for (const auto& view : m_mapViews)
+        view->requestRefresh();
+}
+
+void Map::setAwareRange(const AwareRange& range)
+{
+    m_awareRange = range;
+    removeUnawareThings();
+}
+
+void Map::resetAwareRange()
+{
+    const Size viewport = g_gameConfig.getMapViewPort();
+    const auto w = static_cast<uint8_t>(viewport.width());
+    const auto h = static_cast<uint8_t>(viewport.height());
+    setAwareRange(AwareRange{w, h, static_cast<uint8_t>(w + 1), static_cast<uint8_t>(h + 1)});
+}
+
+bool Map::isAwareOfPosition(const Position& position, const AwareRange& range) const
+{
+    const Position& c = m_centralPosition;
+    if (range == m_awareRange) {
+        const int seaFloor = g_gameConfig.getMapSeaFloor();
+        const int floorRange = g_gameConfig.getMapAwareUndergroundFloorRange();
+        const bool underground = c.z > seaFloor;
+        const int first = underground ? c.z - floorRange : 0;
+        const int last = underground ? std::min<int>(g_gameConfig.getMapMaxZ(), c.z + floorRange) : seaFloor;
+        if (position.z < first || position.z > last)
+            return false;
+    }
+
+    Position projected = position;
+    while (projected.z > c.z && projected.x != 65535 && projected.y != 65535) {
+        ++projected.x;
+        ++projected.y;
+        --projected.z;
+    }
+    while (projected.z < c.z && projected.x != 0 && projected.y != 0) {
+        --projected.x;
+        --projected.y;
+        ++projected.z;
+    }
+    if (projected.z != c.z)
+        return false;
+    return c.x - range.left <= projected.x && projected.x <= c.x + range.right && c.y - range.top <= projected.y &&
+        projected.y <= c.y + range.bottom;
+}
+
+void Map::setLight(const Light& light)
+{
+    m_light = light;
+    for (const auto& view : m_mapViews)
+        view->onGlobalLightChange(light);
+}
+
+void Map::refreshViews()
+{
+    for (const auto& view : m_mapViews)
+        view->markRefresh();
+}
+
+void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation)
+{
+    notifyTileUpdate(position, thing, operation, getTile(position));
+}
+
+void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation,
+                           const TilePtr& tile)
+{
+    if (!position.isValid())
+        return;
+    for (const auto& view : m_mapViews)
+        view->onTileUpdate(position, thing, operation);
+    if (thing && thing->isItem())
+        g_minimap.updateTile(position, tile);
+}
+
+void Map::addForegroundTile(const TilePtr& tile)
+{
+    for (const auto& view : m_mapViews)
+        view->addForegroundTile(tile);
+}
+
+void Map::removeForegroundTile(const TilePtr& tile)
+{
+    for (const auto& view : m_mapViews)
+        view->removeForegroundTile(tile);
+}
 
 void Map::addStaticText(const StaticTextPtr& text, const Position& position)
 {
@@ -68,4 +382,82 @@ void Map::cleanTexts()
 {
     m_staticTexts.clear();
     m_animatedTexts.clear();
+}
+
+void Map::clean()
+{
+    cleanDynamicThings();
+    for (auto& floor : m_floors)
+        floor.tileBlocks.clear();
+}
+
+void Map::cleanDynamicThings()
+{
+    for (const auto& view : m_mapViews)
+        view->followCreature(nullptr);
+    // Removal runs the creatures' hooks, which must not see the table change under them.
+    const auto creatures = m_knownCreatures;
+    for (const auto& [id, creature] : creatures)
+        removeThing(creature);
+    m_knownCreatures.clear();
+    for (auto& floor : m_floors) {
+        floor.missiles.clear();
+        floor.tileBlocks.clear();
+    }
+    cleanTexts();
+    if (g_lua.hasState())
+        g_lua.collectGarbage();
+}
+
+void Map::removeUnawareStaticTexts()
+{
+    g_mapTextDispatcher.addEvent([this] {
+        std::erase_if(m_staticTexts, [this](const StaticTextPtr& text) {
+            return text->getMessageMode() == 0 && !isAwareOfPosition(text->getPosition());
+        });
+    });
+}
+
+void Map::removeUnawareThings()
+{
+    const auto creatures = m_knownCreatures;
+    for (const auto& [id, creature] : creatures) {
+        if (!isAwareOfPosition(creature->getPosition()))
+            removeThing(creature);
+    }
+    removeUnawareStaticTexts();
+
+    if (g_game.getFeature(GameKeepUnawareTiles))
+        return;
+
+    AwareRange range = m_awareRange;
+    if (g_game.getFeature(GameMapCache)) {
+        range.left = static_cast<uint8_t>(range.left * 4);
+        range.top = static_cast<uint8_t>(range.top * 4);
+        range.right = static_cast<uint8_t>(range.right * 4);
+        range.bottom = static_cast<uint8_t>(range.bottom * 4);
+    }
+    for (auto& floor : m_floors) {
+        for (auto it = floor.tileBlocks.begin(); it != floor.tileBlocks.end();) {
+            bool anyAware = false;
+            for (auto& tile : *it->second) {
+                if (!tile)
+                    continue;
+                const Position position = tile->getPosition();
+                if (isAwareOfPosition(position, range)) {
+                    anyAware = true;
+                    continue;
+                }
+                if (!tile->isEmpty())
+                    tile->clean();
+                tile.reset();
+                for (const auto& view : m_mapViews)
+                    view->onTileUpdate(position, nullptr, TileUpdate::Cleaned);
+            }
+            if (anyAware)
+                ++it;
+            else
+                floor.tileBlocks.erase(it++);
+        }
+    }
 }

@@ -1,23 +1,93 @@
-// The game world's map (`g_map`): for now what the map objects call on it, its central position, the
-// removal of a thing and the lists of static and animated texts; tiles, floors, creatures and missiles
-// come with the map itself. Logic thread only (the text removals arrive through the map-text dispatcher).
+// The game world's map (`g_map`): the tiles of each floor around the central position and its aware
+// range, the missiles in flight, the creatures the client knows by id, the map texts and the views that
+// show it. The protocol fills it, the views read it, scripts reach it as `g_map`. Logic thread only (the
+// text work arrives through the map-text dispatcher; views read tiles while the logic thread waits).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <memory>
 #include <vector>
 
+#include <absl/container/flat_hash_map.h>
+
 #include "client/map/animated_text.h"
+#include "client/map/missile.h"
 #include "client/map/static_text.h"
 #include "client/map/thing.h"
+#include "client/map/tile.h"
+#include "client/world/map_view_hooks.h"
 #include "client/world/position.h"
+#include "core/size.h"
+
+class Creature;
+class Item;
+using CreaturePtr = std::shared_ptr<Creature>;
+using ItemPtr = std::shared_ptr<Item>;
+
+// Squares the map keeps around its centre: left, top, right, bottom.
+struct AwareRange
+{
+    uint8_t left{0};
+    uint8_t top{0};
+    uint8_t right{0};
+    uint8_t bottom{0};
+
+    bool operator==(const AwareRange&) const = default;
+};
 
 class Map
 {
 public:
-    void setCentralPosition(const Position& position) { m_centralPosition = position; }
-    const Position& getCentralPosition() const { return m_centralPosition; }
+    static constexpr int BlockSize = 32;
 
-    // Takes the thing off the map; false when the map does not hold it (a map without tiles holds none).
+    // Sizes the floors from the configuration and resets the aware range.
+    void init();
+    void terminate() { clean(); }
+
+    // Missiles go to their floor; other things to the tile at the position, made when missing.
+    void addThing(const ThingPtr& thing, const Position& position, int stackPos = -1);
+    // Takes the thing off the map; false when the map does not hold it.
     bool removeThing(const ThingPtr& thing);
+    bool removeThingByPos(const Position& position, int stackPos);
+    ThingPtr getThing(const Position& position, int stackPos) const;
+
+    // Null for a position without a tile; allocates nothing.
+    TilePtr getTile(const Position& position) const;
+    // A new empty tile that replaces any tile there; null for an invalid position.
+    TilePtr createTile(const Position& position);
+    TilePtr getOrCreateTile(const Position& position);
+    void cleanTile(const Position& position);
+    // The tiles of one floor, or of every floor for a negative one.
+    std::vector<TilePtr> getTiles(int floor) const;
+    // At most `max` items of that id, the first found at each position.
+    std::unordered_map<Position, ItemPtr, PositionHasher> findItemsById(uint16_t itemId, uint32_t max) const;
+    void colorizeThing(const ThingPtr& thing, const Color& color);
+    void removeThingColor(const ThingPtr& thing);
+    uint8_t getMinimapColor(const Position& position) const;
+    const std::vector<MissilePtr>& getFloorMissiles(uint8_t z) const;
+
+    void addCreature(const CreaturePtr& creature);
+    CreaturePtr getCreatureById(uint32_t id) const;
+    void removeCreatureById(uint32_t id);
+    size_t getKnownCreatureCount() const { return m_knownCreatures.size(); }
+
+    void addMapView(const MapViewHooksPtr& view);
+    void removeMapView(const MapViewHooksPtr& view);
+    void setCentralPosition(const Position& position);
+    const Position& getCentralPosition() const { return m_centralPosition; }
+    void setAwareRange(const AwareRange& range);
+    void resetAwareRange();
+    const AwareRange& getAwareRange() const { return m_awareRange; }
+    bool isAwareOfPosition(const Position& position) const { return isAwareOfPosition(position, m_awareRange); }
+    bool isAwareOfPosition(const Position& position, const AwareRange& range) const;
+    void setLight(const Light& light);
+    const Light& getLight() const { return m_light; }
+    void refreshViews();
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation);
+    void addForegroundTile(const TilePtr& tile);
+    void removeForegroundTile(const TilePtr& tile);
 
     // Offers the text's message to the bubbles already at the position; appends it when none takes it.
     void addStaticText(const StaticTextPtr& text, const Position& position);
@@ -27,14 +97,51 @@ public:
     bool removeStaticText(const StaticTextPtr& text);
     bool removeAnimatedText(const AnimatedTextPtr& text);
     void cleanTexts();
-
     const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
     const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
+    void setFloatingEffect(bool enabled) { m_floatingEffects = enabled; }
+    bool isDrawingFloatingEffects() const { return m_floatingEffects; }
+    void setWidth(uint16_t width) { m_width = width; }
+    void setHeight(uint16_t height) { m_height = height; }
+    Size getSize() const { return Size(m_width, m_height); }
+
+    void clean();
+    void cleanDynamicThings();
+    void removeUnawareThings();
+
 private:
+    using TileBlock = std::array<TilePtr, BlockSize * BlockSize>;
+    struct Floor
+    {
+        std::vector<MissilePtr> missiles;
+        absl::flat_hash_map<uint32_t, std::unique_ptr<TileBlock>> tileBlocks;
+    };
+
+    static uint32_t blockKey(const Position& position)
+    {
+        return static_cast<uint32_t>(position.y / BlockSize) * 2048 + static_cast<uint32_t>(position.x / BlockSize);
+    }
+    static size_t blockSlot(const Position& position)
+    {
+        return static_cast<size_t>(position.x % BlockSize + (position.y % BlockSize) * BlockSize);
+    }
+    bool isValidTilePosition(const Position& position) const;
+    // The views' hook and, for items, the minimap record of the tile the caller already holds.
+    void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation, const TilePtr& tile);
+    void removeUnawareStaticTexts();
+
+    std::vector<Floor> m_floors;
+    absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
+    std::vector<MapViewHooksPtr> m_mapViews;
     std::vector<StaticTextPtr> m_staticTexts;
     std::vector<AnimatedTextPtr> m_animatedTexts;
     Position m_centralPosition;
+    AwareRange m_awareRange;
+    Light m_light;
+    uint16_t m_width{0};
+    uint16_t m_height{0};
+    bool m_floatingEffects{true};
 };
 
 extern Map g_map;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "client/map/map.h"
 #include "client/world/game.h"
 #include "core/clock.h"
 #include "core/logger.h"
@@ -47,6 +48,8 @@ bool Thing::hasLight() const { return typeFlag(&ThingType::hasLight); }
 
 bool Thing::isContainer() const { return typeFlag(&ThingType::isContainer); }
 
+std::shared_ptr<Tile> Thing::getTile() const { return g_map.getTile(m_position); }
+
 int Thing::getStackPos()
 {
     if (m_position.x == OffMapX && isItem())
@@ -59,17 +62,23 @@ int Thing::getStackPos()
 
 int Thing::getStackPriority()
 {
-    if (g_game.getClientVersion() <= LastSplashPriorityVersion && isSplash())
+    // One type look-up: tiles ask this of every thing they hold on each insertion.
+    const ThingType* type = getThingType();
+    if (type && type->isSplash() && g_game.getClientVersion() <= LastSplashPriorityVersion)
         return 0;
-    if (isGround())
+    if (isCreature())
+        return 4;
+    if (!type)
+        return 5;
+    if (type->isGround())
         return 0;
-    if (isGroundBorder())
+    if (type->isGroundBorder())
         return 1;
-    if (isOnBottom())
+    if (type->isOnBottom())
         return 2;
-    if (isOnTop())
+    if (type->isOnTop())
         return 3;
-    return isCreature() ? 4 : 5;
+    return 5;
 }
 
 void Thing::setMarked(std::string_view color)
@@ -211,5 +220,8 @@ bool Thing::isSingleGroundBorder() const
 
 bool Thing::isCommon() const
 {
-    return !isCreature() && !isGround() && !isGroundBorder() && !isOnBottom() && !isOnTop();
+    if (isCreature())
+        return false;
+    const ThingType* type = getThingType();
+    return !type || !(type->isGround() || type->isGroundBorder() || type->isOnBottom() || type->isOnTop());
 }

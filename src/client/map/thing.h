@@ -16,6 +16,8 @@
 #include "core/point.h"
 #include "core/timer.h"
 
+class Tile;
+
 class Thing : public AttachableObject
 {
 public:
@@ -54,6 +56,12 @@ public:
     // The raw type of the id in the subclass's category; null when there is none.
     virtual ThingType* getThingType() const = 0;
 
+    // The map's tile at the thing's position; null off the map (containers, inventory).
+    std::shared_ptr<Tile> getTile() const;
+
+    // The open container that holds the thing; none while the session tracks no containers.
+    LuaObjectPtr getParentContainer() const { return nullptr; }
+
     // The slot of a thing in a container or inventory (x = 65535, item only), else the stack position the
     // tile gave; -1, logged, when there is neither.
     int getStackPos();
@@ -63,6 +71,7 @@ public:
 
     // Colour names or notations; the overlay is on while the colour is not white.
     void setMarked(std::string_view color);
+    void setMarkedColor(const Color& color) { m_markedColor = color; }
     bool isMarked() const { return m_markedColor != Color::white; }
     void setHighlight(std::string_view color);
     bool isHighlighted() const { return m_highlightColor != Color::white; }

@@ -34,6 +34,21 @@ public:
     // With feature 22, every letter that starts the text or follows a space becomes upper case.
     std::string formatCreatureNameText(const std::string& name) const;
 
+    // Milliseconds of the server's game beat (50 until the login says otherwise).
+    uint16_t getServerBeat() const { return m_serverBeat; }
+    void setServerBeat(uint16_t beat) { m_serverBeat = beat; }
+    // The coefficients of the speed formula of game feature 36 (all 0 until the login sets them).
+    void setSpeedFormula(double a, double b, double c)
+    {
+        m_speedFormulaA = a;
+        m_speedFormulaB = b;
+        m_speedFormulaC = c;
+    }
+    double getSpeedFormulaA() const { return m_speedFormulaA; }
+    double getSpeedFormulaB() const { return m_speedFormulaB; }
+    double getSpeedFormulaC() const { return m_speedFormulaC; }
+    bool hasSpeedFormula() const { return m_speedFormulaA != 0 && m_speedFormulaB != 0 && m_speedFormulaC != 0; }
+
     bool isOnline() const { return m_online; }
     // The world of the current session; sent first on a connection from client version 1200.
     const std::string& getWorldName() const { return m_worldName; }
@@ -48,6 +63,10 @@ private:
     uint16_t m_clientVersion{0};
     uint16_t m_protocolVersion{0};
     uint16_t m_customOs{0};
+    uint16_t m_serverBeat{50};
+    double m_speedFormulaA{0};
+    double m_speedFormulaB{0};
+    double m_speedFormulaC{0};
     // Feature n is bit n % 64 of word n / 64.
     std::array<uint64_t, 3> m_features{};
 };

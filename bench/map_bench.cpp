@@ -1,0 +1,123 @@
+// The map's tile updates against a plain reference: a ground, a border, an on-bottom, an on-top and two
+// common items (made beforehand) are added by stack priority on each of 64 x 64 squares, then removed.
+// "BM_MapUpdates" goes through Map::addThing and Map::removeThing; "BM_ReferenceMapUpdates" keeps the same
+// order in an unordered_map of vectors. Goal: the map at most 2.0 times the reference's time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_map>
+#include <vector>
+
+#include "against_reference.h"
+#include "client/map/item.h"
+#include "client/map/map.h"
+#include "client/map/minimap.h"
+#include "client/things/dat_bytes.h"
+#include "client/things/thing_type_manager.h"
+#include "client/world/game.h"
+#include "client/world/game_config.h"
+#include "core/logger.h"
+#include "core/resource_manager.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int Side = 64;
+constexpr int Origin = 1000;
+constexpr uint8_t Floor = 7;
+// Ground, border, on bottom, on top, two common items.
+constexpr uint16_t ItemIds[] = {100, 101, 102, 103, 104, 104};
+
+class World
+{
+public:
+    World()
+    {
+        g_resources.init(nullptr);
+        g_resources.addSearchPath(m_dir.path().string(), true);
+        Bytes dat;
+        dat.u32(0x00120034).u16(104).u16(1).u16(1).u16(1);
+        plainEntry(dat, Bytes().u8(ThingAttrGround).u16(150));
+        plainEntry(dat, Bytes().u8(ThingAttrGroundBorder));
+        plainEntry(dat, Bytes().u8(ThingAttrOnBottom));
+        plainEntry(dat, Bytes().u8(ThingAttrOnTop));
+        plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes());
+        m_dir.write("things.dat", dat.data());
+        g_gameConfig.setLastSupportedVersion(1098);
+        g_game.setClientVersion(860);
+        if (!g_things.loadDat("/things"))
+            g_logger.fatal("map_bench: the dat did not load");
+        g_map.init();
+        g_minimap.init();
+        g_map.setCentralPosition(Position(Origin + Side / 2, Origin + Side / 2, Floor));
+
+        for (int y = 0; y < Side; ++y) {
+            for (int x = 0; x < Side; ++x) {
+                for (const uint16_t id : ItemIds) {
+                    m_items.push_back(Item::create(id));
+                    m_positions.emplace_back(Origin + x, Origin + y, Floor);
+                }
+            }
+        }
+    }
+
+    void mapUpdates()
+    {
+        for (size_t i = 0; i < m_items.size(); ++i)
+            g_map.addThing(m_items[i], m_positions[i], -1);
+        for (const auto& item : m_items)
+            g_map.removeThing(item);
+    }
+
+    void referenceUpdates()
+    {
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            auto& stack = m_reference[m_positions[i]];
+            const ThingPtr& thing = m_items[i];
+            const int priority = thing->getStackPriority();
+            const bool afterEquals = priority < 4;
+            const auto at = std::find_if(stack.begin(), stack.end(), [&](const ThingPtr& other) {
+                const int otherPriority = other->getStackPriority();
+                return afterEquals ? otherPriority > priority : otherPriority >= priority;
+            });
+            stack.insert(at, thing);
+        }
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            auto& stack = m_reference[m_positions[i]];
+            stack.erase(std::find(stack.begin(), stack.end(), m_items[i]));
+        }
+    }
+
+private:
+    TempDir m_dir;
+    std::vector<ItemPtr> m_items;
+    std::vector<Position> m_positions;
+    std::unordered_map<Position, std::vector<ThingPtr>, PositionHasher> m_reference;
+};
+
+World& world()
+{
+    static World instance;
+    return instance;
+}
+
+void BM_MapUpdates(benchmark::State& state)
+{
+    World& w = world();
+    bench::runAgainstReference(state, [&] { w.mapUpdates(); }, [&] { w.referenceUpdates(); });
+}
+BENCHMARK(BM_MapUpdates)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceMapUpdates(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state)
+        w.referenceUpdates();
+}
+BENCHMARK(BM_ReferenceMapUpdates)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,122 @@
+#include "client/map/minimap.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "client/map/tile.h"
+#include "client/world/game_config.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+Minimap g_minimap;
+
+namespace {
+
+const MinimapTile DefaultTile;
+constexpr MinimapTile NoTileRecord{MinimapTileNotPathable | MinimapTileNotWalkable, 255, 10};
+
+void cpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+} // namespace
+
+void Minimap::SpinLock::lock()
+{
+    while (m_flag.test_and_set(std::memory_order_acquire))
+        cpuPause();
+}
+
+void Minimap::init()
+{
+    std::lock_guard guard(m_lock);
+    m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
+}
+
+void Minimap::clean()
+{
+    std::lock_guard guard(m_lock);
+    for (auto& floor : m_floors)
+        floor.clear();
+}
+
+MinimapBlockPtr Minimap::findBlock(const Position& position) const
+{
+    if (!isValidFloor(position))
+        return nullptr;
+    const auto& floor = m_floors[position.z];
+    const auto it = floor.find(blockKey(position));
+    return it == floor.end() ? nullptr : it->second;
+}
+
+MinimapBlockPtr Minimap::getBlock(const Position& position)
+{
+    std::lock_guard guard(m_lock);
+    if (!isValidFloor(position))
+        return nullptr;
+    auto& block = m_floors[position.z][blockKey(position)];
+    if (!block)
+        block = std::make_shared<MinimapBlock>();
+    return block;
+}
+
+bool Minimap::hasBlock(const Position& position)
+{
+    std::lock_guard guard(m_lock);
+    return findBlock(position) != nullptr;
+}
+
+const MinimapTile& Minimap::getTile(const Position& position)
+{
+    MinimapBlockPtr block;
+    {
+        std::lock_guard guard(m_lock);
+        block = findBlock(position);
+    }
+    // The table keeps the block; only clean() on this same thread could drop it.
+    return block ? block->getTile(position) : DefaultTile;
+}
+
+std::pair<MinimapBlockPtr, MinimapTile> Minimap::copyTile(const Position& position)
+{
+    std::lock_guard guard(m_lock);
+    MinimapBlockPtr block = findBlock(position);
+    if (!block)
+        return {nullptr, DefaultTile};
+    const MinimapTile record = block->getTile(position);
+    return {std::move(block), record};
+}
+
+void Minimap::updateTile(const Position& position, const TilePtr& tile)
+{
+    if (!position.isValid())
+        return;
+    MinimapTile record = NoTileRecord;
+    if (tile) {
+        record.color = tile->getMinimapColorByte();
+        record.flags = MinimapTileWasSeen;
+        if (tile->hasFlag(TileNotPathable))
+            record.flags |= MinimapTileNotPathable;
+        if (!tile->isWalkable(true))
+            record.flags |= MinimapTileNotWalkable;
+        const double speed = std::ceil(tile->getGroundSpeed() / 10.0);
+        record.speed = static_cast<uint8_t>(std::min(speed, 255.0));
+    }
+    // Stored under the lock too, so a copy on a pool thread never reads a half-written record.
+    std::lock_guard guard(m_lock);
+    if (!isValidFloor(position))
+        return;
+    auto& block = m_floors[position.z][blockKey(position)];
+    if (!block)
+        block = std::make_shared<MinimapBlock>();
+    MinimapTile& stored = block->getTile(position);
+    if (stored.color != record.color)
+        block->setNeedsRedraw(true);
+    stored = record;
+    block->setHasMapData(true);
+}

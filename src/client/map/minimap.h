@@ -1,0 +1,111 @@
+// The minimap's data (`g_minimap`): for every position whose tile the client has held, a colour index,
+// two walkability bits and a rough ground speed, kept in 64 x 64 blocks per floor. The map updates it as
+// items change; path searches read it for positions the map no longer holds. The floor tables are guarded
+// by a spin lock so that path searches on pool threads may copy records while the logic thread writes;
+// records are stored under it as well, so a copy sees the whole record from before or after an update.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "client/world/position.h"
+
+class Tile;
+using TilePtr = std::shared_ptr<Tile>;
+
+enum MinimapTileFlags : uint8_t
+{
+    MinimapTileWasSeen = 1,
+    MinimapTileNotPathable = 2,
+    MinimapTileNotWalkable = 4,
+};
+
+#pragma pack(push, 1)
+struct MinimapTile
+{
+    uint8_t flags{0};
+    uint8_t color{255};
+    uint8_t speed{10};
+
+    bool operator==(const MinimapTile&) const = default;
+};
+#pragma pack(pop)
+
+class MinimapBlock
+{
+public:
+    static constexpr int Size = 64;
+
+    MinimapTile& getTile(const Position& position) { return m_tiles[index(position)]; }
+    const MinimapTile& getTile(const Position& position) const { return m_tiles[index(position)]; }
+    const std::array<MinimapTile, Size * Size>& getTiles() const { return m_tiles; }
+
+    bool needsRedraw() const { return m_needsRedraw; }
+    void setNeedsRedraw(bool redraw) { m_needsRedraw = redraw; }
+    bool hasMapData() const { return m_hasMapData; }
+    void setHasMapData(bool has) { m_hasMapData = has; }
+
+private:
+    static size_t index(const Position& position)
+    {
+        return static_cast<size_t>((position.y % Size) * Size + position.x % Size);
+    }
+
+    std::array<MinimapTile, Size * Size> m_tiles{};
+    std::atomic<bool> m_needsRedraw{true};
+    std::atomic<bool> m_hasMapData{false};
+};
+
+using MinimapBlockPtr = std::shared_ptr<MinimapBlock>;
+
+class Minimap
+{
+public:
+    // Sizes the floor tables to max-z + 1 (client start-up).
+    void init();
+    // Empties every floor's table.
+    void clean();
+
+    // Recomputes the record of the position from the map's tile (null: none) and stores it.
+    void updateTile(const Position& position, const TilePtr& tile);
+    // The record; the default one for a floor above max-z or an untouched block. Logic thread.
+    const MinimapTile& getTile(const Position& position);
+    // The block (kept alive by the reference) and a copy of the record. Any thread.
+    std::pair<MinimapBlockPtr, MinimapTile> copyTile(const Position& position);
+    bool hasBlock(const Position& position);
+    // Made when missing; null for a floor above max-z.
+    MinimapBlockPtr getBlock(const Position& position);
+
+private:
+    using Floor = absl::flat_hash_map<uint32_t, MinimapBlockPtr>;
+
+    static uint32_t blockKey(const Position& position)
+    {
+        return static_cast<uint32_t>(position.y / MinimapBlock::Size) * 1024 +
+            static_cast<uint32_t>(position.x / MinimapBlock::Size);
+    }
+    // Null when missing or the floor is out of range; callers hold the lock.
+    MinimapBlockPtr findBlock(const Position& position) const;
+    bool isValidFloor(const Position& position) const { return position.z < m_floors.size(); }
+
+    class SpinLock
+    {
+    public:
+        void lock();
+        void unlock() { m_flag.clear(std::memory_order_release); }
+
+    private:
+        std::atomic_flag m_flag = ATOMIC_FLAG_INIT;
+    };
+
+    SpinLock m_lock;
+    std::vector<Floor> m_floors; // lookups, insertions and clearing guarded by m_lock
+};
+
+extern Minimap g_minimap;

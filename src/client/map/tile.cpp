@@ -1,0 +1,738 @@
+#include "client/map/tile.h"
+
+#include <algorithm>
+
+#include "client/map/creature.h"
+#include "client/map/draw_optimization.h"
+#include "client/map/item.h"
+#include "client/map/map.h"
+#include "client/world/game.h"
+#include "client/world/game_config.h"
+#include "core/clock.h"
+#include "core/event_dispatcher.h"
+#include "core/logger.h"
+
+namespace {
+
+constexpr int CreaturePriority = 4;
+constexpr uint16_t LastCreatureBeforeEqualsVersion = 853;
+constexpr uint16_t GroundSpeedWithoutGround = 100;
+// Servers that report corpses drawn flat need no corpse bookkeeping.
+constexpr Vtr::GameFeature GameMapDontCorrectCorpse = 81;
+
+// Asks the type directly: this runs for every thing of a stack on each removal.
+uint32_t flagsOf(const ThingPtr& thing, bool elevatedBefore)
+{
+    const ThingType* type = thing->getThingType();
+    const bool creature = thing->isCreature();
+    if (!type)
+        return TileNotSingleDimension | (creature ? TileHasCreature : TileHasCommonItem);
+
+    const bool item = thing->isItem();
+    const int width = type->getWidth();
+    const int height = type->getHeight();
+    const bool stackLayer = !creature && (type->isGround() || type->isGroundBorder() || type->isOnBottom() || type->isOnTop());
+    uint32_t flags = 0;
+    if (item) {
+        if (type->isFullGround())
+            flags |= TileFullGround;
+        if (type->isNotWalkable())
+            flags |= TileNotWalkable;
+        if (type->isNotPathable())
+            flags |= TileNotPathable;
+        if (type->blockProjectile())
+            flags |= TileBlockProjectile;
+        if (width > 1 && height > 1)
+            flags |= TileWideAndTall;
+    }
+    if (width != 1 || height != 1 || type->hasElevation() || type->hasDisplacement())
+        flags |= TileNotSingleDimension;
+    if (type->hasDisplacement())
+        flags |= TileHasDisplacement;
+    if (creature ? thing->hasLight() : type->hasLight())
+        flags |= TileHasLight;
+    if (height > 1)
+        flags |= TileTall;
+    if (width > 1)
+        flags |= TileWide;
+    if (height > 2)
+        flags |= TileVeryTall;
+    if (width > 2)
+        flags |= TileVeryWide;
+    if (creature)
+        flags |= TileHasCreature;
+    else if (!stackLayer)
+        flags |= TileHasCommonItem;
+    if (!creature) {
+        if (type->isOnTop())
+            flags |= TileHasTopItem;
+        if (type->isOnBottom()) {
+            flags |= TileHasBottomItem;
+            if (type->isHookEast())
+                flags |= TileHookEast;
+            if (type->isHookSouth())
+                flags |= TileHookSouth;
+        }
+        if (type->isGroundBorder()) {
+            if (width == 1 && height == 1)
+                flags |= TileSingleBorder;
+            if (width + height == 4)
+                flags |= TileLargeBorder;
+        }
+    }
+    if (elevatedBefore)
+        flags |= TileElevatedBelow;
+    if (type->isIgnoreLook())
+        flags |= TileIgnoreLook;
+    if (type->isLyingCorpse() && !g_game.getFeature(GameMapDontCorrectCorpse))
+        flags |= TileHasCorpse;
+    return flags;
+}
+
+bool isElevated(const ThingPtr& thing)
+{
+    const ThingType* type = thing->getThingType();
+    return type && type->hasElevation();
+}
+
+uint8_t addElevation(uint8_t elevation, const ThingPtr& thing)
+{
+    const int sum = elevation + thing->getThingType()->getElevation();
+    return static_cast<uint8_t>(std::min<int>(sum, g_gameConfig.getTileMaxElevation()));
+}
+
+const Color SelectedColor(255, 255, 0);
+
+bool optimizingEffects() { return g_app.isForcingEffectOptimization() || isApplicationOptimizing(); }
+
+} // namespace
+
+Tile::Tile(const Position& position) : m_position(position) {}
+
+TilePtr Tile::self() { return std::static_pointer_cast<Tile>(asLuaObject()); }
+
+void Tile::addThing(const ThingPtr& thing, int stackPos)
+{
+    if (!thing)
+        return;
+
+    if (thing->isEffect()) {
+        const auto effect = std::static_pointer_cast<Effect>(thing);
+        if (!m_effects)
+            m_effects = std::make_unique<std::vector<EffectPtr>>();
+        const ThingType* newType = effect->getThingType();
+        const bool optimizing = optimizingEffects();
+        for (const auto& old : *m_effects) {
+            if (!old->canDraw())
+                continue;
+            const ThingType* oldType = old->getThingType();
+            if (optimizing && newType &&
+                (oldType->getWidth() < newType->getWidth() || oldType->getHeight() < newType->getHeight())) {
+                old->setDrawable(false);
+                continue;
+            }
+            if (old->getId() != effect->getId())
+                continue;
+            if (!effect->waitFor(old))
+                return;
+        }
+        if (effect->isTopEffect())
+            m_effects->push_back(effect);
+        else
+            m_effects->insert(m_effects->begin(), effect);
+        if (effect->hasLight())
+            m_flags |= TileHasLight;
+        if (newType && newType->hasDisplacement())
+            m_flags |= TileHasDisplacement;
+        effect->setPosition(m_position, 0);
+        effect->onAppear();
+        return;
+    }
+
+    const int count = static_cast<int>(m_things.size());
+    int index = count;
+    if (stackPos < 0 || stackPos == 255) {
+        const int priority = thing->getStackPriority();
+        const bool afterEquals = stackPos == -2 || priority < CreaturePriority ||
+            (priority == CreaturePriority && g_game.getClientVersion() > LastCreatureBeforeEqualsVersion);
+        for (int i = 0; i < count; ++i) {
+            const int other = m_things[i]->getStackPriority();
+            if (afterEquals ? other > priority : other >= priority) {
+                index = i;
+                break;
+            }
+        }
+    } else {
+        index = std::min(stackPos, count);
+    }
+
+    markSelected(false);
+    m_things.insert(m_things.begin() + index, thing);
+    if (m_firstCreature >= index)
+        ++m_firstCreature;
+    if (m_lastCreature >= index)
+        ++m_lastCreature;
+    if (thing->isCreature()) {
+        m_firstCreature = m_firstCreature < 0 ? static_cast<int16_t>(index) : std::min<int16_t>(m_firstCreature, index);
+        m_lastCreature = std::max<int16_t>(m_lastCreature, static_cast<int16_t>(index));
+    }
+    addFlagsOf(thing);
+
+    if (count > g_gameConfig.getTileMaxThings()) {
+        // A copy: removal erases the stack's own pointer.
+        const ThingPtr dropped = m_things[g_gameConfig.getTileMaxThings()];
+        removeThing(dropped);
+    }
+
+    renumber();
+    thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
+    thing->onAppear();
+    if (isElevated(thing))
+        m_elevation = addElevation(m_elevation, thing);
+    recomputeSelection(m_selectMode == TileSelectNoFilter);
+}
+
+bool Tile::removeThing(const ThingPtr& thing)
+{
+    if (!thing)
+        return false;
+
+    if (thing->isEffect()) {
+        if (!m_effects)
+            return false;
+        const auto it = std::find(m_effects->begin(), m_effects->end(), thing);
+        if (it == m_effects->end())
+            return false;
+        m_effects->erase(it);
+        return true;
+    }
+
+    const auto it = std::find(m_things.begin(), m_things.end(), thing);
+    if (it == m_things.end())
+        return false;
+    markSelected(false);
+    m_things.erase(it);
+    m_selectedThing.reset();
+    thing->setStackPos(-1);
+    thing->setMarkedColor(Color::white);
+
+    rebuildFlags();
+    renumber();
+    recomputeSelection(m_selectMode == TileSelectNoFilter);
+
+    if (isElevated(thing)) {
+        m_elevation = 0;
+        for (const auto& other : m_things) {
+            if (isElevated(other))
+                m_elevation = addElevation(m_elevation, other);
+        }
+    }
+
+    thing->onDisappear();
+    return true;
+}
+
+void Tile::clean()
+{
+    if (hasTextOrTimer()) {
+        const auto tile = self();
+        g_dispatcher.scheduleEvent([tile] { g_map.removeForegroundTile(tile); }, g_game.getServerBeat());
+    }
+    unselect();
+    while (!m_things.empty()) {
+        const ThingPtr thing = m_things.front();
+        removeThing(thing);
+    }
+    m_drawAfterTiles.clear();
+    m_flags = 0;
+    m_firstCreature = m_lastCreature = -1;
+}
+
+void Tile::renumber()
+{
+    for (size_t i = 0; i < m_things.size(); ++i)
+        m_things[i]->setStackPos(static_cast<int8_t>(i));
+}
+
+void Tile::addFlagsOf(const ThingPtr& thing)
+{
+    m_flags |= flagsOf(thing, m_elevatedCount > 0);
+    if (isElevated(thing))
+        ++m_elevatedCount;
+}
+
+void Tile::rebuildFlags()
+{
+    m_flags = 0;
+    m_elevatedCount = 0;
+    m_firstCreature = m_lastCreature = -1;
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const auto& thing = m_things[i];
+        if (thing->isCreature()) {
+            if (m_firstCreature < 0)
+                m_firstCreature = static_cast<int16_t>(i);
+            m_lastCreature = static_cast<int16_t>(i);
+        }
+        addFlagsOf(thing);
+    }
+}
+
+ThingPtr Tile::getThing(int stackPos) const
+{
+    if (stackPos < 0 || stackPos >= static_cast<int>(m_things.size()))
+        return nullptr;
+    return m_things[stackPos];
+}
+
+int Tile::getThingStackPos(const ThingPtr& thing) const
+{
+    const auto it = std::find(m_things.begin(), m_things.end(), thing);
+    return it == m_things.end() ? -1 : static_cast<int>(it - m_things.begin());
+}
+
+ThingPtr Tile::getGround() const
+{
+    if (m_things.empty() || !m_things.front()->isGround())
+        return nullptr;
+    return m_things.front();
+}
+
+std::vector<ItemPtr> Tile::getItems() const
+{
+    std::vector<ItemPtr> items;
+    for (const auto& thing : m_things) {
+        if (thing->isItem())
+            items.push_back(std::static_pointer_cast<Item>(thing));
+    }
+    return items;
+}
+
+std::vector<CreaturePtr> Tile::getCreatures() const
+{
+    std::vector<CreaturePtr> creatures;
+    if (m_firstCreature < 0)
+        return creatures;
+    for (int i = m_firstCreature; i <= m_lastCreature; ++i) {
+        if (m_things[i]->isCreature())
+            creatures.push_back(std::static_pointer_cast<Creature>(m_things[i]));
+    }
+    return creatures;
+}
+
+const std::vector<EffectPtr>& Tile::getEffects() const
+{
+    static const std::vector<EffectPtr> none;
+    return m_effects ? *m_effects : none;
+}
+
+EffectPtr Tile::getEffectById(uint16_t id) const
+{
+    for (const auto& effect : getEffects()) {
+        if (effect->getId() == id)
+            return effect;
+    }
+    return nullptr;
+}
+
+void Tile::addWalkingCreature(const CreaturePtr& creature)
+{
+    m_walkingCreatures.push_back(creature);
+    m_flags |= flagsOf(creature, m_elevatedCount > 0);
+}
+
+void Tile::removeWalkingCreature(const CreaturePtr& creature)
+{
+    const auto it = std::find(m_walkingCreatures.begin(), m_walkingCreatures.end(), creature);
+    if (it == m_walkingCreatures.end())
+        return;
+    m_walkingCreatures.erase(it);
+    rebuildFlags();
+}
+
+ThingPtr Tile::getTopThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    for (const auto& thing : m_things) {
+        if (thing->isCommon())
+            return thing;
+    }
+    return m_things.back();
+}
+
+ThingPtr Tile::getTopLookThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    for (const auto& thing : m_things) {
+        if (!thing->isIgnoreLook() && !thing->isGround() && !thing->isGroundBorder() && !thing->isOnBottom() &&
+            !thing->isOnTop())
+            return thing;
+    }
+    return m_things.front();
+}
+
+ThingPtr Tile::getTopUseThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    for (const auto& thing : m_things) {
+        if (thing->isForceUse() ||
+            (!thing->isGround() && !thing->isGroundBorder() && !thing->isOnBottom() && !thing->isOnTop() &&
+             !thing->isCreature() && !thing->isSplash()))
+            return thing;
+    }
+    for (size_t i = m_things.size() - 1; i > 0; --i) {
+        if (!m_things[i]->isSplash() && !m_things[i]->isCreature())
+            return m_things[i];
+    }
+    return m_things.front();
+}
+
+ThingPtr Tile::getTopMoveThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const auto& thing = m_things[i];
+        if (thing->isGround())
+            continue;
+        if (!thing->isGroundBorder() && !thing->isOnTop() && !thing->isCreature() && !thing->isOnBottom()) {
+            if (i > 0 && thing->isNotMoveable())
+                return m_things[i - 1];
+            return thing;
+        }
+    }
+    for (const auto& thing : m_things) {
+        if (thing->isCreature())
+            return thing;
+    }
+    return m_things.front();
+}
+
+ThingPtr Tile::getTopMultiUseThing() const
+{
+    if (m_things.empty())
+        return nullptr;
+    if (const auto creature = getTopCreature())
+        return creature;
+    for (const auto& thing : m_things) {
+        if (thing->isForceUse())
+            return thing;
+    }
+    for (size_t i = 0; i < m_things.size(); ++i) {
+        const auto& thing = m_things[i];
+        if (thing->isGround() || thing->isGroundBorder() || thing->isOnBottom())
+            continue;
+        if (thing->isCreature() || !thing->isOnTop()) {
+            if (i > 0 && thing->isSplash())
+                return m_things[i - 1];
+            return thing;
+        }
+    }
+    for (const auto& thing : m_things) {
+        if (!thing->isGround() && !thing->isOnTop())
+            return thing;
+    }
+    return m_things.front();
+}
+
+CreaturePtr Tile::getTopCreature(bool checkAround) const
+{
+    if (!hasCreatures())
+        return nullptr;
+    CreaturePtr localPlayer;
+    for (const auto& thing : m_things) {
+        if (!thing->isCreature())
+            continue;
+        if (!thing->isLocalPlayer())
+            return std::static_pointer_cast<Creature>(thing);
+        localPlayer = std::static_pointer_cast<Creature>(thing);
+    }
+    if (localPlayer)
+        return localPlayer;
+    if (!m_walkingCreatures.empty())
+        return m_walkingCreatures.back();
+    if (!checkAround)
+        return nullptr;
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx == 0 && dy == 0)
+                continue;
+            const auto tile = g_map.getTile(Position(m_position.x + dx, m_position.y + dy, m_position.z));
+            if (!tile)
+                continue;
+            for (const auto& creature : tile->getCreatures()) {
+                if (creature->isWalking() && creature->getLastStepFromPosition() == m_position &&
+                    creature->getStepProgress() < 0.75f)
+                    return creature;
+            }
+        }
+    }
+    return nullptr;
+}
+
+uint16_t Tile::getGroundSpeed() const
+{
+    const auto ground = getGround();
+    if (!ground)
+        return GroundSpeedWithoutGround;
+    const ThingType* type = ground->getThingType();
+    return type ? type->getGroundSpeed() : 0;
+}
+
+uint8_t Tile::getMinimapColorByte() const
+{
+    for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+        const auto& thing = *it;
+        if (thing->isCreature() || thing->isCommon())
+            continue;
+        const ThingType* type = thing->getThingType();
+        if (type && type->getMinimapColor() != 0)
+            return static_cast<uint8_t>(type->getMinimapColor());
+    }
+    return 255;
+}
+
+bool Tile::isWalkable(bool ignoreCreatures) const
+{
+    if (hasFlag(TileNotWalkable) || !getGround())
+        return false;
+    if (ignoreCreatures || !hasCreatures())
+        return true;
+    for (const auto& creature : getCreatures()) {
+        if (creature->isPassable())
+            continue;
+        const Outfit& outfit = creature->getOutfit();
+        if (!creature->isPlayer() && outfit.category == ThingCategoryEffect && outfit.auxType == 13)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool Tile::isClickable() const
+{
+    bool seenGroundOrBottom = false;
+    for (const auto& thing : m_things) {
+        if (thing->isIgnoreLook())
+            return false;
+        if (thing->isGround() || thing->isOnBottom())
+            seenGroundOrBottom = true;
+        if (seenGroundOrBottom)
+            return true;
+    }
+    return false;
+}
+
+bool Tile::isFullyOpaque() const
+{
+    return isFullGround() || std::any_of(m_things.begin(), m_things.end(), [](const auto& t) { return t->isOpaque(); });
+}
+
+bool Tile::hasFloorChange() const
+{
+    return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) {
+        const ThingType* type = thing->getThingType();
+        return type && type->hasFloorChange();
+    });
+}
+
+bool Tile::hasBlockingCreature() const
+{
+    return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) {
+        return thing->isCreature() && !thing->isLocalPlayer() &&
+            !std::static_pointer_cast<Creature>(thing)->isPassable();
+    });
+}
+
+bool Tile::hasLargeGround(bool ignoreBorder) const
+{
+    const auto ground = getGround();
+    if (ground) {
+        const ThingType* type = ground->getThingType();
+        if (type && type->getWidth() + type->getHeight() == 4)
+            return true;
+    }
+    return !ignoreBorder && hasFlag(TileLargeBorder);
+}
+
+bool Tile::blocksFloorView(bool freeView) const
+{
+    for (const auto& thing : m_things) {
+        if (!thing->isGround() && !thing->isGroundBorder() && !thing->isOnBottom() && !thing->isOnTop())
+            return false;
+        const ThingType* type = thing->getThingType();
+        if (type && type->isDontHide())
+            continue;
+        if (thing->isGround())
+            return true;
+        if (thing->isOnBottom() && (freeView || (type && type->blockProjectile())))
+            return true;
+    }
+    return false;
+}
+
+bool Tile::canShoot(int /*distance*/) const { return false; }
+
+void Tile::select(TileSelectType mode)
+{
+    m_selectMode = mode;
+    if (mode == TileSelectNoFilter && !m_things.empty())
+        recomputeSelection(true);
+    markSelected(true);
+}
+
+void Tile::unselect()
+{
+    m_selectMode = TileSelectNone;
+    markSelected(false);
+}
+
+void Tile::markSelected(bool marked)
+{
+    if (!m_selectedThing)
+        return;
+    m_selectedThing->setMarkedColor(marked ? SelectedColor : Color::white);
+}
+
+void Tile::recomputeSelection(bool force)
+{
+    m_selectedThing = chooseSelection(force);
+    if (m_selectMode != TileSelectNone)
+        markSelected(true);
+}
+
+ThingPtr Tile::chooseSelection(bool force) const
+{
+    if (auto creature = getTopCreature())
+        return creature;
+    if (hasFlag(TileHasCommonItem)) {
+        for (const auto& thing : m_things) {
+            if (thing->isCommon() && thing->canDraw() &&
+                (force || !thing->isIgnoreLook() || thing->isUsable() || thing->hasLight()))
+                return thing;
+        }
+    }
+    if (hasFlag(TileHasBottomItem)) {
+        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+            const auto& thing = *it;
+            if (!thing->isOnBottom() || !thing->canDraw())
+                continue;
+            if (!force && (thing->isIgnoreLook() || thing->isFluidContainer()))
+                continue;
+            return thing;
+        }
+    }
+    if (hasFlag(TileHasTopItem)) {
+        for (auto it = m_things.rbegin(); it != m_things.rend() && (*it)->isOnTop(); ++it) {
+            const auto& thing = *it;
+            if (!thing->canDraw())
+                continue;
+            const ThingType* type = thing->getThingType();
+            if (!force && (thing->isIgnoreLook() || !type || !type->hasLensHelp()))
+                continue;
+            return thing;
+        }
+    }
+    return force && !m_things.empty() ? m_things.back() : nullptr;
+}
+
+void Tile::showOverlay()
+{
+    const auto tile = self();
+    g_dispatcher.scheduleEvent([tile] { g_map.addForegroundTile(tile); }, g_game.getServerBeat());
+}
+
+void Tile::setText(const std::string& text, const Color& color)
+{
+    if (!m_text) {
+        m_text = std::make_shared<StaticText>();
+        showOverlay();
+    }
+    m_text->setText(text);
+    m_text->setColor(color);
+}
+
+std::string Tile::getText() const { return m_text ? m_text->getText() : std::string(); }
+
+void Tile::setTimer(int milliseconds, const Color& color)
+{
+    if (milliseconds > MaxTimerMillis) {
+        g_logger.warning("Max tile timer value is 300000 (300s)!");
+        return;
+    }
+    m_timerEnd = g_clock.millis() + milliseconds;
+    if (!m_timerText) {
+        m_timerText = std::make_shared<StaticText>();
+        showOverlay();
+    }
+    m_timerText->setColor(color);
+}
+
+int Tile::getTimer() const
+{
+    if (!m_timerText)
+        return 0;
+    return static_cast<int>(std::max<int64_t>(0, m_timerEnd - g_clock.millis()));
+}
+
+void Tile::updateDrawAfterTiles()
+{
+    m_drawOwnTop = true;
+    m_drawAfterTiles.clear();
+    if (!hasFlag(TileHasCorpse))
+        return;
+    int width = 0;
+    int height = 0;
+    for (const auto& thing : m_things) {
+        const ThingType* type = thing->getThingType();
+        if (!type || !type->isLyingCorpse())
+            continue;
+        width = std::max(width, type->getWidth() - 1);
+        height = std::max(height, type->getHeight() - 1);
+    }
+    for (int i = -width; i <= 0; ++i) {
+        for (int j = -height; j <= 0; ++j) {
+            if (i == 0 && j == 0)
+                continue;
+            if (const auto tile = g_map.getTile(Position(m_position.x + i, m_position.y + j, m_position.z))) {
+                tile->m_drawOwnTop = false;
+                m_drawAfterTiles.push_back(tile);
+            }
+        }
+    }
+}
+
+bool Tile::clipDrawFlags(uint32_t& drawFlags, const Position& center, uint32_t range) const
+{
+    const int left = range & 0xFF;
+    const int top = (range >> 8) & 0xFF;
+    const int right = (range >> 16) & 0xFF;
+    const int bottom = (range >> 24) & 0xFF;
+    const int d = m_position.z - center.z;
+    const int x = m_position.x + d;
+    const int y = m_position.y + d;
+    const bool elevatedBelow = m_elevatedCount > 0 && hasFlag(TileElevatedBelow);
+
+    bool inside = true;
+    if (center.x - x >= left || center.y - y >= top) {
+        inside = false;
+    } else if (x - center.x == right) {
+        inside = hasFlag(TileWide) || hasFlag(TileHasDisplacement) || elevatedBelow || !m_walkingCreatures.empty();
+    } else if (y - center.y == bottom) {
+        inside = hasFlag(TileVeryWide) || hasFlag(TileTall) || hasFlag(TileHasDisplacement);
+    } else {
+        const bool widthFits = x - center.x <= right || (hasFlag(TileWide) && hasFlag(TileHasDisplacement) && elevatedBelow);
+        inside = (widthFits && y - center.y <= bottom) || hasFlag(TileVeryTall);
+    }
+
+    if (!inside) {
+        drawFlags &= ~static_cast<uint32_t>(DrawGround);
+        if (!hasFlag(TileHasLight))
+            drawFlags &= ~static_cast<uint32_t>(DrawLights);
+        if (!hasFlag(TileHasCreature))
+            drawFlags &= ~static_cast<uint32_t>(DrawCreatureFlags);
+    }
+    return drawFlags != 0;
+}

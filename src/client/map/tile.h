@@ -1,0 +1,181 @@
+// One square of the map: an ordered stack of things (grounds at the bottom, then borders, bottom items,
+// top items, creatures and the common items) with the flag word, elevation and creature range derived
+// from it, a separate list of magic effects, the creatures drawn here while they walk, and the marks
+// shown over it (selection, fill, text, timer). Made and owned by the map, handed out by shared pointer;
+// scripts see it as `Tile`. Changed on the logic thread; the map view reads it while preparing a draw.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "client/map/attachable_object.h"
+#include "client/map/effect.h"
+#include "client/map/static_text.h"
+#include "client/map/thing.h"
+#include "client/world/position.h"
+#include "core/color.h"
+
+class Item;
+class Creature;
+class Tile;
+using ItemPtr = std::shared_ptr<Item>;
+using CreaturePtr = std::shared_ptr<Creature>;
+using TilePtr = std::shared_ptr<Tile>;
+
+enum TileFlag : uint32_t
+{
+    TileFullGround = 1 << 0,
+    TileNotWalkable = 1 << 1,
+    TileNotPathable = 1 << 2,
+    TileNotSingleDimension = 1 << 3,
+    TileBlockProjectile = 1 << 4,
+    TileHasDisplacement = 1 << 5,
+    TileHasLight = 1 << 9,
+    TileTall = 1 << 10,
+    TileWide = 1 << 11,
+    TileVeryTall = 1 << 12,
+    TileVeryWide = 1 << 13,
+    TileWideAndTall = 1 << 14,
+    TileHookEast = 1 << 15,
+    TileHookSouth = 1 << 16,
+    TileHasCreature = 1 << 17,
+    TileHasCommonItem = 1 << 18,
+    TileHasTopItem = 1 << 19,
+    TileHasBottomItem = 1 << 20,
+    TileSingleBorder = 1 << 21,
+    TileLargeBorder = 1 << 22,
+    TileElevatedBelow = 1 << 23,
+    TileIgnoreLook = 1 << 24,
+    TileHasCorpse = 1 << 25,
+};
+
+// The draw flags a map view passes to clipDrawFlags.
+enum TileDrawFlag : uint32_t
+{
+    DrawGround = 1,
+    DrawLights = 2,
+    DrawCreatureFlags = 4 | 8 | 16,
+};
+
+enum TileSelectType : uint8_t
+{
+    TileSelectNone = 0,
+    TileSelectFiltered = 1,
+    TileSelectNoFilter = 2,
+};
+
+class Tile : public AttachableObject
+{
+public:
+    // The longest timer a tile shows.
+    static constexpr int MaxTimerMillis = 300000;
+
+    explicit Tile(const Position& position);
+
+    LuaObjectPtr selfAsLuaObject() override { return asLuaObject(); }
+    bool isTile() override { return true; }
+
+    // A negative stackPos (and 255) places the thing by its stack priority, -2 after its equals; any other
+    // is used as given, capped at the stack size. Effects go to the effect list.
+    void addThing(const ThingPtr& thing, int stackPos);
+    // False for null or a thing not on the tile.
+    bool removeThing(const ThingPtr& thing);
+    // Removes every thing with its hooks; effects and attached effects stay.
+    void clean();
+
+    ThingPtr getThing(int stackPos) const;
+    int getThingStackPos(const ThingPtr& thing) const;
+    int getThingCount() const { return static_cast<int>(m_things.size()); }
+    bool isEmpty() const { return m_things.empty(); }
+    const std::vector<ThingPtr>& getThings() const { return m_things; }
+    ThingPtr getGround() const;
+    std::vector<ItemPtr> getItems() const;
+    std::vector<CreaturePtr> getCreatures() const;
+    const std::vector<EffectPtr>& getEffects() const;
+    EffectPtr getEffectById(uint16_t id) const;
+    bool hasEffects() const { return m_effects && !m_effects->empty(); }
+
+    void addWalkingCreature(const CreaturePtr& creature);
+    void removeWalkingCreature(const CreaturePtr& creature);
+    const std::vector<CreaturePtr>& getWalkingCreatures() const { return m_walkingCreatures; }
+
+    ThingPtr getTopThing() const;
+    ThingPtr getTopLookThing() const;
+    ThingPtr getTopUseThing() const;
+    ThingPtr getTopMoveThing() const;
+    ThingPtr getTopMultiUseThing() const;
+    CreaturePtr getTopCreature(bool checkAround = false) const;
+
+    const Position& getPosition() const { return m_position; }
+    uint32_t getFlags() const { return m_flags; }
+    bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
+    uint8_t getElevation() const { return m_elevation; }
+    // 100 without ground; 0 when the ground has no type.
+    uint16_t getGroundSpeed() const;
+    uint8_t getMinimapColorByte() const;
+
+    bool isWalkable(bool ignoreCreatures = false) const;
+    bool isPathable() const { return !hasFlag(TileNotPathable); }
+    bool isClickable() const;
+    bool isFullGround() const { return hasFlag(TileFullGround); }
+    bool isFullyOpaque() const;
+    bool isLookPossible() const { return !hasFlag(TileBlockProjectile); }
+    bool hasCreatures() const { return hasFlag(TileHasCreature); }
+    bool hasElevation(int count = 1) const { return m_elevatedCount >= count; }
+    bool hasFloorChange() const;
+    bool hasBlockingCreature() const;
+    bool hasLargeGround(bool ignoreBorder = false) const;
+    bool blocksFloorView(bool freeView) const;
+    // Sight is the local player's: without one nothing can be shot.
+    bool canShoot(int distance) const;
+
+    void select(TileSelectType mode = TileSelectNoFilter);
+    void unselect();
+    bool isSelected() const { return m_selectMode != TileSelectNone; }
+    ThingPtr getSelectedThing() const { return m_selectedThing; }
+
+    void setFill(const Color& color) { m_fillColor = color; }
+    const Color& getFill() const { return m_fillColor; }
+    void setText(const std::string& text, const Color& color);
+    std::string getText() const;
+    // Above MaxTimerMillis the timer is refused with a warning.
+    void setTimer(int milliseconds, const Color& color);
+    int getTimer() const;
+    bool hasTextOrTimer() const { return m_text || m_timerText; }
+
+    // Rebuilds the neighbours whose creatures and top layer a large corpse here draws over.
+    void updateDrawAfterTiles();
+    bool isDrawingOwnTop() const { return m_drawOwnTop; }
+    // Trims the draw flags of a tile at the edge of the view; false when none is left.
+    bool clipDrawFlags(uint32_t& drawFlags, const Position& center, uint32_t range) const;
+
+private:
+    void addFlagsOf(const ThingPtr& thing);
+    void rebuildFlags();
+    void renumber();
+    void recomputeSelection(bool force);
+    ThingPtr chooseSelection(bool force) const;
+    void markSelected(bool marked);
+    void showOverlay();
+    TilePtr self();
+
+    Position m_position;
+    std::vector<ThingPtr> m_things;
+    std::unique_ptr<std::vector<EffectPtr>> m_effects;
+    std::vector<CreaturePtr> m_walkingCreatures;
+    // Weak: two corpse tiles may list each other.
+    std::vector<std::weak_ptr<Tile>> m_drawAfterTiles;
+    StaticTextPtr m_text;
+    StaticTextPtr m_timerText;
+    int64_t m_timerEnd{0};
+    ThingPtr m_selectedThing;
+    Color m_fillColor{0, 0, 0, 0};
+    uint32_t m_flags{0};
+    int16_t m_firstCreature{-1};
+    int16_t m_lastCreature{-1};
+    uint8_t m_elevation{0};
+    uint8_t m_elevatedCount{0};
+    TileSelectType m_selectMode{TileSelectNone};
+    bool m_drawOwnTop{true};
+};

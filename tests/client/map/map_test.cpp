@@ -1,0 +1,185 @@
+#include "client/map/effect.h"
+#include "client/map/missile.h"
+#include "world_fixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class MapTest : public WorldTest
+{
+};
+
+} // namespace
+
+TEST_F(MapTest, AddAndRemoveTellTheViewsAndReachThingsThroughTheirTile)
+{
+    const Position position(101, 100, 7);
+    const ItemPtr ground = item(Ground150);
+    g_map.addThing(ground, position);
+    EXPECT_EQ(ground->getTile(), g_map.getTile(position));
+    EXPECT_EQ(g_map.getThing(position, 0), ground);
+
+    EXPECT_TRUE(g_map.removeThing(ground));
+    EXPECT_FALSE(g_map.removeThing(ground));
+    ASSERT_EQ(view->updates.size(), 2u);
+    EXPECT_EQ(view->updates[0].operation, TileUpdate::Added);
+    EXPECT_EQ(view->updates[1].operation, TileUpdate::Removed);
+    EXPECT_EQ(view->updates[1].thing, ground);
+    EXPECT_EQ(static_cast<int>(TileUpdate::Cleaned), 2);
+
+    g_map.addThing(item(Plain), position);
+    EXPECT_TRUE(g_map.removeThingByPos(position, 0));
+    EXPECT_FALSE(g_map.removeThingByPos(Position(1, 1, 7), 0));
+}
+
+TEST_F(MapTest, RefusedAdditions)
+{
+    const Position position(101, 100, 7);
+    g_map.addThing(Item::create(0), position);
+    g_map.addThing(nullptr, position);
+    g_map.addThing(item(Plain), Position());
+    EXPECT_EQ(g_map.getTile(position), nullptr);
+
+    g_map.setFloatingEffect(false);
+    auto effect = std::make_shared<Effect>();
+    effect->setId(1);
+    g_map.addThing(effect, position);
+    EXPECT_TRUE(g_map.getTile(position)->getEffects().empty());
+    g_map.setFloatingEffect(true);
+    EXPECT_THAT(view->updates, IsEmpty());
+}
+
+TEST_F(MapTest, MissilesLiveOnTheirFloorAndIgnoreInvalidPositions)
+{
+    auto missile = std::make_shared<Missile>();
+    missile->setId(1);
+    g_map.addThing(missile, Position(100, 100, 7));
+    EXPECT_THAT(g_map.getFloorMissiles(7), ElementsAre(missile));
+    EXPECT_EQ(g_map.getTile(Position(100, 100, 7)), nullptr);
+    EXPECT_TRUE(g_map.removeThing(missile));
+    EXPECT_FALSE(g_map.removeThing(missile));
+
+    auto lost = std::make_shared<Missile>();
+    lost->setId(1);
+    g_map.addThing(lost, Position(100, 100, 16));
+    g_map.addThing(lost, Position());
+    EXPECT_FALSE(g_map.removeThing(lost));
+    EXPECT_THAT(g_map.getFloorMissiles(7), IsEmpty());
+}
+
+TEST_F(MapTest, CreateTileReplacesGetOrCreateKeeps)
+{
+    const TilePtr first = g_map.getOrCreateTile(Position(90, 90, 7));
+    first->addThing(item(Plain), -1);
+    EXPECT_EQ(g_map.getOrCreateTile(Position(90, 90, 7)), first);
+    const TilePtr second = g_map.createTile(Position(90, 90, 7));
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->isEmpty());
+    EXPECT_EQ(g_map.getTile(Position(90, 90, 7)), second);
+    EXPECT_EQ(g_map.createTile(Position(90, 90, 16)), nullptr);
+    EXPECT_EQ(g_map.createTile(Position(65535, 90, 7)), nullptr);
+
+    g_map.createTile(Position(91, 90, 8));
+    EXPECT_EQ(g_map.getTiles(7).size(), 1u);
+    EXPECT_EQ(g_map.getTiles(-1).size(), 2u);
+    EXPECT_THAT(g_map.getTiles(16), IsEmpty());
+}
+
+TEST_F(MapTest, AwarenessOnTheSeaFloorAndUnderground)
+{
+    const AwareRange& range = g_map.getAwareRange();
+    EXPECT_EQ(range, (AwareRange{8, 6, 9, 7}));
+
+    // Centre (100, 100, 7): floors 0 to 7, projected diagonally onto floor 7.
+    EXPECT_TRUE(g_map.isAwareOfPosition(Position(100, 100, 7)));
+    EXPECT_TRUE(g_map.isAwareOfPosition(Position(92, 94, 7)));
+    EXPECT_FALSE(g_map.isAwareOfPosition(Position(91, 94, 7)));
+    EXPECT_TRUE(g_map.isAwareOfPosition(Position(109, 107, 7)));
+    EXPECT_FALSE(g_map.isAwareOfPosition(Position(110, 107, 7)));
+    EXPECT_TRUE(g_map.isAwareOfPosition(Position(107, 107, 0)));
+    EXPECT_FALSE(g_map.isAwareOfPosition(Position(100, 100, 8)));
+
+    g_map.setCentralPosition(Position(100, 100, 9));
+    for (uint8_t z = 7; z <= 11; ++z)
+        EXPECT_TRUE(g_map.isAwareOfPosition(Position(100, 100, z))) << int(z);
+    EXPECT_FALSE(g_map.isAwareOfPosition(Position(100, 100, 12)));
+    EXPECT_FALSE(g_map.isAwareOfPosition(Position(100, 100, 6)));
+    // One square north-west of the window on floor 10 projects into it.
+    EXPECT_TRUE(g_map.isAwareOfPosition(Position(91, 93, 10)));
+    EXPECT_FALSE(g_map.isAwareOfPosition(Position(91, 93, 9)));
+    // Another range does not limit floors.
+    EXPECT_TRUE(g_map.isAwareOfPosition(Position(100, 100, 14), AwareRange{20, 20, 20, 20}));
+}
+
+TEST_F(MapTest, MovingTheCentreDropsUnawareTilesAndCreatures)
+{
+    const Position near(101, 101, 7);
+    const Position far(150, 150, 7);
+    g_map.addThing(item(Ground150), near);
+    g_map.addThing(item(Ground150), far);
+    const CreaturePtr walker = creature(3);
+    g_map.addCreature(walker);
+    g_map.addThing(walker, far);
+    view->updates.clear();
+
+    g_map.setCentralPosition(Position(102, 102, 7));
+    EXPECT_NE(g_map.getTile(near), nullptr);
+    EXPECT_EQ(g_map.getTile(far), nullptr);
+    EXPECT_EQ(walker->getTile(), nullptr);
+    // Creatures stay known after they leave the map.
+    EXPECT_EQ(g_map.getCreatureById(3), walker);
+    EXPECT_EQ(view->refreshRequests, 1);
+    EXPECT_TRUE(std::any_of(view->updates.begin(), view->updates.end(), [&](const auto& update) {
+        return update.position == far && update.operation == TileUpdate::Cleaned && !update.thing;
+    }));
+
+    g_map.removeCreatureById(0);
+    g_map.removeCreatureById(3);
+    EXPECT_EQ(g_map.getCreatureById(3), nullptr);
+}
+
+TEST_F(MapTest, FindItemsByIdStopsAtTheMaximum)
+{
+    g_map.addThing(item(Plain), Position(100, 100, 7));
+    g_map.addThing(item(Plain), Position(101, 100, 7));
+    g_map.addThing(item(Plain), Position(101, 100, 7));
+    EXPECT_EQ(g_map.findItemsById(Plain, 1).size(), 1u);
+    EXPECT_EQ(g_map.findItemsById(Plain, 10).size(), 2u);
+    EXPECT_TRUE(g_map.findItemsById(Common, 10).empty());
+}
+
+TEST_F(MapTest, CleanTileEmptiesTheSlotAndTellsTheViews)
+{
+    const Position position(100, 101, 7);
+    const ItemPtr ground = item(Ground150);
+    g_map.addThing(ground, position);
+    view->updates.clear();
+    g_map.cleanTile(position);
+    EXPECT_EQ(g_map.getTile(position), nullptr);
+    EXPECT_EQ(ground->getStackPos(), -1);
+    ASSERT_EQ(view->updates.size(), 1u);
+    EXPECT_EQ(view->updates[0].operation, TileUpdate::Cleaned);
+    EXPECT_EQ(g_minimap.getTile(position), (MinimapTile{6, 255, 10}));
+}
+
+TEST_F(MapTest, LightAndRefreshReachTheViews)
+{
+    g_map.setLight(Light{40, 215});
+    ASSERT_EQ(view->lights.size(), 1u);
+    EXPECT_EQ(view->lights[0].intensity, 40);
+    g_map.refreshViews();
+    EXPECT_EQ(view->refreshMarks, 1);
+}
+
+TEST_F(MapTest, ColorizeAnItem)
+{
+    const Position position(100, 100, 7);
+    const ItemPtr ground = item(Ground150);
+    g_map.addThing(ground, position);
+    g_map.colorizeThing(ground, Color::red);
+    EXPECT_EQ(ground->getColor(), Color::red);
+    g_map.removeThingColor(ground);
+    EXPECT_EQ(ground->getColor().rgba(), 0u);
+}

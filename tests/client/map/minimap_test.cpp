@@ -1,0 +1,90 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "world_fixture.h"
+
+namespace {
+
+class MinimapTest : public WorldTest
+{
+};
+
+constexpr MinimapTile Default{0, 255, 10};
+
+} // namespace
+
+TEST_F(MinimapTest, UntouchedPositionsReadTheDefaultRecord)
+{
+    EXPECT_EQ(g_minimap.getTile(Position(5, 5, 7)), Default);
+    EXPECT_FALSE(g_minimap.hasBlock(Position(5, 5, 7)));
+    g_minimap.updateTile(Position(6, 5, 7), nullptr);
+    EXPECT_TRUE(g_minimap.hasBlock(Position(5, 5, 7)));
+    EXPECT_EQ(g_minimap.getTile(Position(5, 5, 7)), Default);
+    EXPECT_EQ(g_minimap.getTile(Position(6, 5, 7)), (MinimapTile{6, 255, 10}));
+    EXPECT_TRUE(g_minimap.getBlock(Position(6, 5, 7))->hasMapData());
+
+    // Floors above max-z are refused.
+    g_minimap.updateTile(Position(6, 5, 16), nullptr);
+    EXPECT_EQ(g_minimap.getBlock(Position(6, 5, 16)), nullptr);
+    EXPECT_EQ(g_minimap.copyTile(Position(6, 5, 16)).second, Default);
+}
+
+TEST_F(MinimapTest, ItemChangesOnTheMapRecomputeTheRecord)
+{
+    const std::pair<WorldItem, MinimapTile> cases[] = {
+        {Ground150, {1, 10, 15}},
+        {Ground2560, {1, 255, 255}},
+        {Ground101, {1, 255, 11}},
+        {Ground100, {1, 255, 10}},
+    };
+    int x = 20;
+    for (const auto& [ground, expected] : cases) {
+        const Position position(x++, 20, 7);
+        g_map.addThing(item(ground), position);
+        EXPECT_EQ(g_minimap.getTile(position), expected) << ground;
+        EXPECT_EQ(g_map.getMinimapColor(position), expected.color);
+    }
+
+    const Position wall(30, 20, 7);
+    g_map.addThing(item(Ground150), wall);
+    const ItemPtr blocking = item(NotWalkable);
+    g_map.addThing(blocking, wall);
+    g_map.addThing(item(NotPathable), wall);
+    EXPECT_EQ(g_minimap.getTile(wall).flags, MinimapTileWasSeen | MinimapTileNotPathable | MinimapTileNotWalkable);
+    g_map.removeThing(blocking);
+    EXPECT_EQ(g_minimap.getTile(wall).flags, MinimapTileWasSeen | MinimapTileNotPathable);
+
+    // Creatures are not items: they leave the record alone.
+    const auto block = g_minimap.getBlock(wall);
+    block->setNeedsRedraw(false);
+    g_map.addThing(creature(9), wall);
+    EXPECT_FALSE(block->needsRedraw());
+}
+
+TEST_F(MinimapTest, CopiesOnOtherThreadsWhileTheMapChanges)
+{
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                for (int x = 0; x < 64; ++x) {
+                    const auto [block, record] = g_minimap.copyTile(Position(x, 40, 7));
+                    // A record is whole: seen from the map, or the default of a missing block.
+                    EXPECT_TRUE(block ? record.flags == MinimapTileWasSeen || record == Default : record == Default);
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 20; ++round) {
+        for (int x = 0; x < 64; ++x)
+            g_map.addThing(item(round % 2 ? Ground150 : Ground100), Position(x, 40, 7));
+        if (round == 10)
+            g_minimap.clean();
+    }
+    done = true;
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(g_minimap.getTile(Position(5, 40, 7)).flags, MinimapTileWasSeen);
+}
