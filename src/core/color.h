@@ -32,6 +32,8 @@ public:
 
     // The whole text must be one colour; otherwise throws stdext::cast_exception.
     static Color fromString(std::string_view text);
+    // The game's 216-colour cube (6 levels per channel), scaled by the brightness; transparent outside 1..215.
+    static Color fromCube216(int index, float brightness = 1.0f);
 
     // Reads one colour from the stream. An unreadable notation leaves the colour unchanged and moves the
     // stream back, so whole-text readers see text left over. A bad hexadecimal pair throws

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "appearance_writer.h"
 #include "cwm_writer.h"
 #include "dat_writer.h"
 #include "manifest.h"
@@ -97,11 +98,14 @@ void generateAssets(const AssetOptions& options)
                           {"endMarker", sheet.endMarker}});
     }
 
+    const nlohmann::ordered_json appearances = writeAppearanceSet(options.out, sheetSpecs(), options.seed);
+
     writeManifest(options.out, {
                                    {"seed", options.seed},
                                    {"itemTypes", options.itemTypes},
                                    {"sets", sets},
                                    {"cwm", cwm.manifest},
                                    {"sheets", sheets},
+                                   {"appearanceSet", appearances},
                                });
 }
