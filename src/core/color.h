@@ -60,6 +60,12 @@ public:
     constexpr void setGreen(int value) { setChannel(m_g, value); }
     constexpr void setBlue(int value) { setChannel(m_b, value); }
     constexpr void setAlpha(int value) { setChannel(m_a, value); }
+    // An alpha between whole bytes (an opacity), with the packed form recomputed.
+    constexpr void setAlphaF(float value)
+    {
+        m_a = value;
+        update();
+    }
 
     // Recomputes the packed form from the channels.
     constexpr void update()

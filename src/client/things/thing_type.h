@@ -24,6 +24,7 @@
 #include "lua/lua_object.h"
 
 class FileStream;
+class Image;
 class LightView;
 class Texture;
 class VTMLNode;
@@ -167,16 +168,17 @@ public:
         // The opaque box's top-left corner relative to the cell's.
         Point offset;
     };
-    // One animation phase's atlas texture (empty until built, and again once released) and its frames.
+    // One animation phase's atlas texture (empty until built, and again once released) and its frames. The
+    // frames are written before the texture is published and read only while it is.
     struct TextureSlot
     {
-        TexturePtr texture;
+        std::atomic<TexturePtr> texture;
         std::vector<FrameRecord> frames;
     };
 
     // The texture of one phase, restarting lastUse; empty while it is being built (then maybe by a thread-pool
-    // task). Draw-preparation threads.
-    const TexturePtr& getTexture(int animationPhase);
+    // task) and for a phase out of range. Draw-preparation threads.
+    TexturePtr getTexture(int animationPhase);
     // Builds one phase's atlas and texture unless it exists; gives up, storing nothing, when a sprite is not
     // ready (the next request tries again).
     void loadTexture(int animationPhase);
@@ -189,11 +191,11 @@ public:
     int getExactHeight();
 
     // The collector: whether a built texture exists, the time since the last request, and the release.
-    bool hasTexture() const { return !m_textures.empty() && m_textures.front().texture != nullptr; }
+    bool hasTexture() const { return !m_textures.empty() && m_textures.front().texture.load() != nullptr; }
     const Timer& getLastUse() const { return m_lastUse; }
     void releaseTextures();
-    // The frame records of a phase as last built (for tests and the exact sizes).
-    const std::vector<FrameRecord>& getFrameRecords(int animationPhase) const;
+    // The frame records of a phase while its texture exists; empty otherwise.
+    std::vector<FrameRecord> getFrameRecords(int animationPhase) const;
 
 private:
     // The size, layers, patterns and phases of one frame group as read.
@@ -236,7 +238,11 @@ private:
     void widenAppearanceGroups(const std::vector<FrameGroup>& groups);
 
     // One slot per animation phase.
-    void resetTextures() { m_textures.assign(m_animationPhases, {}); }
+    void resetTextures() { m_textures = std::vector<TextureSlot>(m_animationPhases); }
+    // The atlas grid in tiles for the phase's frames; false, logged, when no atlas can hold them.
+    bool findAtlasGrid(int frames, Size& grid) const;
+    // Copies the frame's sprites into the atlas; false when a sprite is not ready or cannot be had.
+    bool blitFrame(Image& atlas, int phase, int px, int py, int pz, int layer, const Point& cell, bool& transparent);
 
     std::unique_ptr<Details> m_details;
     std::vector<TextureSlot> m_textures;
