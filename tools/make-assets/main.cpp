@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>]\n"
+    "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>] [--appearances <n>]\n"
     "\n"
     "Writes one consistent set of synthetic assets into <folder>:\n"
     "  <version>/things.dat, <version>/things.spr   for the client versions 740, 760, 800, 860 and 1098,\n"
@@ -37,6 +37,7 @@ constexpr const char* Usage =
     "  --seed <n>       the seed every value follows from (default 1)\n"
     "  --types <n>      item types per dat (default 300); large values make large sets\n"
     "  --sprites <n>    rule sprites per spr file before the special sprites (default 600)\n"
+    "  --appearances <n> also write plain/: a catalog of the first sheet and <n> plain one-sprite items\n"
     "  --help           this text\n"
     "\n";
 
@@ -70,6 +71,8 @@ int main(int argc, char* argv[])
             ok = parseNumber(value, options.seed);
         else if (arg == "--types")
             ok = parseNumber(value, options.itemTypes) && options.itemTypes <= 65535 - 99;
+        else if (arg == "--appearances")
+            ok = parseNumber(value, options.plainAppearances) && options.plainAppearances <= 65535 - 99;
         else if (arg == "--sprites")
             ok = parseNumber(value, options.sprites) && options.sprites > 0 && options.sprites <= 60000;
         else

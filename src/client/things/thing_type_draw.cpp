@@ -167,11 +167,10 @@ bool ThingType::blitFrame(Image& atlas, int phase, int px, int py, int pz, int l
         // A sprite list shorter than the shape (a group without sprites): an empty tile.
         if (index >= m_spritesIndex.size())
             return nullptr;
+        // Every request decodes a fresh image: the mask may change it in place.
         ImagePtr image = g_sprites.getSpriteImage(m_spritesIndex[index], loading);
-        if (image && frameLayer > 0) {
-            image = std::make_shared<Image>(*image);
+        if (image && frameLayer > 0)
             image->overwriteMask(maskColor(frameLayer), Color::white, Color::alpha);
-        }
         return image;
     };
 
@@ -270,6 +269,9 @@ void ThingType::loadTexture(int animationPhase)
                     const Point cell(width * (f % perRow) * s, height * (f / perRow) * s);
                     if (!useImage && !blitFrame(*atlas, animationPhase, px, py, pz, layer, cell, transparent))
                         return;
+                    // Layers of one frame share its cell: scan it once they are all in.
+                    if (!masks && layer + 1 < layerLoop)
+                        continue;
                     FrameRecord& record = records[static_cast<size_t>(f)];
                     record.cell = Rect(cell, Point(cell.x + width * s - 1, cell.y + height * s - 1));
                     record.opaqueBox = opaqueBoxOf(*atlas, record.cell);
