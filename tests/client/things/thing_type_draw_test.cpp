@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/garbage_collection.h"
+#include "app/graphical_application.h"
+#include "app/thread_pool.h"
 #include "appearances.pb.h"
 #include "client/things/generated_assets.h"
 #include "client/things/sprite_appearances.h"
@@ -250,4 +252,59 @@ TEST_F(ThingDrawTest, TheCollectorFreesTexturesUnusedForAMinute)
     EXPECT_FALSE(creature.hasTexture());
     EXPECT_THAT(four.getFrameRecords(0), IsEmpty());
     EXPECT_NE(four.getTexture(0), nullptr) << "built again on the next request";
+}
+
+TEST_F(ThingDrawTest, OneQueuedTaskBuildsAllTwoHundredPhases)
+{
+    vantor::protobuf::appearances::Appearance appearance;
+    auto* info = appearance.add_frame_group()->mutable_sprite_info();
+    info->set_pattern_width(1);
+    info->set_pattern_height(1);
+    info->set_pattern_depth(1);
+    info->set_layers(1);
+    auto* animation = info->mutable_animation();
+    for (int phase = 0; phase < 200; ++phase) {
+        auto* timing = animation->add_sprite_phase();
+        timing->set_duration_min(100);
+        timing->set_duration_max(100);
+        info->add_sprite_id(1 + phase % 144);
+    }
+    const auto many = std::make_shared<ThingType>();
+    many->unserializeAppearance(901, ThingCategoryItem, appearance);
+
+    const bool ownPool = g_threadPool == nullptr;
+    if (ownPool)
+        g_threadPool = std::make_unique<ThreadPool>(2);
+    g_app.setLoadingAsyncTexture(true);
+    beginMapPool();
+    EXPECT_EQ(many->getTexture(0), nullptr) << "queued";
+    EXPECT_EQ(many->getTexture(5), nullptr) << "one task at a time";
+    g_threadPool->waitForIdle();
+    g_app.setLoadingAsyncTexture(false);
+    if (ownPool)
+        g_threadPool.reset();
+
+    for (int phase = 0; phase < 200; ++phase)
+        ASSERT_THAT(many->getFrameRecords(phase), SizeIs(1)) << phase;
+    EXPECT_NE(many->getTexture(199), nullptr);
+}
+
+TEST_F(ThingDrawTest, TheUploadedTextureEqualsTheAtlas)
+{
+    const TexturePtr texture = type(2, ThingCategoryCreature).getTexture(0);
+    ASSERT_NE(texture, nullptr);
+    const Image atlas = *texture->getPendingImage();
+    texture->create();
+    ASSERT_NE(texture->getId(), 0u);
+
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getId(), 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    std::vector<uint8_t> uploaded(static_cast<size_t>(atlas.getWidth()) * atlas.getHeight() * 4);
+    glReadPixels(0, 0, atlas.getWidth(), atlas.getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, uploaded.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), atlas.getPixelData()));
 }
