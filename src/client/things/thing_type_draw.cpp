@@ -178,13 +178,16 @@ bool ThingType::blitFrame(Image& atlas, int phase, int px, int py, int pz, int l
         const size_t index =
             ((((size_t(phaseIndex) * m_numPatternZ + pz) * m_numPatternY + py) * m_numPatternX + px) * m_layers) +
             size_t(spriteLayer);
+        // A sprite list shorter than the shape (a group without sprites): an empty frame.
+        if (index >= m_spritesIndex.size())
+            return true;
         bool loading = false;
         const ImagePtr image = fetch(index, loading);
         if (loading)
             return false;
         if (!image) {
             g_logger.error("Failed to fetch sprite id {} for thing {} ({}, {}), layer {}, pattern {}x{}x{}, frame {}",
-                           index < m_spritesIndex.size() ? m_spritesIndex[index] : 0, getName(), m_id,
+                           m_spritesIndex[index], getName(), m_id,
                            categoryName(m_category), layer, px, py, pz, phase);
             return false;
         }

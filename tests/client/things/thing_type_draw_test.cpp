@@ -308,3 +308,29 @@ TEST_F(ThingDrawTest, TheUploadedTextureEqualsTheAtlas)
     glDeleteFramebuffers(1, &framebuffer);
     EXPECT_TRUE(std::equal(uploaded.begin(), uploaded.end(), atlas.getPixelData()));
 }
+
+TEST_F(ThingDrawTest, SpriteIndicesBeyondTheListLeaveEmptyFrames)
+{
+    // A group without layers adds a phase but no sprite: its frame stays empty.
+    vantor::protobuf::appearances::Appearance appearance;
+    for (int layers : {0, 1}) {
+        auto* info = appearance.add_frame_group()->mutable_sprite_info();
+        info->set_pattern_width(1);
+        info->set_pattern_height(1);
+        info->set_pattern_depth(1);
+        info->set_layers(static_cast<uint32_t>(layers));
+        if (layers > 0)
+            info->add_sprite_id(1);
+    }
+    const auto hollow = std::make_shared<ThingType>();
+    hollow->unserializeAppearance(902, ThingCategoryItem, appearance);
+    ASSERT_THAT(hollow->getSprites(), SizeIs(1));
+    ASSERT_NE(hollow->getTexture(1), nullptr);
+    const auto records = hollow->getFrameRecords(1);
+    ASSERT_THAT(records, SizeIs(1));
+    EXPECT_GT(records[0].opaqueBox.left(), records[0].opaqueBox.right()) << "an inverted box";
+    EXPECT_THAT(logMark.texts(Fw::LogError), IsEmpty());
+    DrawPool& pool = beginMapPool();
+    hollow->draw(Point(0, 0), 0, 0, 0, 0, 1, Color::white);
+    EXPECT_EQ(recorded(pool), 0u) << "nothing to draw";
+}
