@@ -253,3 +253,29 @@ TEST_F(CatalogTest, FilesCutShortFailCleanly)
         }
     }
 }
+
+TEST(AssetSchemas, EveryFileRegistersItsDescriptorAtStartUp)
+{
+    const auto* pool = google::protobuf::DescriptorPool::generated_pool();
+    for (const char* file : {"appearances.proto", "staticdata.proto", "sounds.proto"}) {
+        const google::protobuf::FileDescriptor* descriptor = pool->FindFileByName(file);
+        ASSERT_NE(descriptor, nullptr) << file;
+        EXPECT_EQ(descriptor->dependency_count(), 0) << file;
+    }
+    EXPECT_NE(pool->FindMessageTypeByName("vantor.protobuf.sounds.Sounds"), nullptr);
+    EXPECT_NE(pool->FindEnumTypeByName("vantor.protobuf.sounds.ESoundEffectType"), nullptr);
+    EXPECT_EQ(pool->FindEnumTypeByName("vantor.protobuf.sounds.ESoundEffectType")->value_count(), 335);
+    const auto* flags = pool->FindMessageTypeByName("vantor.protobuf.appearances.AppearanceFlags");
+    ASSERT_NE(flags, nullptr);
+    for (int number = 65; number <= 69; ++number)
+        EXPECT_EQ(flags->FindFieldByNumber(number), nullptr) << number;
+    EXPECT_EQ(flags->FindFieldByNumber(72)->name(), "transparencylevel");
+}
+
+TEST(AssetSchemas, PingPongLoopsAreTenByteVarints)
+{
+    pb::SpriteAnimation animation;
+    animation.set_loop_type(pb::ANIMATION_LOOP_TYPE_PINGPONG);
+    // The tag byte, then the varint of -1.
+    EXPECT_EQ(animation.SerializeAsString(), std::string("\x20\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11));
+}
