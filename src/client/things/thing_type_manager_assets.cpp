@@ -2,7 +2,6 @@
 // creature races and the proficiencies path.
 #include <algorithm>
 #include <exception>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -42,11 +41,11 @@ int elementNumber(const nlohmann::json& element, const char* key)
     return catalogElement(element).at(key).get<int>();
 }
 
+// The whole file is in memory: parsing the buffer spares the stream adaptor's copies.
 template<typename Message>
 void parseFile(const std::string& path, Message& message, const char* error)
 {
-    std::istringstream stream(g_resources.readFileContents(path));
-    if (!message.ParseFromIstream(&stream))
+    if (!message.ParseFromString(g_resources.readFileContents(path)))
         throw stdext::exception(error);
 }
 
