@@ -1,11 +1,14 @@
 // What one thing id looks like and how it behaves: its size in tiles, its sprite ids laid out by layer,
 // pattern and phase, a 64-bit word of behaviour flags, its payload values (ground speed, light, market
-// data...) and its animators. Read from dat files (unserialize) and patched by VTML overrides
-// (unserializeVtml); held by the thing type manager, and by shared pointer wherever things and scripts
-// keep one, also after a reload.
+// data...) and its animators. Read from dat files (unserialize) or protobuf appearances
+// (unserializeAppearance) and patched by VTML overrides (unserializeVtml); held by the thing type manager,
+// and by shared pointer wherever things and scripts keep one, also after a reload. It draws itself from one
+// atlas texture per animation phase, built on demand and released by the collector after a minute unused.
 //
 // Filled on the logic thread before the manager publishes it; afterwards the logic thread may change a few
-// fields (setPathable, overrides) and any thread may read it.
+// fields (setPathable, overrides) and any thread may read it. Textures are requested and drawn on the
+// draw-preparation threads and built there or in one thread-pool task per type at a time; the collector
+// releases them on the logic thread while no frame is being prepared.
 #pragma once
 
 #include <atomic>
@@ -168,14 +171,6 @@ public:
         // The opaque box's top-left corner relative to the cell's.
         Point offset;
     };
-    // One animation phase's atlas texture (empty until built, and again once released) and its frames. The
-    // frames are written before the texture is published and read only while it is.
-    struct TextureSlot
-    {
-        std::atomic<TexturePtr> texture;
-        std::vector<FrameRecord> frames;
-    };
-
     // The texture of one phase, restarting lastUse; empty while it is being built (then maybe by a thread-pool
     // task) and for a phase out of range. Draw-preparation threads.
     TexturePtr getTexture(int animationPhase);
@@ -200,6 +195,14 @@ public:
 private:
     // The size, layers, patterns and phases of one frame group as read.
     struct FrameGroup;
+
+    // One animation phase's atlas texture (empty until built, and again once released) and its frames. The
+    // frames are written before the texture is published and read only while it is.
+    struct TextureSlot
+    {
+        std::atomic<TexturePtr> texture;
+        std::vector<FrameRecord> frames;
+    };
 
     // Values that most types lack (appearance data, market records, override images): kept apart so that a
     // catalog of many plain types stays small.
