@@ -52,28 +52,35 @@ void settlePendingState()
         pool->resetOnlyOnce();
 }
 
-// The smallest rectangle of the cell holding a pixel whose alpha is not 0; inverted when there is none.
+// The smallest rectangle of the cell holding a pixel whose alpha is not 0; inverted when there is none. Each
+// row is scanned from the left up to its first such pixel and from the right only beyond the box so far.
 Rect opaqueBoxOf(const Image& atlas, const Rect& cell)
 {
-    int left = cell.right() + 1;
-    int top = cell.bottom() + 1;
-    int right = cell.left();
-    int bottom = cell.top();
-    bool found = false;
-    const uint8_t* pixels = atlas.getPixelData();
+    const int firstX = std::max(cell.left(), 0);
+    const int lastX = std::min(cell.right(), atlas.getWidth() - 1);
     const int width = atlas.getWidth();
+    int left = lastX + 1;
+    int right = firstX - 1;
+    int top = -1;
+    int bottom = -1;
     for (int y = std::max(cell.top(), 0); y <= std::min(cell.bottom(), atlas.getHeight() - 1); ++y) {
-        for (int x = std::max(cell.left(), 0); x <= std::min(cell.right(), width - 1); ++x) {
-            if (pixels[(static_cast<size_t>(y) * width + x) * 4 + 3] == 0)
-                continue;
-            found = true;
-            left = std::min(left, x);
-            top = std::min(top, y);
-            right = std::max(right, x);
-            bottom = std::max(bottom, y);
-        }
+        const uint8_t* row = atlas.getPixelData() + static_cast<size_t>(y) * width * 4;
+        int x = firstX;
+        while (x <= lastX && row[x * 4 + 3] == 0)
+            ++x;
+        if (x > lastX)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, x);
+        int r = lastX;
+        const int known = std::max(right, x);
+        while (r > known && row[r * 4 + 3] == 0)
+            --r;
+        right = std::max(right, r);
     }
-    if (!found)
+    if (top < 0)
         return Rect(Point(cell.right() + 1, cell.bottom() + 1), Point(cell.left(), cell.top()));
     return Rect(Point(left, top), Point(right, bottom));
 }

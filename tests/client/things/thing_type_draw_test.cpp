@@ -104,6 +104,17 @@ TEST_F(ThingDrawTest, FourPatternsShareASquareAtlas)
         SCOPED_TRACE(f);
         EXPECT_EQ(records[f].cell, Rect(cells[f], Size(32, 32)));
         EXPECT_EQ(records[f].offset, records[f].opaqueBox.topLeft() - cells[f]);
+        // The box by brute force over the cell.
+        int left = 99, top = 99, right = -1, bottom = -1;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                if (ruleTransparent(static_cast<uint32_t>(f + 1), x, y))
+                    continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        EXPECT_EQ(records[f].opaqueBox, Rect(cells[f] + Point(left, top), cells[f] + Point(right, bottom)));
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) {
                 const uint32_t id = static_cast<uint32_t>(f + 1);
@@ -130,15 +141,21 @@ TEST_F(ThingDrawTest, CreaturesWithLayersKeepFiveFrameLayersOfMasks)
     const auto records = creature.getFrameRecords(0);
     ASSERT_THAT(records, SizeIs(20));
     EXPECT_EQ(records[5].cell.topLeft(), Point(64, 64)) << "four frames per row";
-    // Mask frames hold only white or clear pixels.
-    for (size_t f = 4; f < records.size(); ++f) {
+    // Mask frames hold only white or clear pixels; every box is the visible pixels' bounds.
+    for (size_t f = 0; f < records.size(); ++f) {
         const Rect& cell = records[f].cell;
+        int left = cell.right() + 1, top = cell.bottom() + 1, right = cell.left(), bottom = cell.top();
         for (int y = cell.top(); y <= cell.bottom(); ++y) {
             for (int x = cell.left(); x <= cell.right(); ++x) {
                 const auto pixel = pixelOf(*atlas, x, y);
-                ASSERT_TRUE(pixel[3] == 0 || pixel == (std::array<uint8_t, 4>{255, 255, 255, 255})) << f;
+                if (f >= 4)
+                    ASSERT_TRUE(pixel[3] == 0 || pixel == (std::array<uint8_t, 4>{255, 255, 255, 255})) << f;
+                if (pixel[3] != 0)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
             }
         }
+        EXPECT_EQ(records[f].opaqueBox, Rect(Point(left, top), Point(right, bottom))) << f;
     }
 }
 
