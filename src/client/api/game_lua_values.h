@@ -1,12 +1,12 @@
 // The thing types' records as Lua tables: light {color, intensity}, market data {category, name,
 // requiredLevel, restrictVocation, showAs, tradeAs}, NPC trade data (an array of {name, location,
-// salePrice, buyPrice, currencyObjectTypeId, currencyQuestFlagDisplayName}), outfits (keys by the game
-// features on at the time) and races {raceId, name, outfit, category, hasCategory, boss}. Lua thread only.
+// salePrice, buyPrice, currencyObjectTypeId, currencyQuestFlagDisplayName}) and races {raceId, name, outfit,
+// category, hasCategory, boss}. Lua thread only.
 #pragma once
 
 #include "client/things/race_type.h"
 #include "client/things/thing_type_values.h"
-#include "client/world/outfit.h"
+#include "client/api/outfit_lua_values.h"
 #include "client/world/position.h"
 #include "lua/lua_interface.h"
 
@@ -18,7 +18,4 @@ int push_luavalue(const Light& light);
 bool luavalue_cast(int index, Light& out);
 int push_luavalue(const MarketData& market);
 int push_luavalue(const NPCData& data);
-int push_luavalue(const Outfit& outfit);
-// Only a table reads as an outfit; keys of features that are off are not read, missing keys read as 0.
-bool luavalue_cast(int index, Outfit& out);
 int push_luavalue(const RaceType& race);

@@ -7,7 +7,7 @@
 
 #include "client/api/client_api_fixture.h"
 #include "client/api/game_lua_values.h"
-#include "graphics/image.h"
+#include "client/api/outfit_lua_values.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
