@@ -4,6 +4,12 @@
 //   growth per loaded type (no textures, no images). Goal: at most 1 KiB.
 // - BM_LoadSpriteSheet decodes a sheet into its pixels; BM_LzmaDecodeOnly only runs the LZMA decoder over the same
 //   sheet. Goal: at most 1.5 times as long.
+// - BM_LoadAppearances reads a catalog of 40,000 generated appearances into the catalog; BM_ParseAppearancesOnly
+//   parses the same bytes as protobuf messages. Goal: at most 1.5 times as long. Counters: sheets_decoded (0:
+//   sheets are only listed) and bytes_per_type (at most 1 KiB).
+// - BM_BuildAtlases builds every phase's atlas of the generated appearance types (CPU, no upload);
+//   BM_FetchSpritesOnly fetches the same sprites and blits them into an image of the same size. Goal: at most
+//   1.5 times as long.
 // The assets come from make-assets, run into a temporary folder at start-up.
 #include <benchmark/benchmark.h>
 #include <lzma.h>
@@ -20,7 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "appearances.pb.h"
 #include "client/things/sprite_appearances.h"
+#include "client/things/sprite_manager.h"
+#include "graphics/image.h"
+#include "graphics/texture.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
@@ -29,6 +39,9 @@
 namespace {
 
 constexpr const char* ItemTypes = "40000";
+constexpr const char* PlainAppearances = "40000";
+// From this protocol version sprites come from the sheets.
+constexpr uint16_t AppearancesVersion = 1340;
 // The set read by the dat benchmarks: 16-bit sprite ids, pattern z, no frame groups or animations.
 constexpr uint16_t DatVersion = 860;
 constexpr const char* DatFile = "/860/things.dat";
@@ -49,7 +62,8 @@ void generateAssets()
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed");
     g_assets = pattern;
-    std::vector<std::string> args = {MAKE_ASSETS_BINARY, "--out", g_assets.string(), "--types", ItemTypes};
+    std::vector<std::string> args = {MAKE_ASSETS_BINARY, "--out", g_assets.string(), "--types", ItemTypes,
+                                     "--appearances", PlainAppearances};
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
@@ -297,6 +311,124 @@ void BM_LzmaDecodeOnly(benchmark::State& state)
 }
 BENCHMARK(BM_LzmaDecodeOnly)->Unit(benchmark::kMillisecond);
 
+void useAppearancesVersion()
+{
+    g_gameConfig.setLastSupportedVersion(AppearancesVersion);
+    g_game.setClientVersion(0);
+    g_game.setClientVersion(AppearancesVersion);
+    g_game.setProtocolVersion(AppearancesVersion);
+}
+
+void BM_LoadAppearances(benchmark::State& state)
+{
+    useAppearancesVersion();
+    for (auto _ : state) {
+        if (!g_things.loadAppearances("/plain/"))
+            state.SkipWithError("the appearances did not load");
+    }
+    // The catalog's one sheet: listed, never decoded by the load.
+    bool loading = false;
+    const SpriteSheetPtr sheet = g_spriteAppearances.getSheetBySpriteId(1, loading, false);
+    state.counters["sheets_decoded"] = sheet && sheet->getState() == SpriteSheet::Loaded ? 1 : 0;
+    g_things.clearCategories();
+    g_things.resetThingTypes();
+    const size_t before = mallinfo2().uordblks;
+    if (!g_things.loadAppearances("/plain/"))
+        state.SkipWithError("the appearances did not load");
+    const size_t after = mallinfo2().uordblks;
+    state.counters["bytes_per_type"] = static_cast<double>(after - before) / static_cast<double>(loadedTypes());
+}
+BENCHMARK(BM_LoadAppearances)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAppearancesOnly(benchmark::State& state)
+{
+    const std::filesystem::path file = g_assets / "plain" / "appearances.dat";
+    for (auto _ : state) {
+        vantor::protobuf::appearances::Appearances appearances;
+        if (!appearances.ParseFromString(readHostFile(file)))
+            state.SkipWithError("the appearances did not parse");
+        benchmark::DoNotOptimize(appearances.object_size());
+    }
+}
+BENCHMARK(BM_ParseAppearancesOnly)->Unit(benchmark::kMillisecond);
+
+// The generated appearance types that have sprites.
+ThingTypeList appearanceTypes()
+{
+    ThingTypeList types;
+    for (int category = 0; category < 4; ++category) {
+        for (const ThingTypePtr& type : g_things.getThingTypes(static_cast<ThingCategory>(category))) {
+            if (!type->isNull() && !type->getSprites().empty())
+                types.push_back(type);
+        }
+    }
+    return types;
+}
+
+void BM_BuildAtlases(benchmark::State& state)
+{
+    useAppearancesVersion();
+    if (!g_things.loadAppearances("/"))
+        state.SkipWithError("the appearances did not load");
+    const ThingTypeList types = appearanceTypes();
+    for (const ThingTypePtr& type : types)
+        type->loadTexture(0); // decodes the sheets once, outside the measurement
+    for (auto _ : state) {
+        for (const ThingTypePtr& type : types) {
+            type->releaseTextures();
+            // Every phase: a phase beyond the type's slots returns at once.
+            for (int phase = 0; phase < 256; ++phase)
+                type->loadTexture(phase);
+        }
+    }
+}
+BENCHMARK(BM_BuildAtlases)->Unit(benchmark::kMillisecond);
+
+void BM_FetchSpritesOnly(benchmark::State& state)
+{
+    useAppearancesVersion();
+    if (!g_things.loadAppearances("/"))
+        state.SkipWithError("the appearances did not load");
+    // Per type and phase: the atlas size its build made and the phase's sprite ids.
+    struct Phase
+    {
+        Size size;
+        std::vector<uint32_t> sprites;
+    };
+    std::vector<Phase> phases;
+    for (const ThingTypePtr& type : appearanceTypes()) {
+        const std::vector<uint32_t>& sprites = type->getSprites();
+        int count = 0;
+        while (count < 256 && (type->loadTexture(count), type->getFrameRecords(count).size() > 0))
+            ++count;
+        for (int phase = 0; phase < count; ++phase) {
+            const size_t perPhase = sprites.size() / static_cast<size_t>(count);
+            const TexturePtr texture = type->getTexture(phase);
+            const ImagePtr atlas = texture ? texture->getPendingImage() : nullptr;
+            phases.push_back({atlas ? atlas->getSize() : Size(32, 32),
+                              std::vector<uint32_t>(sprites.begin() + static_cast<std::ptrdiff_t>(perPhase * phase),
+                                                    sprites.begin() + static_cast<std::ptrdiff_t>(perPhase * (phase + 1)))});
+        }
+    }
+    for (auto _ : state) {
+        for (const Phase& phase : phases) {
+            Image atlas(phase.size, 4);
+            int x = 0;
+            for (const uint32_t id : phase.sprites) {
+                bool loading = false;
+                if (const ImagePtr sprite = g_sprites.getSpriteImage(id, loading)) {
+                    atlas.blit(Point(x % phase.size.width(), 0), sprite);
+                    x += sprite->getWidth();
+                }
+            }
+            benchmark::DoNotOptimize(atlas.getPixelData());
+        }
+    }
+    g_things.clearCategories();
+    g_things.resetThingTypes();
+}
+BENCHMARK(BM_FetchSpritesOnly)->Unit(benchmark::kMillisecond);
+
 // Prints each pair's ratio after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -348,6 +480,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("BM_LoadDat", "BM_PlainDatParse", 1.5);
     reporter.printRatio("BM_LoadSpriteSheet", "BM_LzmaDecodeOnly", 1.5);
+    reporter.printRatio("BM_LoadAppearances", "BM_ParseAppearancesOnly", 1.5);
+    reporter.printRatio("BM_BuildAtlases", "BM_FetchSpritesOnly", 1.5);
 
     g_things.clearCategories();
     g_resources.removeSearchPath(g_assets.string());

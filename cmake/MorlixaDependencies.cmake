@@ -39,3 +39,5 @@ find_package(nlohmann_json REQUIRED)
 # WebSocket connections (Beast and Asio, header-only), kept to one source file of the network layer; the
 # scripts' regular expressions (Boost.Regex, whose matcher keeps its backtracking state off the stack).
 find_package(Boost 1.74 REQUIRED COMPONENTS regex)
+# The appearances, static-data and sounds catalogs (protobuf 3.21, with abseil).
+find_package(Protobuf REQUIRED)

@@ -1,5 +1,6 @@
 -- The build writes a generated asset set per client version into /things (make-assets, from tools/), with
--- a manifest that names each set's version, game features and files. This module loads one of them.
+-- a manifest that names each set's version, game features and files, and an asset catalog. This module
+-- loads one of the sets, and the creature races of the catalog's static data.
 local SampleVersion = 1098
 local Manifest = '/things/manifest.lua'
 
@@ -29,6 +30,9 @@ function init()
   g_logger.info(string.format('Thing types of client version %d: %d items, %d creatures, %d effects, %d missiles; %d sprites',
     set.version, set.counts.items, set.counts.creatures, set.counts.effects, set.counts.missiles,
     g_sprites.getSpritesCount()))
+  if g_things.loadStaticData('/things/') then
+    g_logger.info(string.format('Creature races: %d', #g_things.getRacesByName('')))
+  end
 end
 
 function terminate()

@@ -220,6 +220,14 @@ Color::Color(std::string_view text)
     update();
 }
 
+Color Color::fromCube216(int index, float brightness)
+{
+    if (index <= 0 || index > 215)
+        return Color(0, 0, 0, 0);
+    const auto level = [brightness](int step) { return static_cast<uint8_t>(step * 51 * brightness); };
+    return Color(level(index / 36 % 6), level(index / 6 % 6), level(index % 6));
+}
+
 Color Color::fromString(std::string_view text)
 {
     Color color;

@@ -32,6 +32,8 @@ public:
 
     // The whole text must be one colour; otherwise throws stdext::cast_exception.
     static Color fromString(std::string_view text);
+    // The game's 216-colour cube (6 levels per channel), scaled by the brightness; transparent outside 1..215.
+    static Color fromCube216(int index, float brightness = 1.0f);
 
     // Reads one colour from the stream. An unreadable notation leaves the colour unchanged and moves the
     // stream back, so whole-text readers see text left over. A bad hexadecimal pair throws
@@ -58,6 +60,12 @@ public:
     constexpr void setGreen(int value) { setChannel(m_g, value); }
     constexpr void setBlue(int value) { setChannel(m_b, value); }
     constexpr void setAlpha(int value) { setChannel(m_a, value); }
+    // An alpha between whole bytes (an opacity), with the packed form recomputed.
+    constexpr void setAlphaF(float value)
+    {
+        m_a = value;
+        update();
+    }
 
     // Recomputes the packed form from the channels.
     constexpr void update()

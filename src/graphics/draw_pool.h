@@ -173,6 +173,9 @@ public:
     uint64_t getFrameHash() const { return m_currentFrameHash; }
     // The replayed list (render thread).
     const std::vector<DrawObject>& getDrawingObjects() const { return m_drawingObjects; }
+    // Folds a value into the frame hash; false (nothing folded) when it equals the value folded just before.
+    // Preparing thread.
+    bool updateHash(uint64_t value);
 
 private:
     friend class DrawPoolManager;
@@ -180,7 +183,6 @@ private:
     explicit DrawPool(DrawPoolType type);
 
     bool updateDrawHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force);
-    bool updateHash(uint64_t value);
     CoordsBufferPtr getCoordsBuffer();
     FrameBufferPtr getTemporaryFrameBuffer(uint8_t level);
     std::vector<DrawObject>& actionList();

@@ -54,9 +54,15 @@ struct RoundKeys
         std::memcpy((bytes) + sizeof(low), &high, sizeof(high));                                             \
     } while (false)
 
+// The clone resolver runs before ThreadSanitizer's runtime is up and crashes it: TSan builds keep the baseline.
+#if defined(__SANITIZE_THREAD__)
+#define XTEA_CLONES
+#else
+#define XTEA_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // `size` is a multiple of BatchBytes. Built for AVX2 and for the baseline, picked when the program loads.
-__attribute__((target_clones("avx2", "default"))) void encryptBatches(uint8_t* data, size_t size,
-                                                                      const RoundKeys& keys)
+XTEA_CLONES void encryptBatches(uint8_t* data, size_t size, const RoundKeys& keys)
 {
     for (size_t offset = 0; offset < size; offset += BatchBytes) {
         Lane8 a0, a1, b0, b1;
@@ -73,8 +79,7 @@ __attribute__((target_clones("avx2", "default"))) void encryptBatches(uint8_t* d
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void decryptBatches(uint8_t* data, size_t size,
-                                                                      const RoundKeys& keys)
+XTEA_CLONES void decryptBatches(uint8_t* data, size_t size, const RoundKeys& keys)
 {
     for (size_t offset = 0; offset < size; offset += BatchBytes) {
         Lane8 a0, a1, b0, b1;

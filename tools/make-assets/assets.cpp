@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "appearance_writer.h"
 #include "cwm_writer.h"
 #include "dat_writer.h"
 #include "manifest.h"
@@ -97,11 +98,24 @@ void generateAssets(const AssetOptions& options)
                           {"endMarker", sheet.endMarker}});
     }
 
+    const nlohmann::ordered_json appearances = writeAppearanceSet(options.out, sheetSpecs(), options.seed);
+    if (options.plainAppearances > 0) {
+        const SheetSpec first = sheetSpecs().front();
+        writeFile(options.out / "plain" / first.file, writeSheet(first));
+        writeFile(options.out / "plain" / "appearances.dat", writePlainAppearances(options.plainAppearances));
+        const nlohmann::ordered_json catalog = nlohmann::ordered_json::array(
+            {{{"type", "sprite"}, {"file", first.file}, {"spritetype", first.layout}, {"firstspriteid", first.firstId},
+              {"lastspriteid", first.lastId}},
+             {{"type", "appearances"}, {"file", "appearances.dat"}}});
+        writeFile(options.out / "plain" / "catalog-content.json", catalog.dump(2) + "\n");
+    }
+
     writeManifest(options.out, {
                                    {"seed", options.seed},
                                    {"itemTypes", options.itemTypes},
                                    {"sets", sets},
                                    {"cwm", cwm.manifest},
                                    {"sheets", sheets},
+                                   {"appearanceSet", appearances},
                                });
 }

@@ -10,6 +10,8 @@ struct AssetOptions
     uint32_t seed = 1;
     uint32_t itemTypes = 300;
     uint32_t sprites = 600;
+    // Plain items of the plain/ catalog (benchmarks); 0 writes no such folder.
+    uint32_t plainAppearances = 0;
 };
 
 // Throws std::runtime_error on a file that cannot be written.

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>]\n"
+    "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>] [--appearances <n>]\n"
     "\n"
     "Writes one consistent set of synthetic assets into <folder>:\n"
     "  <version>/things.dat, <version>/things.spr   for the client versions 740, 760, 800, 860 and 1098,\n"
@@ -20,6 +20,12 @@ constexpr const char* Usage =
     "  cwm/things.cwm                               120 sprites of 64 x 64 pixels as PNG images\n"
     "  sheets/*.bmp.lzma                            LZMA sprite sheets of several cell layouts, some\n"
     "                                               without the LZMA end marker (see the manifest)\n"
+    "  catalog-content.json, assets.json.sha256     the asset catalog naming the sheets (the first one\n"
+    "                                               claiming more sprites than it holds, a missing and a\n"
+    "                                               corrupt one), two appearances files (the later wins)\n"
+    "  appearances.dat, staticdata.dat              protobuf appearances covering every flag, frame groups\n"
+    "                                               and loop type; three creature races\n"
+    "  proficiencies.json                           the proficiencies file the catalog names\n"
     "  manifest.json, manifest.lua                  per set the version, the game features the files are\n"
     "                                               written for, the sprite size, the signatures and\n"
     "                                               counts, and the expected values of known thing types\n"
@@ -31,6 +37,7 @@ constexpr const char* Usage =
     "  --seed <n>       the seed every value follows from (default 1)\n"
     "  --types <n>      item types per dat (default 300); large values make large sets\n"
     "  --sprites <n>    rule sprites per spr file before the special sprites (default 600)\n"
+    "  --appearances <n> also write plain/: a catalog of the first sheet and <n> plain one-sprite items\n"
     "  --help           this text\n"
     "\n";
 
@@ -64,6 +71,8 @@ int main(int argc, char* argv[])
             ok = parseNumber(value, options.seed);
         else if (arg == "--types")
             ok = parseNumber(value, options.itemTypes) && options.itemTypes <= 65535 - 99;
+        else if (arg == "--appearances")
+            ok = parseNumber(value, options.plainAppearances) && options.plainAppearances <= 65535 - 99;
         else if (arg == "--sprites")
             ok = parseNumber(value, options.sprites) && options.sprites > 0 && options.sprites <= 60000;
         else

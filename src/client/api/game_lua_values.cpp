@@ -56,3 +56,21 @@ int push_luavalue(const NPCData& data)
     g_lua.setField("currencyQuestFlagDisplayName");
     return 1;
 }
+
+int push_luavalue(const RaceType& race)
+{
+    g_lua.createTable(0, 6);
+    g_lua.pushInteger(race.raceId);
+    g_lua.setField("raceId");
+    g_lua.pushString(race.name);
+    g_lua.setField("name");
+    push_luavalue(race.outfit);
+    g_lua.setField("outfit");
+    g_lua.pushInteger(race.category);
+    g_lua.setField("category");
+    g_lua.pushBoolean(race.hasCategory);
+    g_lua.setField("hasCategory");
+    g_lua.pushBoolean(race.boss);
+    g_lua.setField("boss");
+    return 1;
+}

@@ -1,8 +1,10 @@
 // The thing types' records as Lua tables: light {color, intensity}, market data {category, name,
-// requiredLevel, restrictVocation, showAs, tradeAs} and NPC trade data (an array of {name, location,
-// salePrice, buyPrice, currencyObjectTypeId, currencyQuestFlagDisplayName}). Lua thread only.
+// requiredLevel, restrictVocation, showAs, tradeAs}, NPC trade data (an array of {name, location,
+// salePrice, buyPrice, currencyObjectTypeId, currencyQuestFlagDisplayName}) and races {raceId, name, outfit,
+// category, hasCategory, boss}. Lua thread only.
 #pragma once
 
+#include "client/things/race_type.h"
 #include "client/things/thing_type_values.h"
 #include "client/world/position.h"
 #include "client/world/world_lua_values.h"
@@ -13,3 +15,4 @@ int push_luavalue(const Light& light);
 bool luavalue_cast(int index, Light& out);
 int push_luavalue(const MarketData& market);
 int push_luavalue(const NPCData& data);
+int push_luavalue(const RaceType& race);

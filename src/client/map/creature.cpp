@@ -327,7 +327,7 @@ void Creature::setMountShader(const std::string& name)
 void Creature::addTimedSquare(uint8_t color)
 {
     m_showTimedSquare = true;
-    m_timedSquareColor = colorFromCube216(color == 0 ? 1 : color);
+    m_timedSquareColor = Color::fromCube216(color == 0 ? 1 : color);
     const auto creature = self();
     g_dispatcher.scheduleEvent([creature] { creature->m_showTimedSquare = false; },
                                g_gameConfig.getVolatileSquareDuration());

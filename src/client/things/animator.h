@@ -15,6 +15,10 @@
 class FileStream;
 class Timer;
 
+namespace vantor::protobuf::appearances {
+class SpriteAnimation;
+}
+
 class Animator
 {
 public:
@@ -24,6 +28,8 @@ public:
     // Reads a dat animation description for a group of `phaseCount` phases; throws stdext::exception when the
     // stream ends early.
     void unserialize(int phaseCount, FileStream& fin);
+    // Takes an appearance's animation; phases without any duration borrow the first timed phase's.
+    void unserializeAppearance(const vantor::protobuf::appearances::SpriteAnimation& animation);
 
     // The phase to draw now, advancing by the clock.
     int getPhase();

@@ -1,13 +1,17 @@
 // What one thing id looks like and how it behaves: its size in tiles, its sprite ids laid out by layer,
 // pattern and phase, a 64-bit word of behaviour flags, its payload values (ground speed, light, market
-// data...) and its animators. Read from dat files (unserialize) and patched by VTML overrides
-// (unserializeVtml); held by the thing type manager, and by shared pointer wherever things and scripts
-// keep one, also after a reload.
+// data...) and its animators. Read from dat files (unserialize) or protobuf appearances
+// (unserializeAppearance) and patched by VTML overrides (unserializeVtml); held by the thing type manager,
+// and by shared pointer wherever things and scripts keep one, also after a reload. It draws itself from one
+// atlas texture per animation phase, built on demand and released by the collector after a minute unused.
 //
 // Filled on the logic thread before the manager publishes it; afterwards the logic thread may change a few
-// fields (setPathable, overrides) and any thread may read it.
+// fields (setPathable, overrides) and any thread may read it. Textures are requested and drawn on the
+// draw-preparation threads and built there or in one thread-pool task per type at a time; the collector
+// releases them on the logic thread while no frame is being prepared.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,12 +19,24 @@
 
 #include "client/things/animator.h"
 #include "client/things/thing_type_values.h"
+#include "core/color.h"
 #include "core/point.h"
+#include "core/rect.h"
 #include "core/size.h"
+#include "core/timer.h"
 #include "lua/lua_object.h"
 
 class FileStream;
+class Image;
+class LightView;
+class Texture;
 class VTMLNode;
+using TexturePtr = std::shared_ptr<Texture>;
+
+namespace vantor::protobuf::appearances {
+class Appearance;
+class AppearanceFlags;
+}
 
 class ThingType : public LuaObject
 {
@@ -32,6 +48,12 @@ public:
     // Reads the dat entry of (id, category) at the stream's position, leaving the stream after it. The
     // layout follows the game's client version and features. Throws stdext::exception on corrupt data.
     void unserialize(uint16_t id, ThingCategory category, FileStream& fin);
+    // Fills a new type from an appearance (with game feature 100, only its flags). Throws stdext::exception
+    // for a type of more than 4096 sprites or a frame group with fewer sprite ids than its frames.
+    void unserializeAppearance(uint16_t id, ThingCategory category,
+                               const vantor::protobuf::appearances::Appearance& appearance);
+    // Sets the flag bits and values of the fields present in the message (also on dat types).
+    void applyAppearanceFlags(const vantor::protobuf::appearances::AppearanceFlags& flags);
     // Applies one id node of a VTML override file ("opacity", "image", "full-ground"); throws VTMLException.
     void unserializeVtml(const VTMLNode& node);
 
@@ -140,9 +162,47 @@ public:
     bool isDualWield() const { return hasFlag(49); }
     bool hasSkillWheelGem() const { return hasFlag(50); }
 
+    // Where one frame lies in its phase's atlas, in atlas pixels.
+    struct FrameRecord
+    {
+        // The smallest rectangle holding the cell's visible pixels; inverted when there is none.
+        Rect opaqueBox{0, 0, 0, 0};
+        Rect cell{0, 0, 0, 0};
+        // The opaque box's top-left corner relative to the cell's.
+        Point offset;
+    };
+    // The texture of one phase, restarting lastUse; empty while it is being built (then maybe by a thread-pool
+    // task) and for a phase out of range. Draw-preparation threads.
+    TexturePtr getTexture(int animationPhase);
+    // Builds one phase's atlas and texture unless it exists; gives up, storing nothing, when a sprite is not
+    // ready (the next request tries again).
+    void loadTexture(int animationPhase);
+    // Draws one frame through the current draw pool, and its light into the light view when given.
+    void draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
+              const Color& color, bool drawThings = true, LightView* lightView = nullptr);
+    // The distance from a frame's opaque box to its cell's bottom-right corner; 0 until the texture exists.
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0);
+    // Phase 0's first frame from its opaque top to its bottom, cached once known.
+    int getExactHeight();
+
+    // The collector: whether a built texture exists, the time since the last request, and the release.
+    bool hasTexture() const { return !m_textures.empty() && m_textures.front().texture.load() != nullptr; }
+    const Timer& getLastUse() const { return m_lastUse; }
+    void releaseTextures();
+    // The frame records of a phase while its texture exists; empty otherwise.
+    std::vector<FrameRecord> getFrameRecords(int animationPhase) const;
+
 private:
     // The size, layers, patterns and phases of one frame group as read.
     struct FrameGroup;
+
+    // One animation phase's atlas texture (empty until built, and again once released) and its frames. The
+    // frames are written before the texture is published and read only while it is.
+    struct TextureSlot
+    {
+        std::atomic<TexturePtr> texture;
+        std::vector<FrameRecord> frames;
+    };
 
     // Values that most types lack (appearance data, market records, override images): kept apart so that a
     // catalog of many plain types stays small.
@@ -175,8 +235,23 @@ private:
     void readSpriteIds(FileStream& fin, size_t first, size_t end, bool spritesU32);
     // Gives every group the common (largest) size, padding smaller groups' frames with sprite id 0.
     void normalizeFrameGroups(const std::vector<FrameGroup>& groups);
+    void setFlag(int bit) { m_flags |= uint64_t{1} << bit; }
+    void applyMarketFlags(const vantor::protobuf::appearances::AppearanceFlags& flags);
+    // Gives every appearance group the largest pattern and layer counts, repeating each group's last ones.
+    void widenAppearanceGroups(const std::vector<FrameGroup>& groups);
+
+    // One slot per animation phase.
+    void resetTextures() { m_textures = std::vector<TextureSlot>(m_animationPhases); }
+    // The atlas grid in tiles for the phase's frames; false, logged, when no atlas can hold them.
+    bool findAtlasGrid(int frames, Size& grid) const;
+    // Copies the frame's sprites into the atlas; false when a sprite is not ready or cannot be had.
+    bool blitFrame(Image& atlas, int phase, int px, int py, int pz, int layer, const Point& cell, bool& transparent);
 
     std::unique_ptr<Details> m_details;
+    std::vector<TextureSlot> m_textures;
+    Timer m_lastUse;
+    // Set while a texture build for this type is queued or running.
+    std::atomic<bool> m_loadingTexture{false};
     std::vector<uint32_t> m_spritesIndex;
     std::unique_ptr<Animator> m_animator;
     std::unique_ptr<Animator> m_idleAnimator;
@@ -200,6 +275,8 @@ private:
     uint8_t m_clothSlot{0};
     uint8_t m_lensHelp{0};
     uint8_t m_elevation{0};
+    // 0 until computed.
+    uint8_t m_exactHeight{0};
     // -1 unknown, 1 no transparent pixel in the first built texture, 0 otherwise.
     int8_t m_opaque{-1};
     bool m_null{true};

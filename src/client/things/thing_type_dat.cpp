@@ -5,25 +5,10 @@
 #include <bit>
 
 #include "client/things/thing_type.h"
+#include "client/things/thing_type_frame_group.h"
 #include "client/world/game.h"
 #include "core/exception.h"
 #include "core/file_stream.h"
-
-struct ThingType::FrameGroup
-{
-    uint8_t width;
-    uint8_t height;
-    uint8_t layers;
-    uint8_t patternX;
-    uint8_t patternY;
-    uint8_t patternZ;
-    uint8_t phases;
-    // Index of the group's first sprite id in the type's list.
-    size_t firstSprite;
-
-    size_t frames() const { return size_t{layers} * patternX * patternY * patternZ * phases; }
-    size_t tiles() const { return size_t{width} * height; }
-};
 
 namespace {
 
@@ -217,6 +202,7 @@ void ThingType::readFrameGroups(FileStream& fin)
     });
     if (groups.size() >= 2 && sizesDiffer)
         normalizeFrameGroups(groups);
+    resetTextures();
 }
 
 void ThingType::readSpriteIds(FileStream& fin, size_t first, size_t end, bool spritesU32)

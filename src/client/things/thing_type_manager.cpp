@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <exception>
 
+#include <nlohmann/json.hpp>
+
 #include "core/exception.h"
 #include "core/file_stream.h"
 #include "core/logger.h"
@@ -46,6 +48,8 @@ uint16_t idOfTag(const std::string& tag)
 
 ThingTypeManager::ThingTypeManager() : m_nullThingType(std::make_shared<ThingType>()) {}
 
+ThingTypeManager::~ThingTypeManager() = default;
+
 void ThingTypeManager::resetThingTypes()
 {
     m_nullThingType = std::make_shared<ThingType>();
@@ -62,6 +66,11 @@ void ThingTypeManager::clearCategories()
     for (auto& list : m_thingTypes)
         list.clear();
     m_nullThingType.reset();
+    m_proficienciesFile.clear();
+    m_proficiencyThings.clear();
+    m_proficiencyThingsDirty = true;
+    m_catalog.reset();
+    m_catalogPath.clear();
 }
 
 bool ThingTypeManager::loadDat(std::string file)

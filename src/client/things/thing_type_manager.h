@@ -1,6 +1,8 @@
 // The thing type catalog (`g_things`): every thing type of the four categories by client id, the one null
 // type that fills unused slots and answers failed lookups, and the loaded dat's signature. Scripts decide
-// what to load and when: typically loadDat, then loadVtml overrides, then the sprites.
+// what to load and when: typically loadDat (or loadAppearances from an asset catalog), then loadVtml
+// overrides, then the sprites. It also keeps the creature races of the static data and the proficiencies
+// path that the asset catalog names.
 //
 // Logic thread only for loading and for the lists; the types themselves may be read from any thread once
 // loaded (texture building, draw preparation). Nothing here locks.
@@ -8,8 +10,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "client/things/race_type.h"
 #include "client/things/thing_type.h"
 #include "client/things/thing_type_pool.h"
 
@@ -17,6 +24,7 @@ class ThingTypeManager
 {
 public:
     ThingTypeManager();
+    ~ThingTypeManager();
 
     // A new null type; each list shrinks to its slot 0, which an empty list fills with the new null type.
     void resetThingTypes();
@@ -29,6 +37,28 @@ public:
     // Applies "<file>.vtml" overrides to loaded types in document order. False, logged, on the first bad
     // node; the overrides before it stay.
     bool loadVtml(std::string file);
+
+    // Reads the asset catalog in `dir` (which ends with a separator), its sprite sheets (listed, not decoded)
+    // and its appearances file into the four lists; with game feature 100 only copies the item flags onto the
+    // dat's types. False after one logged line on any failure.
+    bool loadAppearances(const std::string& dir);
+    // The catalog's static data file: the creature races. False, logged, keeping the races, on failure.
+    bool loadStaticData(const std::string& dir);
+    // Looks up the catalog's proficiencies file (game feature 135 only); false, silently, when there is none.
+    bool resolveProficienciesFile(const std::string& dir);
+    // The resolved proficiencies path while feature 135 is on and the file exists; else empty.
+    std::string getProficienciesFile() const;
+    // The item types that have a weapon proficiency, in id order; rebuilt after an appearances load.
+    const ThingTypeList& getProficiencyThings();
+    // The first race with the id, or an empty record.
+    const RaceType& getRaceData(uint32_t raceId) const;
+    // Every race whose name contains the text (case-sensitive); all of them for an empty text.
+    std::vector<RaceType> getRacesByName(const std::string& text) const;
+    const std::vector<RaceType>& getRaces() const { return m_races; }
+    // The parsed "catalog-content.json" of `dir`, read again only when it resolves to another file. Throws
+    // on read and parse errors.
+    const nlohmann::json& getCatalog(const std::string& dir);
+    const std::string& getAssetsHash() const { return m_assetsHash; }
 
     const ThingTypePtr& getNullThingType() const { return m_nullThingType; }
     // The type in the slot, or the null type after logging an error for an id or category out of range.
@@ -49,15 +79,29 @@ public:
 
 private:
     bool isValidId(uint16_t id, ThingCategory category) const;
+    void readAssetsHash(const std::string& dir);
+    void overlayAppearanceFlags(const std::string& dir);
+    void loadCatalogAppearances(const std::string& dir);
+    // The catalog, which must be an array; throws otherwise.
+    const nlohmann::json& getCatalogElements(const std::string& dir);
+    // The "file" of the catalog's last element of the type; empty when there is none.
+    std::string findCatalogFile(const std::string& dir, const std::string& type);
 
     // Declared first: the types in the lists are cut from its blocks.
     ThingTypePool m_typePool;
     std::array<ThingTypeList, ThingLastCategory> m_thingTypes;
     ThingTypePtr m_nullThingType;
+    std::vector<RaceType> m_races;
+    ThingTypeList m_proficiencyThings;
+    std::string m_assetsHash;
+    std::string m_proficienciesFile;
+    std::string m_catalogPath;
+    std::unique_ptr<nlohmann::json> m_catalog;
     uint32_t m_datSignature{0};
     // The low 16 bits of the dat signature.
     uint16_t m_contentRevision{0};
     bool m_datLoaded{false};
+    bool m_proficiencyThingsDirty{true};
 };
 
 extern ThingTypeManager g_things;

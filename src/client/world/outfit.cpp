@@ -66,11 +66,3 @@ Color getOutfitColor(int index)
     }
     return Color(channel(red), channel(green), channel(blue));
 }
-
-Color colorFromCube216(int index, float brightness)
-{
-    if (index <= 0 || index > 215)
-        return Color(0, 0, 0, 0);
-    const auto scaled = [brightness](int step) { return static_cast<uint8_t>(step * 51 * brightness); };
-    return Color(scaled((index / 36) % 6), scaled((index / 6) % 6), scaled(index % 6));
-}

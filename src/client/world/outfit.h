@@ -49,5 +49,3 @@ public:
 
 // The 133-colour outfit palette; indices of 133 and more count as 0 (white).
 Color getOutfitColor(int index);
-// The 216-colour cube of squares and texts; 0, negative and above 215 are transparent.
-Color colorFromCube216(int index, float brightness = 1.0f);

@@ -94,8 +94,9 @@ bool luavalue_cast(int index, Outfit& out)
         out.wings = static_cast<uint16_t>(readInteger(index, "wings"));
         out.effects = static_cast<uint16_t>(readInteger(index, "effects"));
         out.auras = static_cast<uint16_t>(readInteger(index, "auras"));
+        // A number is no shader name, though Lua would turn it into one.
         g_lua.getField("shaders", index);
-        out.shaders = g_lua.popString();
+        out.shaders = g_lua.typeName() == "string" ? g_lua.popString() : (g_lua.pop(), std::string());
     }
     return true;
 }

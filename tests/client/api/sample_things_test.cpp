@@ -38,6 +38,7 @@ TEST_F(SampleThingsTest, InitScriptLoadsTheGeneratedThingTypesAndSprites)
         eq(g_things.isDatLoaded(), true)
         eq(g_sprites.isLoaded(), true)
         assert(g_sprites.getSpritesCount() > 0)
-        eq(g_things.getThingType(1, 1):getSize(), {width = 2, height = 2}))"});
+        eq(g_things.getThingType(1, 1):getSize(), {width = 2, height = 2})
+        eq(#g_things.getRacesByName(''), 3, 'the races of the generated catalog'))"});
     EXPECT_THAT(logged(Fw::LogError), testing::IsEmpty());
 }

@@ -1,0 +1,281 @@
+// Appearances and the asset catalog: animators and frame groups from the generated set, and catalogs and
+// files that are odd, malformed or cut short.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "appearances.pb.h"
+#include "client/things/generated_assets.h"
+#include "client/things/sprite_appearances.h"
+#include "client/things/thing_type_manager.h"
+#include "client/things/vfs_files.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using nlohmann::json;
+namespace pb = vantor::protobuf::appearances;
+
+namespace {
+
+std::string readAsset(const std::string& path)
+{
+    std::ifstream in(assetsDir() + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<Animator::PhaseDuration> durationsOf(const json& expected)
+{
+    std::vector<Animator::PhaseDuration> durations;
+    for (const json& pair : expected)
+        durations.emplace_back(pair[0].get<uint16_t>(), pair[1].get<uint16_t>());
+    return durations;
+}
+
+void expectAnimator(const Animator* animator, const json& expected)
+{
+    ASSERT_NE(animator, nullptr);
+    EXPECT_EQ(animator->getAnimationPhases(), expected["phases"].get<int>());
+    EXPECT_EQ(animator->getLoopCount(), expected["loopCount"].get<int>());
+    EXPECT_EQ(animator->isAsync(), expected["async"].get<bool>());
+    EXPECT_EQ(animator->getPhaseDurations(), durationsOf(expected["durations"]));
+    if (expected.contains("loopValue"))
+        EXPECT_EQ(animator->getLoopValue(), expected["loopValue"].get<int>());
+    if (expected.contains("startPhase"))
+        EXPECT_EQ(animator->getCurrentPhase(), expected["startPhase"].get<int>());
+}
+
+class GeneratedAppearancesTest : public GeneratedAssetsTest
+{
+protected:
+    void SetUp() override
+    {
+        GeneratedAssetsTest::SetUp();
+        g_things.resetThingTypes();
+        g_gameConfig.setLastSupportedVersion(1340);
+        g_game.setClientVersion(1340);
+    }
+
+    void TearDown() override
+    {
+        g_things.clearCategories();
+        g_things.resetThingTypes();
+        g_spriteAppearances.unload();
+        GeneratedAssetsTest::TearDown();
+    }
+};
+
+// A folder of hand-made catalogs over the generated sheets and appearances.
+class CatalogTest : public VfsFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        VfsFilesTest::SetUp();
+        g_things.resetThingTypes();
+        g_gameConfig.setLastSupportedVersion(1340);
+        g_game.setClientVersion(1340);
+        writeFile("appearances.dat", readAsset("appearances.dat"));
+        writeFile("staticdata.dat", readAsset("staticdata.dat"));
+    }
+
+    void TearDown() override
+    {
+        g_things.clearCategories();
+        g_things.resetThingTypes();
+        g_spriteAppearances.unload();
+        resetGameVersion();
+        VfsFilesTest::TearDown();
+    }
+
+    bool loadWithCatalog(const std::string& catalog)
+    {
+        writeFile("catalog-content.json", catalog);
+        return g_things.loadAppearances("/");
+    }
+
+    // Appearances of one object with the frame group as given.
+    static std::string oneObject(const pb::FrameGroup& group)
+    {
+        pb::Appearances appearances;
+        pb::Appearance* object = appearances.add_object();
+        object->set_id(100);
+        *object->add_frame_group() = group;
+        return appearances.SerializeAsString();
+    }
+};
+
+constexpr const char* PlainCatalog =
+    R"([{"type": "appearances", "file": "appearances.dat"}, {"type": "staticdata", "file": "staticdata.dat"}])";
+
+} // namespace
+
+TEST_F(GeneratedAppearancesTest, AnimatorsAndFrameGroupsFollowTheGroups)
+{
+    ASSERT_TRUE(g_things.loadAppearances("/"));
+    const json& set = manifest()["appearanceSet"];
+    for (const json& expected : set["types"]) {
+        const ThingTypePtr& type =
+            g_things.getThingType(expected["id"].get<uint16_t>(), static_cast<ThingCategory>(expected["category"]));
+        SCOPED_TRACE(expected["id"].dump());
+        if (expected.contains("animator"))
+            expectAnimator(type->getAnimator(), expected["animator"]);
+        if (expected.contains("idleAnimator"))
+            expectAnimator(type->getIdleAnimator(), expected["idleAnimator"]);
+        if (expected.contains("animationPhases"))
+            EXPECT_EQ(type->getAnimatorPhaseCount(),
+                      expected["animationPhases"].get<int>() - type->getAnimator()->getAnimationPhases());
+    }
+    EXPECT_EQ(g_things.getAssetsHash(), set["assetsHash"].get<std::string>());
+    EXPECT_EQ(g_spriteAppearances.getSpritesCount(), set["spritesCount"].get<int>());
+    bool loading = false;
+    const SpriteSheetPtr clamped = g_spriteAppearances.getSheetBySpriteId(1, loading, false);
+    ASSERT_NE(clamped, nullptr);
+    EXPECT_EQ(clamped->lastId, 144) << "1..200 clamped to the 144 cells of 32 x 32";
+    EXPECT_THAT(loggedErrors(), IsEmpty());
+}
+
+TEST_F(CatalogTest, TheHashFileIsOptionalAndSheetsAreOptional)
+{
+    ASSERT_TRUE(loadWithCatalog(PlainCatalog));
+    EXPECT_EQ(g_things.getAssetsHash(), "appearancesHash");
+    EXPECT_EQ(g_spriteAppearances.getSpritesCount(), 1) << "no sprite element";
+    EXPECT_THAT(logMark.texts(Fw::LogWarning),
+                ElementsAre(HasSubstr("Cannot load asset hash identifier from assets.json.sha256: ")));
+    // Without sheets there is no size to take.
+    EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem)->getSize(), Size(-1, -1));
+}
+
+TEST_F(CatalogTest, MalformedCatalogsFailWithOneLine)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"type": "appearances", "file": "appearances.dat"})", "not an array"},
+        {R"([["appearances"]])", "cannot use operator[] with a string argument with array"},
+        {R"([{"file": "appearances.dat"}])", "key 'type' not found"},
+        {R"([{"type": "appearances", "file": 7}])", "type must be string, but is number"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 1}])",
+         "key 'lastspriteid' not found"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": "0", "firstspriteid": 1, "lastspriteid": 2}])",
+         "type must be number, but is string"},
+        {R"([{"type": "appearances", "file": "appearances.dat"}, 5])", "with number"},
+        {"[{\"type\": ", "parse error"},
+        {R"([{"type": "appearances", "file": "missing.dat"}])", "missing.dat"},
+    };
+    int index = 0;
+    for (const auto& [catalog, error] : cases) {
+        SCOPED_TRACE(catalog);
+        // Each in its own folder: the catalog of a path already read stays cached.
+        const std::string folder = "/case" + std::to_string(index++) + "/";
+        writeFile(folder.substr(1) + "catalog-content.json", catalog);
+        logMark = LogMark();
+        EXPECT_FALSE(g_things.loadAppearances(folder));
+        EXPECT_THAT(loggedErrors(), ElementsAre(AllOf(HasSubstr("Failed to load '" + folder + "' (Appearances): "),
+                                                      HasSubstr(error))));
+    }
+}
+
+TEST_F(CatalogTest, TheCatalogIsReadAgainOnlyForAnotherPath)
+{
+    ASSERT_TRUE(loadWithCatalog(PlainCatalog));
+    // The same path answers the cached document even after the file changed.
+    writeFile("catalog-content.json", "not json");
+    EXPECT_TRUE(g_things.loadAppearances("/"));
+    EXPECT_TRUE(g_things.loadStaticData("/"));
+    dir.write("other/catalog-content.json", "not json");
+    EXPECT_FALSE(g_things.loadAppearances("/other/"));
+}
+
+TEST_F(CatalogTest, FrameGroupsShortOfSpriteIdsFailTheLoad)
+{
+    pb::FrameGroup group;
+    pb::SpriteInfo* info = group.mutable_sprite_info();
+    info->set_pattern_width(2);
+    info->set_pattern_height(1);
+    info->set_pattern_depth(1);
+    info->set_layers(1);
+    info->add_sprite_id(1);
+    writeFile("appearances.dat", oneObject(group));
+    EXPECT_FALSE(loadWithCatalog(PlainCatalog));
+    EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("has 1 sprite ids for 2 frames")));
+
+    // No sprite element at all: a frame group without frames loads, with no sprite.
+    pb::FrameGroup empty;
+    empty.mutable_sprite_info();
+    writeFile("appearances.dat", oneObject(empty));
+    logMark = LogMark();
+    EXPECT_TRUE(g_things.loadAppearances("/"));
+    EXPECT_THAT(g_things.getThingType(100, ThingCategoryItem)->getSprites(), IsEmpty());
+    EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem)->getAnimationPhases(), 1);
+}
+
+TEST_F(CatalogTest, MoreThan4096SpritesFailTheLoad)
+{
+    pb::FrameGroup group;
+    pb::SpriteInfo* info = group.mutable_sprite_info();
+    info->set_pattern_width(4097);
+    info->set_pattern_height(1);
+    info->set_pattern_depth(1);
+    info->set_layers(1);
+    // Kept in 8 bits: 4097 patterns are one.
+    info->add_sprite_id(1);
+    writeFile("appearances.dat", oneObject(group));
+    EXPECT_TRUE(loadWithCatalog(PlainCatalog));
+
+    info->set_pattern_width(64);
+    info->set_layers(65);
+    for (int i = 0; i < 64 * 65; ++i)
+        info->add_sprite_id(1);
+    writeFile("appearances.dat", oneObject(group));
+    logMark = LogMark();
+    EXPECT_FALSE(g_things.loadAppearances("/"));
+    EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("a thing type has more than 4096 sprites")));
+}
+
+TEST_F(CatalogTest, FilesCutShortFailCleanly)
+{
+    const std::string appearances = readAsset("appearances.dat");
+    const std::string staticData = readAsset("staticdata.dat");
+    ASSERT_TRUE(loadWithCatalog(PlainCatalog));
+    ASSERT_TRUE(g_things.loadStaticData("/"));
+    const size_t races = g_things.getRaces().size();
+    for (size_t cut = 1; cut < appearances.size(); cut += 1024) {
+        writeFile("appearances.dat", appearances.substr(0, cut));
+        // A cut between two messages is a clean, shorter file; anything else fails with the Part's text.
+        if (!g_things.loadAppearances("/"))
+            EXPECT_THAT(loggedErrors().back(), HasSubstr("Couldn't parse appearances lib."));
+    }
+    for (size_t cut = 1; cut < staticData.size(); cut += 16) {
+        writeFile("staticdata.dat", staticData.substr(0, cut));
+        if (!g_things.loadStaticData("/")) {
+            EXPECT_THAT(loggedErrors().back(), HasSubstr("Failed to load '/' (StaticData): Couldn't parse staticdata lib."));
+            EXPECT_EQ(g_things.getRaces().size(), races) << "the races stay";
+        }
+    }
+}
+
+TEST(AssetSchemas, EveryFileRegistersItsDescriptorAtStartUp)
+{
+    const auto* pool = google::protobuf::DescriptorPool::generated_pool();
+    for (const char* file : {"appearances.proto", "staticdata.proto", "sounds.proto"}) {
+        const google::protobuf::FileDescriptor* descriptor = pool->FindFileByName(file);
+        ASSERT_NE(descriptor, nullptr) << file;
+        EXPECT_EQ(descriptor->dependency_count(), 0) << file;
+    }
+    EXPECT_NE(pool->FindMessageTypeByName("vantor.protobuf.sounds.Sounds"), nullptr);
+    EXPECT_NE(pool->FindEnumTypeByName("vantor.protobuf.sounds.ESoundEffectType"), nullptr);
+    EXPECT_EQ(pool->FindEnumTypeByName("vantor.protobuf.sounds.ESoundEffectType")->value_count(), 335);
+    const auto* flags = pool->FindMessageTypeByName("vantor.protobuf.appearances.AppearanceFlags");
+    ASSERT_NE(flags, nullptr);
+    for (int number = 65; number <= 69; ++number)
+        EXPECT_EQ(flags->FindFieldByNumber(number), nullptr) << number;
+    EXPECT_EQ(flags->FindFieldByNumber(72)->name(), "transparencylevel");
+}
+
+TEST(AssetSchemas, PingPongLoopsAreTenByteVarints)
+{
+    pb::SpriteAnimation animation;
+    animation.set_loop_type(pb::ANIMATION_LOOP_TYPE_PINGPONG);
+    // The tag byte, then the varint of -1.
+    EXPECT_EQ(animation.SerializeAsString(), std::string("\x20\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11));
+}
