@@ -18,6 +18,8 @@
 #include "graphics/texture_atlas.h"
 #include "graphics/support/headless_gl.h"
 
+#include "against_reference.h"
+
 namespace {
 
 constexpr int QuadCount = 3000;
@@ -29,35 +31,14 @@ Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(
 
 Rect quadDest(int i) { return corners((i % 40) * 20, (i / 40) * 8, (i % 40) * 20 + QuadSide - 1, (i / 40) * 8 + QuadSide - 1); }
 
-void BM_PoolPrepareQuads(benchmark::State& state)
-{
-    auto atlas = std::make_shared<TextureAtlas>(1, 2048, true);
-    std::vector<uint8_t> pixels(QuadSide * QuadSide * 4, 200);
-    auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(QuadSide, QuadSide), 4, pixels.data()), false);
-    texture->create();
-    texture->allowAtlasCache();
-    atlas->addTexture(*texture);
-    atlas->flush();
-    auto pool = DrawPool::create(DrawPoolType::FOREGROUND_MAP, atlas);
-    DrawPool::DrawMethod method;
-    method.src = corners(0, 0, QuadSide - 1, QuadSide - 1);
-    for (auto _ : state) {
-        pool->resetState();
-        for (int i = 0; i < QuadCount; ++i) {
-            method.dest = quadDest(i);
-            pool->add(Color::white, texture, method);
-        }
-        pool->release();
-    }
-    state.SetItemsProcessed(state.iterations() * QuadCount);
-}
-BENCHMARK(BM_PoolPrepareQuads);
-
-void BM_ReferenceVertexArrayQuads(benchmark::State& state)
+// The reference: the same vertices and texture coordinates written into two plain float arrays.
+struct ReferenceQuads
 {
     std::vector<float> vertices;
     std::vector<float> texCoords;
-    for (auto _ : state) {
+
+    void write()
+    {
         vertices.clear();
         texCoords.clear();
         for (int i = 0; i < QuadCount; ++i) {
@@ -70,6 +51,43 @@ void BM_ReferenceVertexArrayQuads(benchmark::State& state)
         benchmark::DoNotOptimize(vertices.data());
         benchmark::DoNotOptimize(texCoords.data());
     }
+};
+
+// 3,000 quads of one atlas page recorded and published, run in turns with the reference: the counter
+// "time_vs_reference" is the ratio to compare with the goal.
+void BM_PoolPrepareQuads(benchmark::State& state)
+{
+    auto atlas = std::make_shared<TextureAtlas>(1, 2048, true);
+    std::vector<uint8_t> pixels(QuadSide * QuadSide * 4, 200);
+    auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(QuadSide, QuadSide), 4, pixels.data()), false);
+    texture->create();
+    texture->allowAtlasCache();
+    atlas->addTexture(*texture);
+    atlas->flush();
+    auto pool = DrawPool::create(DrawPoolType::FOREGROUND_MAP, atlas);
+    DrawPool::DrawMethod method;
+    method.src = corners(0, 0, QuadSide - 1, QuadSide - 1);
+    ReferenceQuads reference;
+    bench::runAgainstReference(
+        state,
+        [&] {
+            pool->resetState();
+            for (int i = 0; i < QuadCount; ++i) {
+                method.dest = quadDest(i);
+                pool->add(Color::white, texture, method);
+            }
+            pool->release();
+        },
+        [&] { reference.write(); });
+    state.SetItemsProcessed(state.iterations() * QuadCount);
+}
+BENCHMARK(BM_PoolPrepareQuads)->UseManualTime();
+
+void BM_ReferenceVertexArrayQuads(benchmark::State& state)
+{
+    ReferenceQuads reference;
+    for (auto _ : state)
+        reference.write();
     state.SetItemsProcessed(state.iterations() * QuadCount);
 }
 BENCHMARK(BM_ReferenceVertexArrayQuads);
