@@ -9,44 +9,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "core/point.h"
 #include "core/rect.h"
 
-// Leaves new floats uninitialised: every float a VertexArray grows by is written at once, and zeroing them
-// first would cost as much as the writing when a pool records thousands of rectangles a frame.
-template<typename T>
-struct UninitialisedAllocator : std::allocator<T>
-{
-    template<typename U>
-    struct rebind
-    {
-        using other = UninitialisedAllocator<U>;
-    };
-    UninitialisedAllocator() = default;
-    template<typename U>
-    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-    template<typename U>
-    void construct(U* place) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void*>(place)) U;
-    }
-    template<typename U, typename... Args>
-    void construct(U* place, Args&&... args)
-    {
-        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-    }
-};
-
+// The floats live in a buffer whose used part is counted apart from its allocated room, so adding a
+// rectangle is a room check and twelve stores: a pool records thousands of them a frame.
 class VertexArray
 {
 public:
-    using Values = std::vector<float, UninitialisedAllocator<float>>;
-
     // Six vertices, (l, t), (r, t), (l, b), (l, b), (r, t), (r, b) with r = x2 + 1 and b = y2 + 1: drawn as
     // triangles they are two, drawn as a strip the repeated middle vertex adds only empty triangles.
     void addRect(const Rect& rect) { addRect(rect, Point()); }
@@ -64,33 +36,41 @@ public:
     void addTriangle(const Point& a, const Point& b, const Point& c);
     void addVertex(float x, float y)
     {
-        m_values.push_back(x);
-        m_values.push_back(y);
+        float* out = grow(2);
+        out[0] = x;
+        out[1] = y;
     }
-    void append(const float* values, size_t count) { m_values.insert(m_values.end(), values, values + count); }
-    void append(const VertexArray& other) { m_values.insert(m_values.end(), other.m_values.begin(), other.m_values.end()); }
+    void append(const float* values, size_t count) { std::copy_n(values, count, grow(count)); }
+    void append(const VertexArray& other) { append(other.data(), other.floatCount()); }
 
     // Empties the array and keeps its capacity.
-    void clear() { m_values.clear(); }
-    void reserve(size_t floats) { m_values.reserve(floats); }
+    void clear() { m_size = 0; }
+    void reserve(size_t floats)
+    {
+        if (floats > m_room.size())
+            m_room.resize(floats);
+    }
+    size_t capacity() const { return m_room.size(); }
 
-    const float* data() const { return m_values.data(); }
-    size_t floatCount() const { return m_values.size(); }
-    int vertexCount() const { return static_cast<int>(m_values.size() / 2); }
-    const Values& values() const { return m_values; }
+    const float* data() const { return m_room.data(); }
+    size_t floatCount() const { return m_size; }
+    int vertexCount() const { return static_cast<int>(m_size / 2); }
+    // A copy of the floats (tests and checks).
+    std::vector<float> values() const { return {m_room.begin(), m_room.begin() + static_cast<std::ptrdiff_t>(m_size)}; }
 
 private:
     // Room for `count` more floats at the end, unwritten.
     float* grow(size_t count)
     {
-        const size_t size = m_values.size();
-        if (m_values.capacity() - size < count)
-            m_values.reserve(std::max(m_values.capacity() * 2, size + count));
-        m_values.resize(size + count);
-        return m_values.data() + size;
+        if (m_room.size() - m_size < count)
+            m_room.resize(std::max(m_room.size() * 2, m_size + count));
+        float* out = m_room.data() + m_size;
+        m_size += count;
+        return out;
     }
 
-    Values m_values;
+    std::vector<float> m_room;
+    size_t m_size{0};
 };
 
 class CoordsBuffer;
