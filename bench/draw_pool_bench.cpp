@@ -16,9 +16,9 @@
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/texture_atlas.h"
-#include "graphics/support/headless_gl.h"
 
 #include "against_reference.h"
+#include "support/bench_graphics.h"
 
 namespace {
 
@@ -180,22 +180,10 @@ BENCHMARK(BM_ReferenceLinearBestFit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    HeadlessGL gl;
-    if (!gl.ok()) {
-        std::fprintf(stderr, "%s\n", gl.error().c_str());
+    BenchGraphics graphics;
+    if (!graphics.ok()) {
+        std::fprintf(stderr, "%s\n", graphics.error().c_str());
         return 1;
     }
-    g_renderDispatcher.init(1);
-    g_clock.update();
-    g_graphics.init(gl.surfaceSize());
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    g_graphics.terminate();
-    g_renderDispatcher.poll();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -66,6 +66,12 @@ HeadlessGL::~HeadlessGL()
     eglTerminate(m_display);
 }
 
+void HeadlessGL::swapBuffers()
+{
+    if (m_context)
+        eglSwapBuffers(m_display, m_surface);
+}
+
 std::array<uint8_t, 4> readPixel(int x, int y, int height)
 {
     std::array<uint8_t, 4> pixel{};
