@@ -23,7 +23,7 @@
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "graphics/particle_manager.h"
-#include "graphics/support/headless_gl.h"
+#include "support/bench_graphics.h"
 
 namespace {
 
@@ -218,15 +218,14 @@ bool drawPictures(const char* folder)
 
 int main(int argc, char** argv)
 {
-    HeadlessGL gl(Size(256, 256));
-    if (!gl.ok()) {
-        std::fprintf(stderr, "%s\n", gl.error().c_str());
+    const Size surfaceSize(256, 256);
+    BenchGraphics graphics(surfaceSize);
+    if (!graphics.ok()) {
+        std::fprintf(stderr, "%s\n", graphics.error().c_str());
         return 1;
     }
-    g_renderDispatcher.init(1);
     g_clock.setMicros(1'000'000);
-    g_graphics.init(gl.surfaceSize());
-    g_graphics.setViewportSize(gl.surfaceSize());
+    g_graphics.setViewportSize(surfaceSize);
     g_drawPool.init();
     g_resources.init(nullptr);
     const std::string particles = makeParticleFolder();
@@ -238,18 +237,11 @@ int main(int argc, char** argv)
     if (const char* folder = std::getenv("MORLIXA_BENCH_OUT"); folder && !drawPictures(folder))
         return 1;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+    const int status = runBenchmarks(argc, argv);
     g_resources.terminate();
     std::remove((particles + "/step.vtps").c_str());
     std::remove((particles + "/picture.vtps").c_str());
     std::remove(particles.c_str());
     g_drawPool.terminate();
-    g_graphics.terminate();
-    g_renderDispatcher.poll();
-    return 0;
+    return status;
 }

@@ -24,13 +24,14 @@
 #include "graphics/frame_buffer.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
-#include "graphics/support/headless_gl.h"
+#include "support/bench_graphics.h"
 #include "graphics/texture.h"
 #include "graphics/ttf_loader.h"
 
 namespace {
 
 constexpr int TextCount = 200;
+const Size SceneSize(1280, 720);
 const std::string DejaVuDir = "/usr/share/fonts/truetype/dejavu";
 
 BitmapFontPtr benchFont;
@@ -197,20 +198,17 @@ bool drawSample(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    HeadlessGL gl(Size(1280, 720));
-    if (!gl.ok()) {
-        std::fprintf(stderr, "%s\n", gl.error().c_str());
+    BenchGraphics graphics(SceneSize);
+    if (!graphics.ok()) {
+        std::fprintf(stderr, "%s\n", graphics.error().c_str());
         return 1;
     }
-    g_renderDispatcher.init(1);
-    g_clock.update();
     g_resources.init(nullptr);
     if (!g_resources.addSearchPath(DejaVuDir, true)) {
         std::fprintf(stderr, "no %s\n", DejaVuDir.c_str());
         return 1;
     }
-    g_graphics.init(gl.surfaceSize());
-    g_graphics.setViewportSize(gl.surfaceSize());
+    g_graphics.setViewportSize(SceneSize);
     g_drawPool.init();
 
     benchFont = TTFLoader::load("DejaVuSans.ttf", 14);
@@ -224,16 +222,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not draw text.png into %s\n", folder);
     }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
+    const int status = runBenchmarks(argc, argv);
     benchFont.reset();
     g_drawPool.terminate();
-    g_graphics.terminate();
-    g_renderDispatcher.poll();
     g_resources.terminate();
-    return 0;
+    return status;
 }

@@ -20,7 +20,7 @@
 #include "graphics/image.h"
 #include "graphics/painter.h"
 #include "graphics/texture.h"
-#include "graphics/support/headless_gl.h"
+#include "support/bench_graphics.h"
 
 namespace {
 
@@ -117,25 +117,12 @@ bool drawPainterPicture(const char* folder)
 
 int main(int argc, char** argv)
 {
-    HeadlessGL gl;
-    if (!gl.ok()) {
-        std::fprintf(stderr, "%s\n", gl.error().c_str());
+    BenchGraphics graphics;
+    if (!graphics.ok()) {
+        std::fprintf(stderr, "%s\n", graphics.error().c_str());
         return 1;
     }
-    g_renderDispatcher.init(1);
-    g_clock.update();
-    g_graphics.init(gl.surfaceSize());
-
     if (const char* folder = std::getenv("MORLIXA_BENCH_OUT"); folder && !drawPainterPicture(folder))
         return 1;
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    g_graphics.terminate();
-    g_renderDispatcher.poll();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

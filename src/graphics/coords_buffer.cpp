@@ -2,16 +2,6 @@
 
 #include <algorithm>
 
-void VertexArray::addRect(const Rect& rect)
-{
-    const auto left = static_cast<float>(rect.left());
-    const auto top = static_cast<float>(rect.top());
-    const auto right = static_cast<float>(rect.right() + 1);
-    const auto bottom = static_cast<float>(rect.bottom() + 1);
-    const float values[] = {left, top, right, top, left, bottom, left, bottom, right, top, right, bottom};
-    append(values, std::size(values));
-}
-
 void VertexArray::addTriangle(const Point& a, const Point& b, const Point& c)
 {
     const float values[] = {static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),

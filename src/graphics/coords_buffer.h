@@ -6,6 +6,7 @@
 // Held by shared pointers (draw objects own theirs); a plain container with no lock: one thread at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -13,32 +14,63 @@
 #include "core/point.h"
 #include "core/rect.h"
 
+// The floats live in a buffer whose used part is counted apart from its allocated room, so adding a
+// rectangle is a room check and twelve stores: a pool records thousands of them a frame.
 class VertexArray
 {
 public:
     // Six vertices, (l, t), (r, t), (l, b), (l, b), (r, t), (r, b) with r = x2 + 1 and b = y2 + 1: drawn as
     // triangles they are two, drawn as a strip the repeated middle vertex adds only empty triangles.
-    void addRect(const Rect& rect);
+    void addRect(const Rect& rect) { addRect(rect, Point()); }
+    // The rectangle moved by offset.
+    void addRect(const Rect& rect, const Point& offset)
+    {
+        const auto left = static_cast<float>(rect.left() + offset.x);
+        const auto top = static_cast<float>(rect.top() + offset.y);
+        const auto right = static_cast<float>(rect.right() + 1 + offset.x);
+        const auto bottom = static_cast<float>(rect.bottom() + 1 + offset.y);
+        float* out = grow(12);
+        out[0] = left, out[1] = top, out[2] = right, out[3] = top, out[4] = left, out[5] = bottom;
+        out[6] = left, out[7] = bottom, out[8] = right, out[9] = top, out[10] = right, out[11] = bottom;
+    }
     void addTriangle(const Point& a, const Point& b, const Point& c);
     void addVertex(float x, float y)
     {
-        m_values.push_back(x);
-        m_values.push_back(y);
+        float* out = grow(2);
+        out[0] = x;
+        out[1] = y;
     }
-    void append(const float* values, size_t count) { m_values.insert(m_values.end(), values, values + count); }
-    void append(const VertexArray& other) { m_values.insert(m_values.end(), other.m_values.begin(), other.m_values.end()); }
+    void append(const float* values, size_t count) { std::copy_n(values, count, grow(count)); }
+    void append(const VertexArray& other) { append(other.data(), other.floatCount()); }
 
     // Empties the array and keeps its capacity.
-    void clear() { m_values.clear(); }
-    void reserve(size_t floats) { m_values.reserve(floats); }
+    void clear() { m_size = 0; }
+    void reserve(size_t floats)
+    {
+        if (floats > m_room.size())
+            m_room.resize(floats);
+    }
+    size_t capacity() const { return m_room.size(); }
 
-    const float* data() const { return m_values.data(); }
-    size_t floatCount() const { return m_values.size(); }
-    int vertexCount() const { return static_cast<int>(m_values.size() / 2); }
-    const std::vector<float>& values() const { return m_values; }
+    const float* data() const { return m_room.data(); }
+    size_t floatCount() const { return m_size; }
+    int vertexCount() const { return static_cast<int>(m_size / 2); }
+    // A copy of the floats (tests and checks).
+    std::vector<float> values() const { return {m_room.begin(), m_room.begin() + static_cast<std::ptrdiff_t>(m_size)}; }
 
 private:
-    std::vector<float> m_values;
+    // Room for `count` more floats at the end, unwritten.
+    float* grow(size_t count)
+    {
+        if (m_room.size() - m_size < count)
+            m_room.resize(std::max(m_room.size() * 2, m_size + count));
+        float* out = m_room.data() + m_size;
+        m_size += count;
+        return out;
+    }
+
+    std::vector<float> m_room;
+    size_t m_size{0};
 };
 
 class CoordsBuffer;

@@ -37,10 +37,10 @@ uint64_t corner(int x, int y)
 }
 
 // Both corners: a draw that only changes its size must not hash like the one before it.
-uint64_t combineRect(uint64_t h, const Rect& rect)
+uint64_t combineRect(uint64_t h, const Rect& rect, const Point& offset = Point())
 {
-    h = combine(h, corner(rect.left(), rect.top()));
-    return combine(h, corner(rect.right(), rect.bottom()));
+    h = combine(h, corner(rect.left() + offset.x, rect.top() + offset.y));
+    return combine(h, corner(rect.right() + offset.x, rect.bottom() + offset.y));
 }
 
 uint64_t pointHash(const Point& p) { return signExtend((static_cast<uint32_t>(p.x) + 105u) * 15u + static_cast<uint32_t>(p.y)); }
@@ -94,6 +94,7 @@ DrawPool::~DrawPool()
 
 void DrawPool::setOpacity(float opacity, bool onlyOnce)
 {
+    m_stateHashDirty = true;
     PoolState& state = m_states[m_currentStateIndex];
     if (onlyOnce && !(m_onlyOnceFlags & OnlyOnceOpacity)) {
         m_saved.opacity = state.opacity;
@@ -104,6 +105,7 @@ void DrawPool::setOpacity(float opacity, bool onlyOnce)
 
 void DrawPool::setClipRect(const Rect& clipRect, bool onlyOnce)
 {
+    m_stateHashDirty = true;
     PoolState& state = m_states[m_currentStateIndex];
     if (onlyOnce && !(m_onlyOnceFlags & OnlyOnceClipRect)) {
         m_saved.clipRect = state.clipRect;
@@ -114,6 +116,7 @@ void DrawPool::setClipRect(const Rect& clipRect, bool onlyOnce)
 
 void DrawPool::setCompositionMode(CompositionMode mode, bool onlyOnce)
 {
+    m_stateHashDirty = true;
     PoolState& state = m_states[m_currentStateIndex];
     if (onlyOnce && !(m_onlyOnceFlags & OnlyOnceCompositionMode)) {
         m_saved.compositionMode = state.compositionMode;
@@ -124,6 +127,7 @@ void DrawPool::setCompositionMode(CompositionMode mode, bool onlyOnce)
 
 void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce, std::function<void()> action)
 {
+    m_stateHashDirty = true;
     PoolState& state = m_states[m_currentStateIndex];
     const PainterShaderProgram* replaceColor = g_painter ? g_painter->getReplaceColorProgram().get() : nullptr;
     if (state.shaderProgram && state.shaderProgram.get() == replaceColor)
@@ -144,10 +148,9 @@ void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, bool onl
     }
 }
 
-void DrawPool::resetOnlyOnce()
+void DrawPool::restoreOnlyOnce()
 {
-    if (m_onlyOnceFlags == 0)
-        return;
+    m_stateHashDirty = true;
     PoolState& state = m_states[m_currentStateIndex];
     if (m_onlyOnceFlags & OnlyOnceOpacity)
         state.opacity = m_saved.opacity;
@@ -168,6 +171,7 @@ void DrawPool::pushTransformMatrix() { m_transformStack.push_back(m_states[m_cur
 
 void DrawPool::popTransformMatrix()
 {
+    m_stateHashDirty = true;
     if (m_transformStack.empty()) {
         g_logger.error("DrawPool::popTransformMatrix: no matrix was pushed");
         return;
@@ -178,6 +182,7 @@ void DrawPool::popTransformMatrix()
 
 void DrawPool::translate(float x, float y)
 {
+    m_stateHashDirty = true;
     const Matrix3 translation({1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, x, y, 1.0f});
     Matrix3& transform = m_states[m_currentStateIndex].transformMatrix;
     transform = transform * translation;
@@ -185,6 +190,7 @@ void DrawPool::translate(float x, float y)
 
 void DrawPool::rotate(float x, float y, float angle)
 {
+    m_stateHashDirty = true;
     translate(-x, -y);
     const float c = std::cos(angle);
     const float s = std::sin(angle);
@@ -196,6 +202,7 @@ void DrawPool::rotate(float x, float y, float angle)
 
 void DrawPool::scale(float factor)
 {
+    m_stateHashDirty = true;
     if (factor == m_transformScale)
         return;
     m_transformScale = factor;
@@ -211,9 +218,9 @@ bool DrawPool::updateHash(uint64_t value)
     return true;
 }
 
-bool DrawPool::updateDrawHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force)
+uint64_t DrawPool::stateHash() const
 {
-    PoolState& state = m_states[m_currentStateIndex];
+    const PoolState& state = m_states[m_currentStateIndex];
     uint64_t h = 0;
     if (m_framebufferLevel >= 0)
         h = fnv(m_temporaryFramebufferCount) + 0x9e3779b9ull;
@@ -229,11 +236,24 @@ bool DrawPool::updateDrawHash(const DrawMethod& method, const Texture* texture, 
         h = combine(h, state.shaderProgram->getHash());
     if (state.transformMatrix.hash() != Matrix3::identity.hash())
         h = combine(h, state.transformMatrix.hash());
+    return h;
+}
+
+bool DrawPool::updateDrawHash(const DrawMethod& method, const Point& srcOffset, const Texture* texture,
+                              const Color& color, bool force)
+{
+    PoolState& state = m_states[m_currentStateIndex];
+    if (m_stateHashDirty) {
+        m_stateHash = stateHash();
+        m_stateHashDirty = false;
+    }
+    uint64_t h = m_stateHash;
     if (color.rgba() != Color::white.rgba())
         h = combine(h, static_cast<uint64_t>(color.rgba()));
     if (texture)
         h = combine(h, texture->getHash());
     state.hash = h;
+    m_lastDraw = {texture, color.rgba(), texture ? texture->getHash() : 0};
 
     if (!m_framebuffer)
         return true;
@@ -251,7 +271,7 @@ bool DrawPool::updateDrawHash(const DrawMethod& method, const Texture* texture, 
         if (method.dest.isValid())
             d = combineRect(d, method.dest);
         if (method.src.isValid())
-            d = combineRect(d, method.src);
+            d = combineRect(d, method.src, srcOffset);
     }
     if (!force && d == m_lastFoldedHash)
         return false;
@@ -259,12 +279,14 @@ bool DrawPool::updateDrawHash(const DrawMethod& method, const Texture* texture, 
     return true;
 }
 
-void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMethod& givenMethod,
-                   const CoordsBufferPtr& coordsBuffer)
+void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+                       const CoordsBufferPtr& coordsBuffer)
 {
-    DrawMethod method = givenMethod;
+    // The method is read in place, field by field: a copy of the whole method, just written field by field
+    // by the caller, stalls on every draw.
     const Texture* drawnTexture = texture.get();
     Texture* pageTexture = nullptr;
+    Point srcOffset;
     if (texture) {
         const bool hasCoords = coordsBuffer && (coordsBuffer->getVertexCount() > 0 || coordsBuffer->getTextureCoordCount() > 0);
         if (!method.src.isValid() && !hasCoords) {
@@ -275,13 +297,17 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
             if (AtlasRegion* region = texture->getAtlasRegion(m_atlas->getIndex())) {
                 pageTexture = region->pageTexture;
                 drawnTexture = pageTexture;
-                if (method.src.isValid())
-                    method.src.translate(region->x, region->y);
+                srcOffset = Point(region->x, region->y);
             }
         }
     }
 
-    if (!updateDrawHash(method, drawnTexture, color, coordsBuffer != nullptr)) {
+    // Without a framebuffer only the state's hash is wanted, and it is still that of the draw before when
+    // neither the state nor the colour nor the drawn texture changed.
+    const bool sameHash = !m_framebuffer && !m_stateHashDirty && drawnTexture == m_lastDraw.texture &&
+                          color.rgba() == m_lastDraw.colorRgba &&
+                          (!drawnTexture || drawnTexture->getHash() == m_lastDraw.textureHash);
+    if (!sameHash && !updateDrawHash(method, srcOffset, drawnTexture, color, coordsBuffer != nullptr)) {
         resetOnlyOnce();
         return;
     }
@@ -327,7 +353,7 @@ void DrawPool::add(const Color& color, const TexturePtr& texture, const DrawMeth
     } else if (method.type == DrawMethod::Rectangle) {
         target->vertices().addRect(method.dest);
         if (method.src.isValid())
-            target->textureCoords().addRect(method.src);
+            target->textureCoords().addRect(method.src, srcOffset);
     } else if (method.type == DrawMethod::Triangle) {
         target->vertices().addTriangle(method.a, method.b, method.c);
     } else {
@@ -385,6 +411,7 @@ FrameBufferPtr DrawPool::getTemporaryFrameBuffer(uint8_t level)
 
 void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
 {
+    m_stateHashDirty = true;
     if (m_refusedFrameBuffers > 0 || m_currentStateIndex + 1u >= StateStackSize) {
         if (m_refusedFrameBuffers++ == 0)
             g_logger.error("DrawPool::bindFrameBuffer: more than {} nested temporary framebuffers; drawing into the outer one",
@@ -409,6 +436,7 @@ void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
 
 void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flip)
 {
+    m_stateHashDirty = true;
     if (m_refusedFrameBuffers > 0) {
         --m_refusedFrameBuffers;
         return;

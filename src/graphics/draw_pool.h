@@ -135,10 +135,18 @@ public:
     void rotate(float x, float y, float angle);
     void scale(float factor);
     // Restores the values the "only once" setters replaced.
-    void resetOnlyOnce();
+    void resetOnlyOnce()
+    {
+        if (m_onlyOnceFlags != 0)
+            restoreOnlyOnce();
+    }
 
     void add(const Color& color, const TexturePtr& texture, const DrawMethod& method,
-             const CoordsBufferPtr& coordsBuffer = nullptr);
+             const CoordsBufferPtr& coordsBuffer = nullptr)
+    {
+        if (!appendToLastDraw(color, texture, method, coordsBuffer))
+            addDraw(color, texture, method, coordsBuffer);
+    }
     void addAction(std::function<void()> action, uint64_t hash = 0);
     // What is drawn between the two goes into a temporary framebuffer, whose image release draws into dest.
     void bindFrameBuffer(const Size& size, const Color& color = Color::white);
@@ -182,7 +190,35 @@ private:
 
     explicit DrawPool(DrawPoolType type);
 
-    bool updateDrawHash(const DrawMethod& method, const Texture* texture, const Color& color, bool force);
+    // srcOffset: where the method's src lies in the atlas page the texture is drawn from.
+    bool updateDrawHash(const DrawMethod& method, const Point& srcOffset, const Texture* texture, const Color& color,
+                        bool force);
+    // The common case of add, inline: a textured rectangle that joins the last draw object, because nothing
+    // that goes into its hash changed since the draw before. False, with nothing done, otherwise.
+    bool appendToLastDraw(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+                          const CoordsBufferPtr& coordsBuffer)
+    {
+        if (coordsBuffer || m_framebuffer || m_stateHashDirty || !texture || method.type != DrawMethod::Rectangle ||
+            !method.src.isValid() || color.rgba() != m_lastDraw.colorRgba)
+            return false;
+        const AtlasRegion* region = m_atlas ? texture->getAtlasRegion(m_atlas->getIndex()) : nullptr;
+        const Texture* drawnTexture = region ? region->pageTexture : texture.get();
+        if (drawnTexture != m_lastDraw.texture || drawnTexture->getHash() != m_lastDraw.textureHash)
+            return false;
+        std::vector<DrawObject>& list = m_objects[m_currentDrawOrder];
+        if (list.empty() || !list.back().coords || list.back().state.hash != m_states[m_currentStateIndex].hash)
+            return false;
+        CoordsBuffer& target = *list.back().coords;
+        target.vertices().addRect(method.dest);
+        target.textureCoords().addRect(method.src, region ? Point(region->x, region->y) : Point());
+        resetOnlyOnce();
+        return true;
+    }
+    void addDraw(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+                 const CoordsBufferPtr& coordsBuffer);
+    void restoreOnlyOnce();
+    // The hash of the current state without the draw's colour and texture.
+    uint64_t stateHash() const;
     CoordsBufferPtr getCoordsBuffer();
     FrameBufferPtr getTemporaryFrameBuffer(uint8_t level);
     std::vector<DrawObject>& actionList();
@@ -222,6 +258,16 @@ private:
     uint64_t m_previousFrameHash{0};
     uint64_t m_currentFrameHash{0};
     uint64_t m_lastFoldedHash{0};
+    // stateHash() as of the last draw; every change of the current state marks it stale.
+    uint64_t m_stateHash{0};
+    bool m_stateHashDirty{true};
+    // What the current state's hash was last made of, besides the state.
+    struct LastDraw
+    {
+        const Texture* texture{nullptr};
+        uint32_t colorRgba{0};
+        uint64_t textureHash{0};
+    } m_lastDraw;
     bool m_forcedFrame{false};
     std::vector<Matrix3> m_transformStack;
     std::vector<FrameBufferPtr> m_temporaryFramebuffers;

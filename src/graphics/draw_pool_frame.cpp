@@ -32,6 +32,7 @@ void DrawPool::resetState()
     m_lastFoldedHash = 0;
     m_states[m_currentStateIndex] = PoolState{};
     m_temporaryFramebufferCount = 0;
+    m_stateHashDirty = true;
     m_shaderRefreshDelay = 0;
     m_transformScale = 1.0f;
 }

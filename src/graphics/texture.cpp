@@ -225,16 +225,6 @@ void Texture::setSmooth(bool smooth)
     applyFilters();
 }
 
-AtlasRegion* Texture::getAtlasRegion(int atlasIndex) const
-{
-    AtlasRegion* region = m_atlasRegions[atlasIndex].load(std::memory_order_acquire);
-    // A released region may have been given to another texture of the same size.
-    if (!region || !region->filled.load(std::memory_order_acquire) ||
-        region->textureId.load(std::memory_order_relaxed) != m_glId)
-        return nullptr;
-    return region;
-}
-
 AtlasRegion* Texture::getAtlasRegion() const
 {
     const DrawPool* pool = g_drawPool.getCurrentPool();

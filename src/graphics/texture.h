@@ -18,9 +18,9 @@
 
 #include "core/size.h"
 #include "core/timer.h"
+#include "graphics/atlas_region.h"
 #include "graphics/image.h"
 
-struct AtlasRegion;
 class Texture;
 using TexturePtr = std::shared_ptr<Texture>;
 
@@ -84,7 +84,15 @@ public:
     bool isAtlasCacheable() const { return hasFlag(AtlasCacheable); }
     // The filled region that atlas (0 map, 1 foreground) holds for this texture, or null: none placed yet,
     // not copied yet, or released. Any thread.
-    AtlasRegion* getAtlasRegion(int atlasIndex) const;
+    AtlasRegion* getAtlasRegion(int atlasIndex) const
+    {
+        AtlasRegion* region = m_atlasRegions[atlasIndex].load(std::memory_order_acquire);
+        // A released region may have been given to another texture of the same size.
+        if (!region || !region->filled.load(std::memory_order_acquire) ||
+            region->textureId.load(std::memory_order_relaxed) != m_glId)
+            return nullptr;
+        return region;
+    }
     // The same for the atlas of the calling thread's current draw pool; null without one.
     AtlasRegion* getAtlasRegion() const;
     // The slot as the atlas left it, filled or not (render thread).

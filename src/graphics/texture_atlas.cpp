@@ -26,22 +26,6 @@ Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(
 
 } // namespace
 
-bool TextureAtlas::FreeRectOrder::operator()(const FreeRect& a, const FreeRect& b) const
-{
-    if (a.page != b.page)
-        return a.page < b.page;
-    const int64_t areaA = static_cast<int64_t>(a.width) * a.height;
-    const int64_t areaB = static_cast<int64_t>(b.width) * b.height;
-    if (areaA != areaB)
-        return areaA < areaB;
-    if (a.y != b.y)
-        return a.y < b.y;
-    if (a.x != b.x)
-        return a.x < b.x;
-    // Equal position and area but another shape is still another rectangle.
-    return a.width < b.width;
-}
-
 TextureAtlas::TextureAtlas(int atlasIndex, int side, bool createLinearPage) : m_atlasIndex(atlasIndex)
 {
     side = std::min<int>(side, g_configs.getMaxAtlasSize());
@@ -73,37 +57,7 @@ void TextureAtlas::createPage(uint8_t layer)
     frameBuffer->resize(Size(m_width, m_height));
     LayerData& data = m_layers[layer];
     data.pages.push_back(Page{std::move(frameBuffer), {}});
-    addFreeRect(data, FreeRect{0, 0, m_width, m_height, static_cast<int32_t>(data.pages.size() - 1)});
-}
-
-void TextureAtlas::addFreeRect(LayerData& layer, const FreeRect& rect)
-{
-    layer.freeRects.insert(rect);
-    layer.freeRectsByArea[rect.width * rect.height].insert(rect);
-}
-
-void TextureAtlas::removeFreeRect(LayerData& layer, const FreeRect& rect)
-{
-    layer.freeRects.erase(rect);
-    const auto it = layer.freeRectsByArea.find(rect.width * rect.height);
-    if (it == layer.freeRectsByArea.end())
-        return;
-    it->second.erase(rect);
-    if (it->second.empty())
-        layer.freeRectsByArea.erase(it);
-}
-
-bool TextureAtlas::findFreeRect(const LayerData& layer, int width, int height, FreeRect& found) const
-{
-    for (auto it = layer.freeRectsByArea.lower_bound(width * height); it != layer.freeRectsByArea.end(); ++it) {
-        for (const FreeRect& rect : it->second) {
-            if (rect.width >= width && rect.height >= height) {
-                found = rect;
-                return true;
-            }
-        }
-    }
-    return false;
+    data.freeRects.insert(FreeRect{0, 0, m_width, m_height, static_cast<int32_t>(data.pages.size() - 1)});
 }
 
 void TextureAtlas::place(Texture& texture, AtlasRegion* region)
@@ -137,10 +91,10 @@ void TextureAtlas::addTexture(Texture& texture)
 
     const Padded padded = paddedSize(texture);
     FreeRect rect{};
-    while (!findFreeRect(layer, padded.width, padded.height, rect))
+    while (!layer.freeRects.findBestFit(padded.width, padded.height, rect))
         createPage(layerIndex);
 
-    removeFreeRect(layer, rect);
+    layer.freeRects.erase(rect);
     const FreeRect pieces[] = {
         {rect.x + padded.width, rect.y, rect.width - padded.width, padded.height, rect.page},
         {rect.x, rect.y + padded.height, padded.width, rect.height - padded.height, rect.page},
@@ -149,12 +103,10 @@ void TextureAtlas::addTexture(Texture& texture)
     };
     for (const FreeRect& piece : pieces) {
         if (piece.width > 0 && piece.height > 0)
-            addFreeRect(layer, piece);
+            layer.freeRects.insert(piece);
     }
 
-    auto owned = std::make_unique<AtlasRegion>();
-    AtlasRegion* region = owned.get();
-    m_ownedRegions.push_back(std::move(owned));
+    AtlasRegion* region = &m_ownedRegions.emplace_back();
     region->x = static_cast<int16_t>(rect.x + padded.border);
     region->y = static_cast<int16_t>(rect.y + padded.border);
     region->page = static_cast<uint8_t>(rect.page);
@@ -224,11 +176,6 @@ AtlasRegion* TextureAtlas::findRegion(GLuint glId) const
 {
     const auto it = m_regions.find(glId);
     return it == m_regions.end() ? nullptr : it->second;
-}
-
-std::vector<TextureAtlas::FreeRect> TextureAtlas::getFreeRects(uint8_t layer) const
-{
-    return {m_layers[layer].freeRects.begin(), m_layers[layer].freeRects.end()};
 }
 
 std::string TextureAtlas::getStats() const

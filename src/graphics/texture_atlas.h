@@ -11,34 +11,18 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
 
+#include "graphics/atlas_free_rects.h"
+#include "graphics/atlas_region.h"
 #include "graphics/coords_buffer.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/texture.h"
-
-// The place of one texture in a page; owned by its atlas and never freed while the atlas lives.
-struct AtlasRegion
-{
-    // GL name of the source texture; changes when the region is given to another texture of its size.
-    std::atomic<uint32_t> textureId{0};
-    int16_t x{0}; // top-left of the texture's pixels in the page (inside the border of the linear layer)
-    int16_t y{0};
-    uint8_t page{0};
-    int16_t width{0};
-    int16_t height{0};
-    uint16_t matrixId{0};
-    Texture* pageTexture{nullptr};
-    // Set once the copy is in the page; cleared when the region is released.
-    std::atomic<bool> filled{false};
-    uint8_t layer{0};
-};
 
 class TextureAtlas
 {
@@ -56,11 +40,7 @@ public:
     // Larger textures would leave too little of a page for the many small ones.
     static constexpr float MaxAreaShare = 0.35f;
 
-    struct FreeRect
-    {
-        int32_t x, y, width, height, page;
-        bool operator==(const FreeRect&) const = default;
-    };
+    using FreeRect = AtlasFreeRect;
 
     // The side is capped by config.ini's maxAtlasSize. Makes the first nearest page, and the first linear
     // page when asked.
@@ -86,18 +66,13 @@ public:
     int getHeight() const { return m_height; }
     size_t getPageCount(uint8_t layer) const { return m_layers[layer].pages.size(); }
     size_t getFreeRectCount(uint8_t layer) const { return m_layers[layer].freeRects.size(); }
-    std::vector<FreeRect> getFreeRects(uint8_t layer) const;
+    // Ordered by page, then area, y, x.
+    std::vector<FreeRect> getFreeRects(uint8_t layer) const { return m_layers[layer].freeRects.ordered(); }
     const FrameBufferPtr& getPage(uint8_t layer, size_t page) const { return m_layers[layer].pages[page].frameBuffer; }
     // The region placed for that GL name, or null.
     AtlasRegion* findRegion(GLuint glId) const;
 
 private:
-    struct FreeRectOrder
-    {
-        bool operator()(const FreeRect& a, const FreeRect& b) const;
-    };
-    using FreeRectSet = std::set<FreeRect, FreeRectOrder>;
-
     struct Page
     {
         FrameBufferPtr frameBuffer;
@@ -107,8 +82,7 @@ private:
     struct LayerData
     {
         std::vector<Page> pages;
-        FreeRectSet freeRects;
-        std::map<int32_t, FreeRectSet> freeRectsByArea;
+        AtlasFreeRects freeRects;
         absl::flat_hash_map<uint64_t, std::vector<AtlasRegion*>> inactive; // key: width << 32 | height
     };
 
@@ -116,10 +90,6 @@ private:
     {
         return (static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32) | static_cast<uint32_t>(height);
     }
-    void addFreeRect(LayerData& layer, const FreeRect& rect);
-    void removeFreeRect(LayerData& layer, const FreeRect& rect);
-    // The best-fitting free rectangle, or false when none fits.
-    bool findFreeRect(const LayerData& layer, int width, int height, FreeRect& found) const;
     void place(Texture& texture, AtlasRegion* region);
     void flushPage(Page& page, uint8_t layer);
 
@@ -128,7 +98,7 @@ private:
     int m_height;
     std::array<LayerData, LayerCount> m_layers;
     absl::flat_hash_map<uint32_t, AtlasRegion*> m_regions;
-    std::vector<std::unique_ptr<AtlasRegion>> m_ownedRegions;
+    std::deque<AtlasRegion> m_ownedRegions; // a deque never moves what it holds
     CoordsBuffer m_copyCoords;
 };
 

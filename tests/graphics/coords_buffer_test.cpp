@@ -38,15 +38,15 @@ TEST(VertexArray, AddTriangleKeepsThePointOrder)
 TEST(CoordsBuffer, NewBuffersReserveRoomAndClearKeepsIt)
 {
     CoordsBuffer buffer;
-    EXPECT_GE(buffer.vertices().values().capacity(), CoordsBuffer::InitialFloats);
-    EXPECT_GE(buffer.textureCoords().values().capacity(), CoordsBuffer::InitialFloats);
+    EXPECT_GE(buffer.vertices().capacity(), CoordsBuffer::InitialFloats);
+    EXPECT_GE(buffer.textureCoords().capacity(), CoordsBuffer::InitialFloats);
 
     for (int i = 0; i < 20; ++i)
         buffer.vertices().addRect(corners(i, i, i + 1, i + 1));
-    const size_t capacity = buffer.vertices().values().capacity();
+    const size_t capacity = buffer.vertices().capacity();
     buffer.clear();
     EXPECT_EQ(buffer.getVertexCount(), 0);
-    EXPECT_EQ(buffer.vertices().values().capacity(), capacity);
+    EXPECT_EQ(buffer.vertices().capacity(), capacity);
 }
 
 TEST(CoordsBuffer, AppendAddsBothArrays)

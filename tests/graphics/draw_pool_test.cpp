@@ -2,9 +2,11 @@
 // cycle (publish or drop, refresh delays, repaint) and the replay through the manager.
 #include "graphics/draw_pool.h"
 
+#include <functional>
 #include <thread>
 
 #include "graphics/draw_pool_manager.h"
+#include "graphics/image.h"
 #include "graphics/support/graphics_fixture.h"
 #include "support/log_history.h"
 
@@ -325,6 +327,83 @@ TEST_F(DrawPoolTest, TexturedDrawsMoveIntoTheAtlasOnceCopied)
     const auto& state = ui->getDrawingObjects()[0].state;
     EXPECT_EQ(state.texture, nullptr);
     EXPECT_EQ(state.textureId, atlas->getPage(TextureAtlas::Nearest, 0)->getTexture()->getId());
+}
+
+TEST_F(DrawPoolTest, LikeTexturedDrawsJoinUntilTheStateChanges)
+{
+    auto texture = std::make_shared<Texture>(Size(8, 8));
+    const auto draw = [&](int x) { g_drawPool.addTexturedRect(corners(x, 0, x + 7, 7), texture, corners(0, 0, 7, 7)); };
+    const PainterShaderProgramPtr program = g_painter->getTexturedProgram();
+    struct Case
+    {
+        const char* change;
+        std::function<void(DrawPool&)> apply;
+        size_t objects; // after a draw, the change and another draw
+    };
+    const Case cases[] = {
+        {"nothing", [](DrawPool&) {}, 1},
+        {"the same opacity", [](DrawPool& p) { p.setOpacity(1.0f); }, 1},
+        {"opacity", [](DrawPool& p) { p.setOpacity(0.5f); }, 2},
+        {"one-shot opacity", [](DrawPool& p) { p.setOpacity(0.5f, true); }, 2},
+        {"clip", [](DrawPool& p) { p.setClipRect(corners(0, 0, 3, 3)); }, 2},
+        {"composition", [](DrawPool& p) { p.setCompositionMode(CompositionMode::Addition); }, 2},
+        {"shader", [&](DrawPool& p) { p.setShaderProgram(program); }, 2},
+        {"translation", [](DrawPool& p) { p.translate(1, 0); }, 2},
+        {"rotation", [](DrawPool& p) { p.rotate(0, 0, 1.0f); }, 2},
+        {"scale", [](DrawPool& p) { p.scale(2.0f); }, 2},
+        {"pushed and popped", [](DrawPool& p) { p.pushTransformMatrix(); p.translate(1, 0); p.popTransformMatrix(); }, 1},
+        {"the colour", [&](DrawPool&) { g_drawPool.addTexturedRect(corners(0, 0, 7, 7), texture, corners(0, 0, 7, 7), Color::red); }, 3},
+        {"the draw order", [](DrawPool& p) { p.setDrawOrder(SecondDrawOrder); }, 2},
+    };
+    for (const Case& c : cases) {
+        DrawPool& light = begin(DrawPoolType::LIGHT);
+        draw(0);
+        c.apply(light);
+        draw(10);
+        size_t objects = 0;
+        for (uint8_t order = 0; order < DrawOrderCount; ++order)
+            objects += light.getObjects(order).size();
+        EXPECT_EQ(objects, c.objects) << c.change;
+        light.setDrawOrder(FirstDrawOrder);
+        light.release();
+    }
+}
+
+TEST_F(DrawPoolTest, LikeAtlasDrawsReadTheirTexelsFromTheirRegion)
+{
+    auto atlas = std::make_shared<TextureAtlas>(1, 2048, true);
+    auto ui = DrawPool::create(DrawPoolType::FOREGROUND_MAP, atlas);
+    std::vector<uint8_t> pixels(16 * 16 * 4, 255);
+    const auto makeTexture = [&] {
+        auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(16, 16), 4, pixels.data()), false);
+        texture->create();
+        texture->allowAtlasCache();
+        atlas->addTexture(*texture);
+        return texture;
+    };
+    const TexturePtr first = makeTexture();
+    const TexturePtr second = makeTexture();
+    atlas->flush();
+    const AtlasRegion* region = second->getAtlasRegion(1);
+    ASSERT_NE(region, nullptr);
+    ASSERT_NE(region->x + region->y, 0);
+
+    DrawPool::DrawMethod method;
+    method.src = corners(2, 3, 9, 11);
+    ui->resetState();
+    for (int i = 0; i < 3; ++i) {
+        method.dest = corners(i * 10, 0, i * 10 + 7, 8);
+        ui->add(Color::white, second, method);
+    }
+    ASSERT_THAT(ui->getObjects(0), SizeIs(1));
+    const float l = region->x + 2, t = region->y + 3, r = region->x + 10, b = region->y + 12;
+    const std::vector<float> quad{l, t, r, t, l, b, l, b, r, t, r, b};
+    std::vector<float> expected;
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), quad.begin(), quad.end());
+    EXPECT_THAT(ui->getObjects(0)[0].coords->textureCoords().values(), testing::ElementsAreArray(expected));
+    EXPECT_EQ(ui->getObjects(0)[0].coords->getVertexCount(), 18);
+    ui->release();
 }
 
 TEST_F(DrawPoolTest, FramesHandedToTheRenderThreadAreConsistent)

@@ -219,3 +219,24 @@ TEST_F(PainterTest, DrawLinesDrawsALineStripInTheColour)
     EXPECT_EQ(pixelAt(5, 12), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getLineProgram().get());
 }
+
+TEST_F(PainterTest, ConsecutiveSolidColoursEachReachTheirPixels)
+{
+    const Color colours[] = {Color(255, 0, 0),   Color(0, 255, 0),   Color(0, 0, 255),    Color(255, 255, 255),
+                             Color(1, 2, 3),     Color(128, 64, 32), Color(127, 63, 31), Color(255, 0, 0),
+                             Color(254, 0, 0),   Color(0, 0, 0),     Color(10, 200, 90), Color(10, 200, 91)};
+    int x = 0;
+    for (const Color& colour : colours) {
+        fillRect(corners(x, 0, x + 3, 3), colour);
+        EXPECT_EQ(pixelAt(x + 1, 1), (Pixel{uint8_t(colour.r()), uint8_t(colour.g()), uint8_t(colour.b()), 255}))
+            << colour.toString();
+        x += 4;
+    }
+    // Read again once all are drawn: a later draw must not have changed an earlier one.
+    x = 0;
+    for (const Color& colour : colours) {
+        EXPECT_EQ(pixelAt(x + 2, 2), (Pixel{uint8_t(colour.r()), uint8_t(colour.g()), uint8_t(colour.b()), 255}))
+            << colour.toString();
+        x += 4;
+    }
+}

@@ -2,6 +2,8 @@
 // into their pages, and the reuse of released regions.
 #include "graphics/texture_atlas.h"
 
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "graphics/image.h"
@@ -198,6 +200,87 @@ TEST_F(TextureAtlasTest, OpensANewPageWhenNothingFits)
     EXPECT_EQ(atlas.getPageCount(TextureAtlas::Nearest), 2u);
     EXPECT_EQ(textures[2]->getAtlasRegionSlot(1)->page, 1);
     EXPECT_EQ(textures[2]->getAtlasRegionSlot(1)->x, 0);
+}
+
+// The best-fit rules written as plainly as possible: every free rectangle is looked at, the smallest fitting
+// area wins, then the lower page, y and x; the chosen one splits in three; a new page when nothing fits.
+class LinearBestFit
+{
+public:
+    explicit LinearBestFit(int side) : m_side(side) { m_free.push_back({0, 0, side, side, 0}); }
+
+    TextureAtlas::FreeRect place(int w, int h)
+    {
+        const auto key = [](const TextureAtlas::FreeRect& r) {
+            return std::make_tuple(int64_t{r.width} * r.height, r.page, r.y, r.x);
+        };
+        auto best = m_free.end();
+        for (auto it = m_free.begin(); it != m_free.end(); ++it) {
+            if (it->width >= w && it->height >= h && (best == m_free.end() || key(*it) < key(*best)))
+                best = it;
+        }
+        if (best == m_free.end()) {
+            m_free.push_back({0, 0, m_side, m_side, m_pages++});
+            return place(w, h);
+        }
+        const TextureAtlas::FreeRect r = *best;
+        m_free.erase(best);
+        const TextureAtlas::FreeRect pieces[] = {{r.x + w, r.y, r.width - w, h, r.page},
+                                                 {r.x, r.y + h, w, r.height - h, r.page},
+                                                 {r.x + w, r.y + h, r.width - w, r.height - h, r.page}};
+        for (const auto& piece : pieces) {
+            if (piece.width > 0 && piece.height > 0)
+                m_free.push_back(piece);
+        }
+        return r;
+    }
+
+    size_t freeCount() const { return m_free.size(); }
+    size_t pageCount() const { return static_cast<size_t>(m_pages); }
+
+private:
+    int m_side;
+    int m_pages{1};
+    std::vector<TextureAtlas::FreeRect> m_free;
+};
+
+TEST_F(TextureAtlasTest, PlacesRandomSizesWhereALinearBestFitWould)
+{
+    constexpr int SmallSide = 512;
+    struct Case
+    {
+        int minSide, maxSide;
+        bool smooth;
+    };
+    // Small sides make many equal areas (ties on page, y, x); wide ranges make thin strips; smooth textures
+    // take a border on every side.
+    const Case cases[] = {{8, 12, false}, {8, 90, false}, {4, 40, true}};
+    for (const Case& c : cases) {
+        TextureAtlas atlas(1, SmallSide, true);
+        LinearBestFit reference(SmallSide);
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> side(c.minSide, c.maxSide);
+        const uint8_t layer = c.smooth ? TextureAtlas::Linear : TextureAtlas::Nearest;
+        const int border = c.smooth ? TextureAtlas::SmoothBorder : 0;
+        std::vector<TexturePtr> textures;
+        for (int i = 0; i < 1200; ++i) {
+            const int w = side(random), h = side(random);
+            textures.push_back(std::make_shared<Texture>(Size(w, h)));
+            textures.back()->allowAtlasCache();
+            textures.back()->setSmooth(c.smooth);
+            atlas.addTexture(*textures.back());
+            const TextureAtlas::FreeRect expected = reference.place(w + 2 * border, h + 2 * border);
+            const AtlasRegion* region = textures.back()->getAtlasRegionSlot(1);
+            ASSERT_THAT(region, NotNull()) << i;
+            ASSERT_EQ(std::make_tuple(region->page, region->x - border, region->y - border),
+                      std::make_tuple(expected.page, expected.x, expected.y))
+                << "texture " << i << " of " << w << "x" << h << ", sides " << c.minSide << ".." << c.maxSide;
+        }
+        EXPECT_EQ(atlas.getFreeRectCount(layer), reference.freeCount());
+        EXPECT_EQ(atlas.getPageCount(layer), reference.pageCount());
+        if (c.maxSide > 12)
+            EXPECT_GT(atlas.getPageCount(layer), 2u);
+    }
 }
 
 TEST_F(TextureAtlasTest, StatsOfAFreshAtlas)

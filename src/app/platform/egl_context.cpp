@@ -7,6 +7,7 @@
 
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
+#include "graphics/software_rasterizer_options.h"
 
 // Xlib and EGL last: their macros break other headers.
 #include "app/platform/x11_native.h"
@@ -49,6 +50,7 @@ void X11Window::initGL()
     // Mesa reads this when the display is made.
     if (renderer == SoftwareRenderer)
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    software_rasterizer::applyOptions();
 
     const EGLAttrib platformAttributes[] = {EGL_NONE};
     n.eglDisplay = getPlatformDisplay(EGL_PLATFORM_X11_KHR, n.display, platformAttributes);

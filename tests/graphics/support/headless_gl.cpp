@@ -7,11 +7,14 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 
+#include "graphics/software_rasterizer_options.h"
+
 HeadlessGL::HeadlessGL(const Size& surfaceSize) : m_surfaceSize(surfaceSize)
 {
     // As the client does for MORLIXA_RENDERER=cpu: Mesa reads this when the display is made.
     setenv("MORLIXA_RENDERER", "cpu", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    software_rasterizer::applyOptions();
 
     const auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -61,6 +64,12 @@ HeadlessGL::~HeadlessGL()
     if (m_surface && m_surface != EGL_NO_SURFACE)
         eglDestroySurface(m_display, m_surface);
     eglTerminate(m_display);
+}
+
+void HeadlessGL::swapBuffers()
+{
+    if (m_context)
+        eglSwapBuffers(m_display, m_surface);
 }
 
 std::array<uint8_t, 4> readPixel(int x, int y, int height)

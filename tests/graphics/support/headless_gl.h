@@ -24,6 +24,8 @@ public:
     bool ok() const { return m_context != nullptr; }
     const std::string& error() const { return m_error; }
     const Size& surfaceSize() const { return m_surfaceSize; }
+    // eglSwapBuffers of the surface (a pbuffer: it only ends the frame).
+    void swapBuffers();
 
 private:
     void* m_display = nullptr;

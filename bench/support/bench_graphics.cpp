@@ -1,0 +1,47 @@
+#include "support/bench_graphics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
+
+#include "core/clock.h"
+#include "core/event_dispatcher.h"
+#include "graphics/graphics.h"
+#include "graphics/support/headless_gl.h"
+
+BenchGraphics::BenchGraphics(const Size& surfaceSize) : m_gl(std::make_unique<HeadlessGL>(surfaceSize))
+{
+    if (!m_gl->ok())
+        return;
+    g_renderDispatcher.init(1);
+    g_clock.update();
+    g_graphics.init(m_gl->surfaceSize());
+}
+
+BenchGraphics::~BenchGraphics()
+{
+    if (!m_gl->ok())
+        return;
+    g_graphics.terminate();
+    g_renderDispatcher.poll();
+}
+
+bool BenchGraphics::ok() const { return m_gl->ok(); }
+
+const std::string& BenchGraphics::error() const { return m_gl->error(); }
+
+void BenchGraphics::swapBuffers()
+{
+    m_gl->swapBuffers();
+    glFinish();
+}
+
+int runBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
