@@ -10,7 +10,14 @@ namespace {
 class TileTest : public WorldTest
 {
 protected:
-    TilePtr tile = g_map.createTile(Center);
+    // The map has its floors only once the base fixture has set it up.
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        tile = g_map.createTile(Center);
+    }
+
+    TilePtr tile;
 };
 
 } // namespace
