@@ -40,9 +40,9 @@ std::string labelText(int i, int variant) { return "Creature " + std::to_string(
 
 Rect labelRect(int i, int64_t step)
 {
-    const int x = (i % 10) * 120 + static_cast<int>(step % 7);
-    const int y = (i / 10) * 30 + static_cast<int>(step % 5);
-    return Rect(Point(x, y), Size(120, 24));
+    const int x = (i % 8) * 160 + static_cast<int>(step % 7);
+    const int y = (i / 8) * 28 + static_cast<int>(step % 5);
+    return Rect(Point(x, y), Size(160, 24));
 }
 
 // The reference: the same advances summed and the same glyph rectangles written as plain floats.
@@ -82,6 +82,22 @@ public:
         benchmark::DoNotOptimize(m_texCoords.data());
     }
 
+    // Whether the draw objects hold, in order, exactly the floats of the last run.
+    bool writesSameAs(const std::vector<DrawPool::DrawObject>& objects) const
+    {
+        std::vector<float> vertices;
+        std::vector<float> texCoords;
+        for (const DrawPool::DrawObject& object : objects) {
+            if (!object.coords)
+                continue;
+            const std::vector<float> objectVertices = object.coords->vertices().values();
+            const std::vector<float> objectTexCoords = object.coords->textureCoords().values();
+            vertices.insert(vertices.end(), objectVertices.begin(), objectVertices.end());
+            texCoords.insert(texCoords.end(), objectTexCoords.begin(), objectTexCoords.end());
+        }
+        return vertices == m_vertices && texCoords == m_texCoords;
+    }
+
 private:
     std::vector<float> m_vertices;
     std::vector<float> m_texCoords;
@@ -98,6 +114,20 @@ void BM_CachedTextLayout(benchmark::State& state)
     DrawPool& pool = *g_drawPool.get(DrawPoolType::FOREGROUND_MAP);
     ReferenceLayout reference;
     int64_t step = 0;
+    // The ratio means something only while both sides write the same floats: no glyph may be cut.
+    pool.resetState();
+    for (int i = 0; i < TextCount; ++i) {
+        texts[i].setText(labelText(i, 0));
+        texts[i].draw(labelRect(i, 0), Color::white);
+    }
+    reference.run(0);
+    const bool sameOutput = reference.writesSameAs(pool.getObjects(FirstDrawOrder));
+    pool.release();
+    if (!sameOutput) {
+        state.SkipWithError("the cached texts and the reference wrote different vertices");
+        g_drawPool.select(DrawPoolType::LAST);
+        return;
+    }
     bench::runAgainstReference(
         state,
         [&] {
