@@ -1,20 +1,24 @@
 // A whole frame on Mesa's software renderer (headless, 1280 x 720): 3,000 textured 32 x 32 quads of one
 // atlas page, each moved a pixel every frame, so every frame is prepared into the foreground-map pool,
 // published, replayed by the draw pool manager and swapped (the swap waits until the frame is drawn).
-// The goal is 60 frames a second: the counter "fps".
+// The goal is 60 frames a second: the counter "fps". BM_SceneQuadsAndTexts adds 200 cached texts in DejaVu
+// Sans (Debian's fonts-dejavu-core), moved every frame too, so their glyph rectangles are rebuilt each frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/clock.h"
+#include "graphics/cached_text.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/painter.h"
 #include "graphics/texture.h"
 #include "support/bench_graphics.h"
+#include "support/bench_texts.h"
 
 namespace {
 
@@ -23,6 +27,7 @@ constexpr int QuadCount = 3000;
 constexpr int QuadSide = 32;
 
 BenchGraphics* g_benchGraphics = nullptr;
+BitmapFontPtr g_labelFont; // null when DejaVu Sans did not load
 
 Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
@@ -34,7 +39,8 @@ Rect quadDest(int i, int shift)
     return corners(x, y, x + QuadSide - 1, y + QuadSide - 1);
 }
 
-void BM_SceneQuads(benchmark::State& state)
+// One frame of the moving quads per iteration; `drawMore`, when set, adds to the frame's pool after them.
+void runQuadScene(benchmark::State& state, const std::function<void(int frame)>& drawMore)
 {
     g_graphics.setViewportSize(SceneSize);
     g_drawPool.init();
@@ -52,6 +58,8 @@ void BM_SceneQuads(benchmark::State& state)
         g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [&] {
             for (int i = 0; i < QuadCount; ++i)
                 g_drawPool.addTexturedRect(quadDest(i, shift), texture, src);
+            if (drawMore)
+                drawMore(frame);
         });
         g_painter->clear(Color::black);
         g_drawPool.draw();
@@ -67,7 +75,28 @@ void BM_SceneQuads(benchmark::State& state)
     g_drawPool.select(DrawPoolType::LAST);
     g_drawPool.terminate();
 }
+
+void BM_SceneQuads(benchmark::State& state) { runQuadScene(state, nullptr); }
 BENCHMARK(BM_SceneQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SceneQuadsAndTexts(benchmark::State& state)
+{
+    if (!g_labelFont) {
+        state.SkipWithError("DejaVu Sans did not load");
+        return;
+    }
+    std::vector<CachedText> texts(bench::LabelCount);
+    for (int i = 0; i < bench::LabelCount; ++i) {
+        texts[i].setFont(g_labelFont);
+        texts[i].setAlign(Fw::AlignTopLeft);
+        texts[i].setText(bench::labelText(i, 0));
+    }
+    runQuadScene(state, [&texts](int frame) {
+        for (int i = 0; i < bench::LabelCount; ++i)
+            texts[i].draw(bench::labelRect(i, frame), Color::white);
+    });
+}
+BENCHMARK(BM_SceneQuadsAndTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -79,5 +108,9 @@ int main(int argc, char** argv)
         return 1;
     }
     g_benchGraphics = &graphics;
-    return runBenchmarks(argc, argv);
+    const bench::DejaVuFonts fonts;
+    g_labelFont = fonts.loadSans(14);
+    const int status = runBenchmarks(argc, argv);
+    g_labelFont.reset();
+    return status;
 }

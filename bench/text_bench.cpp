@@ -4,10 +4,7 @@
 //
 // With MORLIXA_BENCH_OUT naming a folder, it also draws "Morlixa" at 24 px in yellow, top-left aligned in
 // (40,40)-(359,119) of a cleared 400x160 framebuffer, through a cached text in a pool, into "text.png" there.
-// BM_SceneQuadsAndTexts gives the frame rate of a moving 3,000-quad scene with those texts at 1280x720.
 #include <benchmark/benchmark.h>
-
-#include <GLES3/gl3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +13,6 @@
 
 #include "against_reference.h"
 #include "app/thread_pool.h"
-#include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/resource_manager.h"
 #include "graphics/cached_text.h"
@@ -25,25 +21,17 @@
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "support/bench_graphics.h"
-#include "graphics/texture.h"
-#include "graphics/ttf_loader.h"
+#include "support/bench_texts.h"
 
 namespace {
 
-constexpr int TextCount = 200;
+using bench::labelRect;
+using bench::labelText;
+
+constexpr int TextCount = bench::LabelCount;
 const Size SceneSize(1280, 720);
-const std::string DejaVuDir = "/usr/share/fonts/truetype/dejavu";
 
 BitmapFontPtr benchFont;
-
-std::string labelText(int i, int variant) { return "Creature " + std::to_string(1000 + i) + (variant ? " [x]" : " (y)"); }
-
-Rect labelRect(int i, int64_t step)
-{
-    const int x = (i % 10) * 120 + static_cast<int>(step % 7);
-    const int y = (i / 10) * 30 + static_cast<int>(step % 5);
-    return Rect(Point(x, y), Size(120, 24));
-}
 
 // The reference: the same advances summed and the same glyph rectangles written as plain floats.
 class ReferenceLayout
@@ -82,6 +70,22 @@ public:
         benchmark::DoNotOptimize(m_texCoords.data());
     }
 
+    // Whether the draw objects hold, in order, exactly the floats of the last run.
+    bool writesSameAs(const std::vector<DrawPool::DrawObject>& objects) const
+    {
+        std::vector<float> vertices;
+        std::vector<float> texCoords;
+        for (const DrawPool::DrawObject& object : objects) {
+            if (!object.coords)
+                continue;
+            const std::vector<float> objectVertices = object.coords->vertices().values();
+            const std::vector<float> objectTexCoords = object.coords->textureCoords().values();
+            vertices.insert(vertices.end(), objectVertices.begin(), objectVertices.end());
+            texCoords.insert(texCoords.end(), objectTexCoords.begin(), objectTexCoords.end());
+        }
+        return vertices == m_vertices && texCoords == m_texCoords;
+    }
+
 private:
     std::vector<float> m_vertices;
     std::vector<float> m_texCoords;
@@ -98,6 +102,20 @@ void BM_CachedTextLayout(benchmark::State& state)
     DrawPool& pool = *g_drawPool.get(DrawPoolType::FOREGROUND_MAP);
     ReferenceLayout reference;
     int64_t step = 0;
+    // The ratio means something only while both sides write the same floats: no glyph may be cut.
+    pool.resetState();
+    for (int i = 0; i < TextCount; ++i) {
+        texts[i].setText(labelText(i, 0));
+        texts[i].draw(labelRect(i, 0), Color::white);
+    }
+    reference.run(0);
+    const bool sameOutput = reference.writesSameAs(pool.getObjects(FirstDrawOrder));
+    pool.release();
+    if (!sameOutput) {
+        state.SkipWithError("the cached texts and the reference wrote different vertices");
+        g_drawPool.select(DrawPoolType::LAST);
+        return;
+    }
     bench::runAgainstReference(
         state,
         [&] {
@@ -125,49 +143,10 @@ void BM_ReferenceTextLayout(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceTextLayout);
 
-// One frame per iteration at 1280x720: 3,000 textured 32x32 quads each moved a pixel, and the 200 cached texts
-// moved too, prepared into a pool, published, replayed and finished. The scene benchmark's quads with texts.
-void BM_SceneQuadsAndTexts(benchmark::State& state)
-{
-    constexpr int QuadCount = 3000;
-    constexpr int QuadSide = 32;
-    std::vector<uint8_t> pixels(QuadSide * QuadSide * 4, 200);
-    auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(QuadSide, QuadSide), 4, pixels.data()), false);
-    std::vector<CachedText> texts(TextCount);
-    for (int i = 0; i < TextCount; ++i) {
-        texts[i].setFont(benchFont);
-        texts[i].setAlign(Fw::AlignTopLeft);
-        texts[i].setText(labelText(i, 0));
-    }
-    DrawPool& pool = *g_drawPool.get(DrawPoolType::FOREGROUND_MAP);
-    int64_t step = 0;
-    for (auto _ : state) {
-        ++step;
-        const int shift = static_cast<int>(step % 2);
-        g_drawPool.select(DrawPoolType::FOREGROUND_MAP);
-        pool.resetState();
-        for (int i = 0; i < QuadCount; ++i) {
-            const Point at((i % 40) * 32 + shift, (i / 40) * 9 + shift);
-            g_drawPool.addTexturedRect(Rect(at, Size(QuadSide, QuadSide)), texture,
-                                       Rect(0, 0, QuadSide, QuadSide));
-        }
-        for (int i = 0; i < state.range(0); ++i)
-            texts[i].draw(labelRect(i, step), Color::white);
-        pool.release();
-        g_drawPool.select(DrawPoolType::LAST);
-        g_painter->clear(Color::black);
-        g_drawPool.drawObjects(pool);
-        glFinish();
-    }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-// The argument is the number of texts: 0 shows what the quads alone cost.
-BENCHMARK(BM_SceneQuadsAndTexts)->Arg(TextCount)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // "Morlixa" in a framebuffer, saved as text.png in the folder.
-bool drawSample(const std::string& folder)
+bool drawSample(const bench::DejaVuFonts& fonts, const std::string& folder)
 {
-    const BitmapFontPtr font = TTFLoader::load("DejaVuSans.ttf", 24);
+    const BitmapFontPtr font = fonts.loadSans(24);
     if (!font || !g_resources.setWriteDir(folder, true))
         return false;
     auto framebuffer = std::make_shared<FrameBuffer>();
@@ -203,28 +182,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", graphics.error().c_str());
         return 1;
     }
-    g_resources.init(nullptr);
-    if (!g_resources.addSearchPath(DejaVuDir, true)) {
-        std::fprintf(stderr, "no %s\n", DejaVuDir.c_str());
+    bench::DejaVuFonts fonts;
+    benchFont = fonts.loadSans(14);
+    if (!benchFont)
         return 1;
-    }
     g_graphics.setViewportSize(SceneSize);
     g_drawPool.init();
 
-    benchFont = TTFLoader::load("DejaVuSans.ttf", 14);
-    if (!benchFont) {
-        std::fprintf(stderr, "DejaVuSans.ttf did not load\n");
-        return 1;
-    }
-
     if (const char* folder = std::getenv("MORLIXA_BENCH_OUT")) {
-        if (!drawSample(folder))
+        if (!drawSample(fonts, folder))
             std::fprintf(stderr, "could not draw text.png into %s\n", folder);
     }
 
     const int status = runBenchmarks(argc, argv);
     benchFont.reset();
     g_drawPool.terminate();
-    g_resources.terminate();
     return status;
 }

@@ -19,17 +19,6 @@ constexpr uint8_t FirstPrintable = 32;
 constexpr int SpaceGlyph = 32;
 constexpr int DeleteGlyph = 127;
 
-// VertexArray::addRect, inlined here: glyph rectangles are the hot path of every drawn text.
-inline void appendRect(VertexArray& array, const Rect& rect)
-{
-    const auto left = static_cast<float>(rect.left());
-    const auto top = static_cast<float>(rect.top());
-    const auto right = static_cast<float>(rect.right() + 1);
-    const auto bottom = static_cast<float>(rect.bottom() + 1);
-    const float values[] = {left, top, right, top, left, bottom, left, bottom, right, top, right, bottom};
-    array.append(values, std::size(values));
-}
-
 } // namespace
 
 BitmapFont::BitmapFont(std::string name) : m_name(std::move(name))
@@ -290,20 +279,35 @@ void BitmapFont::fillTextCoords(const CoordsBufferPtr& coords, const std::string
         return;
     const Point offset = alignmentOffset(textBoxSize, align, screenRect);
     const AtlasRegion* region = getAtlasRegion();
+    const Point atlasOffset = region ? Point(region->x, region->y) : Point();
+    // Written in place through the arrays: a rectangle built on the stack and copied stalls on every glyph.
+    VertexArray& vertices = coords->vertices();
+    VertexArray& textureCoords = coords->textureCoords();
     const size_t length = std::min(text.size(), positions.size());
+    const int width = screenRect.width();
+    const int height = screenRect.height();
     Rect dest;
     Rect src;
     for (size_t i = 0; i < length; ++i) {
         const auto glyph = static_cast<uint8_t>(text[i]);
-        if (glyph < FirstPrintable || !clipGlyph(glyph, positions[i], offset, screenRect, dest, src))
+        if (glyph < FirstPrintable)
             continue;
-        if (region)
-            src.translate(region->x, region->y);
+        // Most glyphs lie wholly inside the rectangle: they need no cut, only the move to the screen.
+        const Size& size = m_glyphsSize[glyph];
+        const int left = positions[i].x + m_glyphsOffset[glyph].x + offset.x;
+        const int top = positions[i].y + m_glyphsOffset[glyph].y + offset.y;
+        if (size.width() > 0 && size.height() > 0 && left >= 0 && top >= 0 && left + size.width() <= width &&
+            top + size.height() <= height) {
+            dest = Rect(Point(screenRect.left() + left, screenRect.top() + top), size);
+            src = m_glyphsTextureCoords[glyph];
+        } else if (!clipGlyph(glyph, positions[i], offset, screenRect, dest, src)) {
+            continue;
+        }
         // Both arrays must keep the same number of vertices.
         if (!src.isValid())
             continue;
-        appendRect(coords->vertices(), dest);
-        appendRect(coords->textureCoords(), src);
+        vertices.addRect(dest);
+        textureCoords.addRect(src, atlasOffset);
     }
 }
 
@@ -316,6 +320,7 @@ void BitmapFont::fillTextColorCoords(ColorCoordsList& colorCoords, const std::st
         return;
     const Point offset = alignmentOffset(textBoxSize, align, screenRect);
     const AtlasRegion* region = getAtlasRegion();
+    const Point atlasOffset = region ? Point(region->x, region->y) : Point();
 
     // A text has few colours: a short list searched from the front beats a hash map.
     std::vector<std::pair<uint32_t, CoordsBufferPtr>> groups;
@@ -344,14 +349,10 @@ void BitmapFont::fillTextColorCoords(ColorCoordsList& colorCoords, const std::st
             group = groupOf(current);
         }
         const auto glyph = static_cast<uint8_t>(text[i]);
-        if (glyph < FirstPrintable || !clipGlyph(glyph, positions[i], offset, screenRect, dest, src))
+        if (glyph < FirstPrintable || !clipGlyph(glyph, positions[i], offset, screenRect, dest, src) || !src.isValid())
             continue;
-        if (region)
-            src.translate(region->x, region->y);
-        if (!src.isValid())
-            continue;
-        appendRect(group->vertices(), dest);
-        appendRect(group->textureCoords(), src);
+        group->vertices().addRect(dest);
+        group->textureCoords().addRect(src, atlasOffset);
     }
     colorCoords.reserve(groups.size());
     for (auto& [packed, buffer] : groups)

@@ -174,6 +174,42 @@ TEST_F(BitmapFontTest, ClippedRectanglesKeepTheirTextureRectanglesTheSameSize)
     EXPECT_EQ(coords->getVertexCount(), 0) << "an invalid rectangle empties the buffer";
 }
 
+TEST_F(BitmapFontTest, GlyphsTouchingTheRectEdgesAreLeftWholeAndOnePixelMoreIsCut)
+{
+    const BitmapFontPtr font = importFixedFont("fixed", 6, "1 0");
+    ASSERT_NE(font, nullptr);
+    std::vector<Point> positions;
+    Size box;
+    font->calculateGlyphsPositions("ab", Fw::AlignTopLeft, positions, &box);
+    ASSERT_EQ(box, Size(13, 16));
+    // The rectangles the buffer gets must be those getDrawTextCoords cuts, whether a glyph is whole or not.
+    const struct
+    {
+        Rect screenRect;
+        int wholeGlyphs;
+    } cases[] = {
+        {corners(10, 20, 22, 35), 2}, // the text's box exactly
+        {corners(10, 20, 21, 35), 1}, // one pixel narrower: 'b' loses its last column
+        {corners(10, 20, 22, 34), 0}, // one pixel lower: both lose their last row
+        {corners(10, 20, 60, 60), 2},
+    };
+    for (const auto& [screenRect, wholeGlyphs] : cases) {
+        SCOPED_TRACE(testing::Message() << screenRect.width() << "x" << screenRect.height());
+        CoordsBuffer expected;
+        int whole = 0;
+        for (const auto& [dest, src] : font->getDrawTextCoords("ab", box, Fw::AlignTopLeft, screenRect, positions)) {
+            expected.vertices().addRect(dest);
+            expected.textureCoords().addRect(src);
+            whole += dest.size() == Size(6, 16) ? 1 : 0;
+        }
+        EXPECT_EQ(whole, wholeGlyphs);
+        auto coords = CoordsBuffer::create();
+        font->fillTextCoords(coords, "ab", box, Fw::AlignTopLeft, screenRect, positions);
+        EXPECT_EQ(coords->vertices().values(), expected.vertices().values());
+        EXPECT_EQ(coords->textureCoords().values(), expected.textureCoords().values());
+    }
+}
+
 TEST_F(BitmapFontTest, ColourRunsGiveOneBufferPerColour)
 {
     const BitmapFontPtr font = importFixedFont("fixed", 6, "0 0");
