@@ -149,8 +149,10 @@ std::tuple<std::vector<Vtr::Direction>, Vtr::PathFindResult> Map::findPath(const
         Position position;
         size_t previous;
         Vtr::Direction direction;
+        float speed;
     };
     constexpr size_t None = std::numeric_limits<size_t>::max();
+    constexpr size_t Refused = None - 1;
     std::vector<Node> nodes;
     absl::flat_hash_map<uint64_t, size_t> lookup;
     OpenList open;
@@ -159,7 +161,7 @@ std::tuple<std::vector<Vtr::Direction>, Vtr::PathFindResult> Map::findPath(const
     const bool allowNotWalkable = (flags & PathFindAllowNotWalkable) != 0;
     const auto distanceToGoal = [&](const Position& p) { return static_cast<float>(p.distance(goal)); };
 
-    nodes.push_back({0.0f, distanceToGoal(start), start, None, Vtr::InvalidDirection});
+    nodes.push_back({0.0f, distanceToGoal(start), start, None, Vtr::InvalidDirection, 0.0f});
     lookup.emplace(start.hash(), 0);
     size_t current = 0;
     size_t bestGoal = None;
@@ -177,35 +179,42 @@ std::tuple<std::vector<Vtr::Direction>, Vtr::PathFindResult> Map::findPath(const
 
         const Position from = nodes[current].position;
         forEachNeighbour(from, [&](const Position& neighbour) {
-            const SquareState state = stateOf(neighbour);
-            if (neighbour == goal) {
-                if (allowUnseen ? (state.known && !allowNotWalkable && state.notWalkable)
-                                : (!state.known || (!allowNotWalkable && state.notWalkable)))
-                    return;
-            } else if (!(allowUnseen && !state.known)) {
-                if (!state.known || (state.hasCreature && !(flags & PathFindAllowCreatures)) ||
-                    (state.notPathable && !(flags & PathFindAllowNotPathable)) ||
-                    (state.notWalkable && !allowNotWalkable))
-                    return;
-            }
-
-            const Vtr::Direction direction = from.getDirectionFromPos(neighbour);
-            const float stepFactor = isDiagonal(direction) ? 3.0f : 1.0f;
-            const float cost = nodes[current].cost + static_cast<float>(state.speed) * stepFactor / 100.0f;
+            // Each square is judged once: refused squares stay in the lookup under Refused.
             const auto [it, inserted] = lookup.try_emplace(neighbour.hash(), nodes.size());
             if (inserted) {
-                nodes.push_back({cost, 0.0f, neighbour, current, direction});
-            } else {
-                Node& stored = nodes[it->second];
-                if (stored.cost <= cost)
+                const SquareState state = stateOf(neighbour);
+                bool refused;
+                if (neighbour == goal) {
+                    refused = allowUnseen ? (state.known && !allowNotWalkable && state.notWalkable)
+                                          : (!state.known || (!allowNotWalkable && state.notWalkable));
+                } else {
+                    refused = !(allowUnseen && !state.known) &&
+                        (!state.known || (state.hasCreature && !(flags & PathFindAllowCreatures)) ||
+                         (state.notPathable && !(flags & PathFindAllowNotPathable)) ||
+                         (state.notWalkable && !allowNotWalkable));
+                }
+                if (refused) {
+                    it->second = Refused;
                     return;
-                stored.cost = cost;
-                stored.previous = current;
-                stored.direction = direction;
+                }
+                nodes.push_back({std::numeric_limits<float>::max(), 0.0f, neighbour, None, Vtr::InvalidDirection,
+                                 static_cast<float>(state.speed)});
+            } else if (it->second == Refused) {
+                return;
             }
-            Node& node = nodes[it->second];
+
+            const size_t index = it->second;
+            const Vtr::Direction direction = from.getDirectionFromPos(neighbour);
+            const float stepFactor = isDiagonal(direction) ? 3.0f : 1.0f;
+            const float cost = nodes[current].cost + nodes[index].speed * stepFactor / 100.0f;
+            Node& node = nodes[index];
+            if (node.cost <= cost)
+                return;
+            node.cost = cost;
+            node.previous = current;
+            node.direction = direction;
             node.f = cost + distanceToGoal(neighbour);
-            open.emplace(node.f, it->second);
+            open.emplace(node.f, index);
         });
 
         // Entries left behind by a later improvement are stale: skip them.
