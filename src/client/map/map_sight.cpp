@@ -1,6 +1,7 @@
 // The map's read-only queries of who is where and what can be seen: spectators in a range or a pattern,
 // sight lines and the cover of squares by floors above.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include <absl/container/flat_hash_set.h>
@@ -64,9 +65,25 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
     }
 
     for (int z = firstFloor; z <= lastFloor; ++z) {
+        if (z >= static_cast<int>(m_floors.size()))
+            break;
+        const auto& blocks = m_floors[z].tileBlocks;
         for (int y = center.y - minYRange; y <= center.y + maxYRange; ++y) {
-            for (int x = center.x - minXRange; x <= center.x + maxXRange; ++x)
-                appendCreatures(getTile(Position(x, y, static_cast<uint8_t>(z))), creatures, ids);
+            // Rows are scanned block by block, without copying the tile pointers.
+            const TileBlock* block = nullptr;
+            uint32_t blockOf = UINT32_MAX;
+            for (int x = center.x - minXRange; x <= center.x + maxXRange; ++x) {
+                const Position position(x, y, static_cast<uint8_t>(z));
+                if (!position.isValid())
+                    continue;
+                if (const uint32_t key = blockKey(position); key != blockOf) {
+                    blockOf = key;
+                    const auto it = blocks.find(key);
+                    block = it == blocks.end() ? nullptr : it->second.get();
+                }
+                if (block)
+                    appendCreatures((*block)[blockSlot(position)], creatures, ids);
+            }
         }
     }
     return creatures;
