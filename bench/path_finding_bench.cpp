@@ -115,7 +115,8 @@ size_t textbookAStar(const Position& start, const Position& goal)
                 const TilePtr tile = g_map.getTile(next);
                 if (!tile || !tile->isWalkable() || tile->hasFlag(TileNotPathable))
                     continue;
-                const float step = static_cast<float>(tile->getGroundSpeed()) * (dx != 0 && dy != 0 ? 3.0f : 1.0f) / 100.0f;
+                const float factor = dx != 0 && dy != 0 ? 3.0f : 1.0f;
+                const float step = static_cast<float>(tile->getGroundSpeed()) * factor / 100.0f;
                 const auto [it, inserted] = nodes.try_emplace(next, Node{cost + step, current});
                 if (!inserted) {
                     if (it->second.cost <= cost + step)

@@ -81,8 +81,8 @@ std::vector<int32_t> optionNumbers(const std::unordered_map<std::string, std::st
         if (piece.empty())
             continue;
         const size_t digits = piece[0] == '-' ? 1 : 0;
-        if (digits == piece.size() ||
-            !std::all_of(piece.begin() + static_cast<long>(digits), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        if (digits == piece.size() || !std::all_of(piece.begin() + static_cast<long>(digits), piece.end(), isDigit))
             throw stdext::cast_exception();
         errno = 0;
         const long long value = std::strtoll(piece.c_str(), nullptr, 10);
@@ -521,7 +521,8 @@ void Map::findPathAsync(const Position& start, const Position& goal,
             continue;
         const bool open = (tile->isWalkable(false) && !tile->hasFlag(TileNotPathable)) || position == goal;
         // A total of 0 can never be improved: the square stays closed.
-        request->squares.push_back({position, static_cast<float>(tile->getGroundSpeed()), open ? UntouchedTotal : 0.0f});
+        const float total = open ? UntouchedTotal : 0.0f;
+        request->squares.push_back({position, static_cast<float>(tile->getGroundSpeed()), total});
     }
 
     auto search = [request] {

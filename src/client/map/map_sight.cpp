@@ -153,9 +153,10 @@ std::vector<CreaturePtr> Map::getSpectatorsByPattern(const Position& center, con
     const int left = center.x - static_cast<int>(width / 2);
     for (size_t row = 0; row < height; ++row) {
         for (size_t column = 0; column < width; ++column) {
-            if (rows[row][column])
-                appendCreatures(getTile(Position(left + static_cast<int>(column), top + static_cast<int>(row), center.z)),
-                                creatures, ids);
+            if (!rows[row][column])
+                continue;
+            const Position cell(left + static_cast<int>(column), top + static_cast<int>(row), center.z);
+            appendCreatures(getTile(cell), creatures, ids);
         }
     }
     return creatures;
