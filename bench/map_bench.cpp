@@ -2,14 +2,19 @@
 // common items (made beforehand) are added by stack priority on each of 64 x 64 squares, then removed.
 // "BM_MapUpdates" goes through Map::addThing and Map::removeThing; "BM_ReferenceMapUpdates" keeps the same
 // order in an unordered_map of vectors. Goal: the map at most 2.0 times the reference's time.
+// "BM_Spectators": Map::getSpectators over the full aware range on floors 0 to 7 holding 200 creatures, against
+// "BM_ReferenceSpectators" scanning the same squares of an unordered_map of vectors. Goal: at most 1.2 times.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <random>
+#include <unordered_set>
 #include <filesystem>
 #include <unordered_map>
 #include <vector>
 
 #include "against_reference.h"
+#include "client/map/creature.h"
 #include "client/map/item.h"
 #include "client/map/map.h"
 #include "client/map/minimap.h"
@@ -19,6 +24,7 @@
 #include "client/world/game_config.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
+#include "lua/lua_interface.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -92,8 +98,59 @@ public:
         }
     }
 
+    // Away from the squares of the updates, so neither disturbs the other.
+    static inline const Position SpectatorCenter{3000, 3000, Floor};
+
+    void placeCreatures()
+    {
+        if (!m_creatureStacks.empty())
+            return;
+        // Creatures tell their scripts when they move: they need the Lua state and their classes.
+        g_lua.init();
+        g_lua.registerClass<AttachableObject>();
+        g_lua.registerClass<Thing, AttachableObject>();
+        g_lua.registerClass<Creature, Thing>();
+        g_lua.registerClass<Tile, AttachableObject>();
+        const AwareRange& range = g_map.getAwareRange();
+        std::mt19937 random(20261215);
+        for (uint32_t id = 1; id <= 200; ++id) {
+            const int x = SpectatorCenter.x - range.left + static_cast<int>(random() % (range.left + range.right + 1));
+            const int y = SpectatorCenter.y - range.top + static_cast<int>(random() % (range.top + range.bottom + 1));
+            const Position position(x, y, static_cast<uint8_t>(random() % 8));
+            auto creature = Creature::create();
+            creature->setId(id);
+            g_map.addThing(creature, position);
+            m_creatureStacks[position].push_back(creature);
+        }
+    }
+
+    size_t spectators() const { return g_map.getSpectators(SpectatorCenter, true).size(); }
+
+    size_t referenceSpectators() const
+    {
+        const AwareRange& range = g_map.getAwareRange();
+        std::vector<CreaturePtr> found;
+        found.reserve(m_creatureStacks.size());
+        std::unordered_set<uint32_t> ids;
+        for (uint8_t z = 0; z <= 7; ++z) {
+            for (int y = SpectatorCenter.y - range.top; y <= SpectatorCenter.y + range.bottom; ++y) {
+                for (int x = SpectatorCenter.x - range.left; x <= SpectatorCenter.x + range.right; ++x) {
+                    const auto it = m_creatureStacks.find(Position(x, y, z));
+                    if (it == m_creatureStacks.end())
+                        continue;
+                    for (auto c = it->second.rbegin(); c != it->second.rend(); ++c) {
+                        if (ids.insert((*c)->getId()).second)
+                            found.push_back(*c);
+                    }
+                }
+            }
+        }
+        return found.size();
+    }
+
 private:
     TempDir m_dir;
+    std::unordered_map<Position, std::vector<CreaturePtr>, PositionHasher> m_creatureStacks;
     std::vector<ItemPtr> m_items;
     std::vector<Position> m_positions;
     std::unordered_map<Position, std::vector<ThingPtr>, PositionHasher> m_reference;
@@ -119,5 +176,24 @@ void BM_ReferenceMapUpdates(benchmark::State& state)
         w.referenceUpdates();
 }
 BENCHMARK(BM_ReferenceMapUpdates)->Unit(benchmark::kMillisecond);
+
+void BM_Spectators(benchmark::State& state)
+{
+    World& w = world();
+    w.placeCreatures();
+    bench::runAgainstReference(
+        state, [&] { benchmark::DoNotOptimize(w.spectators()); },
+        [&] { benchmark::DoNotOptimize(w.referenceSpectators()); });
+}
+BENCHMARK(BM_Spectators)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ReferenceSpectators(benchmark::State& state)
+{
+    World& w = world();
+    w.placeCreatures();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.referenceSpectators());
+}
+BENCHMARK(BM_ReferenceSpectators)->Unit(benchmark::kMicrosecond);
 
 } // namespace

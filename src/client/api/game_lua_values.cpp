@@ -74,3 +74,17 @@ int push_luavalue(const RaceType& race)
     g_lua.setField("boss");
     return 1;
 }
+
+int push_luavalue(const EveryPathEntry& entry)
+{
+    g_lua.createTable(4, 0);
+    g_lua.pushInteger(entry.cost);
+    g_lua.rawSeti(1);
+    g_lua.pushInteger(entry.steps);
+    g_lua.rawSeti(2);
+    g_lua.pushInteger(entry.direction);
+    g_lua.rawSeti(3);
+    g_lua.pushString(entry.predecessor);
+    g_lua.rawSeti(4);
+    return 1;
+}

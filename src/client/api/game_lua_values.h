@@ -4,6 +4,7 @@
 // category, hasCategory, boss}. Lua thread only.
 #pragma once
 
+#include "client/map/path_find.h"
 #include "client/things/race_type.h"
 #include "client/things/thing_type_values.h"
 #include "client/world/position.h"
@@ -16,3 +17,5 @@ bool luavalue_cast(int index, Light& out);
 int push_luavalue(const MarketData& market);
 int push_luavalue(const NPCData& data);
 int push_luavalue(const RaceType& race);
+// {cost, steps, direction, predecessor key}.
+int push_luavalue(const EveryPathEntry& entry);

@@ -270,8 +270,19 @@ void Map::resetAwareRange()
 
 bool Map::isAwareOfPosition(const Position& position, const AwareRange& range) const
 {
-    const Position& c = m_centralPosition;
-    if (range == m_awareRange) {
+    if (range == m_awareRange)
+        return isAwareOfPosition(m_centralPosition, m_awareRange, position);
+    return isInRange(m_centralPosition, range, position, false);
+}
+
+bool Map::isAwareOfPosition(const Position& center, const AwareRange& awareRange, const Position& position)
+{
+    return isInRange(center, awareRange, position, true);
+}
+
+bool Map::isInRange(const Position& c, const AwareRange& range, const Position& position, bool checkFloors)
+{
+    if (checkFloors) {
         const int seaFloor = g_gameConfig.getMapSeaFloor();
         const int floorRange = g_gameConfig.getMapAwareUndergroundFloorRange();
         const bool underground = c.z > seaFloor;

@@ -6,6 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <tuple>
 #include <unordered_map>
 #include <memory>
 #include <vector>
@@ -14,6 +17,7 @@
 
 #include "client/map/animated_text.h"
 #include "client/map/missile.h"
+#include "client/map/path_find.h"
 #include "client/map/static_text.h"
 #include "client/map/thing.h"
 #include "client/map/tile.h"
@@ -110,6 +114,38 @@ public:
     void cleanDynamicThings();
     void removeUnawareThings();
 
+    // The creatures in the window around center, each once; multiFloor takes the floors the map keeps.
+    std::vector<CreaturePtr> getSpectators(const Position& center, bool multiFloor) const;
+    std::vector<CreaturePtr> getSpectatorsInRange(const Position& center, bool multiFloor, int32_t xRange,
+                                                  int32_t yRange) const;
+    std::vector<CreaturePtr> getSpectatorsInRangeEx(const Position& center, bool multiFloor, int32_t minXRange,
+                                                    int32_t maxXRange, int32_t minYRange,
+                                                    int32_t maxYRange) const;
+    // The creatures on the pattern's cells, centred on center; a malformed pattern is logged and gives none.
+    std::vector<CreaturePtr> getSpectatorsByPattern(const Position& center, const std::string& pattern,
+                                                    Vtr::Direction direction) const;
+    bool isSightClear(const Position& from, const Position& to) const;
+    bool isLookPossible(const Position& position) const;
+    // Whether floors above, down to firstFloor, hide the square; loading is set when a thing there still
+    // loads its textures (the answer must not be kept then).
+    bool isCovered(const Position& position, bool& loading, uint8_t firstFloor) const;
+    bool isCompletelyCovered(const Position& position, bool& loading, uint8_t firstFloor) const;
+
+    // A cheapest path of directions on one floor.
+    std::tuple<std::vector<Vtr::Direction>, Vtr::PathFindResult> findPath(const Position& start,
+                                                                          const Position& goal,
+                                                                          int maxComplexity, int flags) const;
+    // Floods outwards from start; keys are "x,y,z". Throws stdext::cast_exception for an option list
+    // piece that is not a decimal number.
+    std::unordered_map<std::string, EveryPathEntry> findEveryPath(
+        const Position& start, int maxSteps, const std::unordered_map<std::string, std::string>& options) const;
+    // Snapshots the start's floor here, searches on g_threadPool and calls back through g_dispatcher.
+    void findPathAsync(const Position& start, const Position& goal,
+                       std::function<void(PathFindResultPtr)> callback) const;
+
+    // The aware test for a given centre and the map's own range, usable away from the logic thread.
+    static bool isAwareOfPosition(const Position& center, const AwareRange& awareRange, const Position& position);
+
 private:
     using TileBlock = std::array<TilePtr, BlockSize * BlockSize>;
     struct Floor
@@ -127,6 +163,8 @@ private:
         return static_cast<size_t>(position.x % BlockSize + (position.y % BlockSize) * BlockSize);
     }
     bool isValidTilePosition(const Position& position) const;
+    // The range test around c; checkFloors also limits the floors to those the map keeps.
+    static bool isInRange(const Position& c, const AwareRange& range, const Position& position, bool checkFloors);
     // The views' hook and, for items, the minimap record of the tile the caller already holds.
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation, const TilePtr& tile);
     void removeUnawareStaticTexts();

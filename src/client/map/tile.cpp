@@ -575,6 +575,75 @@ bool Tile::blocksFloorView(bool freeView) const
 
 bool Tile::canShoot(int /*distance*/) const { return false; }
 
+bool Tile::hasLoadingThing() const
+{
+    return std::any_of(m_things.begin(), m_things.end(), [](const ThingPtr& thing) {
+        const ThingType* type = thing->getThingType();
+        return type && type->isLoadingTexture();
+    });
+}
+
+namespace {
+
+struct CoverBits
+{
+    uint32_t computed;
+    uint32_t result;
+};
+
+CoverBits coverBits(int firstFloor)
+{
+    const int maxZ = g_gameConfig.getMapMaxZ();
+    return {1u << (static_cast<unsigned>(firstFloor) % 32), 1u << (static_cast<unsigned>(firstFloor + maxZ) % 32)};
+}
+
+} // namespace
+
+bool Tile::isCovered(int8_t firstFloor)
+{
+    if (m_position.z == 0 || m_position.z == firstFloor || firstFloor < 0)
+        return false;
+    const CoverBits bits = coverBits(firstFloor);
+    if (!(m_coveredCache & bits.computed)) {
+        m_coveredCache |= bits.computed;
+        bool loading = false;
+        if (g_map.isCovered(m_position, loading, static_cast<uint8_t>(firstFloor)))
+            m_coveredCache |= bits.result;
+        if (loading) {
+            m_coveredCache &= ~(bits.computed | bits.result);
+            return false;
+        }
+    }
+    return (m_coveredCache & bits.result) != 0;
+}
+
+bool Tile::isCompletelyCovered(uint8_t firstFloor, bool resetCache)
+{
+    if (resetCache) {
+        m_coveredCache = 0;
+        m_completelyCoveredCache = 0;
+    }
+    if (m_position.z == 0 || m_position.z == firstFloor)
+        return false;
+    if (hasFlag(TileHasCreature) || !m_walkingCreatures.empty() || hasFlag(TileHasLight))
+        return false;
+    const CoverBits bits = coverBits(firstFloor);
+    if (!(m_completelyCoveredCache & bits.computed)) {
+        m_completelyCoveredCache |= bits.computed;
+        bool loading = false;
+        if (g_map.isCompletelyCovered(m_position, loading, firstFloor)) {
+            m_completelyCoveredCache |= bits.result;
+            m_coveredCache |= bits.computed | bits.result;
+        }
+        if (loading) {
+            m_coveredCache &= ~(bits.computed | bits.result);
+            m_completelyCoveredCache &= ~bits.result;
+            return false;
+        }
+    }
+    return (m_completelyCoveredCache & bits.result) != 0;
+}
+
 void Tile::select(TileSelectType mode)
 {
     m_selectMode = mode;

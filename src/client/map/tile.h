@@ -129,6 +129,11 @@ public:
     bool blocksFloorView(bool freeView) const;
     // Sight is the local player's: without one nothing can be shot.
     bool canShoot(int distance) const;
+    // A thing whose textures are still loading: cover answers are not cached then.
+    bool hasLoadingThing() const;
+    // Whether floors above, down to firstFloor, hide the tile; cached per first floor.
+    bool isCovered(int8_t firstFloor);
+    bool isCompletelyCovered(uint8_t firstFloor, bool resetCache);
 
     void select(TileSelectType mode = TileSelectNoFilter);
     void unselect();
@@ -172,6 +177,9 @@ private:
     ThingPtr m_selectedThing;
     Color m_fillColor{0, 0, 0, 0};
     uint32_t m_flags{0};
+    // Per first floor f: bit f mod 32 says the answer was computed, bit (f + max-z) mod 32 holds it.
+    uint32_t m_coveredCache{0};
+    uint32_t m_completelyCoveredCache{0};
     int16_t m_firstCreature{-1};
     int16_t m_lastCreature{-1};
     uint8_t m_elevation{0};

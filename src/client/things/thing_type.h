@@ -103,6 +103,8 @@ public:
     float getOpacity() const { return m_opacity; }
     const std::string& getImage() const { return details().image; }
     int getOpaque() const { return m_opaque; }
+    // True while a texture build for this type is queued or running.
+    bool isLoadingTexture() const { return m_loadingTexture.load(); }
 
     // Frame group 1 (walking) and frame groups 0 and 2; null when the group is not animated.
     Animator* getAnimator() const { return m_animator.get(); }

@@ -72,6 +72,8 @@ enum WorldItem : uint16_t
     Ground101,
     NotPathable,
     Plain,
+    BlocksProjectile,
+    FullGround, // ground speed 100
 };
 
 class WorldTest : public WorkDirTest
@@ -166,7 +168,7 @@ private:
     void loadDat()
     {
         Bytes dat;
-        dat.u32(0x00120034).u16(Plain).u16(2).u16(2).u16(1);
+        dat.u32(0x00120034).u16(FullGround).u16(2).u16(2).u16(1);
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(150).u8(ThingAttrMinimapColor).u16(10));
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(100));
         plainEntry(dat, Bytes().u8(ThingAttrGroundBorder));
@@ -182,6 +184,8 @@ private:
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(101));
         plainEntry(dat, Bytes().u8(ThingAttrNotPathable));
         plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes().u8(ThingAttrBlockProjectile));
+        plainEntry(dat, Bytes().u8(ThingAttrGround).u16(100).u8(ThingAttrFullGround));
         GroupSpec walking;
         walking.phases = 3;
         plainEntry(dat, Bytes(), walking); // creature 1
