@@ -77,6 +77,20 @@ void settlePendingState()
         pool->resetOnlyOnce();
 }
 
+// Whether a pixel of x = first..last of the row has an alpha that is not 0. Without early exit, so that the
+// compiler can vectorise it: mask cells are mostly clear rows.
+bool rowHasVisiblePixel(const uint8_t* row, int first, int last)
+{
+    constexpr uint32_t AlphaBits = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+    uint32_t any = 0;
+    for (int x = first; x <= last; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
+        any |= pixel;
+    }
+    return (any & AlphaBits) != 0;
+}
+
 // The smallest rectangle of the cell holding a pixel whose alpha is not 0; inverted when there is none. Each
 // row is scanned from the left up to its first such pixel and from the right only beyond the box so far.
 Rect opaqueBoxOf(const Image& atlas, const Rect& cell)
@@ -90,6 +104,8 @@ Rect opaqueBoxOf(const Image& atlas, const Rect& cell)
     int bottom = -1;
     for (int y = std::max(cell.top(), 0); y <= std::min(cell.bottom(), atlas.getHeight() - 1); ++y) {
         const uint8_t* row = atlas.getPixelData() + static_cast<size_t>(y) * width * 4;
+        if (!rowHasVisiblePixel(row, firstX, lastX))
+            continue;
         int x = firstX;
         while (x <= lastX && row[x * 4 + 3] == 0)
             ++x;
