@@ -10,7 +10,8 @@
 // - BM_BuildAtlases builds every phase's atlas of the generated appearance types (CPU, no upload);
 //   BM_FetchSpritesOnly fetches the same sprites and blits them into an image of the same size. Goal: at most
 //   1.5 times as long.
-// The assets come from make-assets, run into a temporary folder at start-up.
+// The assets come from make-assets, run into a temporary folder at start-up; a headless GL context gives
+// textures the size limit they check, as in the client.
 #include <benchmark/benchmark.h>
 #include <lzma.h>
 #include <malloc.h>

@@ -62,10 +62,10 @@ void blitMask(Image& atlas, const Point& dest, const Image& sprite, const Color&
     const int endY = std::min(sprite.getHeight(), atlas.getHeight() - dest.y);
     for (int y = firstY; y < endY; ++y) {
         const uint8_t* source = sprite.getPixelData() + static_cast<size_t>(y) * width * 4;
-        uint8_t* target = atlas.getPixelData() + (static_cast<size_t>(dest.y + y) * atlas.getWidth() + dest.x) * 4;
+        uint8_t* target = atlas.getPixelData() + static_cast<size_t>(dest.y + y) * atlas.getWidth() * 4;
         for (int x = firstX; x < endX; ++x) {
-            if (std::memcmp(source + x * 4, maskBytes, 4) == 0)
-                std::memset(target + x * 4, 255, 4);
+            if (std::memcmp(source + static_cast<size_t>(x) * 4, maskBytes, 4) == 0)
+                std::memset(target + static_cast<size_t>(dest.x + x) * 4, 255, 4);
         }
     }
 }
