@@ -10,7 +10,8 @@
 // - BM_BuildAtlases builds every phase's atlas of the generated appearance types (CPU, no upload);
 //   BM_FetchSpritesOnly fetches the same sprites and blits them into an image of the same size. Goal: at most
 //   1.5 times as long.
-// The assets come from make-assets, run into a temporary folder at start-up.
+// The assets come from make-assets, run into a temporary folder at start-up; a headless GL context gives
+// textures the size limit they check, as in the client.
 #include <benchmark/benchmark.h>
 #include <lzma.h>
 #include <malloc.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "appearances.pb.h"
+#include "support/bench_graphics.h"
 #include "client/things/sprite_appearances.h"
 #include "client/things/sprite_manager.h"
 #include "graphics/image.h"
@@ -342,10 +344,10 @@ BENCHMARK(BM_LoadAppearances)->Unit(benchmark::kMillisecond);
 
 void BM_ParseAppearancesOnly(benchmark::State& state)
 {
-    const std::filesystem::path file = g_assets / "plain" / "appearances.dat";
     for (auto _ : state) {
         vantor::protobuf::appearances::Appearances appearances;
-        if (!appearances.ParseFromString(readHostFile(file)))
+        // Read as the loader reads it.
+        if (!appearances.ParseFromString(g_resources.readFileContents("/plain/appearances.dat")))
             state.SkipWithError("the appearances did not parse");
         benchmark::DoNotOptimize(appearances.object_size());
     }
@@ -471,6 +473,12 @@ private:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // Textures check their size against the GL limit, as in the client.
+    BenchGraphics graphics;
+    if (!graphics.ok()) {
+        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+        return 1;
+    }
     generateAssets();
     g_resources.init(nullptr);
     if (!g_resources.addSearchPath(g_assets.string(), true))

@@ -246,8 +246,10 @@ private:
     void resetTextures() { m_textures = std::vector<TextureSlot>(m_animationPhases); }
     // The atlas grid in tiles for the phase's frames; false, logged, when no atlas can hold them.
     bool findAtlasGrid(int frames, Size& grid) const;
-    // Copies the frame's sprites into the atlas; false when a sprite is not ready or cannot be had.
-    bool blitFrame(Image& atlas, int phase, int px, int py, int pz, int layer, const Point& cell, bool& transparent);
+    // Copies the frame's sprites into the atlas; false when a sprite is not ready or cannot be had. The first
+    // mask layer of a frame keeps its sprites (one per tile) in maskSprites for the other three.
+    bool blitFrame(Image& atlas, int phase, int px, int py, int pz, int layer, const Point& cell, bool& transparent,
+                   std::vector<std::shared_ptr<Image>>& maskSprites);
 
     std::unique_ptr<Details> m_details;
     std::vector<TextureSlot> m_textures;

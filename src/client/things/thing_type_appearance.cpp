@@ -103,45 +103,43 @@ uint32_t weaponCategory(pb::WEAPON_TYPE type)
 
 void ThingType::applyAppearanceFlags(const pb::AppearanceFlags& flags)
 {
-    // Boolean fields set their bit only when true.
-    const std::pair<bool (pb::AppearanceFlags::*)() const, int> booleans[] = {
-        {&pb::AppearanceFlags::clip, GroundBorderBit},
-        {&pb::AppearanceFlags::container, ContainerBit},
-        {&pb::AppearanceFlags::cumulative, StackableBit},
-        {&pb::AppearanceFlags::usable, UsableBit},
-        {&pb::AppearanceFlags::forceuse, ForceUseBit},
-        {&pb::AppearanceFlags::multiuse, MultiUseBit},
-        {&pb::AppearanceFlags::liquidpool, SplashBit},
-        {&pb::AppearanceFlags::unpass, NotWalkableBit},
-        {&pb::AppearanceFlags::unmove, NotMoveableBit},
-        {&pb::AppearanceFlags::unsight, BlockProjectileBit},
-        {&pb::AppearanceFlags::avoid, NotPathableBit},
-        {&pb::AppearanceFlags::take, PickupableBit},
-        {&pb::AppearanceFlags::liquidcontainer, FluidContainerBit},
-        {&pb::AppearanceFlags::hang, HangableBit},
-        {&pb::AppearanceFlags::rotate, RotateableBit},
-        {&pb::AppearanceFlags::dont_hide, DontHideBit},
-        {&pb::AppearanceFlags::translucent, TranslucentBit},
-        {&pb::AppearanceFlags::lying_object, LyingCorpseBit},
-        {&pb::AppearanceFlags::animate_always, AnimateAlwaysBit},
-        {&pb::AppearanceFlags::fullbank, FullGroundBit},
-        {&pb::AppearanceFlags::ignore_look, IgnoreLookBit},
-        {&pb::AppearanceFlags::wrap, WrapableBit},
-        {&pb::AppearanceFlags::unwrap, UnwrapableBit},
-        {&pb::AppearanceFlags::topeffect, TopEffectBit},
-        {&pb::AppearanceFlags::ammo, AmmoBit},
-        {&pb::AppearanceFlags::show_off_socket, PodiumBit},
-        {&pb::AppearanceFlags::wearout, WearOutBit},
-        {&pb::AppearanceFlags::clockexpire, ClockExpireBit},
-        {&pb::AppearanceFlags::expire, ExpireBit},
-        {&pb::AppearanceFlags::expirestop, ExpireStopBit},
-        {&pb::AppearanceFlags::deco_kit, DecoKitBit},
-        {&pb::AppearanceFlags::dual_wielding, DualWieldBit},
-    };
-    for (const auto& [getter, bit] : booleans) {
-        if ((flags.*getter)())
+    // Boolean fields set their bit only when true. Called directly, so each read is inlined.
+    const auto set = [this](bool on, int bit) {
+        if (on)
             setFlag(bit);
-    }
+    };
+    set(flags.clip(), GroundBorderBit);
+    set(flags.container(), ContainerBit);
+    set(flags.cumulative(), StackableBit);
+    set(flags.usable(), UsableBit);
+    set(flags.forceuse(), ForceUseBit);
+    set(flags.multiuse(), MultiUseBit);
+    set(flags.liquidpool(), SplashBit);
+    set(flags.unpass(), NotWalkableBit);
+    set(flags.unmove(), NotMoveableBit);
+    set(flags.unsight(), BlockProjectileBit);
+    set(flags.avoid(), NotPathableBit);
+    set(flags.take(), PickupableBit);
+    set(flags.liquidcontainer(), FluidContainerBit);
+    set(flags.hang(), HangableBit);
+    set(flags.rotate(), RotateableBit);
+    set(flags.dont_hide(), DontHideBit);
+    set(flags.translucent(), TranslucentBit);
+    set(flags.lying_object(), LyingCorpseBit);
+    set(flags.animate_always(), AnimateAlwaysBit);
+    set(flags.fullbank(), FullGroundBit);
+    set(flags.ignore_look(), IgnoreLookBit);
+    set(flags.wrap(), WrapableBit);
+    set(flags.unwrap(), UnwrapableBit);
+    set(flags.topeffect(), TopEffectBit);
+    set(flags.ammo(), AmmoBit);
+    set(flags.show_off_socket(), PodiumBit);
+    set(flags.wearout(), WearOutBit);
+    set(flags.clockexpire(), ClockExpireBit);
+    set(flags.expire(), ExpireBit);
+    set(flags.expirestop(), ExpireStopBit);
+    set(flags.deco_kit(), DecoKitBit);
+    set(flags.dual_wielding(), DualWieldBit);
     // These two count as set whenever present.
     if (flags.has_bottom())
         setFlag(OnBottomBit);

@@ -2,6 +2,7 @@
 // on demand (on a thread-pool task or the calling thread) and drawn frame by frame through the draw pools.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "app/graphical_application.h"
 #include "app/thread_pool.h"
@@ -45,11 +46,49 @@ const Color& maskColor(int frameLayer)
     return *colors[frameLayer];
 }
 
+// What the mask colour's pixels of the sprite become in the atlas: white where the sprite holds exactly that
+// colour, nothing elsewhere. Clipped to the atlas like Image::blit; the sprite itself is left as it is, so one
+// fetched sprite serves all four masks.
+void blitMask(Image& atlas, const Point& dest, const Image& sprite, const Color& mask)
+{
+    if (atlas.getBpp() != 4 || sprite.getBpp() != 4)
+        return;
+    const uint8_t maskBytes[4] = {static_cast<uint8_t>(mask.r()), static_cast<uint8_t>(mask.g()),
+                                  static_cast<uint8_t>(mask.b()), static_cast<uint8_t>(mask.a())};
+    const int width = sprite.getWidth();
+    const int firstX = std::max(0, -dest.x);
+    const int endX = std::min(width, atlas.getWidth() - dest.x);
+    const int firstY = std::max(0, -dest.y);
+    const int endY = std::min(sprite.getHeight(), atlas.getHeight() - dest.y);
+    for (int y = firstY; y < endY; ++y) {
+        const uint8_t* source = sprite.getPixelData() + static_cast<size_t>(y) * width * 4;
+        uint8_t* target = atlas.getPixelData() + static_cast<size_t>(dest.y + y) * atlas.getWidth() * 4;
+        for (int x = firstX; x < endX; ++x) {
+            if (std::memcmp(source + static_cast<size_t>(x) * 4, maskBytes, 4) == 0)
+                std::memset(target + static_cast<size_t>(dest.x + x) * 4, 255, 4);
+        }
+    }
+}
+
 // Lets the pool drop the one-shot state a skipped draw would have used.
 void settlePendingState()
 {
     if (DrawPool* pool = g_drawPool.getCurrentPool())
         pool->resetOnlyOnce();
+}
+
+// Whether a pixel of x = first..last of the row has an alpha that is not 0. Without early exit, so that the
+// compiler can vectorise it: mask cells are mostly clear rows.
+bool rowHasVisiblePixel(const uint8_t* row, int first, int last)
+{
+    constexpr uint32_t AlphaBits = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+    uint32_t any = 0;
+    for (int x = first; x <= last; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
+        any |= pixel;
+    }
+    return (any & AlphaBits) != 0;
 }
 
 // The smallest rectangle of the cell holding a pixel whose alpha is not 0; inverted when there is none. Each
@@ -65,6 +104,8 @@ Rect opaqueBoxOf(const Image& atlas, const Rect& cell)
     int bottom = -1;
     for (int y = std::max(cell.top(), 0); y <= std::min(cell.bottom(), atlas.getHeight() - 1); ++y) {
         const uint8_t* row = atlas.getPixelData() + static_cast<size_t>(y) * width * 4;
+        if (!rowHasVisiblePixel(row, firstX, lastX))
+            continue;
         int x = firstX;
         while (x <= lastX && row[x * 4 + 3] == 0)
             ++x;
@@ -160,7 +201,7 @@ bool ThingType::findAtlasGrid(int frames, Size& grid) const
 }
 
 bool ThingType::blitFrame(Image& atlas, int phase, int px, int py, int pz, int layer, const Point& cell,
-                          bool& transparent)
+                          bool& transparent, std::vector<std::shared_ptr<Image>>& maskSprites)
 {
     const int s = g_gameConfig.getSpriteSize();
     const int width = m_size.width();
@@ -170,15 +211,24 @@ bool ThingType::blitFrame(Image& atlas, int phase, int px, int py, int pz, int l
     const int spriteLayer = masks && layer >= 1 ? 1 : layer;
     const int phaseIndex = phase % m_animationPhases;
 
-    const auto fetch = [&](size_t index, bool& loading) -> ImagePtr {
+    // The four masks read the same sprites: the first fetches them, the other three reuse them.
+    const auto fetch = [&](size_t index, size_t tile, bool& loading) -> ImagePtr {
+        if (frameLayer > 1 && tile < maskSprites.size())
+            return maskSprites[tile];
         // A sprite list shorter than the shape (a group without sprites): an empty tile.
-        if (index >= m_spritesIndex.size())
-            return nullptr;
-        // Every request decodes a fresh image: the mask may change it in place.
-        ImagePtr image = g_sprites.getSpriteImage(m_spritesIndex[index], loading);
-        if (image && frameLayer > 0)
-            image->overwriteMask(maskColor(frameLayer), Color::white, Color::alpha);
+        ImagePtr image = index < m_spritesIndex.size() ? g_sprites.getSpriteImage(m_spritesIndex[index], loading)
+                                                      : nullptr;
+        if (frameLayer == 1) {
+            maskSprites.resize(std::max(maskSprites.size(), tile + 1));
+            maskSprites[tile] = image;
+        }
         return image;
+    };
+    const auto place = [&](const Point& dest, const ImagePtr& image) {
+        if (frameLayer > 0)
+            blitMask(atlas, dest, *image, maskColor(frameLayer));
+        else
+            atlas.blit(dest, image);
     };
 
     if (g_game.isUsingProtobuf()) {
@@ -189,7 +239,7 @@ bool ThingType::blitFrame(Image& atlas, int phase, int px, int py, int pz, int l
         if (index >= m_spritesIndex.size())
             return true;
         bool loading = false;
-        const ImagePtr image = fetch(index, loading);
+        const ImagePtr image = fetch(index, 0, loading);
         if (loading)
             return false;
         if (!image) {
@@ -200,8 +250,8 @@ bool ThingType::blitFrame(Image& atlas, int phase, int px, int py, int pz, int l
         }
         if (image->isTransparent())
             transparent = true;
-        atlas.blit(Point(cell.x + (width - image->getWidth() / s) * s, cell.y + (height - image->getHeight() / s) * s),
-                   image);
+        place(Point(cell.x + (width - image->getWidth() / s) * s, cell.y + (height - image->getHeight() / s) * s),
+              image);
         return true;
     }
 
@@ -218,14 +268,14 @@ bool ThingType::blitFrame(Image& atlas, int phase, int px, int py, int pz, int l
                                                 (size_t(py) + size_t(m_numPatternY) *
                                                                   (size_t(pz) + size_t(m_numPatternZ) * phaseIndex)))));
             bool loading = false;
-            const ImagePtr image = fetch(index, loading);
+            const ImagePtr image = fetch(index, size_t(ty) * size_t(width) + size_t(tx), loading);
             if (loading)
                 return false;
             if (!image)
                 continue;
             if (tx == 0 && ty == 0 && image->isTransparent())
                 transparent = true;
-            atlas.blit(Point(cell.x + (width - tx - 1) * s, cell.y + (height - ty - 1) * s), image);
+            place(Point(cell.x + (width - tx - 1) * s, cell.y + (height - ty - 1) * s), image);
         }
     }
     return true;
@@ -269,6 +319,7 @@ void ThingType::loadTexture(int animationPhase)
         atlas = std::make_shared<Image>(Size(grid.width() * s, grid.height() * s), 4);
 
     std::vector<FrameRecord> records(static_cast<size_t>(frames));
+    std::vector<ImagePtr> maskSprites;
     bool transparent = false;
     for (int pz = 0; pz < m_numPatternZ; ++pz) {
         for (int py = 0; py < m_numPatternY; ++py) {
@@ -277,7 +328,8 @@ void ThingType::loadTexture(int animationPhase)
                     const int k = layer % frameLayers;
                     const int f = px + m_numPatternX * (py + m_numPatternY * (pz + m_numPatternZ * k));
                     const Point cell(width * (f % perRow) * s, height * (f / perRow) * s);
-                    if (!useImage && !blitFrame(*atlas, animationPhase, px, py, pz, layer, cell, transparent))
+                    if (!useImage && !blitFrame(*atlas, animationPhase, px, py, pz, layer, cell, transparent,
+                                            maskSprites))
                         return;
                     // Layers of one frame share its cell: scan it once they are all in.
                     if (!masks && layer + 1 < layerLoop)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include <google/protobuf/arena.h>
 #include <nlohmann/json.hpp>
 
 #include "appearances.pb.h"
@@ -20,6 +21,10 @@ namespace {
 constexpr Vtr::GameFeature FeatureAppearancesOverlay = 100;
 // Items carry a weapon proficiency, listed in the proficiencies file.
 constexpr Vtr::GameFeature FeatureProficiencies = 135;
+
+// The largest block the appearances' arena asks for: below malloc's mmap threshold, so that a load reuses
+// heap memory instead of mapping (and zeroing) fresh pages for every block.
+constexpr size_t AppearancesArenaBlock = 64 * 1024;
 
 const RaceType EmptyRace;
 
@@ -181,7 +186,11 @@ void ThingTypeManager::loadCatalogAppearances(const std::string& dir)
     g_spriteAppearances.setSpritesCount(lastSpriteId + 1);
     g_spriteAppearances.setPath(dir);
 
-    vantor::protobuf::appearances::Appearances appearances;
+    // Tens of thousands of small messages: one arena makes them and frees them in a few large blocks.
+    google::protobuf::ArenaOptions arenaOptions;
+    arenaOptions.max_block_size = AppearancesArenaBlock;
+    google::protobuf::Arena arena(arenaOptions);
+    auto& appearances = *google::protobuf::Arena::CreateMessage<vantor::protobuf::appearances::Appearances>(&arena);
     parseFile(g_resources.resolvePath(dir + appearancesFile), appearances, "Couldn't parse appearances lib.");
 
     const google::protobuf::RepeatedPtrField<vantor::protobuf::appearances::Appearance>* lists[] = {

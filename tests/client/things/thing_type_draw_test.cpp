@@ -1,5 +1,7 @@
 // Thing types build one atlas per animation phase from the generated sheets and draw their frames through the
 // draw pools (headless GL on llvmpipe); the collector frees the atlases of types unused for a minute.
+#include <cstring>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -156,6 +158,55 @@ TEST_F(ThingDrawTest, CreaturesWithLayersKeepFiveFrameLayersOfMasks)
             }
         }
         EXPECT_EQ(records[f].opaqueBox, Rect(Point(left, top), Point(right, bottom))) << f;
+    }
+}
+
+TEST_F(ThingDrawTest, MaskFramesAreWhiteExactlyWhereTheSecondLayerHoldsTheirColour)
+{
+    // Paint the colours into the second layer's sprite of pattern 0, in the decoded sheet itself.
+    ThingType& creature = type(2, ThingCategoryCreature);
+    const uint32_t spriteId = creature.getSprites()[1];
+    bool loading = false;
+    const SpriteSheetPtr sheet = g_spriteAppearances.getSheetBySpriteId(static_cast<int>(spriteId), loading, true);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->getState(), SpriteSheet::Loaded);
+    const Size size = sheet->getSpriteSize();
+    const int offset = static_cast<int>(spriteId) - sheet->firstId;
+    const int columns = SpriteSheet::SheetSide / size.width();
+    const auto paint = [&](int x, int y, std::array<uint8_t, 4> rgba) {
+        const int left = offset % columns * size.width();
+        const int top = offset / columns * size.height();
+        std::memcpy(sheet->pixels.get() + (static_cast<size_t>(top + y) * SpriteSheet::SheetSide + left + x) * 4,
+                    rgba.data(), 4);
+    };
+    // Frame layers 1 to 4 are red, green, blue and yellow; the last two pixels differ from red by one byte.
+    const std::array<std::array<uint8_t, 4>, 4> colours = {
+        {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}}};
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 3; ++i)
+            paint(5 + 9 * k + i, 7 + 11 * k, colours[static_cast<size_t>(k)]);
+    }
+    paint(50, 50, {255, 0, 0, 254});
+    paint(51, 50, {255, 0, 1, 255});
+
+    const TexturePtr texture = creature.getTexture(0);
+    ASSERT_NE(texture, nullptr);
+    const ImagePtr atlas = texture->getPendingImage();
+    const auto records = creature.getFrameRecords(0);
+    ASSERT_THAT(records, SizeIs(20));
+    for (int k = 1; k <= 4; ++k) {
+        // Pattern 0 of frame layer k: frame 4k.
+        const Rect& cell = records[static_cast<size_t>(4 * k)].cell;
+        for (int y = 0; y < cell.height(); ++y) {
+            for (int x = 0; x < cell.width(); ++x) {
+                const bool painted = y == 7 + 11 * (k - 1) && x >= 5 + 9 * (k - 1) && x < 8 + 9 * (k - 1);
+                const auto expected = painted ? std::array<uint8_t, 4>{255, 255, 255, 255} : std::array<uint8_t, 4>{};
+                ASSERT_EQ(pixelOf(*atlas, cell.left() + x, cell.top() + y), expected) << k << " " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(records[static_cast<size_t>(4 * k)].opaqueBox,
+                  Rect(Point(cell.left() + 5 + 9 * (k - 1), cell.top() + 7 + 11 * (k - 1)),
+                       Point(cell.left() + 7 + 9 * (k - 1), cell.top() + 7 + 11 * (k - 1))));
     }
 }
 
