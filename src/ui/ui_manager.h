@@ -76,6 +76,8 @@ protected:
 
 private:
     void checkDestroyedWidgets();
+    // Imports the document's styles and variables; returns its main widget node, throwing on a second one.
+    VTMLNodePtr importLayoutDocument(const VTMLDocumentPtr& document);
     UIWidgetPtr createWidgetAt(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth);
 
     UIWidgetPtr m_rootWidget;

@@ -124,6 +124,26 @@ VTMLNodePtr UIManager::findMainWidgetNode(const VTMLDocumentPtr& document)
     return mainNode;
 }
 
+VTMLNodePtr UIManager::importLayoutDocument(const VTMLDocumentPtr& document)
+{
+    // One pass: importing a unique declaration renames its node, which a later look for the main widget
+    // would then take for one.
+    VTMLNodePtr mainNode;
+    for (const VTMLNodePtr& node : document->children()) {
+        if (isVariableNode(node))
+            continue;
+        if (isStyleDeclaration(node)) {
+            importStyleFromVTML(node);
+            continue;
+        }
+        if (mainNode)
+            throw stdext::exception("cannot have multiple main widgets in vtui files");
+        mainNode = node;
+    }
+    importVariables(document);
+    return mainNode;
+}
+
 void UIManager::parseVariables(const VTMLNodePtr& node) { VTMLParser::resolveVariables(node, m_variables); }
 
 bool UIManager::importStyle(const std::string& fileName, bool checkDeviceStyles)
@@ -169,8 +189,7 @@ VTMLNodePtr UIManager::loadDeviceUI(const std::string& fileName, DeviceType devi
     const std::string variant = g_platform.getDeviceShortName(deviceType);
     const VTMLDocumentPtr document = VTMLDocument::parse(vtuiPath(variantFileName(fileName, variant)), m_variables);
     g_logger.info("Found device style '{}' for '{}'", variant, fileName);
-    importStylesFromDocument(document);
-    return findMainWidgetNode(document);
+    return importLayoutDocument(document);
 }
 
 VTMLNodePtr UIManager::loadOsUI(const std::string& fileName, OperatingSystem os)
@@ -178,16 +197,14 @@ VTMLNodePtr UIManager::loadOsUI(const std::string& fileName, OperatingSystem os)
     const std::string variant = g_platform.getOsShortName(os);
     const VTMLDocumentPtr document = VTMLDocument::parse(vtuiPath(variantFileName(fileName, variant)), m_variables);
     g_logger.info("Found os style '{}' for '{}'", variant, fileName);
-    importStylesFromDocument(document);
-    return findMainWidgetNode(document);
+    return importLayoutDocument(document);
 }
 
 UIWidgetPtr UIManager::loadUI(const std::string& fileName, const UIWidgetPtr& parent)
 {
     try {
         const VTMLDocumentPtr document = VTMLDocument::parse(vtuiPath(fileName), m_variables);
-        importStylesFromDocument(document);
-        VTMLNodePtr mainNode = findMainWidgetNode(document);
+        VTMLNodePtr mainNode = importLayoutDocument(document);
 
         try {
             if (VTMLNodePtr deviceNode = loadDeviceUI(fileName, g_platform.getDevice().type))
@@ -218,8 +235,7 @@ UIWidgetPtr UIManager::loadUIFromString(const std::string& data, const UIWidgetP
     try {
         std::istringstream in(data);
         const VTMLDocumentPtr document = VTMLDocument::parse(in, "(string)", m_variables);
-        importStylesFromDocument(document);
-        const VTMLNodePtr mainNode = findMainWidgetNode(document);
+        const VTMLNodePtr mainNode = importLayoutDocument(document);
         return mainNode ? createWidgetFromVTML(mainNode, parent) : nullptr;
     } catch (const std::exception& e) {
         g_logger.error("Failed to load UI from string: {}", e.what());
