@@ -1,6 +1,7 @@
 // UIManager (`g_ui`): owns the root of the widget tree, the mouse and keyboard receivers, and the pointer
-// bookkeeping (hovered, pressed and dragged widgets) that widget states read. init and terminate bracket
-// its use; the graphical application calls them and feeds it the window size.
+// bookkeeping (hovered, pressed and dragged widgets) that widget states read, and the style registry with
+// the global VTML variables that styles and vtui layouts are loaded with. init and terminate bracket its
+// use; the graphical application calls them and feeds it the window size.
 //
 // Threads: the logic thread (the main thread during start-up and shutdown). No locks.
 #pragma once

@@ -165,7 +165,7 @@ UIWidget
                                      "setup panel 7 1", "create nil 0", "setup second nil 0", "setup top nil 2"));
 }
 
-TEST_F(StyleRegistry, CreatesIntoThePendingInsertIndexOnce)
+TEST_F(StyleRegistry, CreateWidgetAppendsAndRefusesUndefinedStyles)
 {
     expectPasses({"create", R"(
       local holder = w('holder')
