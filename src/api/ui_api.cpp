@@ -6,6 +6,8 @@
 #include "api/framework_api_parts.h"
 #include "lua/lua_interface.h"
 #include "ui/ui_anchor_layout.h"
+#include "ui/ui_box_layout.h"
+#include "ui/ui_grid_layout.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
@@ -14,6 +16,16 @@ namespace frameworkapi {
 void registerUI()
 {
     g_lua.registerSingletonClass("g_ui");
+    g_lua.bindSingletonFunction("g_ui", "clearStyles", &UIManager::clearStyles, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "importStyle", &UIManager::importStyle, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "getStyle", &UIManager::getStyle, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "getStyleName", &UIManager::getStyleName, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "getStyleClass", &UIManager::getStyleClass, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "loadUI", &UIManager::loadUI, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "loadUIFromString", &UIManager::loadUIFromString, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "displayUI", &UIManager::displayUI, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "createWidget", &UIManager::createWidget, &g_ui);
+    g_lua.bindSingletonFunction("g_ui", "createWidgetFromVTML", &UIManager::createWidgetFromVTML, &g_ui);
     g_lua.bindSingletonFunction("g_ui", "getRootWidget", &UIManager::getRootWidget, &g_ui);
     g_lua.bindSingletonFunction("g_ui", "getDraggingWidget", &UIManager::getDraggingWidget, &g_ui);
     g_lua.bindSingletonFunction("g_ui", "getPressedWidget", &UIManager::getPressedWidget, &g_ui);
@@ -41,6 +53,8 @@ void registerWidgetTreeFunctions()
     g_lua.bindClassMemberFunction<W>("reorderChildren", &W::reorderChildren);
     g_lua.bindClassMemberFunction<W>("lockChild", &W::lockChild);
     g_lua.bindClassMemberFunction<W>("unlockChild", &W::unlockChild);
+    g_lua.bindClassMemberFunction<W>("mergeStyle", &W::mergeStyle);
+    g_lua.bindClassMemberFunction<W>("applyStyle", &W::applyStyle);
     g_lua.bindClassMemberFunction<W>("lock", &W::lock);
     g_lua.bindClassMemberFunction<W>("unlock", &W::unlock);
     g_lua.bindClassMemberFunction<W>("focus", &W::focus);
@@ -58,6 +72,8 @@ void registerWidgetTreeFunctions()
     g_lua.bindClassMemberFunction<W>("setId", &W::setId);
     g_lua.bindClassMemberFunction<W>("setWidgetId", &W::setId);
     g_lua.bindClassMemberFunction<W>("setParent", &W::setParent);
+    g_lua.bindClassMemberFunction<W>("setStyle", &W::setStyle);
+    g_lua.bindClassMemberFunction<W>("setStyleFromNode", &W::setStyleFromNode);
     g_lua.bindClassMemberFunction<W>("setEnabled", &W::setEnabled);
     g_lua.bindClassMemberFunction<W>("setDisabled", &W::setDisabled);
     g_lua.bindClassMemberFunction<W>("setVisible", &W::setVisible);
@@ -130,10 +146,12 @@ void registerWidgetTreeFunctions()
     g_lua.bindClassMemberFunction<W>("getReverseChildren", &W::getReverseChildren);
     g_lua.bindClassMemberFunction<W>("getFirstChild", &W::getFirstChild);
     g_lua.bindClassMemberFunction<W>("getLastChild", &W::getLastChild);
+    g_lua.bindClassMemberFunction<W>("getStyle", &W::getStyle);
     g_lua.bindClassMemberFunction<W>("getChildCount", &W::getChildCount);
     g_lua.bindClassMemberFunction<W>("getLastFocusReason", &W::getLastFocusReason);
     g_lua.bindClassMemberFunction<W>("getAutoFocusPolicy", &W::getAutoFocusPolicy);
     g_lua.bindClassMemberFunction<W>("getAutoRepeatDelay", &W::getAutoRepeatDelay);
+    g_lua.bindClassMemberFunction<W>("getStyleName", &W::getStyleName);
     g_lua.bindClassMemberFunction<W>("getLastClickPosition", &W::getLastClickPosition);
     g_lua.bindClassMemberFunction<W>("getNextWidget", &W::getNextWidget);
     g_lua.bindClassMemberFunction<W>("getPrevWidget", &W::getPrevWidget);
@@ -246,6 +264,40 @@ void registerLayoutClasses()
     g_lua.bindClassMemberFunction<L>("isUIHorizontalLayout", &L::isUIHorizontalLayout);
     g_lua.bindClassMemberFunction<L>("isUIVerticalLayout", &L::isUIVerticalLayout);
     g_lua.bindClassMemberFunction<L>("isUIGridLayout", &L::isUIGridLayout);
+
+    using B = UIBoxLayout;
+    g_lua.registerClass<UIBoxLayout, UILayout>();
+    g_lua.bindClassMemberFunction<B>("setSpacing", &B::setSpacing);
+    g_lua.bindClassMemberFunction<B>("setFitChildren", &B::setFitChildren);
+
+    using V = UIVerticalLayout;
+    g_lua.registerClass<UIVerticalLayout, UIBoxLayout>();
+    g_lua.bindClassStaticFunction<V>(
+        "create", [](const UIWidgetPtr& parent) { return std::make_shared<UIVerticalLayout>(parent); });
+    g_lua.bindClassMemberFunction<V>("setAlignBottom", &V::setAlignBottom);
+    g_lua.bindClassMemberFunction<V>("isAlignBottom", &V::isAlignBottom);
+
+    using H = UIHorizontalLayout;
+    g_lua.registerClass<UIHorizontalLayout, UIBoxLayout>();
+    g_lua.bindClassStaticFunction<H>(
+        "create", [](const UIWidgetPtr& parent) { return std::make_shared<UIHorizontalLayout>(parent); });
+    g_lua.bindClassMemberFunction<H>("setAlignRight", &H::setAlignRight);
+
+    using G = UIGridLayout;
+    g_lua.registerClass<UIGridLayout, UILayout>();
+    g_lua.bindClassStaticFunction<G>(
+        "create", [](const UIWidgetPtr& parent) { return std::make_shared<UIGridLayout>(parent); });
+    g_lua.bindClassMemberFunction<G>("setCellSize", &G::setCellSize);
+    g_lua.bindClassMemberFunction<G>("setCellWidth", &G::setCellWidth);
+    g_lua.bindClassMemberFunction<G>("setCellHeight", &G::setCellHeight);
+    g_lua.bindClassMemberFunction<G>("setCellSpacing", &G::setCellSpacing);
+    g_lua.bindClassMemberFunction<G>("setNumColumns", &G::setNumColumns);
+    g_lua.bindClassMemberFunction<G>("setNumLines", &G::setNumLines);
+    g_lua.bindClassMemberFunction<G>("setFlow", &G::setFlow);
+    g_lua.bindClassMemberFunction<G>("getNumColumns", &G::getNumColumns);
+    g_lua.bindClassMemberFunction<G>("getNumLines", &G::getNumLines);
+    g_lua.bindClassMemberFunction<G>("getCellSize", &G::getCellSize);
+    g_lua.bindClassMemberFunction<G>("getCellSpacing", &G::getCellSpacing);
 
     using A = UIAnchorLayout;
     g_lua.registerClass<UIAnchorLayout, UILayout>();

@@ -1,5 +1,6 @@
 #include "core/vtml_parser.h"
 
+#include <cctype>
 #include <istream>
 #include <optional>
 #include <unordered_set>
@@ -155,6 +156,16 @@ void VTMLParser::fail(std::string_view error) const
     throw VTMLException(m_document, error, m_lineNumber);
 }
 
+namespace {
+
+// "#Name < Base" declares a unique style; every other "#" line is a comment.
+bool isUniqueStyleDeclaration(std::string_view text)
+{
+    return text.size() > 1 && std::isalpha(static_cast<unsigned char>(text[1])) && text.find('<') != std::string_view::npos;
+}
+
+} // namespace
+
 void VTMLParser::handleLine(const std::string& line)
 {
     if (isBlank(line))
@@ -168,7 +179,7 @@ void VTMLParser::handleLine(const std::string& line)
     const int depth = static_cast<int>(spaces / 2);
 
     std::string text = trimmed(line);
-    if (text.starts_with("//") || text.starts_with("#"))
+    if (text.starts_with("//") || (text.starts_with("#") && !isUniqueStyleDeclaration(text)))
         return;
 
     if (depth == m_currentDepth + 1) {

@@ -41,6 +41,7 @@ void UIManager::terminate()
     m_pressedWidget = nullptr;
     m_destroyedWidgets.clear();
     m_destroyedWidgetsCheckEvent = nullptr;
+    clearStyles();
     m_hoveredWidgets.clear();
     m_pressedWidgets.clear();
 }

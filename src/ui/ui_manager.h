@@ -1,12 +1,18 @@
 // UIManager (`g_ui`): owns the root of the widget tree, the mouse and keyboard receivers, and the pointer
-// bookkeeping (hovered, pressed and dragged widgets) that widget states read. init and terminate bracket
-// its use; the graphical application calls them and feeds it the window size.
+// bookkeeping (hovered, pressed and dragged widgets) that widget states read, and the style registry with
+// the global VTML variables that styles and vtui layouts are loaded with. init and terminate bracket its
+// use; the graphical application calls them and feeds it the window size.
 //
 // Threads: the logic thread (the main thread during start-up and shutdown). No locks.
 #pragma once
 
 #include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/platform/platform.h"
+#include "core/vtml_document.h"
 
 #include "core/event_dispatcher.h"
 #include "core/size.h"
@@ -43,12 +49,37 @@ public:
     // A widget was added, removed, shown or hidden: the hover follows when the pointer is inside it.
     void onWidgetPresenceChange(const UIWidgetPtr& widget);
 
+    // Style registry and layout loading (ui_manager_styles). The loaders catch, log and return false or
+    // null; the VTML forms throw.
+    void clearStyles();
+    bool importStyle(const std::string& fileName, bool checkDeviceStyles);
+    VTMLNodePtr getStyle(std::string_view styleName);
+    std::string getStyleName(const std::string& styleName);
+    std::string getStyleClass(const std::string& styleName);
+    UIWidgetPtr loadUI(const std::string& fileName, const UIWidgetPtr& parent);
+    UIWidgetPtr loadUIFromString(const std::string& data, const UIWidgetPtr& parent);
+    UIWidgetPtr displayUI(const std::string& fileName);
+    UIWidgetPtr createWidget(std::string_view styleName, const UIWidgetPtr& parent);
+    UIWidgetPtr createWidgetFromVTML(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent);
+    void importStyleFromVTML(const VTMLNodePtr& styleNode);
+    void parseVariables(const VTMLNodePtr& node);
+    VTMLNodePtr loadDeviceUI(const std::string& fileName, DeviceType deviceType);
+    VTMLNodePtr loadOsUI(const std::string& fileName, OperatingSystem os);
+    void importStylesFromDocument(const VTMLDocumentPtr& document);
+    static VTMLNodePtr findMainWidgetNode(const VTMLDocumentPtr& document);
+    void importVariables(const VTMLDocumentPtr& document);
+    static std::string variantFileName(const std::string& fileName, const std::string& variant);
+    static std::string variantStyleFileName(const std::string& fileName, const std::string& variant);
+
 protected:
     friend class UIWidget;
     void onWidgetDestroy(const UIWidgetPtr& widget);
 
 private:
     void checkDestroyedWidgets();
+    // Imports the document's styles and variables; returns its main widget node, throwing on a second one.
+    VTMLNodePtr importLayoutDocument(const VTMLDocumentPtr& document);
+    UIWidgetPtr createWidgetAt(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth);
 
     UIWidgetPtr m_rootWidget;
     UIWidgetPtr m_mouseReceiver;
@@ -61,6 +92,9 @@ private:
     bool m_hoverUpdateScheduled{false};
     bool m_drawDebugBoxes{false};
     std::deque<UIWidgetPtr> m_destroyedWidgets;
+    // Every style under its name and its lower-case name.
+    std::unordered_map<std::string, VTMLNodePtr> m_styles;
+    VTMLVariables m_variables;
     ScheduledEventPtr m_destroyedWidgetsCheckEvent;
 };
 

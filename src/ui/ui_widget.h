@@ -20,6 +20,7 @@
 #include "core/rect.h"
 #include "core/size.h"
 #include "core/timer.h"
+#include "core/vtml_node.h"
 #include "lua/lua_object.h"
 #include "ui/css_length.h"
 #include "ui/ui_declarations.h"
@@ -80,8 +81,8 @@ public:
     const std::string& getId() const { return m_id; }
     void setId(const std::string& id);
     const std::string& getSource() const { return m_source; }
-    // No style is applied by this build's toolkit; an unstyled widget's style name is empty.
-    std::string getStyleName() const { return {}; }
+    // The tag of the widget's style; empty without one.
+    std::string getStyleName() const;
     void setParent(const UIWidgetPtr& parent);
     void setClipping(bool clipping) { setProperty(PropClipping, clipping); }
     bool testFlag(uint64_t mask) const { return (m_flags & mask) != 0; }
@@ -344,11 +345,27 @@ public:
     virtual void onTextChange(const std::string& text, const std::string& oldText);
     virtual void onFontChange(const std::string& font);
 
+    // Styles (widget_style). applyStyle applies a node's keys without making it the widget's style;
+    // the setters make a style and re-select its "$" state styles, which updateStyle follows.
+    void applyStyle(const VTMLNodePtr& styleNode);
+    void setStyle(const std::string& styleName);
+    void setStyleFromNode(const VTMLNodePtr& styleNode);
+    void mergeStyle(const VTMLNodePtr& styleNode);
+    void updateStyle();
+    VTMLNodePtr getStyle() const { return m_style; }
+    VTMLNodePtr getStateStyle() const { return m_stateStyle; }
+
     // Scratch mark of the statistics' widget report; no other code reads it.
     bool getStatsMark() const { return m_statsMark; }
     void setStatsMark(bool mark) { m_statsMark = mark; }
 
 protected:
+    // Runs the key parsers over a style node; derived widgets add their own keys in parseCustomStyle.
+    virtual void onStyleApply(const std::string& styleName, const VTMLNodePtr& styleNode);
+    // The keys of the base pass (widget_base_style, widget_css_style); throws VTMLException on a bad key.
+    void parseBaseStyle(const VTMLNodePtr& styleNode);
+    virtual void parseCustomStyle(const VTMLNodePtr& /*styleNode*/) {}
+
     // A query: calls the field without the field cache; true when its top result is true.
     template<typename... T>
     bool callLuaQuery(std::string_view field, const T&... args);
@@ -364,6 +381,15 @@ private:
     void applyAutoFocusRule();
     bool isFocusEligible() const;
     void postGeometryEvent(const Rect& oldRect);
+    void applyScriptKey(const VTMLNodePtr& key);
+    // False for a key that is not one of the base pass's; "size" on an HTML widget ends the pass.
+    bool applyBaseKey(const VTMLNodePtr& key);
+    bool applyCssKey(const VTMLNodePtr& key);
+    void applyLayoutKey(const VTMLNodePtr& key);
+    void applyAnchorKey(const VTMLNodePtr& key);
+    void applyMarginSide(int side, const std::string& text);
+    void applyMarginShorthand(const std::string& text);
+    void applyPaddingShorthand(const std::string& text);
     void runGeometryEvent(const Rect& oldRect);
 
     std::string m_id;
@@ -399,6 +425,9 @@ private:
     UILayoutPtr m_layout;
     CssLength m_width;
     CssLength m_height;
+
+    VTMLNodePtr m_style;
+    VTMLNodePtr m_stateStyle;
 
     bool m_statsMark{false};
 };

@@ -96,6 +96,7 @@ void UIWidget::updateState(Fw::WidgetState state, bool value)
     if (newStatus == oldStatus)
         return;
 
+    updateStyle();
     if (state == Fw::DisabledState && !newStatus && hasState(Fw::HoverState))
         g_ui.updateHoveredWidget(false);
     else if (state == Fw::HiddenState)
@@ -372,14 +373,19 @@ void UIWidget::setChecked(bool checked)
         m_states |= Fw::CheckedState;
     else
         m_states &= ~static_cast<uint32_t>(Fw::CheckedState);
-    if (m_states != oldStates)
+    if (m_states != oldStates) {
+        updateStyle();
         callLuaField("onCheckChange", checked);
+    }
 }
 
 void UIWidget::setOn(bool on)
 {
+    const uint32_t oldStates = m_states;
     if (on)
         m_states |= Fw::OnState;
     else
         m_states &= ~static_cast<uint32_t>(Fw::OnState);
+    if (m_states != oldStates)
+        updateStyle();
 }

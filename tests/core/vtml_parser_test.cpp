@@ -102,6 +102,8 @@ TEST(VTMLParser, LineForms)
         {"\xEF\xBB\xBF" "a: 1", "\xEF\xBB\xBF" "a! = 1\n"},
         {"a: 1\nb: x\na: 2", "a! = 2\nb! = x\n"},
         {"item\nitem", "item\nitem\n"},
+        // "#Name < Base" declares a unique style; other "#" lines stay comments.
+        {"#Button < UIButton\n  a: 1\n# x < y\n#1 < 2\n#note", "#Button < UIButton\n  a! = 1\n"},
     };
     for (const ParseCase& c : cases)
         EXPECT_EQ(dump(parseText(c.text)), c.tree) << escaped(c.text);

@@ -1,0 +1,138 @@
+#include "ui/ui_grid_layout.h"
+
+#include <cmath>
+
+#include "core/event_dispatcher.h"
+#include "ui/ui_widget.h"
+
+void UIGridLayout::applyStyle(const VTMLNodePtr& styleNode)
+{
+    for (const VTMLNodePtr& key : styleNode->children()) {
+        const std::string tag = key->tag();
+        if (tag == "cell-size")
+            setCellSize(key->valueAs<Size>());
+        else if (tag == "cell-width")
+            setCellWidth(key->valueAs<int>());
+        else if (tag == "cell-height")
+            setCellHeight(key->valueAs<int>());
+        else if (tag == "cell-spacing")
+            setCellSpacing(key->valueAs<int>());
+        else if (tag == "num-columns")
+            setNumColumns(key->valueAs<int>());
+        else if (tag == "num-lines")
+            setNumLines(key->valueAs<int>());
+        else if (tag == "fit-children") {
+            m_fitChildren = key->valueAs<bool>();
+            update();
+        } else if (tag == "auto-spacing") {
+            m_autoSpacing = key->valueAs<bool>();
+            update();
+        } else if (tag == "flow")
+            setFlow(key->valueAs<bool>());
+    }
+}
+
+void UIGridLayout::setCellSize(const Size& size)
+{
+    m_cellWidth = size.width();
+    m_cellHeight = size.height();
+    update();
+}
+
+void UIGridLayout::setCellWidth(int width)
+{
+    m_cellWidth = width;
+    update();
+}
+
+void UIGridLayout::setCellHeight(int height)
+{
+    m_cellHeight = height;
+    update();
+}
+
+void UIGridLayout::setCellSpacing(int spacing)
+{
+    m_cellSpacing = static_cast<uint8_t>(spacing);
+    update();
+}
+
+void UIGridLayout::setNumColumns(int columns)
+{
+    m_numColumns = static_cast<uint8_t>(columns);
+    update();
+}
+
+void UIGridLayout::setNumLines(int lines)
+{
+    m_numLines = static_cast<uint16_t>(lines);
+    update();
+}
+
+void UIGridLayout::setFlow(bool flow)
+{
+    m_flow = flow;
+    update();
+}
+
+bool UIGridLayout::internalUpdate()
+{
+    const UIWidgetPtr owner = getParentWidget();
+    if (!owner)
+        return false;
+
+    const Rect padding = owner->getPaddingRect();
+    const Point offset = owner->getVirtualOffset();
+    const int paddingWidth = padding.width();
+    const std::vector<UIWidgetPtr> children = owner->getChildren();
+
+    int columns = m_numColumns;
+    if (m_flow && m_cellWidth > 0) {
+        columns = (m_cellSpacing + paddingWidth) / (m_cellSpacing + m_cellWidth);
+        if (columns > 0) {
+            m_numColumns = static_cast<uint8_t>(columns);
+            m_numLines = static_cast<uint16_t>(
+                std::ceil(static_cast<float>(children.size()) / static_cast<float>(columns)));
+        }
+    }
+    if (columns <= 0)
+        columns = 1;
+
+    int spacing = m_cellSpacing;
+    if (m_autoSpacing && columns > 1)
+        spacing = (paddingWidth - columns * m_cellWidth) / (columns - 1);
+
+    bool changed = false;
+    int placed = 0;
+    int lastRow = -1;
+    for (const UIWidgetPtr& child : children) {
+        if (!child->isExplicitlyVisible())
+            continue;
+        const int row = placed / columns;
+        const int column = placed % columns;
+        const int x = padding.left() + (m_cellWidth + spacing) * column - offset.x;
+        const int y = padding.top() + (m_cellHeight + spacing) * row - offset.y;
+        const Rect cell(Point(x + child->getMarginLeft(), y + child->getMarginTop()),
+                        Point(x + m_cellWidth - child->getMarginRight() - 1,
+                              y + m_cellHeight - child->getMarginBottom() - 1));
+        if (child->setRect(cell))
+            changed = true;
+        lastRow = row;
+        ++placed;
+        // The stop test counts with the columns placed with (0 counts as 1), not the stored field.
+        if (m_numLines != 0 && placed >= m_numLines * columns)
+            break;
+    }
+
+    if (m_fitChildren) {
+        const int used = (lastRow < 0 ? 0 : m_cellHeight + (m_cellHeight + spacing) * lastRow) +
+                         owner->getPaddingTop() + owner->getPaddingBottom();
+        if (used != owner->getHeight()) {
+            g_dispatcher.deferEvent([owner, used] {
+                const Rect rect = owner->getRect();
+                owner->setRect(Rect(rect.left(), rect.top(), rect.width(), used));
+            });
+        }
+    }
+    return changed;
+}

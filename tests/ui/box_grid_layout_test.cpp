@@ -1,0 +1,157 @@
+#include "ui/ui_test_fixture.h"
+
+#include "ui/ui_box_layout.h"
+#include "ui/ui_grid_layout.h"
+
+using ::testing::ElementsAre;
+
+using BoxGridLayout = UiTest;
+
+namespace {
+
+// rects(widget) lists the children's rectangles as "x,y,w,h".
+constexpr std::string_view LayoutPrelude = R"lua(
+function rects(widget)
+  local out = {}
+  for _, child in ipairs(widget:getChildren()) do
+    local r = child:getRect()
+    out[#out + 1] = r.x .. ',' .. r.y .. ',' .. r.width .. ',' .. r.height
+  end
+  return out
+end
+function column(alignBottom)
+  owner = w('owner')
+  owner:setRect({x = 0, y = 10, width = 50, height = 90})
+  local layout = UIVerticalLayout.create(owner)
+  owner:setLayout(layout)
+  layout:setSpacing(5)
+  layout:setAlignBottom(alignBottom)
+  w('a', owner):resize(10, 20)
+  w('b', owner):resize(10, 30)
+  layout:update()
+  return layout
+end
+)lua";
+
+} // namespace
+
+TEST_F(BoxGridLayout, ColumnStacksChildrenAndFitsItsOwner)
+{
+    runLua(LayoutPrelude);
+    expectPasses({"column", R"(
+      local layout = column(false)
+      eq(rects(owner), {'0,10,50,20', '0,35,50,30'})
+      layout:setFitChildren(true)
+    )"});
+    poll();
+    expectPasses({"fit", "eq(owner:getHeight(), 55)"});
+}
+
+TEST_F(BoxGridLayout, ColumnFromTheBottomStacksTheLastChildFirst)
+{
+    runLua(LayoutPrelude);
+    expectPasses({"bottom", R"(
+      local layout = column(true)
+      eq(rects(owner), {'0,44,50,20', '0,69,50,30'})
+      layout:setFitChildren(true)
+    )"});
+    poll();
+    // The fit takes the children's extent either way.
+    expectPasses({"fit", "eq(owner:getHeight(), 55)"});
+}
+
+TEST_F(BoxGridLayout, ColumnSkipsHiddenChildrenAndCentresFixedOnes)
+{
+    runLua(LayoutPrelude);
+    expectPasses({"hidden and fixed", R"(
+      column(false)
+      local hidden = w('hidden')
+      hidden:setRect({x = 1, y = 2, width = 3, height = 4})
+      hidden:hide()
+      owner:insertChild(1, hidden)
+      local a = owner:getChildById('a')
+      a:setFixedSize(true)
+      a:resize(10, 20)
+      a:setMarginLeft(4)
+      owner:getLayout():update()
+      eq(rects(owner), {'1,2,3,4', '18,10,10,20', '0,35,50,30'})
+    )"});
+}
+
+TEST_F(BoxGridLayout, RowFromTheRightAndMarginsAcrossTheAxis)
+{
+    runLua(LayoutPrelude);
+    expectPasses({"row", R"(
+      local owner = w('row')
+      owner:setRect({x = 0, y = 0, width = 100, height = 100})
+      local layout = UIHorizontalLayout.create(owner)
+      owner:setLayout(layout)
+      layout:setSpacing(5)
+      layout:setAlignRight(true)
+      w('a', owner):resize(20, 10)
+      local b = w('b', owner)
+      b:resize(20, 10)
+      b:setMarginTop(10)
+      eq(rects(owner), {'54,0,20,100', '79,5,20,90'})
+    )"});
+}
+
+TEST_F(BoxGridLayout, GridFlowsCellsFromTheWidth)
+{
+    runLua(LayoutPrelude);
+    expectPasses({"flow", R"(
+      owner = w('grid')
+      owner:setRect({x = 0, y = 0, width = 100, height = 10})
+      owner:applyStyle({layout = {type = 'grid', ['cell-size'] = '32 32', ['cell-spacing'] = 2, flow = true,
+                                  ['fit-children'] = true}})
+      for i = 1, 7 do w('c' .. i, owner) end
+      local layout = owner:getLayout()
+      eq(layout:getNumColumns(), 3)
+      eq(layout:getNumLines(), 3)
+      eq(rects(owner)[4], '0,34,32,32')
+      eq(rects(owner)[7], '0,68,32,32')
+    )"});
+    poll();
+    expectPasses({"fit", "eq(owner:getHeight(), 100)"});
+}
+
+TEST_F(BoxGridLayout, GridSpacingAndLineLimit)
+{
+    runLua(LayoutPrelude);
+    expectPasses({"auto spacing", R"(
+      local owner = w('grid')
+      owner:setRect({x = 0, y = 0, width = 100, height = 100})
+      owner:applyStyle({layout = {type = 'grid', ['cell-width'] = 30, ['num-columns'] = 3, ['auto-spacing'] = true}})
+      for i = 1, 3 do w('c' .. i, owner) end
+      eq(rects(owner), {'0,0,30,16', '35,0,30,16', '70,0,30,16'})
+    )"});
+    expectPasses({"line limit", R"(
+      local owner = w('limited')
+      local layout = UIGridLayout.create(owner)
+      owner:setLayout(layout)
+      for i = 1, 3 do w('c' .. i, owner):setRect({x = 1, y = 1, width = 1, height = 1}) end
+      layout:setNumLines(1)
+      layout:setNumColumns(2)
+      eq(rects(owner), {'0,0,16,16', '16,0,16,16', '1,1,1,1'})
+      -- No columns places one per line, and the limit counts with that one.
+      layout:setNumColumns(0)
+      layout:setNumLines(2)
+      eq(rects(owner), {'0,0,16,16', '0,16,16,16', '1,1,1,1'})
+    )"});
+}
+
+TEST_F(BoxGridLayout, ValuesAreTruncatedToTheirFields)
+{
+    const auto owner = UIWidget::create();
+    auto box = std::make_shared<UIVerticalLayout>(owner);
+    box->setSpacing(300);
+    EXPECT_EQ(box->getSpacing(), 44);
+    box->setSpacing(-3);
+    EXPECT_EQ(box->getSpacing(), -3);
+
+    auto grid = std::make_shared<UIGridLayout>(owner);
+    grid->setCellSpacing(-1);
+    EXPECT_EQ(grid->getCellSpacing(), 255);
+    grid->setNumLines(70000);
+    EXPECT_EQ(grid->getNumLines(), 70000 - 65536);
+}

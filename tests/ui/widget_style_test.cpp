@@ -1,0 +1,246 @@
+#include "ui/ui_test_fixture.h"
+
+#include "ui/ui_grid_layout.h"
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+using WidgetStyle = UiTest;
+
+TEST_F(WidgetStyle, ScriptKeysDefineFunctionsOnceAndValuesEveryTime)
+{
+    expectPasses({"script keys", R"(
+      g_ui.loadUIFromString('Clicky < UIWidget\n  @onClick: return 1\n  &count: 1 + 2\n  &tag: #abc\n', nil)
+      local widget = w('w')
+      widget:setStyle('Clicky')
+      local first = widget.onClick
+      eq(type(first), 'function')
+      eq(widget.count, 3)
+      eq(widget.tag, '#abc')
+      widget.count = 0
+      widget:applyStyle({['@onClick'] = 'return 2', ['&count'] = '2 * 4'})
+      eq(widget.onClick == first, true)
+      eq(widget.count, 8)
+    )"});
+}
+
+TEST_F(WidgetStyle, ExpressionKeysAreEvaluatedIntoTheStyle)
+{
+    expectPasses({"expression", R"(
+      g_ui.loadUIFromString('Counter < UIWidget\n  !x: 2 * 5\n', nil)
+      local widget = w('w')
+      widget:setStyle('Counter')
+      eq(widget:getX(), 10)
+      eq(widget:getStyle().x, 10)
+      eq(widget:getStyle()['!x'], nil)
+      eq(widget:getStyleName(), 'Counter')
+    )"});
+}
+
+TEST_F(WidgetStyle, AnUndefinedStyleLeavesTheWidgetAlone)
+{
+    LogMark mark;
+    expectPasses({"undefined", R"(
+      local widget = w('w')
+      widget:setStyle('UIWidget')
+      widget:setStyle('Nope')
+      eq(widget:getStyleName(), 'UIWidget')
+    )"});
+    EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre(HasSubstr("unable to retrieve style 'Nope': not a defined style")));
+}
+
+TEST_F(WidgetStyle, ABadValueStopsThePassAndKeepsTheFirstApplicationPending)
+{
+    LogMark mark;
+    expectPasses({"bad bool", R"(
+      local widget = w('w')
+      widget:setStyleFromNode({x = 4})
+      widget:applyStyle({})
+      eq(widget:isFirstOnStyle(), false)
+      local fresh = w('fresh')
+      fresh:applyStyle({enabled = 'yes'})
+      eq(fresh:isFirstOnStyle(), true)
+    )"});
+    EXPECT_THAT(mark.texts(Fw::LogError),
+                ElementsAre(AllOf(HasSubstr("failed to apply style to widget 'fresh': "),
+                                  HasSubstr("failed to cast node value 'yes' to type 'bool'"))));
+}
+
+TEST_F(WidgetStyle, KeysAfterAFailingKeyAreSkipped)
+{
+    LogMark mark;
+    expectPasses({"order", R"(
+      g_ui.loadUIFromString('Broken < UIWidget\n  x: 3\n  enabled: yes\n  y: 9\n', nil)
+      local widget = w('w')
+      widget:setStyle('Broken')
+      eq(widget:getX(), 3)
+      eq(widget:getY(), 0)
+      eq(widget:isFirstOnStyle(), true)
+    )"});
+    EXPECT_EQ(mark.texts(Fw::LogError).size(), 1u);
+}
+
+TEST_F(WidgetStyle, PropertyKeysSetWhatTheirSettersSet)
+{
+    const std::vector<LuaCase> cases = {
+        {"visibility", R"(
+          local widget = w('w', w('p'))
+          widget:applyStyle({visibility = 'Visible'})
+          eq(widget:isExplicitlyVisible(), false)
+          widget:applyStyle({visibility = 'visible'})
+          eq(widget:isExplicitlyVisible(), true))"},
+        {"geometry", R"(
+          local widget = w('w')
+          widget:applyStyle({rect = '5 7 20 10'})
+          eq(widget:getRect(), {x = 5, y = 7, width = 20, height = 10})
+          widget:applyStyle({pos = '1 2'})
+          eq(widget:getPosition(), {x = 1, y = 2})
+          widget:applyStyle({['fixed-size'] = 'true', ['min-size'] = '30 30'})
+          eq(widget:isFixedSize(), true)
+          eq(widget:getSize(), {width = 30, height = 30}))"},
+        {"flags", R"(
+          local widget = w('w')
+          widget:applyStyle({phantom = 'true', draggable = 'true', focusable = 'false', checked = 'true', on = 'true'})
+          eq({widget:isPhantom(), widget:isDraggable(), widget:isFocusable(), widget:isChecked(), widget:isOn()},
+             {true, true, false, true, true})
+          widget:applyStyle({['pointer-events'] = 'auto', ['auto-focus'] = ' First '})
+          eq(widget:isPhantom(), false)
+          eq(widget:getAutoFocusPolicy(), 1))"},
+        {"limits", R"(
+          local widget = w('w')
+          widget:applyStyle({['min-width'] = '10.5px', ['max-height'] = '-3'})
+          eq(widget:getMinWidth(), 11)
+          eq(widget:getMaxHeight(), -3)
+          eq(widget:getWidth(), 11)
+          widget:applyStyle({width = '40px', height = '25'})
+          eq(widget:getSize(), {width = 40, height = 25}))"},
+        {"margins", R"(
+          local widget = w('w')
+          widget:applyStyle({margin = '1 2 3 4 5'})
+          eq({widget:getMarginTop(), widget:getMarginRight(), widget:getMarginBottom(), widget:getMarginLeft()}, {1, 2, 3, 4})
+          widget:applyStyle({margin = 'auto 10'})
+          eq({widget:getMarginTop(), widget:getMarginRight(), widget:getMarginBottom(), widget:getMarginLeft()}, {0, 10, 0, 10})
+          widget:applyStyle({['margin-left'] = '7px'})
+          eq(widget:getMarginLeft(), 7))"},
+        {"paddings", R"(
+          local widget = w('w')
+          widget:applyStyle({padding = '4'})
+          eq({widget:getPaddingTop(), widget:getPaddingRight(), widget:getPaddingBottom(), widget:getPaddingLeft()}, {4, 4, 4, 4})
+          widget:applyStyle({padding = '1 2 3 4 5'})
+          eq({widget:getPaddingTop(), widget:getPaddingRight(), widget:getPaddingBottom(), widget:getPaddingLeft()}, {4, 4, 4, 4})
+          widget:applyStyle({padding = '1 2 3'})
+          eq({widget:getPaddingTop(), widget:getPaddingRight(), widget:getPaddingBottom(), widget:getPaddingLeft()}, {1, 2, 3, 2})
+          widget:applyStyle({['padding-left'] = '6.5'})
+          eq(widget:getPaddingLeft(), 7))"},
+        {"layout", R"(
+          local widget = w('w')
+          widget:applyStyle({layout = {type = 'grid', ['cell-size'] = '20 20'}})
+          eq(widget:getLayout():isUIGridLayout(), true)
+          widget:applyStyle({layout = 'verticalBox'})
+          eq(widget:getLayout():isUIVerticalLayout(), true))"},
+        {"anchors", R"(
+          local parent = w('p')
+          local widget = w('w', parent)
+          widget:applyStyle({['anchors.top'] = 'parent.top', ['anchors.Left'] = 'parent.left'})
+          eq(widget:getAnchorType(AnchorTop), AnchorTop)
+          eq(widget:getAnchorType(AnchorLeft), AnchorLeft)
+          widget:applyStyle({['anchors.top'] = 'none'})
+          eq(widget:getAnchorType(AnchorTop), AnchorNone))"},
+    };
+    for (const LuaCase& luaCase : cases)
+        expectPasses(luaCase);
+}
+
+TEST_F(WidgetStyle, ErrorsOfTheLayoutAndAnchorKeysNameTheCause)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{layout = 'Grid'}", "cannot determine layout type"},
+        {"{['anchors.top'] = 'foo'}", "invalid anchor description"},
+        {"{['anchors.middle'] = 'parent.top'}", "invalid anchor edge"},
+        {"{['anchors.top'] = 'parent.middle'}", "invalid anchor target edge"},
+    };
+    for (const auto& [style, error] : cases) {
+        SCOPED_TRACE(style);
+        LogMark mark;
+        expectPasses({"apply", "w('w', w('p')):applyStyle(" + style + ")"});
+        EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre(HasSubstr(error)));
+    }
+
+    LogMark orphan;
+    expectPasses({"no parent", R"(
+      local widget = w('orphan')
+      widget:applyStyle({['anchors.fill'] = 'parent'})
+      widget:applyStyle({x = 1})
+      widget:applyStyle({['anchors.fill'] = 'parent'})
+    )"});
+    EXPECT_THAT(orphan.texts(Fw::LogError), ElementsAre(HasSubstr("cannot create anchor, there is no parent widget!")));
+}
+
+TEST_F(WidgetStyle, StateStylesFollowTheStatesAndRestoreBaseValues)
+{
+    expectPasses({"states", R"(
+      g_ui.loadUIFromString([[
+Toggle < UIWidget
+  x: 1
+  $checked:
+    x: 5
+  $on:
+    x: 7
+    y: 3
+  $!disabled:
+    &active: true
+]], nil)
+      local widget = w('w')
+      widget:setStyle('Toggle')
+      eq(widget.active, true)
+      eq(widget:getX(), 1)
+      widget:setChecked(true)
+      eq(widget:getX(), 5)
+      widget:setOn(true)
+      eq(widget:getPosition(), {x = 7, y = 3})
+      widget:setOn(false)
+      eq(widget:getPosition(), {x = 5, y = 3})
+      widget:setChecked(false)
+      eq(widget:getPosition(), {x = 1, y = 3})
+    )"});
+}
+
+TEST_F(WidgetStyle, AStateChangeDuringAnApplicationIsFollowedLater)
+{
+    expectPasses({"deferred", R"(
+      g_ui.loadUIFromString('Off < UIWidget\n  enabled: false\n  $disabled:\n    x: 9\n', nil)
+      widget = w('w')
+      widget:setStyle('Off')
+      eq(widget:isDisabled(), true)
+    )"});
+    poll();
+    expectPasses({"after", "eq(widget:getX(), 9)"});
+}
+
+TEST_F(WidgetStyle, MergeStyleKeepsTheNameAndTakesTheKeys)
+{
+    expectPasses({"merge", R"(
+      local widget = w('w')
+      widget:mergeStyle({x = 2})
+      eq(widget:getX(), 2)
+      widget:setStyle('UIWidget')
+      widget:mergeStyle({y = 4})
+      eq(widget:getStyleName(), 'UIWidget')
+      eq(widget:getStyle().y, 4)
+      eq(widget:getY(), 4)
+    )"});
+}
+
+TEST_F(WidgetStyle, StyleApplyEventCarriesTheNameAndNode)
+{
+    expectPasses({"event", R"(
+      g_ui.loadUIFromString('Named < UIWidget\n  x: 1\n', nil)
+      local widget = w('w')
+      widget.onStyleApply = function(self, name, node) record(name, node.x) end
+      widget:setStyle('Named')
+      widget:applyStyle({})
+    )"});
+    EXPECT_THAT(calls(), ElementsAre("Named 1"));
+}
