@@ -54,9 +54,13 @@ ItemPtr Item::clone()
     return copy;
 }
 
-void Item::setId(uint32_t id) { m_id = isItemId(static_cast<int>(id)) ? static_cast<uint16_t>(id) : 0; }
+void Item::setId(uint32_t id)
+{
+    m_id = isItemId(static_cast<int>(id)) ? static_cast<uint16_t>(id) : 0;
+    m_thingType.reset();
+}
 
-ThingType* Item::getThingType() const { return g_things.getRawThingType(m_id, ThingCategoryItem); }
+ThingType* Item::getThingType() const { return m_thingType.get(m_id, ThingCategoryItem); }
 
 void Item::setCount(int count)
 {

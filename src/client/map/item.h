@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/map/thing.h"
+#include "client/things/thing_type_cache.h"
 
 class Item;
 using ItemPtr = std::shared_ptr<Item>;
@@ -52,6 +53,9 @@ public:
     void updatePatterns();
 
 private:
+    // Tiles ask the type of each item they hold many times per change; first, to share a cache line with
+    // the id.
+    ThingTypeCache m_thingType;
     uint16_t m_countOrSubType{0};
     uint32_t m_durationTime{0};
     int64_t m_durationEnd{0};

@@ -36,6 +36,7 @@ void Minimap::init()
 {
     std::lock_guard guard(m_lock);
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
+    m_lastBlock = {};
 }
 
 void Minimap::clean()
@@ -43,6 +44,7 @@ void Minimap::clean()
     std::lock_guard guard(m_lock);
     for (auto& floor : m_floors)
         floor.clear();
+    m_lastBlock = {};
 }
 
 MinimapBlockPtr Minimap::findBlock(const Position& position) const
@@ -111,12 +113,20 @@ void Minimap::updateTile(const Position& position, const TilePtr& tile)
     std::lock_guard guard(m_lock);
     if (!isValidFloor(position))
         return;
-    auto& block = m_floors[position.z][blockKey(position)];
-    if (!block)
-        block = std::make_shared<MinimapBlock>();
+    const uint32_t key = blockKey(position);
+    if (!m_lastBlock.block || m_lastBlock.key != key || m_lastBlock.z != position.z) {
+        auto& slot = m_floors[position.z][key];
+        if (!slot)
+            slot = std::make_shared<MinimapBlock>();
+        // The table keeps the block until init or clean, which forget it here too.
+        m_lastBlock = {slot.get(), key, position.z};
+    }
+    MinimapBlock* block = m_lastBlock.block;
     MinimapTile& stored = block->getTile(position);
-    if (stored.color != record.color)
+    // The flags are atomic: writing them when already set would cost a full barrier on every update.
+    if (stored.color != record.color && !block->needsRedraw())
         block->setNeedsRedraw(true);
     stored = record;
-    block->setHasMapData(true);
+    if (!block->hasMapData())
+        block->setHasMapData(true);
 }

@@ -104,8 +104,17 @@ private:
         std::atomic_flag m_flag = ATOMIC_FLAG_INIT;
     };
 
+    // The block of the last update, as map changes come square by square; null after init and clean.
+    struct LastBlock
+    {
+        MinimapBlock* block{nullptr};
+        uint32_t key{0};
+        uint8_t z{0};
+    };
+
     SpinLock m_lock;
     std::vector<Floor> m_floors; // lookups, insertions and clearing guarded by m_lock
+    LastBlock m_lastBlock;       // guarded by m_lock
 };
 
 extern Minimap g_minimap;

@@ -198,13 +198,38 @@ bool Thing::isOpaque() const
     return type && type->getOpaque() == 1;
 }
 
-bool Thing::isGround() const { return !isCreature() && typeFlag(&ThingType::isGround); }
+// Called directly rather than through typeFlag: tiles ask these of every thing they hold on each change.
+bool Thing::isGround() const
+{
+    if (isCreature())
+        return false;
+    const ThingType* type = getThingType();
+    return type && type->isGround();
+}
 
-bool Thing::isGroundBorder() const { return !isCreature() && typeFlag(&ThingType::isGroundBorder); }
+bool Thing::isGroundBorder() const
+{
+    if (isCreature())
+        return false;
+    const ThingType* type = getThingType();
+    return type && type->isGroundBorder();
+}
 
-bool Thing::isOnBottom() const { return !isCreature() && typeFlag(&ThingType::isOnBottom); }
+bool Thing::isOnBottom() const
+{
+    if (isCreature())
+        return false;
+    const ThingType* type = getThingType();
+    return type && type->isOnBottom();
+}
 
-bool Thing::isOnTop() const { return !isCreature() && typeFlag(&ThingType::isOnTop); }
+bool Thing::isOnTop() const
+{
+    if (isCreature())
+        return false;
+    const ThingType* type = getThingType();
+    return type && type->isOnTop();
+}
 
 bool Thing::isSingleGround() const
 {

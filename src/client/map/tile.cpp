@@ -20,18 +20,23 @@ constexpr uint16_t GroundSpeedWithoutGround = 100;
 // Servers that report corpses drawn flat need no corpse bookkeeping.
 constexpr Vtr::GameFeature GameMapDontCorrectCorpse = 81;
 
-// Asks the type directly: this runs for every thing of a stack on each removal.
-uint32_t flagsOf(const ThingPtr& thing, bool elevatedBefore)
+// Ground, border, on-bottom or on-top: what a non-creature that is not common has.
+bool isStackLayer(const ThingType& type)
 {
-    const ThingType* type = thing->getThingType();
-    const bool creature = thing->isCreature();
+    return type.isGround() || type.isGroundBorder() || type.isOnBottom() || type.isOnTop();
+}
+
+// Asks the type directly: this runs for every thing of a stack on each removal.
+uint32_t flagsOf(const Thing& thing, const ThingType* type, bool elevatedBefore)
+{
+    const bool creature = thing.isCreature();
     if (!type)
         return TileNotSingleDimension | (creature ? TileHasCreature : TileHasCommonItem);
 
-    const bool item = thing->isItem();
+    const bool item = thing.isItem();
     const int width = type->getWidth();
     const int height = type->getHeight();
-    const bool stackLayer = !creature && (type->isGround() || type->isGroundBorder() || type->isOnBottom() || type->isOnTop());
+    const bool stackLayer = !creature && isStackLayer(*type);
     uint32_t flags = 0;
     if (item) {
         if (type->isFullGround())
@@ -49,7 +54,7 @@ uint32_t flagsOf(const ThingPtr& thing, bool elevatedBefore)
         flags |= TileNotSingleDimension;
     if (type->hasDisplacement())
         flags |= TileHasDisplacement;
-    if (creature ? thing->hasLight() : type->hasLight())
+    if (creature ? thing.hasLight() : type->hasLight())
         flags |= TileHasLight;
     if (height > 1)
         flags |= TileTall;
@@ -256,8 +261,9 @@ void Tile::renumber()
 
 void Tile::addFlagsOf(const ThingPtr& thing)
 {
-    m_flags |= flagsOf(thing, m_elevatedCount > 0);
-    if (isElevated(thing))
+    const ThingType* type = thing->getThingType();
+    m_flags |= flagsOf(*thing, type, m_elevatedCount > 0);
+    if (type && type->hasElevation())
         ++m_elevatedCount;
 }
 
@@ -295,6 +301,13 @@ ThingPtr Tile::getGround() const
     if (m_things.empty() || !m_things.front()->isGround())
         return nullptr;
     return m_things.front();
+}
+
+const Thing* Tile::groundThing() const
+{
+    if (m_things.empty() || !m_things.front()->isGround())
+        return nullptr;
+    return m_things.front().get();
 }
 
 std::vector<ItemPtr> Tile::getItems() const
@@ -337,7 +350,7 @@ EffectPtr Tile::getEffectById(uint16_t id) const
 void Tile::addWalkingCreature(const CreaturePtr& creature)
 {
     m_walkingCreatures.push_back(creature);
-    m_flags |= flagsOf(creature, m_elevatedCount > 0);
+    m_flags |= flagsOf(*creature, creature->getThingType(), m_elevatedCount > 0);
 }
 
 void Tile::removeWalkingCreature(const CreaturePtr& creature)
@@ -474,7 +487,7 @@ CreaturePtr Tile::getTopCreature(bool checkAround) const
 
 uint16_t Tile::getGroundSpeed() const
 {
-    const auto ground = getGround();
+    const Thing* ground = groundThing();
     if (!ground)
         return GroundSpeedWithoutGround;
     const ThingType* type = ground->getThingType();
@@ -483,12 +496,16 @@ uint16_t Tile::getGroundSpeed() const
 
 uint8_t Tile::getMinimapColorByte() const
 {
+    // One type look-up per thing: the minimap asks this on every item change.
     for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
         const auto& thing = *it;
-        if (thing->isCreature() || thing->isCommon())
+        if (thing->isCreature())
             continue;
         const ThingType* type = thing->getThingType();
-        if (type && type->getMinimapColor() != 0)
+        // Without a type a thing is common.
+        if (!type || !isStackLayer(*type))
+            continue;
+        if (type->getMinimapColor() != 0)
             return static_cast<uint8_t>(type->getMinimapColor());
     }
     return 255;
@@ -496,7 +513,7 @@ uint8_t Tile::getMinimapColorByte() const
 
 bool Tile::isWalkable(bool ignoreCreatures) const
 {
-    if (hasFlag(TileNotWalkable) || !getGround())
+    if (hasFlag(TileNotWalkable) || !groundThing())
         return false;
     if (ignoreCreatures || !hasCreatures())
         return true;
@@ -667,20 +684,31 @@ void Tile::markSelected(bool marked)
 
 void Tile::recomputeSelection(bool force)
 {
-    m_selectedThing = chooseSelection(force);
+    if (auto creature = getTopCreature()) {
+        m_selectedThing = std::move(creature);
+    } else if (const ThingPtr* chosen = chooseStackSelection(force)) {
+        // Most changes keep the selection: no reference count to touch then.
+        if (*chosen != m_selectedThing)
+            m_selectedThing = *chosen;
+    } else {
+        m_selectedThing.reset();
+    }
     if (m_selectMode != TileSelectNone)
         markSelected(true);
 }
 
-ThingPtr Tile::chooseSelection(bool force) const
+const ThingPtr* Tile::chooseStackSelection(bool force) const
 {
-    if (auto creature = getTopCreature())
-        return creature;
     if (hasFlag(TileHasCommonItem)) {
         for (const auto& thing : m_things) {
-            if (thing->isCommon() && thing->canDraw() &&
-                (force || !thing->isIgnoreLook() || thing->isUsable() || thing->hasLight()))
-                return thing;
+            // Common: neither a creature nor a thing of the stack layers; drawable needs a type.
+            if (thing->isCreature())
+                continue;
+            const ThingType* type = thing->getThingType();
+            if (!type || isStackLayer(*type) || !thing->canDraw())
+                continue;
+            if (force || !type->isIgnoreLook() || type->isUsable() || thing->hasLight())
+                return &thing;
         }
     }
     if (hasFlag(TileHasBottomItem)) {
@@ -690,7 +718,7 @@ ThingPtr Tile::chooseSelection(bool force) const
                 continue;
             if (!force && (thing->isIgnoreLook() || thing->isFluidContainer()))
                 continue;
-            return thing;
+            return &thing;
         }
     }
     if (hasFlag(TileHasTopItem)) {
@@ -701,10 +729,10 @@ ThingPtr Tile::chooseSelection(bool force) const
             const ThingType* type = thing->getThingType();
             if (!force && (thing->isIgnoreLook() || !type || !type->hasLensHelp()))
                 continue;
-            return thing;
+            return &thing;
         }
     }
-    return force && !m_things.empty() ? m_things.back() : nullptr;
+    return force && !m_things.empty() ? &m_things.back() : nullptr;
 }
 
 void Tile::showOverlay()

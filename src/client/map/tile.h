@@ -156,11 +156,14 @@ public:
     bool clipDrawFlags(uint32_t& drawFlags, const Position& center, uint32_t range) const;
 
 private:
+    // getGround without taking a reference.
+    const Thing* groundThing() const;
     void addFlagsOf(const ThingPtr& thing);
     void rebuildFlags();
     void renumber();
     void recomputeSelection(bool force);
-    ThingPtr chooseSelection(bool force) const;
+    // The selection when no creature wins: a thing of the stack, or null.
+    const ThingPtr* chooseStackSelection(bool force) const;
     void markSelected(bool marked);
     void showOverlay();
     TilePtr self();

@@ -52,6 +52,7 @@ ThingTypeManager::~ThingTypeManager() = default;
 
 void ThingTypeManager::resetThingTypes()
 {
+    nextGeneration();
     m_nullThingType = std::make_shared<ThingType>();
     for (auto& list : m_thingTypes) {
         const bool wasEmpty = list.empty();
@@ -63,6 +64,7 @@ void ThingTypeManager::resetThingTypes()
 
 void ThingTypeManager::clearCategories()
 {
+    nextGeneration();
     for (auto& list : m_thingTypes)
         list.clear();
     m_nullThingType.reset();
@@ -78,6 +80,8 @@ bool ThingTypeManager::loadDat(std::string file)
     m_datLoaded = false;
     m_datSignature = 0;
     m_contentRevision = 0;
+    // Even a failed read may have replaced part of the lists.
+    nextGeneration();
     file = ResourceManager::guessFilePath(file, "dat");
     try {
         const FileStreamPtr fin = g_resources.openFile(file);
@@ -132,6 +136,12 @@ bool ThingTypeManager::loadVtml(std::string file)
         g_logger.error("Failed to read dat vtml '{}': {}'", file, e.what());
         return false;
     }
+}
+
+void ThingTypeManager::nextGeneration()
+{
+    if (++m_generation == 0)
+        m_generation = 1;
 }
 
 bool ThingTypeManager::isValidId(uint16_t id, ThingCategory category) const

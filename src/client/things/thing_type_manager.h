@@ -76,9 +76,13 @@ public:
     bool isDatLoaded() const { return m_datLoaded; }
     uint32_t getDatSignature() const { return m_datSignature; }
     uint16_t getContentRevision() const { return m_contentRevision; }
+    // Moves whenever the lists may hold other types (loads, resets, shutdown), so that a pointer taken from
+    // them is known to be stale; never 0.
+    uint32_t getGeneration() const { return m_generation; }
 
 private:
     bool isValidId(uint16_t id, ThingCategory category) const;
+    void nextGeneration();
     void readAssetsHash(const std::string& dir);
     void overlayAppearanceFlags(const std::string& dir);
     void loadCatalogAppearances(const std::string& dir);
@@ -98,6 +102,7 @@ private:
     std::string m_catalogPath;
     std::unique_ptr<nlohmann::json> m_catalog;
     uint32_t m_datSignature{0};
+    uint32_t m_generation{1};
     // The low 16 bits of the dat signature.
     uint16_t m_contentRevision{0};
     bool m_datLoaded{false};

@@ -195,6 +195,7 @@ void ThingTypeManager::loadCatalogAppearances(const std::string& dir)
 
     const google::protobuf::RepeatedPtrField<vantor::protobuf::appearances::Appearance>* lists[] = {
         &appearances.object(), &appearances.outfit(), &appearances.effect(), &appearances.missile()};
+    nextGeneration();
     for (int category = 0; category < ThingLastCategory; ++category) {
         uint16_t largest = 0;
         for (const auto& appearance : *lists[category])

@@ -123,3 +123,40 @@ TEST_F(ItemTest, CloneCopiesEveryField)
     EXPECT_EQ(copy->getStackPos(), 2);
     EXPECT_EQ(patternOf(*copy), std::make_tuple(2, 1, 0));
 }
+
+TEST_F(ItemTest, ExistingItemsSeeTheTypesOfAReloadedCatalogue)
+{
+    const ItemPtr ground = Item::create(104);
+    const ItemPtr plain = Item::create(110);
+    const ItemPtr copy = ground->clone();
+    ASSERT_TRUE(ground->isGround());
+    ASSERT_EQ(plain->getStackPriority(), 5);
+
+    // A smaller catalogue where 104 is on top and 110 no longer exists.
+    Bytes dat;
+    dat.u32(0x00120035).u16(105).u16(0).u16(0).u16(0);
+    for (int id = 100; id <= 105; ++id)
+        plainEntry(dat, id == 104 ? Bytes().u8(ThingAttrOnTop) : Bytes());
+    dir.write("other.dat", dat.data());
+    ASSERT_TRUE(g_things.loadDat("/other"));
+
+    for (const ItemPtr& item : {ground, copy}) {
+        EXPECT_EQ(item->getThingType(), g_things.getRawThingType(104, ThingCategoryItem));
+        EXPECT_FALSE(item->isGround());
+        EXPECT_TRUE(item->isOnTop());
+        EXPECT_EQ(item->getStackPriority(), 3);
+    }
+    EXPECT_EQ(plain->getThingType(), nullptr);
+
+    // Reset to empty lists, then the first catalogue again.
+    g_things.resetThingTypes();
+    EXPECT_EQ(ground->getThingType(), nullptr);
+    loadDat();
+    EXPECT_TRUE(ground->isGround());
+    EXPECT_EQ(plain->getThingType(), g_things.getRawThingType(110, ThingCategoryItem));
+
+    // A new id takes its own type at once.
+    ground->setId(107);
+    EXPECT_TRUE(ground->isOnTop());
+    EXPECT_EQ(ground->getThingType(), g_things.getRawThingType(107, ThingCategoryItem));
+}

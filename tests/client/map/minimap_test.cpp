@@ -30,6 +30,26 @@ TEST_F(MinimapTest, UntouchedPositionsReadTheDefaultRecord)
     EXPECT_EQ(g_minimap.copyTile(Position(6, 5, 16)).second, Default);
 }
 
+TEST_F(MinimapTest, UpdatesAfterACleanGoToAFreshBlock)
+{
+    const Position position(6, 5, 7);
+    g_minimap.updateTile(position, nullptr);
+    const MinimapBlockPtr before = g_minimap.getBlock(position);
+    g_minimap.clean();
+    EXPECT_FALSE(g_minimap.hasBlock(position));
+
+    g_minimap.updateTile(position, nullptr);
+    EXPECT_TRUE(g_minimap.hasBlock(position));
+    EXPECT_NE(g_minimap.getBlock(position), before);
+    EXPECT_EQ(g_minimap.getTile(position), (MinimapTile{6, 255, 10}));
+    // A neighbour in the same block, and the same square on another floor, land in their own blocks.
+    g_minimap.updateTile(Position(7, 5, 7), nullptr);
+    g_minimap.updateTile(Position(6, 5, 6), nullptr);
+    EXPECT_EQ(g_minimap.getTile(Position(7, 5, 7)), (MinimapTile{6, 255, 10}));
+    EXPECT_EQ(g_minimap.getTile(Position(6, 5, 6)), (MinimapTile{6, 255, 10}));
+    EXPECT_NE(g_minimap.getBlock(Position(6, 5, 6)), g_minimap.getBlock(position));
+}
+
 TEST_F(MinimapTest, ItemChangesOnTheMapRecomputeTheRecord)
 {
     const std::pair<WorldItem, MinimapTile> cases[] = {
