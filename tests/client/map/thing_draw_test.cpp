@@ -9,12 +9,14 @@
 #include "client/map/map.h"
 #include "client/map/missile.h"
 #include "client/things/generated_assets.h"
+#include "client/things/sprite_rule.h"
 #include "client/things/sprite_appearances.h"
 #include "client/things/thing_type_manager.h"
 #include "client/view/light_view.h"
 #include "client/world/client.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/image.h"
+#include "graphics/particle_manager.h"
 #include "graphics/shader_manager.h"
 #include "graphics/support/graphics_fixture.h"
 #include "lua/lua_interface.h"
@@ -55,6 +57,7 @@ protected:
     void TearDown() override
     {
         g_dispatcher.poll();
+        g_particles.terminate();
         g_map.clean();
         g_client = Client();
         g_drawPool.select(DrawPoolType::LAST);
@@ -333,4 +336,64 @@ TEST_F(ThingDrawTest, AnImageEffectIsDrawnAtItsTextureSizeTimesTheScale)
     effect->draw(Point(10, 20), false, &lights, false);
     EXPECT_THAT(objects(pool), SizeIs(1)) << "an image has no light-only draw";
     EXPECT_THAT(lights.getSources(), SizeIs(1));
+}
+
+TEST_F(ThingDrawTest, ParticleEffectsAreDrawnAtTheItemAndAreKeptByName)
+{
+    writeFile("fx.vtps", "Particle\n  name: p\n  colors: red\n  duration: 5\n"
+                         "Effect\n  name: fx\n  System\n    Emitter\n      particle-type: p\n      burst-count: 3\n"
+                         "      burst-rate: 100\n");
+    ASSERT_TRUE(g_particles.importParticle("/fx.vtps"));
+    ItemPtr item = Item::create(FourPatterns);
+    item->attachParticleEffect("nope");
+    EXPECT_THAT(item->getAttachedParticleEffects(), IsEmpty());
+    item->attachParticleEffect("fx");
+    ASSERT_THAT(item->getAttachedParticleEffects(), SizeIs(1));
+    advanceClock(20);
+    g_particles.poll();
+
+    DrawPool& pool = beginPool(DrawPoolType::FOREGROUND);
+    const Matrix3 before = pool.getCurrentState().transformMatrix;
+    item->draw(Point(100, 100));
+    EXPECT_GT(objects(pool).size(), 1u) << "the item, then its particles";
+    EXPECT_EQ(pool.getCurrentState().transformMatrix, before) << "the translation is undone";
+
+    EXPECT_FALSE(item->detachParticleEffectByName("nope"));
+    EXPECT_TRUE(item->detachParticleEffectByName("fx"));
+    EXPECT_THAT(item->getAttachedParticleEffects(), IsEmpty());
+}
+
+TEST_F(ThingDrawTest, AnItemAndItsMarkReachTheScreen)
+{
+    DrawPool& foreground = *g_drawPool.get(DrawPoolType::FOREGROUND);
+    foreground.resize(Size(SurfaceWidth, SurfaceHeight));
+    ItemPtr plain = Item::create(FourPatterns);
+    ItemPtr marked = Item::create(FourPatterns);
+    marked->setMarked("#00ff00");
+    g_clock.setMicros(0); // the mark's alpha is 0.6 at a whole second
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [&] {
+        plain->draw(Point(100, 100));
+        marked->draw(Point(200, 100));
+    });
+    g_painter->setAlphaWriting(true);
+    g_painter->clear(Color::black);
+    g_drawPool.draw();
+
+    // Sprite 1 fills the first pattern; pixel (x, y) lands at dest + (x, y).
+    int checked = 0;
+    for (int y = 0; y < 32; y += 5) {
+        for (int x = 0; x < 32; x += 3) {
+            if (ruleTransparent(1, x, y))
+                continue;
+            const RulePixel sprite = ruleColour(1, x, y);
+            const auto drawn = pixelAt(100 + x, 100 + y);
+            ASSERT_EQ(drawn, (std::array<uint8_t, 4>{sprite.r, sprite.g, sprite.b, 255})) << x << "," << y;
+            const auto overlaid = pixelAt(200 + x, 100 + y);
+            EXPECT_NEAR(overlaid[0], sprite.r * 0.4, 3) << x << "," << y;
+            EXPECT_NEAR(overlaid[1], sprite.g * 0.4 + 255 * 0.6, 3) << x << "," << y;
+            EXPECT_NEAR(overlaid[2], sprite.b * 0.4, 3) << x << "," << y;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
