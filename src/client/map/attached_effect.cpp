@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/things/thing_type_manager.h"
+#include "client/view/light_view.h"
 #include "client/world/game_config.h"
 #include "core/clock.h"
 #include "core/logger.h"
@@ -12,7 +13,6 @@
 #include "graphics/draw_pool_manager.h"
 #include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
-#include "client/view/light_view.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "client/map/draw_optimization.h"
 #include "client/map/map.h"
 #include "client/things/thing_type_manager.h"
+#include "client/world/client.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
-#include "client/world/client.h"
 #include "graphics/draw_pool_manager.h"
 
 namespace {
