@@ -7,8 +7,6 @@
 #include "client/things/thing_type_manager.h"
 #include "client/world/game_config.h"
 
-Client g_client;
-
 void Client::init()
 {
     registerLuaFunctions();

@@ -21,6 +21,11 @@ void registerAttachableObjectClass()
     g_lua.bindClassMemberFunction<AttachableObject>("getAttachedEffectById",
                                                     &AttachableObject::getAttachedEffectById);
     g_lua.bindClassMemberFunction<AttachableObject>("clearAttachedEffects", &AttachableObject::clearAttachedEffects);
+    g_lua.bindClassMemberFunction<AttachableObject>("attachParticleEffect", &AttachableObject::attachParticleEffect);
+    g_lua.bindClassMemberFunction<AttachableObject>("detachParticleEffectByName",
+                                                    &AttachableObject::detachParticleEffectByName);
+    g_lua.bindClassMemberFunction<AttachableObject>("clearAttachedParticlesEffect",
+                                                    &AttachableObject::clearAttachedParticlesEffect);
 }
 
 void registerThingClass()

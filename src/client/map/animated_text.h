@@ -9,7 +9,9 @@
 #include "client/world/position.h"
 #include "core/color.h"
 #include "core/point.h"
+#include "core/rect.h"
 #include "core/timer.h"
+#include "graphics/cached_text.h"
 #include "lua/lua_object.h"
 
 class AnimatedText;
@@ -18,10 +20,12 @@ using AnimatedTextPtr = std::shared_ptr<AnimatedText>;
 class AnimatedText : public LuaObject
 {
 public:
-    AnimatedText() = default;
-    AnimatedText(const std::string& text, const Color& color) : m_color(color), m_text(text) {}
+    // In the configured animated-text font, left-aligned.
+    AnimatedText();
+    AnimatedText(const std::string& text, const Color& color);
 
-    const std::string& getText() const { return m_text; }
+    const std::string& getText() const { return m_cachedText.getText(); }
+    const CachedText& getCachedText() const { return m_cachedText; }
     const Color& getColor() const { return m_color; }
     const Point& getOffset() const { return m_offset; }
     void setOffset(const Point& offset) { m_offset = offset; }
@@ -29,8 +33,13 @@ public:
 
     // Restarts the animation and schedules the removal from the map after the configured duration.
     void onAppear();
-    // Adds `other`'s number to this young text of the same colour; false when either is not a number.
+    // Adds `other`'s number to this young text of the same colour and font; false when either is not a
+    // number.
     bool merge(const AnimatedTextPtr& other);
+
+    // Rising and, in the last sixth of its life, fading; only while wholly inside visibleRect. Draw
+    // preparation.
+    void drawText(const Point& dest, const Rect& visibleRect);
 
     void setPosition(const Position& position) { m_position = position; }
     const Position& getPosition() const { return m_position; }
@@ -38,7 +47,7 @@ public:
 private:
     Color m_color;
     Timer m_animationTimer;
-    std::string m_text;
+    CachedText m_cachedText;
     Point m_offset{0, 0};
     Position m_position;
 };

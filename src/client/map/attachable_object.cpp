@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "core/event_dispatcher.h"
+#include "graphics/draw_pool_manager.h"
+#include "graphics/particle_manager.h"
+#include "graphics/particle_type.h"
 #include "lua/lua_interface.h"
 
 AttachableObject::AttachableObject(const AttachableObject& other) : LuaObject(other)
@@ -134,4 +137,57 @@ void AttachableObject::updateAttachedEffectRounds()
         const auto self = selfAsAttachable();
         g_dispatcher.addEvent([self, effect] { self->detachEffect(effect); });
     }
+}
+
+void AttachableObject::attachParticleEffect(const std::string& name)
+{
+    if (ParticleEffectPtr effect = g_particles.createEffect(name))
+        m_particleEffects.push_back(std::move(effect));
+}
+
+bool AttachableObject::detachParticleEffectByName(const std::string& name)
+{
+    const auto it = std::find_if(m_particleEffects.begin(), m_particleEffects.end(), [&](const ParticleEffectPtr& e) {
+        return e->getEffectType() && e->getEffectType()->getName() == name;
+    });
+    if (it == m_particleEffects.end())
+        return false;
+    m_particleEffects.erase(it);
+    return true;
+}
+
+void AttachableObject::drawAttachedEffect(const Point& dest, const Point& followDest, LightView* lightView, bool onTop)
+{
+    for (const auto& effect : getAttachedEffects()) {
+        effect->draw(effect->isFollowingOwner() ? followDest : dest, onTop, lightView, true);
+        if (effect->getLoop() != 0)
+            continue;
+        const auto self = selfAsAttachable();
+        g_dispatcher.addEvent([self, effect] { self->detachEffect(effect); });
+    }
+}
+
+void AttachableObject::drawAttachedLightEffect(const Point& dest, LightView* lightView)
+{
+    if (!lightView)
+        return;
+    const auto drawLights = [&](const auto& self, const AttachedEffectPtr& effect) -> void {
+        effect->draw(dest, effect->isOnTop(effect->getDirection()), lightView, false);
+        for (const auto& child : effect->getChildren())
+            self(self, child);
+    };
+    for (const auto& effect : getAttachedEffects())
+        drawLights(drawLights, effect);
+}
+
+void AttachableObject::drawAttachedParticlesEffect(const Point& dest)
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (m_particleEffects.empty() || !pool)
+        return;
+    pool->pushTransformMatrix();
+    pool->translate(static_cast<float>(dest.x), static_cast<float>(dest.y));
+    for (const auto& effect : m_particleEffects)
+        effect->render();
+    pool->popTransformMatrix();
 }

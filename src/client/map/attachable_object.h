@@ -5,10 +5,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/map/attached_effect.h"
 #include "client/world/game_enums.h"
+#include "core/point.h"
+#include "graphics/particle_system.h"
 #include "lua/lua_object.h"
 
 class AttachableObject : public LuaObject
@@ -46,10 +49,24 @@ public:
 
     bool isHiddenByAttachedEffect() const { return m_ownerHidden > 0; }
 
+    // A particle effect of that type from the particle manager; nothing when it makes none.
+    void attachParticleEffect(const std::string& name);
+    bool detachParticleEffectByName(const std::string& name);
+    void clearAttachedParticlesEffect() { m_particleEffects.clear(); }
+    const std::vector<ParticleEffectPtr>& getAttachedParticleEffects() const { return m_particleEffects; }
+
+    // Draws the effects of one side (behind or on top of the owner); those whose loops are done are
+    // detached one dispatcher round later. Draw preparation.
+    void drawAttachedEffect(const Point& dest, const Point& followDest, LightView* lightView, bool onTop);
+    // Only the lights of the effects and their children.
+    void drawAttachedLightEffect(const Point& dest, LightView* lightView);
+    void drawAttachedParticlesEffect(const Point& dest);
+
 private:
     void onDetachEffect(const AttachedEffectPtr& effect, bool callEvent);
     std::shared_ptr<AttachableObject> selfAsAttachable();
 
     std::unique_ptr<std::vector<AttachedEffectPtr>> m_attachedEffects;
+    std::vector<ParticleEffectPtr> m_particleEffects;
     uint8_t m_ownerHidden{0};
 };

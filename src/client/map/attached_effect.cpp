@@ -5,9 +5,14 @@
 #include <cstdlib>
 
 #include "client/things/thing_type_manager.h"
+#include "client/view/light_view.h"
 #include "client/world/game_config.h"
 #include "core/clock.h"
 #include "core/logger.h"
+#include "graphics/animated_texture.h"
+#include "graphics/draw_pool_manager.h"
+#include "graphics/shader_manager.h"
+#include "graphics/texture_manager.h"
 
 namespace {
 
@@ -38,6 +43,11 @@ AttachedEffectPtr AttachedEffect::clone()
     copy->m_bounce.timer.restart();
     copy->m_pulse.timer.restart();
     copy->m_fade.timer.restart();
+    if (!m_imagePath.empty()) {
+        copy->m_texture = g_textures.getTexture(m_imagePath, m_smooth);
+        if (copy->m_texture && copy->m_texture->isAnimatedTexture())
+            std::static_pointer_cast<AnimatedTexture>(copy->m_texture)->restart();
+    }
     copy->shareLuaFieldsTable(*this);
     return copy;
 }
@@ -125,11 +135,17 @@ ThingType* AttachedEffect::getThingType() const
     return m_thingId > 0 ? g_things.getRawThingType(m_thingId, m_thingCategory) : nullptr;
 }
 
+void AttachedEffect::setShader(const std::string& name) { m_shader = g_shaders.getShader(name); }
+
 int AttachedEffect::getCurrentPhase()
 {
-    // Animated images wait for the texture manager: they show their first frame.
-    if (!m_imagePath.empty())
+    if (m_texture) {
+        if (m_texture->isAnimatedTexture())
+            std::static_pointer_cast<AnimatedTexture>(m_texture)->get(m_frame, m_animationTimer);
         return static_cast<int>(m_frame);
+    }
+    if (!m_imagePath.empty())
+        return 0;
     const ThingType* type = getThingType();
     if (!type)
         return 0;
@@ -157,13 +173,101 @@ int AttachedEffect::getCurrentPhase()
     return 0;
 }
 
-bool AttachedEffect::advanceRounds()
+bool AttachedEffect::advanceRounds() { return countRound(getCurrentPhase()); }
+
+bool AttachedEffect::countRound(int phase)
 {
-    const int phase = getCurrentPhase();
     if (m_loop >= 0 && phase != m_lastPhase) {
         m_lastPhase = static_cast<uint8_t>(phase);
         if (phase == 0)
             --m_loop;
     }
     return m_loop != 0;
+}
+
+void AttachedEffect::draw(const Point& dest, bool onTop, LightView* lightView, bool drawThings)
+{
+    if (m_transform)
+        return;
+    ThingType* type = getThingType();
+    if (!m_texture && !type) {
+        if (drawThings)
+            drawChildren(dest, onTop, lightView);
+        return;
+    }
+    const DirectionEntry& entry = m_directions[std::min<uint8_t>(m_direction, DirectionCount - 1)];
+    if (entry.onTop != onTop)
+        return;
+    if (!m_canDrawOnUI && g_drawPool.getCurrentType() == DrawPoolType::FOREGROUND)
+        return;
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool)
+        return;
+
+    const int phase = getCurrentPhase();
+    if (!countRound(phase))
+        return;
+    if (!m_texture && (type->isNull() || type->getAnimationPhases() == 0))
+        return;
+
+    const float originalScale = pool->getScaleFactor();
+    if (drawThings) {
+        if (m_shader)
+            pool->setShaderProgram(m_shader, true);
+        if (m_opacity < 100)
+            pool->setOpacity(m_opacity / 100.0f, true);
+        if (m_pulse.active())
+            pool->setScaleFactor(m_pulse.value(originalScale) / 100.0f + originalScale);
+        if (m_fade.active())
+            pool->setOpacity(std::clamp(m_fade.value(originalScale) / 100.0f, 0.0f, 1.0f));
+    }
+
+    const float scale = pool->getScaleFactor();
+    Point point = dest - Point(static_cast<int>(entry.offsetX * scale), static_cast<int>(entry.offsetY * scale));
+    if (m_moveOffset.x != 0 || m_moveOffset.y != 0) {
+        const float done = m_duration > 0 ? std::min(1.0f, static_cast<float>(m_animationTimer.ticksElapsed()) / m_duration)
+                                          : 1.0f;
+        point += Point(static_cast<int>(static_cast<int>(m_moveOffset.x * done) * scale),
+                       static_cast<int>(static_cast<int>(m_moveOffset.y * done) * scale));
+    }
+    if (m_bounce.active()) {
+        const int bounce = m_bounce.value(scale);
+        point -= Point(bounce, bounce);
+    }
+    if (lightView && m_light.intensity > 0)
+        lightView->addLightSource(dest, m_light, 1.0f);
+
+    const uint8_t previousOrder = pool->getDrawOrder();
+    if (g_drawPool.getCurrentType() == DrawPoolType::MAP)
+        pool->setDrawOrder(m_drawOrder);
+    if (m_texture) {
+        if (drawThings) {
+            const Size own = m_size == Size(-1, -1) ? m_texture->getSize() : m_size;
+            const int w = static_cast<int>(own.width() * scale);
+            const int h = static_cast<int>(own.height() * scale);
+            TexturePtr frame = m_texture;
+            if (m_texture->isAnimatedTexture())
+                frame = std::static_pointer_cast<AnimatedTexture>(m_texture)->get(m_frame, m_animationTimer);
+            if (frame)
+                g_drawPool.addTexturedRect(Rect(point, point + Point(w - 1, h - 1)), frame,
+                                           Rect(Point(0, 0), frame->getSize()), Color::white);
+        }
+    } else {
+        type->draw(point, 0, m_direction, 0, 0, phase, Color::white, drawThings, lightView);
+    }
+    pool->setDrawOrder(previousOrder);
+
+    if (!drawThings)
+        return;
+    if (m_pulse.active())
+        pool->setScaleFactor(originalScale);
+    if (m_fade.active())
+        pool->setOpacity(1.0f);
+    drawChildren(dest, onTop, lightView);
+}
+
+void AttachedEffect::drawChildren(const Point& dest, bool onTop, LightView* lightView)
+{
+    for (const AttachedEffectPtr& child : m_children)
+        child->draw(dest, onTop, lightView, true);
 }

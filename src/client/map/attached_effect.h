@@ -17,9 +17,12 @@
 #include "core/point.h"
 #include "core/size.h"
 #include "core/timer.h"
+#include "graphics/painter_shader_program.h"
+#include "graphics/texture.h"
 #include "lua/lua_object.h"
 
 class AttachedEffect;
+class LightView;
 using AttachedEffectPtr = std::shared_ptr<AttachedEffect>;
 
 class AttachedEffect : public LuaObject
@@ -74,8 +77,11 @@ public:
     void setLight(const Light& light) { m_light = light; }
     const Size& getSize() const { return m_size; }
     void setSize(const Size& size) { m_size = size; }
-    // No shader program is known to the map model yet: every name leaves the effect without one.
-    void setShader(const std::string& name) {}
+    // An unknown name leaves the effect without a shader.
+    void setShader(const std::string& name);
+    const PainterShaderProgramPtr& getShader() const { return m_shader; }
+    // The image loaded by clone; null for thing effects and prototypes.
+    const TexturePtr& getTexture() const { return m_texture; }
 
     Vtr::Direction getDirection() const { return m_direction; }
     // Directions above 7 become 7.
@@ -108,6 +114,9 @@ public:
     int getCurrentPhase();
     // Counts the animation rounds as a draw does: false once the loop count is used up.
     bool advanceRounds();
+    // Draws the effect, when its side (behind or on top of the owner) is onTop, and then its children
+    // (drawThings false: only the light). Draw preparation.
+    void draw(const Point& dest, bool onTop, LightView* lightView, bool drawThings = true);
 
 private:
     struct DirectionEntry
@@ -129,6 +138,9 @@ private:
         uint16_t speed = 0;
         Timer timer;
     };
+
+    bool countRound(int phase);
+    void drawChildren(const Point& dest, bool onTop, LightView* lightView);
 
     int8_t m_loop{-1};
     uint8_t m_speed{100};
@@ -160,4 +172,6 @@ private:
     std::string m_name;
     std::vector<AttachedEffectPtr> m_children;
     Point m_moveOffset{0, 0};
+    PainterShaderProgramPtr m_shader;
+    TexturePtr m_texture;
 };

@@ -5,15 +5,19 @@
 #include "client/map/draw_optimization.h"
 #include "client/map/map.h"
 #include "client/things/thing_type_manager.h"
+#include "client/world/client.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
+#include "graphics/draw_pool_manager.h"
 
 namespace {
 
 // Effect types bring their own animation timing.
 constexpr Vtr::GameFeature GameEnhancedAnimations = 59;
+// Effect patterns count from the map's centre instead of the absolute position.
+constexpr Vtr::GameFeature GameMapCentredEffectPatterns = 80;
 // The one effect that plays four times slower.
 constexpr uint32_t SlowEffectId = 33;
 
@@ -98,4 +102,55 @@ int Effect::getAnimationPhase()
         return 0;
     const int64_t phase = m_animationTimer.ticksElapsed() / effectTicks(m_id);
     return static_cast<int>(std::min<int64_t>(phases - 1, phase));
+}
+
+void Effect::draw(const Point& dest, bool drawThings, LightView* lightView)
+{
+    if (!canDraw() || isHiddenByAttachedEffect())
+        return;
+    if (m_animationTimer.ticksElapsed() < m_delay)
+        return;
+    int phase = 0;
+    if (m_canAnimate) {
+        if (g_game.getFeature(GameEnhancedAnimations)) {
+            Animator* animator = getIdleAnimator();
+            if (!animator)
+                return;
+            phase = animator->getPhaseAt(m_animationTimer, 1.0f);
+        } else {
+            phase = getAnimationPhase();
+        }
+    }
+
+    ThingType* type = getThingType();
+    if (!type || type->isNull() || type->getAnimationPhases() == 0)
+        return;
+    const int px = std::max(type->getNumPatternX(), 1);
+    const int py = std::max(type->getNumPatternY(), 1);
+    const Position central = g_map.getCentralPosition();
+    const int dx = m_position.x - central.x;
+    const int dy = m_position.y - central.y;
+    int x;
+    int y;
+    if (g_game.getFeature(GameMapCentredEffectPatterns)) {
+        x = (dx % px + px) % px;
+        y = (dy % py + py) % py;
+    } else {
+        const uint32_t r = static_cast<uint32_t>(dx) % static_cast<uint32_t>(px);
+        x = static_cast<int>(((1 - static_cast<int64_t>(r)) % px + px) % px);
+        y = static_cast<int>(static_cast<uint32_t>(dy) % static_cast<uint32_t>(py));
+    }
+
+    if (drawThings) {
+        if (DrawPool* pool = g_drawPool.getCurrentPool()) {
+            if (g_drawPool.getCurrentType() == DrawPoolType::MAP && m_alphaKind < Client::EffectSourceCount) {
+                const float opacity = g_client.getEffectAlpha(m_alphaKind);
+                if (opacity < 1.0f)
+                    pool->setOpacity(opacity, true);
+            }
+            if (m_shaderId > 0)
+                pool->setShaderProgram(getShader(), true);
+        }
+    }
+    type->draw(dest, 0, x, y, 0, phase, Color::white, drawThings, lightView);
 }

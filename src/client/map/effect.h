@@ -21,6 +21,8 @@ public:
     // Times the effect and, unless permanent, schedules its removal from the map.
     void onAppear() override;
     ThingType* getThingType() const override;
+    // Nothing before the delay; in the map pool at the client's opacity for the alpha kind.
+    void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) override;
 
     // Whether this new effect may join `other`, an older one on the same tile; sets this effect's delay.
     bool waitFor(const EffectPtr& other);

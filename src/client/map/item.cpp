@@ -9,6 +9,9 @@
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/clock.h"
+#include "graphics/draw_pool_manager.h"
+#include "graphics/painter.h"
+#include "graphics/shader_manager.h"
 
 namespace {
 
@@ -158,4 +161,42 @@ void Item::updatePatterns()
     m_patternX = static_cast<uint8_t>(m_position.x % px);
     m_patternY = static_cast<uint8_t>(m_position.y % py);
     m_patternZ = static_cast<uint8_t>(m_position.z % pz);
+}
+
+void Item::draw(const Point& dest, bool drawThings, LightView* lightView)
+{
+    if (!canDraw(m_color) || isHiddenByAttachedEffect())
+        return;
+    ThingType* type = getThingType();
+    const int phase = calculateAnimationPhase();
+
+    drawAttachedEffect(dest, dest, lightView, false);
+    if (m_shaderId > 0) {
+        if (DrawPool* pool = g_drawPool.getCurrentPool())
+            pool->setShaderProgram(getShader(), true);
+    }
+    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
+    if (DrawPool* pool = g_drawPool.getCurrentPool())
+        pool->resetOnlyOnce();
+    drawAttachedEffect(dest, dest, lightView, true);
+    drawAttachedParticlesEffect(dest);
+
+    // A marked item never shows its highlight.
+    const Color overlay = isMarked() ? getPulsingMarkColor() : isHighlighted() ? getPulsingHighlightColor() : Color::white;
+    if (overlay == Color::white)
+        return;
+    if (DrawPool* pool = g_drawPool.getCurrentPool(); pool && g_painter)
+        pool->setShaderProgram(g_painter->getReplaceColorProgram(), true);
+    type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, overlay, drawThings, nullptr);
+    if (DrawPool* pool = g_drawPool.getCurrentPool())
+        pool->resetOnlyOnce();
+}
+
+void Item::drawLight(const Point& dest, LightView* lightView)
+{
+    if (!lightView)
+        return;
+    if (ThingType* type = getThingType())
+        type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, 0, Color::white, false, lightView);
+    drawAttachedLightEffect(dest, lightView);
 }

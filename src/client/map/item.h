@@ -25,6 +25,9 @@ public:
     bool isItem() const override { return true; }
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override { updatePatterns(); }
     ThingType* getThingType() const override;
+    // The sprite in the item's colour with its attached effects, then the marked (else highlighted) overlay.
+    void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) override;
+    void drawLight(const Point& dest, LightView* lightView) override;
 
     void setCount(int count);
     uint16_t getCountOrSubType() const { return m_countOrSubType; }

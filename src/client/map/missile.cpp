@@ -7,7 +7,9 @@
 #include "client/map/map.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game_config.h"
+#include "client/world/client.h"
 #include "core/event_dispatcher.h"
+#include "graphics/draw_pool_manager.h"
 
 namespace {
 
@@ -75,4 +77,28 @@ float Missile::getFraction() const
     if (m_duration <= 0.0f)
         return 1.0f;
     return static_cast<float>(m_flightTimer.ticksElapsed()) / m_duration;
+}
+
+void Missile::draw(const Point& dest, bool drawThings, LightView* lightView)
+{
+    ThingType* type = getThingType();
+    if (!canDraw() || isHiddenByAttachedEffect() || !type || type->isNull() || type->getAnimationPhases() == 0)
+        return;
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool)
+        return;
+    const float fraction = getFraction();
+    if (g_drawPool.getCurrentType() == DrawPoolType::MAP) {
+        pool->setDrawOrder(FourthDrawOrder);
+        const float opacity = m_alphaKind < Client::EffectSourceCount ? g_client.getMissileAlpha(m_alphaKind) : 1.0f;
+        if (drawThings && opacity < 1.0f)
+            pool->setOpacity(opacity, true);
+    }
+    if (drawThings && m_shaderId > 0)
+        pool->setShaderProgram(getShader(), true);
+    const float scale = pool->getScaleFactor();
+    const Point offset(static_cast<int>(static_cast<int>(m_delta.x * fraction) * scale),
+                       static_cast<int>(static_cast<int>(m_delta.y * fraction) * scale));
+    type->draw(dest + offset, 0, m_patternX, m_patternY, 0, 0, Color::white, drawThings, lightView);
+    pool->setDrawOrder(FirstDrawOrder);
 }

@@ -17,6 +17,8 @@ public:
     void setId(uint32_t id) override;
     bool isMissile() const override { return true; }
     ThingType* getThingType() const override;
+    // At the share of the flight done; in the map pool in the fourth draw order and the client's opacity.
+    void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) override;
 
     // Starts the flight: position, direction and pattern, duration, pixel delta, and the removal on arrival.
     void setPath(const Position& from, const Position& to);

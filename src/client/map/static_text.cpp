@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "app/graphical_application.h"
 #include "client/map/draw_optimization.h"
 #include "client/map/map.h"
 #include "client/world/game_config.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
+#include "graphics/font_manager.h"
 #include "core/logger.h"
 
 namespace {
@@ -113,6 +115,26 @@ void StaticText::compose()
             text += '\n';
         text += m_messages[i].text;
     }
-    // Wrapping to the bubble's width waits for the laid-out text.
-    m_text = std::move(text);
+    m_cachedText.setText(text);
+    m_cachedText.wrapText(MaxTextWidth);
+}
+
+StaticText::StaticText()
+{
+    m_cachedText.setFont(g_gameConfig.getStaticTextFont());
+    m_cachedText.setAlign(Fw::AlignCenter);
+}
+
+void StaticText::setFont(const std::string& fontName) { m_cachedText.setFont(g_fonts.getFont(fontName)); }
+
+void StaticText::drawText(const Point& dest, const Rect& parentRect)
+{
+    const Size& size = m_cachedText.getTextSize();
+    const float scale = g_app.getStaticTextScale();
+    const Point topLeft(dest.x - size.width() / 2 + static_cast<int>(20 / scale),
+                        dest.y + static_cast<int>(5 / scale) - size.height());
+    Rect rect(topLeft, size);
+    if (scale == 1.0f)
+        rect.bound(parentRect);
+    m_cachedText.draw(rect, m_color);
 }

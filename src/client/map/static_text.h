@@ -12,11 +12,20 @@
 #include "client/world/position.h"
 #include "core/color.h"
 #include "core/event_dispatcher.h"
+#include "core/point.h"
+#include "core/rect.h"
+#include "graphics/cached_text.h"
 #include "lua/lua_object.h"
 
 class StaticText : public LuaObject
 {
 public:
+    // Widest a bubble's line may be before it wraps.
+    static constexpr int MaxTextWidth = 275;
+
+    // In the configured static-text font, centred.
+    StaticText();
+
     // Most messages a bubble shows; the next drops the oldest.
     static constexpr size_t MaxMessages = 11;
 
@@ -24,10 +33,12 @@ public:
     bool addMessage(const std::string& name, uint8_t mode, const std::string& text);
 
     // Replaces the shown text directly (labels, typing texts).
-    void setText(const std::string& text) { m_text = text; }
-    const std::string& getText() const { return m_text; }
-    void setFont(const std::string& fontName) { m_fontName = fontName; }
-    const std::string& getFont() const { return m_fontName; }
+    void setText(const std::string& text) { m_cachedText.setText(text); }
+    const std::string& getText() const { return m_cachedText.getText(); }
+    // The font of that name; an unknown name gives the default font.
+    void setFont(const std::string& fontName);
+    const BitmapFontPtr& getFont() const { return m_cachedText.getFont(); }
+    const CachedText& getCachedText() const { return m_cachedText; }
     void setColor(const Color& color) { m_color = color; }
     const Color& getColor() const { return m_color; }
 
@@ -40,6 +51,9 @@ public:
 
     void setPosition(const Position& position) { m_position = position; }
     const Position& getPosition() const { return m_position; }
+
+    // Above and right of dest (the speaker's point); at text scale 1 kept inside parentRect. Draw preparation.
+    void drawText(const Point& dest, const Rect& parentRect);
 
 private:
     struct Message
@@ -56,8 +70,7 @@ private:
     std::string m_name;
     uint8_t m_mode{0};
     Color m_color;
-    std::string m_text;
-    std::string m_fontName;
+    CachedText m_cachedText;
     // Weak: the pending event holds this text, and the dispatcher owns the event.
     std::weak_ptr<ScheduledEvent> m_updateEvent;
     Position m_position;

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/logger.h"
 #include "core/stats.h"
+#include "graphics/shader_manager.h"
 
 namespace {
 
@@ -124,7 +125,17 @@ float Thing::getScaleFactor() const
     return std::min(percent, percent * progress) / 100.0f;
 }
 
-void Thing::setShader(std::string_view /*name*/) { m_shaderId = 0; }
+void Thing::setShader(std::string_view name)
+{
+    if (name.empty()) {
+        m_shaderId = 0;
+        return;
+    }
+    const PainterShaderProgramPtr program = g_shaders.getShader(std::string(name));
+    m_shaderId = program ? program->getId() : 0;
+}
+
+PainterShaderProgramPtr Thing::getShader() const { return g_shaders.getShaderById(m_shaderId); }
 
 bool Thing::canDraw(const Color& color) const
 {

@@ -15,7 +15,9 @@
 #include "core/color.h"
 #include "core/point.h"
 #include "core/timer.h"
+#include "graphics/painter_shader_program.h"
 
+class LightView;
 class Tile;
 
 class Thing : public AttachableObject
@@ -83,9 +85,15 @@ public:
     void setScaleFactor(float scale, uint16_t durationMs);
     float getScaleFactor() const;
 
-    // No shader program is known to the thing model yet: every name leaves the thing without one.
+    // An empty or unknown name leaves the thing without a shader.
     void setShader(std::string_view name);
     uint8_t getShaderId() const { return m_shaderId; }
+    // The program of the shader id; null without one.
+    PainterShaderProgramPtr getShader() const;
+
+    // Draws the thing through the current draw pool (drawThings false: only its light). Draw preparation.
+    virtual void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) {}
+    virtual void drawLight(const Point& dest, LightView* lightView) {}
 
     void setAnimate(bool animate) { m_canAnimate = animate; }
     bool canAnimate() const { return m_canAnimate; }
