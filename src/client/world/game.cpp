@@ -107,3 +107,21 @@ std::string Game::formatCreatureNameText(const std::string& name) const
     }
     return text;
 }
+
+void Game::processGameStart()
+{
+    m_online = true;
+    g_app.resetTargetFps();
+    tellScripts("onGameStart");
+}
+
+void Game::processDisconnect()
+{
+    if (!m_online)
+        return;
+    if (g_app.getTargetFps() != 60)
+        g_app.setTargetFps(60);
+    m_online = false;
+    tellScripts("onGameEnd");
+    m_worldName.clear();
+}

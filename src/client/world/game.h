@@ -50,6 +50,12 @@ public:
     bool hasSpeedFormula() const { return m_speedFormulaA != 0 && m_speedFormulaB != 0 && m_speedFormulaC != 0; }
 
     bool isOnline() const { return m_online; }
+    // The server's answer started the game: online, the frame-rate target reset, g_game.onGameStart.
+    // (The combat modes, the automatic ping and the connection check come with the session's senders.)
+    void processGameStart();
+    // The session ended: when online, the frame-rate target back to 60, offline, g_game.onGameEnd and the
+    // world name emptied. (The map's and the session's own state are dropped by the session's reset.)
+    void processDisconnect();
     // The world of the current session; sent first on a connection from client version 1200.
     const std::string& getWorldName() const { return m_worldName; }
     void setWorldName(std::string worldName) { m_worldName = std::move(worldName); }
