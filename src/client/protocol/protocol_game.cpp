@@ -42,7 +42,11 @@ void requireEntries(const InputMessage& msg, uint64_t count, uint64_t entrySize)
 ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
 {
     switch (opcode) {
+    case 0x14: return &ProtocolGame::parseLoginError;
+    case 0x15: return &ProtocolGame::parseLoginAdvice;
+    case 0x16: return &ProtocolGame::parseLoginWait;
     case 0x19: return &ProtocolGame::skipRecord19;
+    case 0x1F: return &ProtocolGame::parseChallenge;
     case 0x43: return &ProtocolGame::parseFeatures;
     case 0x61: return &ProtocolGame::skipRecord61;
     case 0x63: return &ProtocolGame::skipRecord63;
@@ -262,4 +266,36 @@ void ProtocolGame::skipRecordE1(const InputMessagePtr& msg)
 {
     msg->getU32();
     msg->getU8();
+}
+
+void ProtocolGame::parseLoginError(const InputMessagePtr& msg)
+{
+    const std::string message = msg->getString();
+    if (g_game.getClientVersion() >= 1523 && msg->getUnreadSize() > 0)
+        msg->getU8();
+    g_game.processLoginError(message);
+}
+
+void ProtocolGame::parseLoginAdvice(const InputMessagePtr& msg) { g_game.processLoginAdvice(msg->getString()); }
+
+void ProtocolGame::parseLoginWait(const InputMessagePtr& msg)
+{
+    const std::string message = msg->getString();
+    const int seconds = msg->getU8();
+    g_game.processLoginWait(message, seconds);
+}
+
+void ProtocolGame::parseChallenge(const InputMessagePtr& msg)
+{
+    const uint32_t timestamp = msg->getU32();
+    const uint8_t random = msg->getU8();
+    if (g_game.getClientVersion() >= 1405)
+        msg->getU8();
+    // A second challenge would send the credentials again.
+    if (m_challengeAnswered) {
+        g_logger.warning("Ignoring a repeated login challenge (timestamp {}, random {})", timestamp, random);
+        return;
+    }
+    m_challengeAnswered = true;
+    sendLoginPacket(timestamp, random);
 }

@@ -17,6 +17,22 @@ class ProtocolGame : public Protocol
 public:
     static std::shared_ptr<ProtocolGame> create() { return std::make_shared<ProtocolGame>(); }
 
+    // Stores the credentials and connects; the login packet goes out once connected (or after the
+    // server's challenge with feature 3).
+    void login(const std::string& accountName, const std::string& accountPassword, const std::string& host,
+               uint16_t port, const std::string& characterName, const std::string& authenticatorToken,
+               const std::string& sessionKey);
+
+    // A login block larger than the RSA key is never sent: the scripts hear of it and the session ends.
+    void sendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
+    void sendEnterGame();
+    void sendLogout();
+    // With feature 25 an extended opcode 2, which needs extended opcodes enabled by the server.
+    void sendPing();
+    void sendPingBack();
+    // Refused with an error line until the server enabled extended opcodes.
+    void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
+
     // Reads every record of the message. Nothing a server sends throws out of here: a failing record ends
     // the message (the records before it stay applied) and the next message is read as usual.
     void parseMessage(const InputMessagePtr& msg);
@@ -24,6 +40,8 @@ public:
     bool isExtendedOpcodesEnabled() const { return m_extendedOpcodesEnabled; }
     bool isGameInitialized() const { return m_gameInitialized; }
     bool isMapKnown() const { return m_mapKnown; }
+    uint32_t getMessageCount() const { return m_messageCount; }
+    uint32_t getBytesReceived() const { return m_bytesReceived; }
 
     // "packet.log" keeps no entry that would take it past this size: a server sending broken records
     // forever must not fill the disk.
@@ -32,6 +50,11 @@ public:
     static constexpr int MaxLoggedUnreadBytes = 1024;
     // The unhandled-opcode warning shows at most this many of the unread bytes.
     static constexpr int MaxUnhandledBytesShown = 32;
+
+protected:
+    void onConnect() override;
+    void onRecv(const InputMessagePtr& inputMessage) override;
+    void onError(const std::error_code& error) override;
 
 private:
     using RecordParser = void (ProtocolGame::*)(const InputMessagePtr&);
@@ -44,6 +67,10 @@ private:
     void reportParseFailure(int opcode, int prevOpcode, const InputMessagePtr& msg, const std::string& what) const;
 
     void parseFeatures(const InputMessagePtr& msg);
+    void parseLoginError(const InputMessagePtr& msg);
+    void parseLoginAdvice(const InputMessagePtr& msg);
+    void parseLoginWait(const InputMessagePtr& msg);
+    void parseChallenge(const InputMessagePtr& msg);
     void skipRecord19(const InputMessagePtr& msg);
     void skipRecord61(const InputMessagePtr& msg);
     void skipRecord63(const InputMessagePtr& msg);
@@ -63,6 +90,13 @@ private:
     bool m_firstMessagePending{true};
     uint32_t m_messageCount{0};
     uint32_t m_bytesReceived{0};
+    // Only a connection's first challenge is answered.
+    bool m_challengeAnswered{false};
+    std::string m_accountName;
+    std::string m_accountPassword;
+    std::string m_authenticatorToken;
+    std::string m_sessionKey;
+    std::string m_characterName;
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
