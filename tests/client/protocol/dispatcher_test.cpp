@@ -184,9 +184,8 @@ TEST_F(DispatcherTest, RecordTimingsGoToThePacketStatisticsOnlyWhileRecording)
     EXPECT_THAT(report, testing::Not(HasSubstr("67 (0x43)")));
 }
 
-TEST_F(DispatcherTest, PacketLogIsLeftAloneWhenTheDirectoryIsReadOnlyOrTheLogIsFull)
+TEST_F(DispatcherTest, PacketLogStopsGrowingAtItsSizeLimit)
 {
-    // The log may not pass its size limit.
     {
         std::ofstream file(m_dir.path() / "packet.log", std::ios::binary);
         file << std::string(ProtocolGame::MaxPacketLogSize - 10, 'x');
@@ -194,7 +193,10 @@ TEST_F(DispatcherTest, PacketLogIsLeftAloneWhenTheDirectoryIsReadOnlyOrTheLogIsF
     feed({0x43, 0x01});
     EXPECT_EQ(std::filesystem::file_size(m_dir.path() / "packet.log"), ProtocolGame::MaxPacketLogSize - 10);
     EXPECT_TRUE(logged("ProtocolGame parse message exception"));
+}
 
+TEST_F(DispatcherTest, ReadOnlyFolderGetsOnlyTheLogLine)
+{
     const auto readOnly = m_dir.path() / "read-only";
     std::filesystem::create_directory(readOnly);
     std::filesystem::current_path(readOnly);
