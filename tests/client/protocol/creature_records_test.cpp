@@ -8,6 +8,8 @@
 #include "core/color.h"
 #include "core/resource_manager.h"
 
+#include <random>
+
 class CreatureRecordsTest : public DispatcherTest
 {
 protected:
@@ -116,4 +118,32 @@ TEST_F(CreatureRecordsTest, AwareRangeSplitsWidthAndHeight)
     EXPECT_EQ(g_map.getAwareRange().right, 7);
     EXPECT_EQ(evaluate("table.concat(ranges, ',')"), "18x14,15x15");
     g_map.resetAwareRange();
+}
+
+TEST_F(CreatureRecordsTest, RandomMessagesNeverCrash)
+{
+    // Every handled opcode, cut and filled at random, at versions on both sides of the record gates.
+    std::mt19937 random(29);
+    for (const uint16_t version : {860, 1098, 1281}) {
+        const ClientVersionGuard guard(version);
+        for (int message = 0; message < 400; ++message) {
+            std::vector<int> bytes;
+            const int size = static_cast<int>(random() % 24);
+            for (int i = 0; i < size; ++i)
+                bytes.push_back(static_cast<int>(random() % 256));
+            if (!bytes.empty() && random() % 2 == 0)
+                bytes[0] = std::vector<int>{0x33, 0x35, 0x36, 0x38, 0x43, 0x63, 0x86, 0x8C, 0x8F, 0x93, 0xBB,
+                                            0xC6}[random() % 12];
+            // Ids that hit the known creature now and then.
+            if (bytes.size() >= 5 && random() % 2 == 0) {
+                bytes[1] = 0x01;
+                bytes[2] = bytes[3] = 0x00;
+                bytes[4] = 0x10;
+            }
+            feed(bytes);
+        }
+        // Random records start the game; the version changes only offline.
+        g_game.processDisconnect();
+    }
+    SUCCEED();
 }
