@@ -19,7 +19,8 @@ void Client::registerLuaFunctions()
     registerAttachedEffects();
     // g_paperdolls
     registerWorldGlobals();
-    // ProtocolGame, Container
+    registerProtocolGameClass();
+    // Container
     registerAttachableObjectClass();
     registerThingClass();
     registerCreatureClass();

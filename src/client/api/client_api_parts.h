@@ -34,6 +34,9 @@ void registerItemClass();
 void registerEffectClass();
 void registerMissileClass();
 
+// protocol_game_api.cpp
+void registerProtocolGameClass();
+
 // world_api.cpp
 void registerWorldGlobals();
 void registerCreatureClass();

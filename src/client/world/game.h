@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "client/world/game_enums.h"
 
@@ -50,6 +51,19 @@ public:
     bool hasSpeedFormula() const { return m_speedFormulaA != 0 && m_speedFormulaB != 0 && m_speedFormulaC != 0; }
 
     bool isOnline() const { return m_online; }
+    // The server's answer started the game: online, the frame-rate target reset, g_game.onGameStart.
+    // (The combat modes, the automatic ping and the connection check come with the session's senders.)
+    void processGameStart();
+    // The session ended: when online, the frame-rate target back to 60, offline, g_game.onGameEnd and the
+    // world name emptied. (The map's and the session's own state are dropped by the session's reset.)
+    void processDisconnect();
+    // Tell the scripts (g_game.onLoginError, onLoginAdvice, onLoginWait); no state changes.
+    void processLoginError(const std::string& message);
+    void processLoginAdvice(const std::string& message);
+    void processLoginWait(const std::string& message, int seconds);
+    // A connection error of the session: g_game.onConnectionError(text, value) unless the peer just closed
+    // the stream, then processDisconnect. The protocol disconnects itself afterwards.
+    void processConnectionError(const std::error_code& error);
     // The world of the current session; sent first on a connection from client version 1200.
     const std::string& getWorldName() const { return m_worldName; }
     void setWorldName(std::string worldName) { m_worldName = std::move(worldName); }

@@ -60,6 +60,12 @@ const LuaCase GameCases[] = {
         g_sprites.unload()
         g_spriteAppearances.saveSpriteToFile(1, '/none.png')
         eq(g_resources.fileExists('/none.png'), false))"},
+    {"ProtocolGameIsAProtocolThatRefusesExtendedOpcodesUntilEnabled", R"(
+        local protocol = ProtocolGame.create()
+        eq(type(protocol.connect), 'function', 'inherits the protocol functions')
+        eq(protocol:isConnected(), false)
+        protocol:sendExtendedOpcode(5, 'hello')
+        eq(protocol:isConnected(), false))"},
     {"NoOtherSingletonFunctions", R"(
         eq(g_spriteAppearances.setDrawViewportEdge, nil)
         eq(g_things.onLoadDat, nil)

@@ -1,0 +1,314 @@
+#include "client/protocol/protocol_game.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "client/world/game.h"
+#include "core/exception.h"
+#include "core/logger.h"
+#include "core/stats.h"
+#include "lua/lua_interface.h"
+
+namespace {
+
+// Servers that announce the game start with a record of their own; others start it with the first
+// record above 0x32.
+constexpr Vtr::GameFeature GameLoginPending = 35;
+constexpr uint8_t LastLoginOpcode = 0x32;
+
+std::string hexBytes(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 3);
+    for (const uint8_t byte : bytes)
+        fmt::format_to(std::back_inserter(text), "{:02X} ", byte);
+    return text;
+}
+
+// A wire count whose entries cannot all be in the message fails at once, before anything is read.
+void requireEntries(const InputMessage& msg, uint64_t count, uint64_t entrySize)
+{
+    if (count * entrySize > static_cast<uint64_t>(std::max(msg.getUnreadSize(), 0)))
+        throw stdext::exception("InputMessage eof reached");
+}
+
+} // namespace
+
+ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
+{
+    switch (opcode) {
+    case 0x14: return &ProtocolGame::parseLoginError;
+    case 0x15: return &ProtocolGame::parseLoginAdvice;
+    case 0x16: return &ProtocolGame::parseLoginWait;
+    case 0x19: return &ProtocolGame::skipRecord19;
+    case 0x1F: return &ProtocolGame::parseChallenge;
+    case 0x33: return &ProtocolGame::parseMapAwareRange;
+    case 0x35: return &ProtocolGame::parseDetachEffect;
+    case 0x36: return &ProtocolGame::parseCreatureShader;
+    case 0x38: return &ProtocolGame::parseCreatureTyping;
+    case 0x43: return &ProtocolGame::parseFeatures;
+    case 0x61: return &ProtocolGame::skipRecord61;
+    case 0x63: return &ProtocolGame::skipRecord63;
+    case 0x86: return g_game.getClientVersion() >= 1281 ? nullptr : &ProtocolGame::parseCreatureMark;
+    case 0x8C: return &ProtocolGame::parseCreatureHealth;
+    case 0x8D: return &ProtocolGame::parseCreatureLight;
+    case 0x8F: return &ProtocolGame::parseCreatureSpeed;
+    case 0x90: return &ProtocolGame::parseCreatureSkulls;
+    case 0x91: return &ProtocolGame::parseCreatureShields;
+    case 0x92: return &ProtocolGame::parseCreatureUnpass;
+    case 0x93: return &ProtocolGame::parseCreaturesMark;
+    case 0x95: return &ProtocolGame::parseCreatureType;
+    case 0x98: return &ProtocolGame::skipRecord98;
+    case 0x9A: return &ProtocolGame::skipEmptyRecord;
+    case 0x9D: return &ProtocolGame::skipRecord9D;
+    case 0xA8: return &ProtocolGame::skipRecordA8;
+    case 0xBB: return &ProtocolGame::skipRecordBB;
+    case 0xC3: return &ProtocolGame::skipRecordC3;
+    case 0xC6: return &ProtocolGame::skipRecordC6;
+    case 0xD9: return &ProtocolGame::skipRecordD9;
+    case 0xE1: return &ProtocolGame::skipRecordE1;
+    default: return nullptr;
+    }
+}
+
+void ProtocolGame::parseMessage(const InputMessagePtr& msg)
+{
+    int opcode = -1;
+    int prevOpcode = -1;
+    try {
+        while (!msg->eof()) {
+            opcode = msg->getU8();
+            // A failing record's sample is never added, so no scope timer here.
+            std::unique_ptr<StatsRecord> timing;
+            std::chrono::steady_clock::time_point start;
+            if (!g_stats.isPaused()) {
+                timing = std::make_unique<StatsRecord>();
+                timing->name = fmt::format("{} (0x{:02X})", opcode, opcode);
+                start = std::chrono::steady_clock::now();
+            }
+            const auto addTiming = [&] {
+                if (!timing)
+                    return;
+                timing->duration = static_cast<uint64_t>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                        .count());
+                g_stats.add(StatsPackets, std::move(timing));
+            };
+
+            if (!g_game.getFeature(GameLoginPending) && !m_gameInitialized && opcode > LastLoginOpcode) {
+                g_game.processGameStart();
+                m_gameInitialized = true;
+            }
+
+            if (offerToScripts(static_cast<uint8_t>(opcode), msg)) {
+                addTiming();
+                continue;
+            }
+
+            if (const RecordParser parser = parserFor(static_cast<uint8_t>(opcode)))
+                (this->*parser)(msg);
+            else {
+                warnUnhandled(opcode, prevOpcode, msg);
+                msg->skipBytes(static_cast<uint32_t>(std::max(msg->getUnreadSize(), 0)));
+            }
+            prevOpcode = opcode;
+            addTiming();
+        }
+    } catch (const std::exception& e) {
+        reportParseFailure(opcode, prevOpcode, msg, e.what());
+    }
+}
+
+bool ProtocolGame::offerToScripts(uint8_t opcode, const InputMessagePtr& msg)
+{
+    if (!g_lua.hasState())
+        return false;
+    const uint32_t savedPos = msg->getReadPos();
+    const int numResults = luaCallLuaField("onOpcode", static_cast<int>(opcode), msg);
+    bool consumed = false;
+    if (numResults > 0) {
+        consumed = g_lua.toBoolean(-1);
+        g_lua.pop(numResults);
+    }
+    if (!consumed)
+        msg->setReadPos(savedPos);
+    return consumed;
+}
+
+void ProtocolGame::warnUnhandled(int opcode, int prevOpcode, const InputMessagePtr& msg) const
+{
+    g_logger.warning("[{}] Unhandled opcode 0x{:02X} ({}) with {} unread bytes; previous opcode: 0x{:02X} ({}); "
+                     "next bytes: {}",
+                     g_game.getClientVersion(), opcode, opcode, msg->getUnreadSize(), prevOpcode, prevOpcode,
+                     hexBytes(msg->copyUnreadBytes(MaxUnhandledBytesShown)));
+}
+
+void ProtocolGame::reportParseFailure(int opcode, int prevOpcode, const InputMessagePtr& msg,
+                                      const std::string& what) const
+{
+    const int unread = std::max(msg->getUnreadSize(), 0);
+    std::string shown = hexBytes(msg->copyUnreadBytes(MaxLoggedUnreadBytes));
+    if (unread > MaxLoggedUnreadBytes)
+        shown += fmt::format("... ({} more)", unread - MaxLoggedUnreadBytes);
+    g_logger.error("ProtocolGame parse message exception ({} bytes, {} unread at pos {}, last opcode: 0x{:02X} ({:d}), "
+                   "prev opcode: 0x{:02X} ({:d}), protocol: {}): {}\nNext unread bytes: {}\n",
+                   msg->getMessageSize(), unread, msg->getReadPos(), opcode, opcode, prevOpcode, prevOpcode,
+                   g_game.getProtocolVersion(), what, shown);
+
+    const std::string entry =
+        fmt::format("[EXCEPTION] {} unread bytes at pos: {}, protocol: {}, current: 0x{:02X} ({:d}), prev: 0x{:02X} "
+                    "({:d}), error: {}\nBytes: {}\n",
+                    unread, msg->getReadPos(), g_game.getProtocolVersion(), opcode, opcode, prevOpcode, prevOpcode,
+                    what, hexBytes(msg->copyUnreadBytes(unread)));
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size("packet.log", error);
+    if (!error && size + entry.size() > MaxPacketLogSize)
+        return;
+    std::ofstream file("packet.log", std::ios::app | std::ios::binary);
+    if (file)
+        file << entry;
+}
+
+void ProtocolGame::parseFeatures(const InputMessagePtr& msg)
+{
+    const uint16_t count = msg->getU16();
+    requireEntries(*msg, count, 2);
+    for (uint16_t i = 0; i < count; ++i) {
+        const Vtr::GameFeature feature = msg->getU8();
+        const bool enabled = msg->getU8() != 0;
+        g_game.setFeature(feature, enabled);
+    }
+}
+
+void ProtocolGame::skipRecord19(const InputMessagePtr& msg)
+{
+    msg->getU8();
+    msg->getU8();
+}
+
+void ProtocolGame::skipRecord61(const InputMessagePtr& msg)
+{
+    for (int i = 0; i < 18; ++i)
+        msg->getU16();
+}
+
+void ProtocolGame::skipRecord63(const InputMessagePtr& msg)
+{
+    const uint32_t count = msg->getU32();
+    requireEntries(*msg, count, 1);
+    msg->skipBytes(count);
+}
+
+void ProtocolGame::skipRecord98(const InputMessagePtr& msg)
+{
+    msg->getU32();
+    msg->getU8();
+}
+
+void ProtocolGame::skipEmptyRecord(const InputMessagePtr&) {}
+
+void ProtocolGame::skipRecord9D(const InputMessagePtr& msg) { msg->getU32(); }
+
+void ProtocolGame::skipRecordA8(const InputMessagePtr& msg) { msg->getU8(); }
+
+void ProtocolGame::skipRecordBB(const InputMessagePtr& msg)
+{
+    msg->getU8();
+    const uint8_t kind = msg->getU8();
+    switch (kind) {
+    case 0:
+        msg->getU8();
+        break;
+    case 2:
+    case 3: {
+        const uint16_t count = msg->getU16();
+        requireEntries(*msg, count, 3);
+        msg->skipBytes(count * 3u);
+        break;
+    }
+    case 4:
+        msg->getU16();
+        msg->getU8();
+        msg->getU16();
+        msg->getU16();
+        msg->getU8();
+        break;
+    case 5:
+        msg->getU16();
+        msg->getU8();
+        msg->getU16();
+        msg->getU16();
+        if (g_game.getClientVersion() >= 1285)
+            msg->getU8();
+        break;
+    default:
+        break;
+    }
+    // Every kind ends with a u32.
+    msg->getU32();
+}
+
+void ProtocolGame::skipRecordC3(const InputMessagePtr& msg)
+{
+    msg->getU32();
+    const uint8_t flag = msg->getU8();
+    msg->getU8();
+    if (flag == 1)
+        msg->getU8();
+}
+
+void ProtocolGame::skipRecordC6(const InputMessagePtr& msg)
+{
+    msg->getU32();
+    for (int i = 0; i < 7; ++i)
+        msg->getU8();
+    msg->getU32();
+    const uint16_t count = msg->getU16();
+    requireEntries(*msg, count, 4);
+    msg->skipBytes(count * 4u);
+}
+
+void ProtocolGame::skipRecordD9(const InputMessagePtr& msg) { msg->getU16(); }
+
+void ProtocolGame::skipRecordE1(const InputMessagePtr& msg)
+{
+    msg->getU32();
+    msg->getU8();
+}
+
+void ProtocolGame::parseLoginError(const InputMessagePtr& msg)
+{
+    const std::string message = msg->getString();
+    if (g_game.getClientVersion() >= 1523 && msg->getUnreadSize() > 0)
+        msg->getU8();
+    g_game.processLoginError(message);
+}
+
+void ProtocolGame::parseLoginAdvice(const InputMessagePtr& msg) { g_game.processLoginAdvice(msg->getString()); }
+
+void ProtocolGame::parseLoginWait(const InputMessagePtr& msg)
+{
+    const std::string message = msg->getString();
+    const int seconds = msg->getU8();
+    g_game.processLoginWait(message, seconds);
+}
+
+void ProtocolGame::parseChallenge(const InputMessagePtr& msg)
+{
+    const uint32_t timestamp = msg->getU32();
+    const uint8_t random = msg->getU8();
+    if (g_game.getClientVersion() >= 1405)
+        msg->getU8();
+    // A second challenge would send the credentials again.
+    if (m_challengeAnswered) {
+        g_logger.warning("Ignoring a repeated login challenge (timestamp {}, random {})", timestamp, random);
+        return;
+    }
+    m_challengeAnswered = true;
+    sendLoginPacket(timestamp, random);
+}

@@ -1,0 +1,115 @@
+// The client's session with one game server for one character (`ProtocolGame`): a Protocol whose received
+// messages go through the server message dispatcher (parseMessage). Each message holds records, an opcode
+// byte and its fields; the dispatcher lets the object's Lua field "onOpcode" take a record over, times each
+// record into the packet statistics, reports opcodes without a handler and writes parse failures to the
+// log and to "packet.log" in the current directory.
+// Held by shared pointer (the game owns the current one; scripts may hold it). Logic-loop thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/protocol.h"
+
+class ProtocolGame : public Protocol
+{
+public:
+    static std::shared_ptr<ProtocolGame> create() { return std::make_shared<ProtocolGame>(); }
+
+    // Stores the credentials and connects; the login packet goes out once connected (or after the
+    // server's challenge with feature 3).
+    void login(const std::string& accountName, const std::string& accountPassword, const std::string& host,
+               uint16_t port, const std::string& characterName, const std::string& authenticatorToken,
+               const std::string& sessionKey);
+
+    // A login block larger than the RSA key is never sent: the scripts hear of it and the session ends.
+    void sendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
+    void sendEnterGame();
+    void sendLogout();
+    // With feature 25 an extended opcode 2, which needs extended opcodes enabled by the server.
+    void sendPing();
+    void sendPingBack();
+    // Refused with an error line until the server enabled extended opcodes.
+    void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
+
+    // Reads every record of the message. Nothing a server sends throws out of here: a failing record ends
+    // the message (the records before it stay applied) and the next message is read as usual.
+    void parseMessage(const InputMessagePtr& msg);
+
+    bool isExtendedOpcodesEnabled() const { return m_extendedOpcodesEnabled; }
+    bool isGameInitialized() const { return m_gameInitialized; }
+    bool isMapKnown() const { return m_mapKnown; }
+    uint32_t getMessageCount() const { return m_messageCount; }
+    uint32_t getBytesReceived() const { return m_bytesReceived; }
+
+    // "packet.log" keeps no entry that would take it past this size: a server sending broken records
+    // forever must not fill the disk.
+    static constexpr uintmax_t MaxPacketLogSize = 1024 * 1024;
+    // The parse-failure log line shows at most this many unread bytes (the file entry shows them all).
+    static constexpr int MaxLoggedUnreadBytes = 1024;
+    // The unhandled-opcode warning shows at most this many of the unread bytes.
+    static constexpr int MaxUnhandledBytesShown = 32;
+
+protected:
+    void onConnect() override;
+    void onRecv(const InputMessagePtr& inputMessage) override;
+    void onError(const std::error_code& error) override;
+
+private:
+    using RecordParser = void (ProtocolGame::*)(const InputMessagePtr&);
+
+    // The handler of the opcode at the current client version and features; null when it has none.
+    RecordParser parserFor(uint8_t opcode) const;
+    // True when the script's "onOpcode" consumed the record.
+    bool offerToScripts(uint8_t opcode, const InputMessagePtr& msg);
+    void warnUnhandled(int opcode, int prevOpcode, const InputMessagePtr& msg) const;
+    void reportParseFailure(int opcode, int prevOpcode, const InputMessagePtr& msg, const std::string& what) const;
+
+    void parseFeatures(const InputMessagePtr& msg);
+    void parseLoginError(const InputMessagePtr& msg);
+    void parseLoginAdvice(const InputMessagePtr& msg);
+    void parseLoginWait(const InputMessagePtr& msg);
+    void parseChallenge(const InputMessagePtr& msg);
+    void parseDetachEffect(const InputMessagePtr& msg);
+    void parseCreatureShader(const InputMessagePtr& msg);
+    void parseCreatureTyping(const InputMessagePtr& msg);
+    void parseCreatureMark(const InputMessagePtr& msg);
+    void parseCreatureHealth(const InputMessagePtr& msg);
+    void parseCreatureLight(const InputMessagePtr& msg);
+    void parseCreatureSpeed(const InputMessagePtr& msg);
+    void parseCreatureSkulls(const InputMessagePtr& msg);
+    void parseCreatureShields(const InputMessagePtr& msg);
+    void parseCreatureUnpass(const InputMessagePtr& msg);
+    void parseCreaturesMark(const InputMessagePtr& msg);
+    void parseCreatureType(const InputMessagePtr& msg);
+    void parseMapAwareRange(const InputMessagePtr& msg);
+    void skipRecord19(const InputMessagePtr& msg);
+    void skipRecord61(const InputMessagePtr& msg);
+    void skipRecord63(const InputMessagePtr& msg);
+    void skipRecord98(const InputMessagePtr& msg);
+    void skipEmptyRecord(const InputMessagePtr& msg);
+    void skipRecord9D(const InputMessagePtr& msg);
+    void skipRecordA8(const InputMessagePtr& msg);
+    void skipRecordBB(const InputMessagePtr& msg);
+    void skipRecordC3(const InputMessagePtr& msg);
+    void skipRecordC6(const InputMessagePtr& msg);
+    void skipRecordD9(const InputMessagePtr& msg);
+    void skipRecordE1(const InputMessagePtr& msg);
+
+    bool m_extendedOpcodesEnabled{false};
+    bool m_gameInitialized{false};
+    bool m_mapKnown{false};
+    bool m_firstMessagePending{true};
+    uint32_t m_messageCount{0};
+    uint32_t m_bytesReceived{0};
+    // Only a connection's first challenge is answered.
+    bool m_challengeAnswered{false};
+    std::string m_accountName;
+    std::string m_accountPassword;
+    std::string m_authenticatorToken;
+    std::string m_sessionKey;
+    std::string m_characterName;
+};
+
+using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -1,0 +1,152 @@
+// The records that change one property of a known creature, and the map's aware range. A creature the map
+// does not know gets a debug line; its record is still read whole.
+#include "client/map/creature.h"
+#include "client/map/map.h"
+#include "client/protocol/protocol_game.h"
+#include "client/world/game.h"
+#include "core/color.h"
+#include "core/logger.h"
+#include "lua/lua_interface.h"
+
+namespace {
+
+CreaturePtr creatureFor(uint32_t id, std::string_view record)
+{
+    CreaturePtr creature = g_map.getCreatureById(id);
+    if (!creature)
+        g_logger.debug("ProtocolGame::{}: could not get creature with id {}", record, id);
+    return creature;
+}
+
+} // namespace
+
+void ProtocolGame::parseDetachEffect(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const uint16_t effectId = msg->getU16();
+    if (const auto creature = creatureFor(id, "parseDetachEffect"))
+        creature->detachEffectById(effectId);
+}
+
+void ProtocolGame::parseCreatureShader(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const std::string shader = msg->getString();
+    if (const auto creature = creatureFor(id, "parseCreatureShader"))
+        creature->setShader(shader);
+}
+
+void ProtocolGame::parseCreatureTyping(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const bool typing = msg->getU8() != 0;
+    if (const auto creature = creatureFor(id, "parseCreatureTyping"))
+        creature->setTyping(typing);
+}
+
+void ProtocolGame::parseCreatureMark(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const uint8_t color = msg->getU8();
+    if (const auto creature = creatureFor(id, "parseCreatureMark"))
+        creature->addTimedSquare(color);
+}
+
+void ProtocolGame::parseCreatureHealth(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const uint8_t percent = msg->getU8();
+    if (const auto creature = creatureFor(id, "parseCreatureHealth"))
+        creature->setHealthPercent(percent);
+}
+
+void ProtocolGame::parseCreatureLight(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    Light light;
+    light.intensity = msg->getU8();
+    light.color = msg->getU8();
+    if (const auto creature = creatureFor(id, "parseCreatureLight"))
+        creature->setLight(light);
+}
+
+void ProtocolGame::parseCreatureSpeed(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const uint16_t baseSpeed = g_game.getClientVersion() >= 1059 ? msg->getU16() : 0;
+    const uint16_t speed = msg->getU16();
+    if (const auto creature = creatureFor(id, "parseCreatureSpeed")) {
+        creature->setSpeed(speed);
+        if (baseSpeed != 0)
+            creature->setBaseSpeed(baseSpeed);
+    }
+}
+
+void ProtocolGame::parseCreatureSkulls(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const uint8_t skull = msg->getU8();
+    if (const auto creature = creatureFor(id, "parseCreatureSkulls"))
+        creature->setSkull(skull);
+}
+
+void ProtocolGame::parseCreatureShields(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const uint8_t shield = msg->getU8();
+    if (const auto creature = creatureFor(id, "parseCreatureShields"))
+        creature->setShield(shield);
+}
+
+void ProtocolGame::parseCreatureUnpass(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const bool unpassable = msg->getU8() != 0;
+    if (const auto creature = creatureFor(id, "parseCreatureUnpass"))
+        creature->setPassable(!unpassable);
+}
+
+void ProtocolGame::parseCreaturesMark(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    if (g_game.getClientVersion() < 1076) {
+        const uint8_t color = msg->getU8();
+        if (const auto creature = creatureFor(id, "parseCreaturesMark"))
+            creature->addTimedSquare(color);
+        return;
+    }
+    const uint8_t type = msg->getU8();
+    const uint8_t color = msg->getU8();
+    const auto creature = creatureFor(id, "parseCreaturesMark");
+    if (!creature)
+        return;
+    if (type == 0) {
+        creature->hideStaticSquare();
+        creature->hideTimedSquare();
+    } else if (type == 2)
+        creature->showStaticSquare(Color::fromCube216(color == 0 ? 1 : color));
+    else
+        creature->addTimedSquare(color);
+}
+
+void ProtocolGame::parseCreatureType(const InputMessagePtr& msg)
+{
+    const uint32_t id = msg->getU32();
+    const uint8_t type = msg->getU8();
+    if (const auto creature = creatureFor(id, "parseCreatureType"))
+        creature->setType(type);
+}
+
+void ProtocolGame::parseMapAwareRange(const InputMessagePtr& msg)
+{
+    const uint8_t width = msg->getU8();
+    const uint8_t height = msg->getU8();
+    AwareRange range;
+    range.left = static_cast<uint8_t>(width / 2 - (width - 1) % 2);
+    range.right = static_cast<uint8_t>(width / 2);
+    range.top = static_cast<uint8_t>(height / 2 - (height - 1) % 2);
+    range.bottom = static_cast<uint8_t>(height / 2);
+    g_map.setAwareRange(range);
+    if (g_lua.hasState())
+        g_lua.callGlobalField("g_game", "onMapChangeAwareRange", static_cast<int>(width), static_cast<int>(height));
+}
