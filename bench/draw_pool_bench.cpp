@@ -31,11 +31,13 @@ Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(
 
 Rect quadDest(int i) { return corners((i % 40) * 20, (i / 40) * 8, (i % 40) * 20 + QuadSide - 1, (i / 40) * 8 + QuadSide - 1); }
 
-// The reference: the same vertices and texture coordinates written into two plain float arrays.
+// The reference: the same vertices and texture coordinates written into two plain float arrays. The
+// texture coordinates are the pool's: the source rectangle moved to the texture's place in the atlas page.
 struct ReferenceQuads
 {
     std::vector<float> vertices;
     std::vector<float> texCoords;
+    Point srcOffset;
 
     void write()
     {
@@ -45,7 +47,7 @@ struct ReferenceQuads
             const Rect d = quadDest(i);
             const float l = d.left(), t = d.top(), r = d.right() + 1, b = d.bottom() + 1;
             vertices.insert(vertices.end(), {l, t, r, t, l, b, l, b, r, t, r, b});
-            const float sl = 0, st = 0, sr = QuadSide, sb = QuadSide;
+            const float sl = srcOffset.x, st = srcOffset.y, sr = srcOffset.x + QuadSide, sb = srcOffset.y + QuadSide;
             texCoords.insert(texCoords.end(), {sl, st, sr, st, sl, sb, sl, sb, sr, st, sr, sb});
         }
         benchmark::DoNotOptimize(vertices.data());
@@ -67,7 +69,14 @@ void BM_PoolPrepareQuads(benchmark::State& state)
     auto pool = DrawPool::create(DrawPoolType::FOREGROUND_MAP, atlas);
     DrawPool::DrawMethod method;
     method.src = corners(0, 0, QuadSide - 1, QuadSide - 1);
+    const AtlasRegion* region = texture->getAtlasRegion(atlas->getIndex());
+    if (!region) {
+        state.SkipWithError("the texture did not go into the atlas");
+        return;
+    }
     ReferenceQuads reference;
+    reference.srcOffset = Point(region->x, region->y);
+    benchmark::DoNotOptimize(reference.srcOffset);
     bench::runAgainstReference(
         state,
         [&] {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,13 +26,20 @@ public:
     // The rectangle moved by offset.
     void addRect(const Rect& rect, const Point& offset)
     {
-        const auto left = static_cast<float>(rect.left() + offset.x);
-        const auto top = static_cast<float>(rect.top() + offset.y);
-        const auto right = static_cast<float>(rect.right() + 1 + offset.x);
-        const auto bottom = static_cast<float>(rect.bottom() + 1 + offset.y);
+        // The four edges converted at once and shuffled into the six vertices: scalar conversions were the
+        // bulk of recording a textured rectangle.
+        using Ints = int __attribute__((vector_size(16)));
+        using Floats = float __attribute__((vector_size(16)));
+        const Ints edges = Ints{rect.left(), rect.top(), rect.right(), rect.bottom()} +
+                           Ints{offset.x, offset.y, offset.x + 1, offset.y + 1};
+        const Floats ltrb = __builtin_convertvector(edges, Floats);
+        const Floats first = __builtin_shufflevector(ltrb, ltrb, 0, 1, 2, 1);  // l t r t
+        const Floats second = __builtin_shufflevector(ltrb, ltrb, 0, 3, 0, 3); // l b l b
+        const Floats third = __builtin_shufflevector(ltrb, ltrb, 2, 1, 2, 3);  // r t r b
         float* out = grow(12);
-        out[0] = left, out[1] = top, out[2] = right, out[3] = top, out[4] = left, out[5] = bottom;
-        out[6] = left, out[7] = bottom, out[8] = right, out[9] = top, out[10] = right, out[11] = bottom;
+        std::memcpy(out, &first, sizeof(first));
+        std::memcpy(out + 4, &second, sizeof(second));
+        std::memcpy(out + 8, &third, sizeof(third));
     }
     void addTriangle(const Point& a, const Point& b, const Point& c);
     void addVertex(float x, float y)
@@ -63,11 +71,14 @@ private:
     float* grow(size_t count)
     {
         if (m_room.size() - m_size < count)
-            m_room.resize(std::max(m_room.size() * 2, m_size + count));
+            enlarge(count);
         float* out = m_room.data() + m_size;
         m_size += count;
         return out;
     }
+
+    // Out of line, so the inline adders keep their values in registers.
+    [[gnu::noinline]] void enlarge(size_t count) { m_room.resize(std::max(m_room.size() * 2, m_size + count)); }
 
     std::vector<float> m_room;
     size_t m_size{0};

@@ -68,6 +68,7 @@ std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type, TextureAtlasPtr at
         pool->m_alwaysGroupDrawings = true;
         pool->m_refreshDelay = GroupedRefreshDelay;
     }
+    pool->m_atlasIndex = atlas ? atlas->getIndex() : -1;
     pool->m_atlas = std::move(atlas);
     pool->m_type = type;
     return pool;
@@ -286,6 +287,7 @@ void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const Draw
     // by the caller, stalls on every draw.
     const Texture* drawnTexture = texture.get();
     Texture* pageTexture = nullptr;
+    const AtlasRegion* region = nullptr;
     Point srcOffset;
     if (texture) {
         const bool hasCoords = coordsBuffer && (coordsBuffer->getVertexCount() > 0 || coordsBuffer->getTextureCoordCount() > 0);
@@ -294,7 +296,7 @@ void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const Draw
             return;
         }
         if (m_atlas) {
-            if (AtlasRegion* region = texture->getAtlasRegion(m_atlas->getIndex())) {
+            if ((region = texture->getAtlasRegion(m_atlasIndex)) != nullptr) {
                 pageTexture = region->pageTexture;
                 drawnTexture = pageTexture;
                 srcOffset = Point(region->x, region->y);
@@ -348,6 +350,9 @@ void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const Draw
         list.push_back(std::move(object));
     }
 
+    m_appendTarget = !m_framebuffer && texture ? target : nullptr;
+    m_appendSource = texture.get();
+    m_appendRegion = region;
     if (coordsBuffer) {
         target->append(*coordsBuffer);
     } else if (method.type == DrawMethod::Rectangle) {
@@ -375,6 +380,7 @@ std::vector<DrawPool::DrawObject>& DrawPool::actionList()
 
 void DrawPool::addAction(std::function<void()> action, uint64_t hash)
 {
+    m_appendTarget = nullptr;
     actionList().push_back(DrawObject{std::move(action), nullptr, PoolState{}});
     if (m_framebuffer && hash != 0 && hash != m_lastFoldedHash)
         updateHash(hash);
@@ -425,6 +431,7 @@ void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
     ++m_currentStateIndex;
     m_states[m_currentStateIndex] = PoolState{};
     const auto level = static_cast<uint8_t>(m_framebufferLevel);
+    m_appendTarget = nullptr;
     actionList().push_back(DrawObject{[this, level, size] {
                                           PoolState{}.execute(this);
                                           const FrameBufferPtr frameBuffer = getTemporaryFrameBuffer(level);
@@ -447,6 +454,7 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flip)
     }
     --m_currentStateIndex;
     const auto level = static_cast<uint8_t>(m_framebufferLevel);
+    m_appendTarget = nullptr;
     actionList().push_back(DrawObject{[this, level, dest, flip, state = m_states[m_currentStateIndex]] {
                                           const FrameBufferPtr frameBuffer = getTemporaryFrameBuffer(level);
                                           frameBuffer->release();

@@ -127,7 +127,13 @@ public:
     void setCompositionMode(CompositionMode mode, bool onlyOnce = false);
     void setShaderProgram(const PainterShaderProgramPtr& program, bool onlyOnce = false,
                           std::function<void()> action = nullptr);
-    void setDrawOrder(uint8_t order) { m_currentDrawOrder = order < DrawOrderCount ? order : FirstDrawOrder; }
+    void setDrawOrder(uint8_t order)
+    {
+        const uint8_t valid = order < DrawOrderCount ? order : static_cast<uint8_t>(FirstDrawOrder);
+        if (valid != m_currentDrawOrder)
+            m_appendTarget = nullptr;
+        m_currentDrawOrder = valid;
+    }
     uint8_t getDrawOrder() const { return m_currentDrawOrder; }
     void pushTransformMatrix();
     void popTransformMatrix();
@@ -193,24 +199,21 @@ private:
     // srcOffset: where the method's src lies in the atlas page the texture is drawn from.
     bool updateDrawHash(const DrawMethod& method, const Point& srcOffset, const Texture* texture, const Color& color,
                         bool force);
-    // The common case of add, inline: a textured rectangle that joins the last draw object, because nothing
-    // that goes into its hash changed since the draw before. False, with nothing done, otherwise.
+    // The common case of add, inline: a textured rectangle that joins the buffer the draw before went to,
+    // because nothing that goes into its hash changed since. False, with nothing done, otherwise.
     bool appendToLastDraw(const Color& color, const TexturePtr& texture, const DrawMethod& method,
                           const CoordsBufferPtr& coordsBuffer)
     {
-        if (coordsBuffer || m_framebuffer || m_stateHashDirty || !texture || method.type != DrawMethod::Rectangle ||
-            !method.src.isValid() || color.rgba() != m_lastDraw.colorRgba)
+        if (!m_appendTarget || m_stateHashDirty || coordsBuffer || texture.get() != m_appendSource ||
+            method.type != DrawMethod::Rectangle || !method.src.isValid() || color.rgba() != m_lastDraw.colorRgba)
             return false;
-        const AtlasRegion* region = m_atlas ? texture->getAtlasRegion(m_atlas->getIndex()) : nullptr;
-        const Texture* drawnTexture = region ? region->pageTexture : texture.get();
-        if (drawnTexture != m_lastDraw.texture || drawnTexture->getHash() != m_lastDraw.textureHash)
+        // Looked up on every draw: the render thread may release the region or give it to another texture.
+        // The same region means the same page texture, whose hash never changes.
+        const AtlasRegion* region = m_atlasIndex >= 0 ? texture->getAtlasRegion(m_atlasIndex) : nullptr;
+        if (region != m_appendRegion || (!region && texture->getHash() != m_lastDraw.textureHash))
             return false;
-        std::vector<DrawObject>& list = m_objects[m_currentDrawOrder];
-        if (list.empty() || !list.back().coords || list.back().state.hash != m_states[m_currentStateIndex].hash)
-            return false;
-        CoordsBuffer& target = *list.back().coords;
-        target.vertices().addRect(method.dest);
-        target.textureCoords().addRect(method.src, region ? Point(region->x, region->y) : Point());
+        m_appendTarget->vertices().addRect(method.dest);
+        m_appendTarget->textureCoords().addRect(method.src, region ? Point(region->x, region->y) : Point());
         resetOnlyOnce();
         return true;
     }
@@ -268,6 +271,13 @@ private:
         uint32_t colorRgba{0};
         uint64_t textureHash{0};
     } m_lastDraw;
+    // The buffer the last draw went to while the next like draw goes there too (pools without a framebuffer
+    // of their own); null once anything may send it elsewhere: a new list, a pushed action, another order.
+    // Owned by a draw object of the current lists.
+    CoordsBuffer* m_appendTarget{nullptr};
+    // The texture the last draw was given and the atlas region it was drawn from (null: itself).
+    const Texture* m_appendSource{nullptr};
+    const AtlasRegion* m_appendRegion{nullptr};
     bool m_forcedFrame{false};
     std::vector<Matrix3> m_transformStack;
     std::vector<FrameBufferPtr> m_temporaryFramebuffers;
@@ -283,6 +293,7 @@ private:
     std::function<void()> m_beforeDraw;
     std::function<void()> m_afterDraw;
     TextureAtlasPtr m_atlas;
+    int m_atlasIndex{-1}; // m_atlas's index, -1 without one
     std::atomic<bool> m_ready{false};
     std::atomic<bool> m_forcePublish{false};
     std::atomic<uint8_t> m_lock{0};

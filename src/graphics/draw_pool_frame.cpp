@@ -23,6 +23,7 @@ void DrawPool::lock()
 
 void DrawPool::resetState()
 {
+    m_appendTarget = nullptr;
     m_groupMap.clear();
     // A forced frame keeps the hash of the frame before as the one to compare with.
     m_forcedFrame = m_forcePublish.exchange(false, std::memory_order_acq_rel);
@@ -58,6 +59,7 @@ void DrawPool::appendObjects(std::vector<DrawObject>& target, std::vector<DrawOb
 
 void DrawPool::flush()
 {
+    m_appendTarget = nullptr;
     m_groupMap.clear();
     for (auto& objects : m_objects)
         appendObjects(m_flushedObjects, objects);
@@ -79,6 +81,7 @@ void DrawPool::repaint() { m_forcePublish.store(true, std::memory_order_release)
 
 void DrawPool::release()
 {
+    m_appendTarget = nullptr;
     m_groupMap.clear();
     if (m_framebuffer && !m_forcedFrame && m_currentFrameHash == m_previousFrameHash && !refreshDue()) {
         for (auto& objects : m_objects)

@@ -406,6 +406,83 @@ TEST_F(DrawPoolTest, LikeAtlasDrawsReadTheirTexelsFromTheirRegion)
     ui->release();
 }
 
+TEST_F(DrawPoolTest, ALikeTexturedDrawJoinsOnlyWhatTheDrawBeforeWentTo)
+{
+    auto texture = std::make_shared<Texture>(Size(8, 8));
+    auto other = std::make_shared<Texture>(Size(8, 8));
+    const auto draw = [&](const TexturePtr& t) { g_drawPool.addTexturedRect(corners(0, 0, 7, 7), t, corners(0, 0, 7, 7)); };
+    struct Case
+    {
+        const char* between;
+        DrawPoolType type;
+        std::function<void(DrawPool&)> apply;
+        size_t objects; // after a draw, the step between and the same draw again
+        size_t vertices;
+    };
+    const Case cases[] = {
+        {"an action", DrawPoolType::LIGHT, [](DrawPool& p) { p.addAction([] {}); }, 3, 12},
+        {"a fill", DrawPoolType::LIGHT, [](DrawPool&) { fill(corners(0, 0, 3, 3), Color::red); }, 3, 18},
+        {"another texture", DrawPoolType::LIGHT, [&](DrawPool&) { draw(other); }, 3, 18},
+        {"a flush", DrawPoolType::LIGHT, [](DrawPool& p) { p.flush(); }, 2, 12},
+        {"a rejected draw", DrawPoolType::LIGHT, [&](DrawPool&) { g_drawPool.addTexturedRect(corners(0, 0, 7, 7), texture, Rect()); }, 1, 12},
+        // A grouping pool sends a like draw back to its state's first buffer.
+        {"another texture, grouped", DrawPoolType::CREATURE_INFORMATION, [&](DrawPool&) { draw(other); }, 2, 18},
+    };
+    for (const Case& c : cases) {
+        DrawPool& p = begin(c.type);
+        draw(texture);
+        c.apply(p);
+        draw(texture);
+        size_t objects = 0;
+        size_t vertices = 0;
+        const auto count = [&](const std::vector<DrawPool::DrawObject>& list) {
+            objects += list.size();
+            for (const auto& object : list)
+                vertices += object.coords ? object.coords->getVertexCount() : 0;
+        };
+        count(p.getFlushedObjects());
+        for (uint8_t order = 0; order < DrawOrderCount; ++order)
+            count(p.getObjects(order));
+        EXPECT_EQ(objects, c.objects) << c.between;
+        EXPECT_EQ(vertices, c.vertices) << c.between;
+        p.release();
+    }
+}
+
+TEST_F(DrawPoolTest, ALikeAtlasDrawAfterItsRegionIsReleasedDrawsTheTextureItself)
+{
+    auto atlas = std::make_shared<TextureAtlas>(1, 2048, true);
+    auto ui = DrawPool::create(DrawPoolType::FOREGROUND_MAP, atlas);
+    std::vector<uint8_t> pixels(16 * 16 * 4, 255);
+    TexturePtr texture;
+    for (int i = 0; i < 2; ++i) { // the second lies away from the page's corner
+        texture = std::make_shared<Texture>(std::make_shared<Image>(Size(16, 16), 4, pixels.data()), false);
+        texture->create();
+        texture->allowAtlasCache();
+        atlas->addTexture(*texture);
+    }
+    atlas->flush();
+    const AtlasRegion* region = texture->getAtlasRegion(1);
+    ASSERT_NE(region, nullptr);
+    ASSERT_NE(region->x + region->y, 0);
+
+    DrawPool::DrawMethod method;
+    method.dest = corners(0, 0, 15, 15);
+    method.src = corners(0, 0, 15, 15);
+    ui->resetState();
+    ui->add(Color::white, texture, method);
+    atlas->removeTexture(texture->getId(), region->layer);
+    ASSERT_EQ(texture->getAtlasRegion(1), nullptr);
+    ui->add(Color::white, texture, method);
+
+    const auto& objects = ui->getObjects(0);
+    ASSERT_THAT(objects, SizeIs(2));
+    EXPECT_EQ(objects[0].state.textureId, atlas->getPage(TextureAtlas::Nearest, 0)->getTexture()->getId());
+    EXPECT_EQ(objects[1].coords->textureCoords().values(),
+              (std::vector<float>{0, 0, 16, 0, 0, 16, 0, 16, 16, 0, 16, 16}));
+    ui->release();
+}
+
 TEST_F(DrawPoolTest, FramesHandedToTheRenderThreadAreConsistent)
 {
     DrawPool& light = pool(DrawPoolType::LIGHT);
