@@ -371,6 +371,11 @@ protected:
     bool callLuaQuery(std::string_view field, const T&... args);
 
 private:
+    using PointTest = bool (UIWidget::*)(const Point&) const;
+    // The visible descendants whose `contains` holds at `point`, deepest first, topmost sibling first; a clipping
+    // widget looks inside its padding only.
+    std::vector<UIWidgetPtr> recursiveGetChildrenWhere(const Point& point, PointTest contains) const;
+
     friend class UIManager;
     friend class UIAnchorLayout;
 

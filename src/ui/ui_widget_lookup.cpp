@@ -187,22 +187,15 @@ std::vector<UIWidgetPtr> UIWidget::recursiveGetChildren() const
 
 std::vector<UIWidgetPtr> UIWidget::recursiveGetChildrenByPos(const Point& point) const
 {
-    std::vector<UIWidgetPtr> widgets;
-    if (isClipping() && !containsPaddingPoint(point))
-        return widgets;
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
-        const UIWidgetPtr& child = *it;
-        if (!child->isExplicitlyVisible())
-            continue;
-        auto found = child->recursiveGetChildrenByPos(point);
-        widgets.insert(widgets.end(), found.begin(), found.end());
-        if (child->containsPoint(point))
-            widgets.push_back(child);
-    }
-    return widgets;
+    return recursiveGetChildrenWhere(point, &UIWidget::containsPoint);
 }
 
 std::vector<UIWidgetPtr> UIWidget::recursiveGetChildrenByMarginPos(const Point& point) const
+{
+    return recursiveGetChildrenWhere(point, &UIWidget::containsMarginPoint);
+}
+
+std::vector<UIWidgetPtr> UIWidget::recursiveGetChildrenWhere(const Point& point, PointTest contains) const
 {
     std::vector<UIWidgetPtr> widgets;
     if (isClipping() && !containsPaddingPoint(point))
@@ -211,9 +204,9 @@ std::vector<UIWidgetPtr> UIWidget::recursiveGetChildrenByMarginPos(const Point& 
         const UIWidgetPtr& child = *it;
         if (!child->isExplicitlyVisible())
             continue;
-        auto found = child->recursiveGetChildrenByMarginPos(point);
+        auto found = child->recursiveGetChildrenWhere(point, contains);
         widgets.insert(widgets.end(), found.begin(), found.end());
-        if (child->containsMarginPoint(point))
+        if (((*child).*contains)(point))
             widgets.push_back(child);
     }
     return widgets;

@@ -9,6 +9,7 @@
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/event_dispatcher.h"
 
 class ClientApiTest : public ApiTest
 {
@@ -36,4 +37,12 @@ protected:
     }
 
     static std::string assetsDir() { return MORLIXA_TEST_ASSETS_DIR; }
+
+    // What the world's objects need before a hand-made dat loads: the dispatcher and client version 860.
+    static void startWorldAt860()
+    {
+        g_dispatcher.init(1);
+        g_gameConfig.setLastSupportedVersion(1098);
+        g_game.setClientVersion(860);
+    }
 };

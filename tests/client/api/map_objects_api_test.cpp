@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         ClientApiTest::SetUp();
-        g_dispatcher.init(1);
-        g_gameConfig.setLastSupportedVersion(1098);
-        g_game.setClientVersion(860);
+        startWorldAt860();
         // Items 100 (plain, 2 x 2 patterns) and 101 (stackable, 4 x 2); one type of each other category.
         Bytes dat;
         dat.u32(0x00120034).u16(101).u16(1).u16(1).u16(1);

@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         ClientApiTest::SetUp();
-        g_dispatcher.init(1);
-        g_gameConfig.setLastSupportedVersion(1098);
-        g_game.setClientVersion(860);
+        startWorldAt860();
         // Items 100 ground of speed 100, 101 not walkable, 102 blocks projectiles; creature 1.
         Bytes dat;
         dat.u32(0x00120034).u16(102).u16(1).u16(1).u16(1);

@@ -18,9 +18,7 @@ protected:
     void SetUp() override
     {
         ClientApiTest::SetUp();
-        g_dispatcher.init(1);
-        g_gameConfig.setLastSupportedVersion(1098);
-        g_game.setClientVersion(860);
+        startWorldAt860();
         // Items 100 ground (minimap colour 30), 101 border, 102 not walkable, 103 plain; creature 1.
         Bytes dat;
         dat.u32(0x00120034).u16(103).u16(1).u16(1).u16(1);
