@@ -266,8 +266,9 @@ TEST_F(HttpTest, DownloadIsCachedUnderItsPathWithoutTheLeadingSlash)
     runLua("events = {}");
     const int32_t id = http.download(server.url("/fail"), "saved.bin", 0);
     ASSERT_TRUE(waitForEvents("onDownload|"));
-    EXPECT_THAT(events(), ElementsAre("onDownload|" + std::to_string(id) + "|" + server.url("/fail") +
-                                      "|http_status::500|saved.bin|" + Crypt::crc32("boom", false)));
+    // A progress event may come first, depending on how the answer's bytes arrive.
+    EXPECT_THAT(events(), Contains("onDownload|" + std::to_string(id) + "|" + server.url("/fail") +
+                                   "|http_status::500|saved.bin|" + Crypt::crc32("boom", false)));
     EXPECT_EQ(http.getFile("saved.bin")->response, file);
 
     // Once the cache lets go, nothing else holds the download.
