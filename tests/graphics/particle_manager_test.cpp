@@ -1,7 +1,7 @@
 // The particle manager: making effects by name, the running list its poll walks, removal and terminate.
 #include "graphics/particle_manager.h"
 
-#include "graphics/support/graphics_fixture.h"
+#include "graphics/particle_fixture.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -9,21 +9,9 @@ using testing::SizeIs;
 
 namespace {
 
-class ParticleManagerTest : public GraphicsTest
+class ParticleManagerTest : public ParticleTest
 {
 protected:
-    void SetUp() override
-    {
-        GraphicsTest::SetUp();
-        g_clock.setMicros(1'000'000);
-    }
-
-    void TearDown() override
-    {
-        g_particles.terminate();
-        GraphicsTest::TearDown();
-    }
-
     // One particle type "p" of that colour and an effect "fx" whose emitter fires one particle per step.
     void importEffect(const std::string& color, const std::string& emitterExtra = "")
     {
@@ -33,7 +21,7 @@ protected:
         ASSERT_TRUE(g_particles.importParticle("/fx.vtps"));
     }
 
-    static void step() { g_clock.setMicros(g_clock.micros() + 17'000); }
+    static void step() { advanceMicros(17'000); }
 };
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "graphics/animated_texture.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/particle_manager.h"
-#include "graphics/support/graphics_fixture.h"
+#include "graphics/particle_fixture.h"
 
 using testing::ElementsAre;
 using testing::SizeIs;
@@ -46,23 +46,9 @@ std::shared_ptr<T> loadAffector(const std::string& text)
     return affector;
 }
 
-class ParticleRuntimeTest : public GraphicsTest
+class ParticleRuntimeTest : public ParticleTest
 {
 protected:
-    void SetUp() override
-    {
-        GraphicsTest::SetUp();
-        g_clock.setMicros(1'000'000);
-    }
-
-    void TearDown() override
-    {
-        g_particles.terminate();
-        GraphicsTest::TearDown();
-    }
-
-    static void advanceMicros(int64_t micros) { g_clock.setMicros(g_clock.micros() + micros); }
-
     // Registers the particle type of `body` under "p".
     void importType(const std::string& body)
     {
