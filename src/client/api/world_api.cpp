@@ -6,6 +6,7 @@
 #include "client/api/game_lua_values.h"
 #include "client/map/creature.h"
 #include "client/map/item.h"
+#include "client/map/local_player.h"
 #include "client/map/tile.h"
 #include "client/world/outfit.h"
 #include "lua/lua_binder.h"
@@ -116,6 +117,7 @@ void registerPlayerClasses()
     g_lua.registerClass<Player, Creature>();
     g_lua.registerClass<Npc, Creature>();
     g_lua.registerClass<Monster, Creature>();
+    g_lua.registerClass<LocalPlayer, Player>();
 }
 
 void registerTileClass()

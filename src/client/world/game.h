@@ -5,10 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <system_error>
 
 #include "client/world/game_enums.h"
+
+class LocalPlayer;
+using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
 
 class Game
 {
@@ -68,12 +72,17 @@ public:
     const std::string& getWorldName() const { return m_worldName; }
     void setWorldName(std::string worldName) { m_worldName = std::move(worldName); }
 
+    // The player's own creature: made by the session's login or a replay, dropped with the game state.
+    const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
+    void setLocalPlayer(LocalPlayerPtr player) { m_localPlayer = std::move(player); }
+
 private:
     static void checkFeature(Vtr::GameFeature feature);
 
     // Set by the session's login and logout.
     bool m_online{false};
     std::string m_worldName;
+    LocalPlayerPtr m_localPlayer;
     uint16_t m_clientVersion{0};
     uint16_t m_protocolVersion{0};
     uint16_t m_customOs{0};
