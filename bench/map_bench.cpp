@@ -17,14 +17,9 @@
 #include "client/map/creature.h"
 #include "client/map/item.h"
 #include "client/map/map.h"
-#include "client/map/minimap.h"
 #include "client/things/dat_bytes.h"
-#include "client/things/thing_type_manager.h"
-#include "client/world/game.h"
-#include "client/world/game_config.h"
-#include "core/logger.h"
-#include "core/resource_manager.h"
 #include "lua/lua_interface.h"
+#include "support/bench_world.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,8 +35,6 @@ class World
 public:
     World()
     {
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir.path().string(), true);
         Bytes dat;
         dat.u32(0x00120034).u16(104).u16(1).u16(1).u16(1);
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(150));
@@ -52,13 +45,7 @@ public:
         plainEntry(dat, Bytes());
         plainEntry(dat, Bytes());
         plainEntry(dat, Bytes());
-        m_dir.write("things.dat", dat.data());
-        g_gameConfig.setLastSupportedVersion(1098);
-        g_game.setClientVersion(860);
-        if (!g_things.loadDat("/things"))
-            g_logger.fatal("map_bench: the dat did not load");
-        g_map.init();
-        g_minimap.init();
+        startBenchWorld(m_dir, dat, "map_bench");
         g_map.setCentralPosition(Position(Origin + Side / 2, Origin + Side / 2, Floor));
 
         for (int y = 0; y < Side; ++y) {

@@ -13,13 +13,8 @@
 #include "against_reference.h"
 #include "client/map/item.h"
 #include "client/map/map.h"
-#include "client/map/minimap.h"
 #include "client/things/dat_bytes.h"
-#include "client/things/thing_type_manager.h"
-#include "client/world/game.h"
-#include "client/world/game_config.h"
-#include "core/logger.h"
-#include "core/resource_manager.h"
+#include "support/bench_world.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -36,8 +31,6 @@ class Grid
 public:
     Grid()
     {
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir.path().string(), true);
         Bytes dat;
         dat.u32(0x00120034).u16(WallId).u16(1).u16(1).u16(1);
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(100));
@@ -45,13 +38,7 @@ public:
         plainEntry(dat, Bytes());
         plainEntry(dat, Bytes());
         plainEntry(dat, Bytes());
-        m_dir.write("things.dat", dat.data());
-        g_gameConfig.setLastSupportedVersion(1098);
-        g_game.setClientVersion(860);
-        if (!g_things.loadDat("/things"))
-            g_logger.fatal("path_finding_bench: the dat did not load");
-        g_map.init();
-        g_minimap.init();
+        startBenchWorld(m_dir, dat, "path_finding_bench");
     }
 
     // Bare ground, or ground with walls: every fourth column is a wall with two random gaps (fixed seed).
