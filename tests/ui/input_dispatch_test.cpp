@@ -345,3 +345,29 @@ TEST_F(InputDispatch, MovesAndPressesReachThePressedWidgetFirst)
     dispatch({release(Point(110, 20))});
     EXPECT_THAT(dispatch({move(Point(110, 20), Point(111, 20))}), ElementsAre("move other (111,20) (1,0)"));
 }
+
+// Without a window the pointer stays at (0, 0): the widgets sit on that corner.
+TEST_F(InputDispatch, AMoveHoversAtOnceWhileTreeChangesShareOneLaterUpdate)
+{
+    expectPasses({"corner", R"(
+      function hoverable(id)
+        local widget = box(id, root, 0, 0, 10, 10)
+        widget.onHoverChange = function(self, hovered) record('hover', self, hovered) end
+        return widget
+      end
+      corner = hoverable('corner')
+    )"});
+    // The move does not wait for the update the new widget queued, which then finds nothing to change.
+    EXPECT_THAT(dispatch({move(Point(1, 1), Point(0, 0))}), ElementsAre("hover corner true"));
+    EXPECT_TRUE(widget("corner")->isHovered());
+    poll();
+    EXPECT_THAT(calls(), ElementsAre("hover corner true"));
+
+    // Two widgets added under the pointer in one pass: one update, the top one hovered.
+    clearCalls();
+    expectPasses({"cover", "first = hoverable('first') second = hoverable('second')"});
+    EXPECT_THAT(calls(), IsEmpty());
+    poll();
+    EXPECT_THAT(calls(), ElementsAre("hover corner false", "hover second true"));
+    EXPECT_EQ(g_ui.getHoveredWidget(), widget("second"));
+}
