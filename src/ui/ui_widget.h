@@ -346,8 +346,9 @@ public:
     virtual void onFontChange(const std::string& font);
 
     // Input (widget_input): choose the receivers of an event; true when some widget consumed it. Keys go down
-    // the focus chain and climb back until consumed; the mouse walks collect the widgets under the pointer,
-    // topmost deepest first, into `widgets`.
+    // the focus chain and climb back until consumed. The mouse walks fill `widgets`: for presses, releases and
+    // wheel turns the topmost deepest widget first, then its ancestors; for moves every widget under the
+    // pointer, each after its descendants, bottom siblings first.
     bool propagateOnKeyText(std::string_view keyText);
     bool propagateOnKeyDown(uint8_t keyCode, int keyboardModifiers);
     bool propagateOnKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks);
