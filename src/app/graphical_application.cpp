@@ -54,6 +54,18 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
         else
             resize(size);
     });
+    // Input reaches the widgets on the logic thread with the rest of the scripts' work.
+    g_window.setOnInputEvent([this](const InputEvent& event) {
+        const auto dispatch = [this](const InputEvent& inputEvent) {
+            m_onInputEvent = true;
+            g_ui.inputEvent(inputEvent);
+            m_onInputEvent = false;
+        };
+        if (isRunning())
+            g_dispatcher.addEvent([dispatch, event] { dispatch(event); });
+        else
+            dispatch(event);
+    });
     // The close is always decided on the logic thread, where the scripts may veto it.
     g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
     g_ui.init();

@@ -44,6 +44,7 @@ void UIManager::terminate()
     clearStyles();
     m_hoveredWidgets.clear();
     m_pressedWidgets.clear();
+    m_hoveredText.clear();
 }
 
 void UIManager::resize(const Size& size)
@@ -70,6 +71,10 @@ void UIManager::updateHoveredWidget(bool now)
         if (old) {
             old->updateState(Fw::HoverState);
             old->onHoverChange(false);
+            if (old->hasEventListener(EVENT_TEXT_HOVER) && !m_hoveredText.empty()) {
+                old->onTextHoverChange(m_hoveredText, false);
+                m_hoveredText.clear();
+            }
         }
         if (hovered) {
             hovered->updateState(Fw::HoverState);
@@ -122,8 +127,10 @@ bool UIManager::updateDraggingWidget(const UIWidgetPtr& draggingWidget, const Po
 
 void UIManager::onWidgetPresenceChange(const UIWidgetPtr& widget)
 {
-    if (widget && widget->containsPoint(g_window.getMousePosition()))
+    if (widget && widget->containsPoint(g_window.getMousePosition())) {
         updateHoveredWidget(false);
+        updateHoveredText(false);
+    }
 }
 
 void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)

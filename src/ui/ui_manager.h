@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/platform/input_event.h"
 #include "app/platform/platform.h"
 #include "core/vtml_document.h"
 
@@ -49,6 +50,13 @@ public:
     // A widget was added, removed, shown or hidden: the hover follows when the pointer is inside it.
     void onWidgetPresenceChange(const UIWidgetPtr& widget);
 
+    // Input (ui_manager_input): one window event handed to the widgets it concerns; logic thread, between
+    // init and terminate.
+    void inputEvent(const InputEvent& event);
+    // Recomputes the text-event region under the pointer now, or once in a later deferred phase.
+    void updateHoveredText(bool now = false);
+    const std::string& getHoveredText() const { return m_hoveredText; }
+
     // Style registry and layout loading (ui_manager_styles). The loaders catch, log and return false or
     // null; the VTML forms throw.
     void clearStyles();
@@ -81,6 +89,11 @@ private:
     VTMLNodePtr importLayoutDocument(const VTMLDocumentPtr& document);
     UIWidgetPtr createWidgetAt(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth);
 
+    // Input
+    void onMousePressEvent(const InputEvent& event);
+    void onMouseReleaseEvent(const InputEvent& event);
+    void onMouseMoveEvent(const InputEvent& event);
+
     UIWidgetPtr m_rootWidget;
     UIWidgetPtr m_mouseReceiver;
     UIWidgetPtr m_keyboardReceiver;
@@ -90,6 +103,9 @@ private:
     std::deque<UIWidgetPtr> m_hoveredWidgets;
     std::deque<UIWidgetPtr> m_pressedWidgets;
     bool m_hoverUpdateScheduled{false};
+    // Input
+    bool m_hoverTextUpdateScheduled{false};
+    std::string m_hoveredText;
     bool m_drawDebugBoxes{false};
     std::deque<UIWidgetPtr> m_destroyedWidgets;
     // Every style under its name and its lower-case name.

@@ -345,6 +345,21 @@ public:
     virtual void onTextChange(const std::string& text, const std::string& oldText);
     virtual void onFontChange(const std::string& font);
 
+    // Input (widget_input): choose the receivers of an event; true when some widget consumed it. Keys go down
+    // the focus chain and climb back until consumed. The mouse walks fill `widgets`: for presses, releases and
+    // wheel turns the topmost deepest widget first, then its ancestors; for moves every widget under the
+    // pointer, each after its descendants, bottom siblings first.
+    bool propagateOnKeyText(std::string_view keyText);
+    bool propagateOnKeyDown(uint8_t keyCode, int keyboardModifiers);
+    bool propagateOnKeyPress(uint8_t keyCode, int keyboardModifiers, int autoRepeatTicks);
+    bool propagateOnKeyUp(uint8_t keyCode, int keyboardModifiers);
+    bool propagateOnMouseEvent(const Point& mousePos, std::deque<UIWidgetPtr>& widgets, bool mustContain);
+    bool propagateOnMouseMove(const Point& mousePos, const Point& mouseMoved, std::deque<UIWidgetPtr>& widgets);
+    // Makes every focusable widget from this one up to the root the focused child of its parent.
+    void focusParentChain(Fw::FocusReason reason);
+    // The text of the first text-event region containing the point; empty outside every region.
+    std::string getTextByPos(const Point& point) const;
+
     // Styles (widget_style). applyStyle applies a node's keys without making it the widget's style;
     // the setters make a style and re-select its "$" state styles, which updateStyle follows.
     void applyStyle(const VTMLNodePtr& styleNode);
