@@ -32,13 +32,25 @@ std::optional<ColoredRunMatch> findColoredRun(std::string_view text, size_t from
 
 std::optional<TextEventMatch> findTextEvent(std::string_view text, size_t from)
 {
+    // The closing marker and the line break found for one opening serve the following openings while they
+    // lie ahead of them, so each byte is looked at a bounded number of times.
+    size_t close = std::string_view::npos;
+    size_t lineBreak = std::string_view::npos;
+    bool closeKnown = false;
+    bool lineBreakKnown = false;
     size_t open = text.find(TextEventOpen, from);
     while (open != std::string_view::npos) {
         const size_t contentBegin = open + TextEventOpen.size();
-        const size_t close = text.find(TextEventClose, contentBegin);
+        if (!closeKnown || close < contentBegin) {
+            close = text.find(TextEventClose, contentBegin);
+            closeKnown = true;
+        }
         if (close == std::string_view::npos)
             return std::nullopt;
-        const size_t lineBreak = text.find_first_of("\n\r", contentBegin);
+        if (!lineBreakKnown || (lineBreak != std::string_view::npos && lineBreak < contentBegin)) {
+            lineBreak = text.find_first_of("\n\r", contentBegin);
+            lineBreakKnown = true;
+        }
         if (lineBreak == std::string_view::npos || lineBreak > close)
             return TextEventMatch{open, close + TextEventClose.size(), contentBegin,
                                   text.substr(contentBegin, close - contentBegin)};

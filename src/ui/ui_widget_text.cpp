@@ -210,10 +210,9 @@ void UIWidget::setFontScale(float scale)
 void UIWidget::setTTFFont(const std::string& file, int size, int strokeWidth, const Color& strokeColor)
 {
     const std::string name = composeTTFName(file, size, strokeWidth, strokeColor);
-    if (!g_fonts.fontExists(name) && g_fonts.loadTTF(file, size, strokeWidth, strokeColor).empty()) {
-        g_logger.error("Failed to load TTF font: {}", file);
+    // The font manager logs a file it cannot load, naming it as given.
+    if (!g_fonts.fontExists(name) && g_fonts.loadTTF(file, size, strokeWidth, strokeColor).empty())
         return;
-    }
     m_strokeWidth = strokeWidth;
     m_strokeColor = strokeColor;
     m_ttfFile = file;
