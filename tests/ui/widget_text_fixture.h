@@ -61,6 +61,12 @@ protected:
     }
 
     static DrawPool& pool() { return *g_drawPool.get(DrawPoolType::FOREGROUND); }
+    // Hands the recorded frame over and starts the next one with no objects.
+    static void newFrame()
+    {
+        pool().release();
+        pool().resetState();
+    }
 
     // A widget destroyed after the test.
     UIWidgetPtr makeWidget()
