@@ -112,3 +112,92 @@ TEST_F(WidgetTextTest, DrawingLeavesTheFitToTheLogicThread)
     g_dispatcher.poll();
     EXPECT_EQ(widget->getSize(), Size(22, GlyphHeight + 4));
 }
+
+namespace {
+
+// The pool's objects painted with the painter (alpha blending over opaque black), then the surface read.
+std::vector<uint8_t> paintObjects(const std::vector<DrawPool::DrawObject>& objects, const TexturePtr& texture)
+{
+    g_painter->setAlphaWriting(true);
+    g_painter->clear(Color(0, 0, 0, 255));
+    texture->create();
+    for (const auto& object : objects) {
+        g_painter->setTexture(object.state.texture ? texture : nullptr);
+        g_painter->setColor(object.state.color);
+        g_painter->drawCoords(*object.coords);
+    }
+    return readAllPixels(Size(800, 600));
+}
+
+struct Ink
+{
+    Rect box;           // all lit pixels
+    bool red{false};    // some pixel mostly red
+    bool blue{false};   // some pixel mostly blue
+    int redRight{-1};   // rightmost red pixel
+    int blueLeft{9999}; // leftmost blue pixel
+};
+
+Ink inkOf(const std::vector<uint8_t>& pixels)
+{
+    Ink ink;
+    int x1 = 9999, y1 = 9999, x2 = -1, y2 = -1;
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const uint8_t* p = &pixels[(static_cast<size_t>(y) * 800 + x) * 4];
+            if (p[0] < 64 && p[1] < 64 && p[2] < 64)
+                continue;
+            x1 = std::min(x1, x);
+            y1 = std::min(y1, y);
+            x2 = std::max(x2, x);
+            y2 = std::max(y2, y);
+            if (p[0] > 128 && p[1] < 64 && p[2] < 64) {
+                ink.red = true;
+                ink.redRight = std::max(ink.redRight, x);
+            }
+            if (p[2] > 128 && p[0] < 64 && p[1] < 64) {
+                ink.blue = true;
+                ink.blueLeft = std::min(ink.blueLeft, x);
+            }
+        }
+    }
+    ink.box = Rect(Point(x1, y1), Point(x2, y2));
+    return ink;
+}
+
+} // namespace
+
+TEST_F(WidgetTextTest, TrueTypeLabelInkStaysInsideItsRectangle)
+{
+    copyDejaVu("DejaVuSans.ttf", "fonts/DejaVuSans.ttf");
+    const UIWidgetPtr label = makeWidget();
+    label->setTTFFont("/fonts/DejaVuSans.ttf", 14, 0, Color::black);
+    label->setText("Morlixa label");
+    label->move(100, 50);
+    ASSERT_GT(label->getWidth(), 40);
+    label->drawText(label->getRect());
+
+    const Ink ink = inkOf(paintObjects(pool().getObjects(0), label->getFontPtr()->getTexture()));
+    ASSERT_TRUE(ink.box.isValid()) << "nothing was painted";
+    const Rect rect = label->getRect();
+    EXPECT_GE(ink.box.left(), rect.left());
+    EXPECT_GE(ink.box.top(), rect.top());
+    EXPECT_LE(ink.box.right(), rect.right());
+    EXPECT_LE(ink.box.bottom(), rect.bottom());
+    EXPECT_GT(ink.box.width(), rect.width() / 2) << "the text fills most of its fitted box";
+}
+
+TEST_F(WidgetTextTest, ColouredRunsPaintRedThenBlue)
+{
+    copyDejaVu("DejaVuSans.ttf", "fonts/DejaVuSans.ttf");
+    const UIWidgetPtr label = makeWidget();
+    label->setTTFFont("/fonts/DejaVuSans.ttf", 14, 0, Color::black);
+    label->setColoredText("{red, red} {blue, blue}");
+    label->move(100, 50);
+    label->drawText(label->getRect());
+
+    const Ink ink = inkOf(paintObjects(pool().getObjects(0), label->getFontPtr()->getTexture()));
+    EXPECT_TRUE(ink.red);
+    EXPECT_TRUE(ink.blue);
+    EXPECT_LT(ink.redRight, ink.blueLeft);
+}
