@@ -53,6 +53,8 @@ void registerNetworkClasses();
 void registerUI();
 // UIWidget, UILayout and UIAnchorLayout.
 void registerWidgetClasses();
+// ui_text_api.cpp: UIWidget's text functions.
+void registerWidgetTextFunctions();
 
 // services_api.cpp
 void registerCrypt();

@@ -7,6 +7,7 @@
 // each callback holds the widget, and a pending bit keeps a second one from being posted.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -16,11 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/color.h"
 #include "core/point.h"
 #include "core/rect.h"
 #include "core/size.h"
 #include "core/timer.h"
 #include "core/vtml_node.h"
+#include "graphics/bitmap_font.h"
+#include "graphics/font_manager.h"
 #include "lua/lua_object.h"
 #include "ui/css_length.h"
 #include "ui/ui_declarations.h"
@@ -370,6 +374,79 @@ public:
     VTMLNodePtr getStyle() const { return m_style; }
     VTMLNodePtr getStateStyle() const { return m_stateStyle; }
 
+    // Text (widget_text, widget_text_style, widget_rich_text, widget_text_draw). The text is laid out on every
+    // change (cut, wrapped, measured, auto-resized); drawing only rebuilds the glyph quads when the screen
+    // rectangle, the font's atlas region or the cache changed.
+    struct TextEvent
+    {
+        std::string text;   // the region's text as drawn
+        uint32_t start{0};  // byte range in the widget's text, end exclusive
+        uint32_t end{0};
+        bool noUnderline{false};
+    };
+    struct TextEventRect
+    {
+        Rect rect; // screen coordinates, edges inclusive
+        std::string text;
+    };
+
+    void setText(const std::string& text, bool dontFireEvent = false);
+    void clearText() { setText("", false); }
+    const std::string& getText() const { return m_text; }
+    const std::string& getDrawText() const { return m_drawText; }
+    void setTextAlign(Fw::AlignmentFlag align);
+    Fw::AlignmentFlag getTextAlign() const { return m_textAlign; }
+    void setTextOffset(const Point& offset);
+    Point getTextOffset() const { return m_textOffset; }
+    void setTextWrap(bool textWrap);
+    bool isTextWrap() const { return testFlag(PropTextWrap); }
+    void setTextAutoResize(bool textAutoResize);
+    void setTextHorizontalAutoResize(bool textAutoResize);
+    void setTextVerticalAutoResize(bool textAutoResize);
+    void setTextOnlyUpperCase(bool onlyUpperCase);
+    void setTextOverflowLength(uint16_t length);
+    void setTextOverflowCharacter(const std::string& character);
+    void setTextDrawOrder(uint8_t order) { m_textDrawOrder = std::min<uint8_t>(order, 4); }
+    uint8_t getTextDrawOrder() const { return m_textDrawOrder; }
+    void setFont(const std::string& fontName);
+    // The font's name; for a TrueType font the name it is registered under (file stem, size, stroke).
+    std::string getFont() const;
+    const BitmapFontPtr& getFontPtr() const { return m_font; }
+    void setFontScale(float scale);
+    float getFontScale() const { return m_fontScale; }
+    void setTTFFont(const std::string& file, int size, int strokeWidth, const Color& strokeColor);
+    void setStroke(int strokeWidth, const Color& strokeColor);
+    int getStrokeWidth() const { return m_strokeWidth; }
+    const Color& getStrokeColor() const { return m_strokeColor; }
+    Size getTextSize() const { return m_textSize; }
+    const TextWrapOptions& getTextWrapStyle() const { return m_textWrapStyle; }
+    void resizeToText();
+    // The text colour; coloured text keeps its marked runs when it changes.
+    void setColor(const Color& color);
+    const Color& getColor() const { return m_textColor; }
+    virtual void updateText();
+    virtual bool isTextEdit() const { return false; }
+    // Foreground UI pool preparation only: adds the text's quads; calls no Lua and changes no geometry.
+    void drawText(const Rect& screenCoords);
+
+    // Rich text (widget_rich_text): coloured runs and clickable regions.
+    void setColoredText(const std::string& coloredText, bool dontFireEvent = false);
+    // The text of the first region rectangle holding the point; empty when none does.
+    std::string getTextByPos(const Point& point) const;
+    // Records the piece's regions as text events at `base` and returns the piece without their markup.
+    std::string stripTextEvents(const std::string& piece, uint32_t base);
+    void extractTextEvents();
+    void updateTextGlyphRects();
+    void updateTextEventRects(const std::vector<Rect>& glyphRects);
+    static void addDottedUnderline(const Rect& rect, CoordsBuffer& coords);
+    const ColorRuns& getColorRuns() const { return m_colorRuns; }
+    const ColorRuns& getWrappedColorRuns() const { return m_wrappedColorRuns; }
+    const Color& getBaseColor() const { return m_baseColor; }
+    const std::vector<TextEvent>& getTextEvents() const { return m_textEvents; }
+    const std::vector<TextEventRect>& getTextEventRects() const { return m_textEventRects; }
+    const std::vector<Rect>& getGlyphScreenRects() const { return m_glyphScreenRects; }
+    const CoordsBufferPtr& getUnderlineCoords() const { return m_underlineCoords; }
+
     // Scratch mark of the statistics' widget report; no other code reads it.
     bool getStatsMark() const { return m_statsMark; }
     void setStatsMark(bool mark) { m_statsMark = mark; }
@@ -380,6 +457,8 @@ protected:
     // The keys of the base pass (widget_base_style, widget_css_style); throws VTMLException on a bad key.
     void parseBaseStyle(const VTMLNodePtr& styleNode);
     virtual void parseCustomStyle(const VTMLNodePtr& /*styleNode*/) {}
+    // Text: the text and font keys; throws VTMLException on a value that does not cast.
+    void parseTextStyle(const VTMLNodePtr& styleNode);
 
     // A query: calls the field without the field cache; true when its top result is true.
     template<typename... T>
@@ -450,6 +529,48 @@ private:
     VTMLNodePtr m_stateStyle;
 
     bool m_statsMark{false};
+
+    // Text
+    // The overflow cut, then the wrap, glyph positions and text size; auto-resize when asked.
+    std::string cutToOverflowLength() const;
+    void fitRectToText(float scale);
+    // Glyph rectangles for the current rectangle; `fromDraw` leaves any auto-fit to the logic thread.
+    void computeTextGlyphRects(bool fromDraw);
+    void postTextRelayout(bool glyphRectsOnly);
+    void invalidateTextCache() { m_textCachedScreenCoords = Rect(0, 0, -1, -1); }
+    void recolorTextRuns(const Color& newColor);
+
+    std::string m_text;
+    std::string m_drawText;
+    BitmapFontPtr m_font{g_fonts.getDefaultWidgetFont()};
+    float m_fontScale{1.0f};
+    Fw::AlignmentFlag m_textAlign{Fw::AlignCenter};
+    Point m_textOffset;
+    uint16_t m_textOverflowLength{0};
+    std::string m_textOverflowCharacter{"..."};
+    TextWrapOptions m_textWrapStyle;
+    Color m_textColor{Color::white};
+    uint8_t m_textDrawOrder{0};
+    std::vector<Point> m_glyphsPositions;
+    Size m_textSize{-1, -1};
+    int m_lastWrapWidth{-1};
+    Rect m_textCachedScreenCoords{0, 0, -1, -1};
+    const AtlasRegion* m_cachedFontAtlasRegion{nullptr};
+    CoordsBufferPtr m_textCoordsBuffer{std::make_shared<CoordsBuffer>()};
+    std::string m_ttfFile;
+    int m_ttfSize{0};
+    int m_strokeWidth{0};
+    Color m_strokeColor{Color::black};
+    uint8_t m_textRelayoutPosted{0}; // 1: glyph rectangles, 2: the whole layout
+
+    ColorRuns m_colorRuns;
+    ColorRuns m_wrappedColorRuns;
+    Color m_baseColor{Color::white};
+    ColorCoordsList m_colorCoordsBuffer;
+    std::vector<TextEvent> m_textEvents;
+    std::vector<Rect> m_glyphScreenRects;
+    std::vector<TextEventRect> m_textEventRects;
+    CoordsBufferPtr m_underlineCoords;
 };
 
 #include "lua/lua_interface.h"

@@ -22,6 +22,9 @@ void repaintInterface()
 
 void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
 {
+    if (isTextWrap() && (oldRect.width() != newRect.width() || oldRect.height() != newRect.height() ||
+                         m_lastWrapWidth != newRect.width()))
+        updateText();
     // Children the anchor layout does not place are kept inside this widget.
     const bool anchorLayout = m_layout && m_layout->isUIAnchorLayout();
     const auto children = getChildren();
@@ -124,7 +127,15 @@ bool UIWidget::onMouseWheel(const Point& mousePos, uint8_t direction)
     return callLuaQuery("onMouseWheel", mousePos, static_cast<int>(direction));
 }
 
-bool UIWidget::onClick(const Point& mousePos) { return callLuaQuery("onClick", mousePos); }
+bool UIWidget::onClick(const Point& mousePos)
+{
+    if (hasEventListener(EVENT_TEXT_CLICK)) {
+        const std::string text = getTextByPos(mousePos);
+        if (!text.empty())
+            callLuaField("onTextClick", text, mousePos);
+    }
+    return callLuaQuery("onClick", mousePos);
+}
 
 bool UIWidget::onDoubleClick(const Point& mousePos) { return callLuaQuery("onDoubleClick", mousePos); }
 
@@ -145,6 +156,8 @@ void UIWidget::setEventListener(uint8_t events)
     if (m_eventListeners & events)
         return;
     m_eventListeners |= events;
+    if ((events == EVENT_TEXT_CLICK || events == EVENT_TEXT_HOVER) && m_textEventRects.empty())
+        updateTextGlyphRects();
 }
 
 void UIWidget::removeEventListener(uint8_t events)

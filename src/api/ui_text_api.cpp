@@ -1,0 +1,44 @@
+// UIWidget's text functions: text, coloured text, alignment, wrapping, auto-resize, fonts, the text colour
+// and the text-event listeners, in the order of the widget API's appearance group.
+#include "api/framework_api_parts.h"
+#include "lua/lua_interface.h"
+#include "ui/ui_widget.h"
+
+namespace frameworkapi {
+
+void registerWidgetTextFunctions()
+{
+    using W = UIWidget;
+    g_lua.bindClassMemberFunction<W>("isTextWrap", &W::isTextWrap);
+    g_lua.bindClassMemberFunction<W>("setColor", &W::setColor);
+    g_lua.bindClassMemberFunction<W>("getColor", &W::getColor);
+    g_lua.bindClassMemberFunction<W>("resizeToText", &W::resizeToText);
+    g_lua.bindClassMemberFunction<W>("clearText", &W::clearText);
+    g_lua.bindClassMemberFunction<W>("setText", &W::setText);
+    g_lua.bindClassMemberFunction<W>("setColoredText", &W::setColoredText);
+    g_lua.bindClassMemberFunction<W>("setTextAlign", &W::setTextAlign);
+    g_lua.bindClassMemberFunction<W>("setTextOffset", &W::setTextOffset);
+    g_lua.bindClassMemberFunction<W>("setTextWrap", &W::setTextWrap);
+    g_lua.bindClassMemberFunction<W>("setTextAutoResize", &W::setTextAutoResize);
+    g_lua.bindClassMemberFunction<W>("setTextVerticalAutoResize", &W::setTextVerticalAutoResize);
+    g_lua.bindClassMemberFunction<W>("setTextHorizontalAutoResize", &W::setTextHorizontalAutoResize);
+    g_lua.bindClassMemberFunction<W>("setFont", &W::setFont);
+    g_lua.bindClassMemberFunction<W>("setFontScale", &W::setFontScale);
+    g_lua.bindClassMemberFunction<W>("setTTFFont", &W::setTTFFont);
+    g_lua.bindClassMemberFunction<W>("setStroke", &W::setStroke);
+    g_lua.bindClassMemberFunction<W>("getText", &W::getText);
+    g_lua.bindClassMemberFunction<W>("getDrawText", &W::getDrawText);
+    g_lua.bindClassMemberFunction<W>("getTextAlign", &W::getTextAlign);
+    g_lua.bindClassMemberFunction<W>("getTextOffset", &W::getTextOffset);
+    g_lua.bindClassMemberFunction<W>("getFont", &W::getFont);
+    g_lua.bindClassMemberFunction<W>("getTextSize", &W::getTextSize);
+    g_lua.bindClassMemberFunction<W>("setTextDrawOrder", &W::setTextDrawOrder);
+    g_lua.bindClassMemberFunction<W>("getTextByPos", &W::getTextByPos);
+    g_lua.bindClassMemberFunction<W>("setEventListener", &W::setEventListener);
+    g_lua.bindClassMemberFunction<W>("removeEventListener", &W::removeEventListener);
+    g_lua.bindClassMemberFunction<W>("hasEventListener", &W::hasEventListener);
+    g_lua.bindClassMemberFunction<W>("setTextOverflowLength", &W::setTextOverflowLength);
+    g_lua.bindClassMemberFunction<W>("setTextOverflowCharacter", &W::setTextOverflowCharacter);
+}
+
+} // namespace frameworkapi

@@ -1,0 +1,230 @@
+// A widget's text: the cut, the wrap, the measured size and the auto-resized box, fonts and TrueType strokes,
+// the text style keys and the script functions.
+#include <filesystem>
+
+#include "ui/widget_text_fixture.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
+
+} // namespace
+
+TEST_F(WidgetTextTest, OverflowCutKeepsWholeCharacters)
+{
+    struct Case
+    {
+        std::string text;
+        uint16_t length;
+        std::string drawn;
+    };
+    const std::vector<Case> cases = {
+        {"abcdefgh", 5, "ab..."},
+        {"abcde", 5, "abcde"},
+        // The marker is longer than the limit: the whole text stays and the marker follows.
+        {"abcdefgh", 2, "abcdefgh..."},
+        {"abcdefgh", 0, "abcdefgh"},
+        // A cut at byte 5 would split the two bytes of "é" (4 and 5): it backs off to 4.
+        {"abcd\xC3\xA9"
+         "fgh",
+         8, "abcd..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " / " + std::to_string(c.length));
+        const UIWidgetPtr widget = makeWidget();
+        widget->setTextOverflowLength(c.length);
+        widget->setText(c.text);
+        EXPECT_EQ(widget->getDrawText(), c.drawn);
+        EXPECT_EQ(widget->getText(), c.text);
+    }
+}
+
+TEST_F(WidgetTextTest, AutoResizeFitsTheTextWithFontScale)
+{
+    // An invalid rectangle takes the text's size.
+    const UIWidgetPtr plain = makeWidget();
+    plain->setText("abc");
+    EXPECT_EQ(plain->getTextSize(), Size(18, GlyphHeight));
+    EXPECT_EQ(plain->getSize(), Size(18, GlyphHeight));
+
+    // Scale 2 doubles padding, offset and text.
+    const UIWidgetPtr doubled = makeWidget();
+    doubled->setRect(Rect(5, 7, 10, 10));
+    doubled->setPadding(2);
+    doubled->setTextOffset(Point(1, 1));
+    doubled->setFontScale(2.0f);
+    doubled->setTextAutoResize(true);
+    doubled->setText("abc");
+    EXPECT_EQ(doubled->getRect(), Rect(5, 7, (2 + 2 + 1 + 18) * 2, (2 + 2 + 1 + 16) * 2));
+
+    // A scale below 1 never shrinks the box.
+    const UIWidgetPtr halved = makeWidget();
+    halved->setFontScale(0.5f);
+    halved->setTextAutoResize(true);
+    halved->setText("abc");
+    EXPECT_EQ(halved->getSize(), Size(18, GlyphHeight));
+
+    // resizeToText applies the same rule on request.
+    halved->setRect(Rect(0, 0, 1, 1));
+    halved->setTextAutoResize(false);
+    halved->setFontScale(3.0f);
+    halved->resizeToText();
+    EXPECT_EQ(halved->getSize(), Size(54, 48));
+}
+
+TEST_F(WidgetTextTest, WrappingFollowsTheWidth)
+{
+    // Still no rectangle: nothing is wrapped and the widget takes the text's size.
+    const UIWidgetPtr loose = makeWidget();
+    loose->setTextWrap(true);
+    loose->setText("aaa bbb");
+    EXPECT_EQ(loose->getDrawText(), "aaa bbb");
+    EXPECT_EQ(loose->getSize(), Size(42, GlyphHeight));
+
+    // Auto-resize on a wrapping widget keeps the width and fits the height.
+    const UIWidgetPtr wrapped = makeWidget();
+    wrapped->setRect(Rect(0, 0, 30, 10));
+    wrapped->setTextWrap(true);
+    wrapped->setTextAutoResize(true);
+    wrapped->setText("aaa bbb");
+    EXPECT_THAT(wrapped->getDrawText(), HasSubstr("\n"));
+    EXPECT_EQ(wrapped->getSize(), Size(30, 2 * GlyphHeight));
+
+    // A wider rectangle lays it out again once the geometry event runs.
+    wrapped->setRect(Rect(0, 0, 60, 32));
+    g_dispatcher.poll();
+    EXPECT_EQ(wrapped->getDrawText(), "aaa bbb");
+    EXPECT_EQ(wrapped->getSize(), Size(60, GlyphHeight));
+}
+
+TEST_F(WidgetTextTest, TextChangesReachScripts)
+{
+    runLua(R"lua(
+      t = w('t')
+      t.onTextChange = function(self, new, old) record('change', new, old) end
+      t:setText('a')
+      t:setText('a')
+      t:setText('b', true)
+      t:clearText()
+      t:setColoredText('{a, red}')
+      -- The same text again still counts: it drops the colours.
+      t:setText('a')
+      eq(#t:getText(), 1)
+      t:setTextDrawOrder(9)
+    )lua");
+    EXPECT_THAT(calls(), ElementsAre("change a ", "change  b", "change a ", "change a a"));
+    const auto widget = evalLua<UIWidgetPtr>("t");
+    EXPECT_TRUE(widget->getColorRuns().empty());
+    EXPECT_EQ(widget->getTextDrawOrder(), 4);
+}
+
+TEST_F(WidgetTextTest, ScriptFunctionsReadAndSetTheText)
+{
+    runLua(R"lua(
+      local t = w('t')
+      t:setText('abc')
+      eq(t:getTextSize(), {width = 18, height = 16})
+      eq(t:getFont(), 'fixed')
+      eq(t:getTextAlign(), 48)
+      t:setTextAlign(5)
+      eq(t:getTextAlign(), 5)
+      t:setTextOffset({x = 2, y = 3})
+      eq(t:getTextOffset(), {x = 2, y = 3})
+      eq(t:isTextWrap(), false)
+      t:setTextWrap(true)
+      eq(t:isTextWrap(), true)
+      t:setTextOverflowLength(2)
+      t:setTextOverflowCharacter('~')
+      eq(t:getDrawText(), 'a~')
+      eq(t:getTextByPos({x = 1, y = 1}), '')
+      t:setColor('red')
+      eq(t:getColor(), {r = 255, g = 0, b = 0, a = 255})
+    )lua");
+}
+
+TEST_F(WidgetTextTest, StyleKeysSetTheText)
+{
+    const UIWidgetPtr widget = makeWidget();
+    widget->applyStyle(styleOf({{"text", "abc"},
+                                {"text-only-upper-case", "true"},
+                                {"text-align", "Bottom Right"},
+                                {"text-offset", "1 2"},
+                                {"font-size", "14px"},
+                                {"word-break", "break-all"},
+                                {"overflow-wrap", "anywhere"},
+                                {"hyphens", "none"},
+                                {"text-overflow-length", "9"}}));
+    EXPECT_EQ(widget->getText(), "ABC");
+    EXPECT_EQ(widget->getTextAlign(), Fw::AlignBottomRight);
+    EXPECT_EQ(widget->getTextOffset(), Point(1, 2));
+    EXPECT_FLOAT_EQ(widget->getFontScale(), 1.4f);
+    EXPECT_EQ(widget->getTextWrapStyle().wordBreak, 1);
+    EXPECT_EQ(widget->getTextWrapStyle().overflowWrap, 2);
+    EXPECT_EQ(widget->getTextWrapStyle().hyphens, 0);
+
+    // "font-size" without a positive number changes nothing.
+    widget->applyStyle(styleOf({{"font-size", "0"}}));
+    EXPECT_FLOAT_EQ(widget->getFontScale(), 1.4f);
+
+    // A value that does not cast stops the style; keys before it stay applied.
+    const LogMark mark;
+    widget->applyStyle(styleOf({{"text", "kept"}, {"text-wrap", "yes"}, {"text-align", "left"}}));
+    EXPECT_EQ(widget->getText(), "KEPT");
+    EXPECT_EQ(widget->getTextAlign(), Fw::AlignBottomRight);
+    EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre(HasSubstr("failed to cast node value 'yes'")));
+}
+
+TEST_F(WidgetTextTest, TrueTypeFontsAreSharedByName)
+{
+    copyDejaVu("DejaVuSans.ttf", "fonts/DejaVuSans.ttf");
+    runLua(R"lua(
+      t = w('t')
+      t.onFontChange = function(self, font) record('font', font) end
+      t:setTTFFont('/fonts/DejaVuSans.ttf', 14, 2, 'red')
+    )lua");
+    const auto first = evalLua<UIWidgetPtr>("t");
+    EXPECT_EQ(first->getFont(), "DejaVuSans_14_s2_ff0000ff");
+    EXPECT_THAT(calls(), ElementsAre("font /fonts/DejaVuSans.ttf"));
+
+    // A second widget asking for the same font loads nothing: the file can be gone.
+    std::filesystem::remove(dir() / "fonts/DejaVuSans.ttf");
+    const LogMark mark;
+    const UIWidgetPtr second = makeWidget();
+    second->setTTFFont("/fonts/DejaVuSans.ttf", 14, 2, Color::red);
+    EXPECT_EQ(second->getFontPtr(), first->getFontPtr());
+    EXPECT_THAT(mark.texts(Fw::LogError), testing::IsEmpty());
+
+    // A file that cannot be loaded leaves the font as it was.
+    second->setTTFFont("/fonts/DejaVuSans.ttf", 15, 0, Color::black);
+    EXPECT_EQ(second->getFont(), "DejaVuSans_14_s2_ff0000ff");
+    EXPECT_THAT(mark.texts(Fw::LogError), testing::Contains("Failed to load TTF font: /fonts/DejaVuSans.ttf"));
+}
+
+TEST_F(WidgetTextTest, StrokeReappliesTheTrueTypeFontOrIsRecorded)
+{
+    copyDejaVu("DejaVuSans.ttf", "fonts/DejaVuSans.ttf");
+    const UIWidgetPtr ttf = makeWidget();
+    ttf->setTTFFont("/fonts/DejaVuSans.ttf", 12, 0, Color::black);
+    EXPECT_EQ(ttf->getFont(), "DejaVuSans_12");
+    ttf->setStroke(1, Color::blue);
+    EXPECT_EQ(ttf->getFont(), "DejaVuSans_12_s1_0000ffff");
+
+    // A bitmap font whose name holds no size: the stroke is only recorded.
+    const UIWidgetPtr bitmap = makeWidget();
+    bitmap->setStroke(3, Color::red);
+    EXPECT_EQ(bitmap->getFont(), "fixed");
+    EXPECT_EQ(bitmap->getStrokeWidth(), 3);
+    EXPECT_EQ(bitmap->getStrokeColor(), Color::red);
+
+    // Without any font, too.
+    g_fonts.setDefaultWidgetFont(nullptr);
+    g_fonts.clearFonts();
+    const UIWidgetPtr bare = makeWidget();
+    bare->setStroke(2, Color::green);
+    bare->setText("no font");
+    EXPECT_EQ(bare->getStrokeWidth(), 2);
+    EXPECT_EQ(bare->getDrawText(), "no font");
+}
