@@ -361,8 +361,6 @@ public:
     bool propagateOnMouseMove(const Point& mousePos, const Point& mouseMoved, std::deque<UIWidgetPtr>& widgets);
     // Makes every focusable widget from this one up to the root the focused child of its parent.
     void focusParentChain(Fw::FocusReason reason);
-    // The text of the first text-event region containing the point; empty outside every region.
-    std::string getTextByPos(const Point& point) const;
 
     // Styles (widget_style). applyStyle applies a node's keys without making it the widget's style;
     // the setters make a style and re-select its "$" state styles, which updateStyle follows.
