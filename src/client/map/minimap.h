@@ -12,12 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include <string>
+
 #include <absl/container/flat_hash_map.h>
 
 #include "client/world/position.h"
+#include "core/color.h"
+#include "core/rect.h"
 
 class Tile;
 using TilePtr = std::shared_ptr<Tile>;
+class Image;
+using ImagePtr = std::shared_ptr<Image>;
+class Texture;
+using TexturePtr = std::shared_ptr<Texture>;
 
 enum MinimapTileFlags : uint8_t
 {
@@ -51,6 +59,19 @@ public:
     bool hasMapData() const { return m_hasMapData; }
     void setHasMapData(bool has) { m_hasMapData = has; }
 
+    // Rebuilds the image and texture when the colours changed; the texture is dropped while no tile has a
+    // colour. On the thread that prepares the widget's draw.
+    void update();
+    const ImagePtr& getImage() const { return m_image; }
+    const TexturePtr& getTexture() const { return m_texture; }
+    // The tiles' bytes in tile order, as the minimap file stores them.
+    uint8_t* tileBytes() { return reinterpret_cast<uint8_t*>(m_tiles.data()); }
+    const uint8_t* tileBytes() const { return reinterpret_cast<const uint8_t*>(m_tiles.data()); }
+    static constexpr size_t TileBytes = Size * Size * sizeof(MinimapTile);
+
+    // The pixel of a colour index: the 6 x 6 x 6 cube for 1..215, opaque black for 255, transparent else.
+    static Color colorOf(uint8_t index);
+
 private:
     static size_t index(const Position& position)
     {
@@ -60,7 +81,11 @@ private:
     std::array<MinimapTile, Size * Size> m_tiles{};
     std::atomic<bool> m_needsRedraw{true};
     std::atomic<bool> m_hasMapData{false};
+    ImagePtr m_image;
+    TexturePtr m_texture;
 };
+
+static_assert(sizeof(MinimapTile) == 3, "the minimap file stores tiles as three bytes");
 
 using MinimapBlockPtr = std::shared_ptr<MinimapBlock>;
 
@@ -81,6 +106,20 @@ public:
     bool hasBlock(const Position& position);
     // Made when missing; null for a floor above max-z.
     MinimapBlockPtr getBlock(const Position& position);
+
+    // Draws the blocks around the camera into the current draw pool, clipped to rect (inclusive corners)
+    // after filling it with the colour; scale is in pixels per tile. On the thread that prepares the UI.
+    void draw(const Rect& rect, const Position& camera, float scale, const Color& color);
+
+    // Colours tiles without map data from an image whose top-left pixel lies at topLeft. Logged, false,
+    // when the image cannot be loaded.
+    bool loadImage(const std::string& fileName, const Position& topLeft, float colorFactor);
+    // Kept for scripts; writes nothing.
+    void saveImage(const std::string& fileName, const Rect& rect);
+    // The minimap file: blocks with map data, floor by floor. Failures are logged; loading keeps the
+    // blocks read before a failure.
+    bool loadVtmm(const std::string& fileName);
+    void saveVtmm(const std::string& fileName);
 
 private:
     using Floor = absl::flat_hash_map<uint32_t, MinimapBlockPtr>;
