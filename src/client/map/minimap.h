@@ -129,6 +129,8 @@ private:
         return static_cast<uint32_t>(position.y / MinimapBlock::Size) * 1024 +
             static_cast<uint32_t>(position.x / MinimapBlock::Size);
     }
+    // The minimap file's block records, floor by floor, and its end record.
+    std::vector<uint8_t> blockRecords();
     // Null when missing or the floor is out of range; callers hold the lock.
     MinimapBlockPtr findBlock(const Position& position) const;
     bool isValidFloor(const Position& position) const { return position.z < m_floors.size(); }

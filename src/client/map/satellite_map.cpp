@@ -1,5 +1,6 @@
 #include "client/map/satellite_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -141,7 +142,8 @@ bool SatelliteMap::hasChunksForFloor(int z) const { return hasFloor(m_satellite.
 
 bool SatelliteMap::hasChunksForView(int z) const
 {
-    for (int floor = z; floor <= LowestSurfaceFloor; ++floor) {
+    // No floor lies below 0: a script's far-negative number must not walk billions of them.
+    for (int floor = std::max(z, 0); floor <= LowestSurfaceFloor; ++floor) {
         if (hasChunksForFloor(floor))
             return true;
     }

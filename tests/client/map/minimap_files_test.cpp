@@ -83,6 +83,7 @@ protected:
     {
         Position position;
         std::string tiles;
+        std::string compressed;
     };
     static std::vector<Record> records(const std::string& file, size_t start)
     {
@@ -94,7 +95,7 @@ protected:
         while (at + 5 <= file.size() && file.compare(at, 5, EndRecord) != 0) {
             const Position position(u16(at), u16(at + 2), static_cast<uint8_t>(file[at + 4]));
             const uint16_t length = u16(at + 5);
-            found.push_back({position, inflate(file.substr(at + 7, length))});
+            found.push_back({position, inflate(file.substr(at + 7, length)), file.substr(at + 7, length)});
             at += 7 + length;
         }
         EXPECT_EQ(file.substr(at), EndRecord) << "the end record closes the file";
@@ -131,9 +132,10 @@ TEST_F(MinimapFileTest, TheFileHoldsTheHeaderEveryBlockWithMapDataAndTheEndRecor
     EXPECT_EQ(found[0].position, Position(65472, 65472, 0));
     EXPECT_EQ(found[1].position, Position(640, 960, 6));
     EXPECT_EQ(found[2].position, Position(64, 64, 7));
-    for (const auto& [position, tiles] : found) {
+    for (const auto& [position, tiles, compressed] : found) {
         ASSERT_EQ(tiles.size(), BlockBytes) << where(position);
         EXPECT_EQ(tiles, blockBytes(g_minimap.getBlock(position))) << where(position);
+        EXPECT_EQ(compressed, deflate(tiles, 3)) << where(position) << ": zlib at level 3";
     }
     EXPECT_THAT(logged(Fw::LogError), IsEmpty());
 }

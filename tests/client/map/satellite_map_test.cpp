@@ -49,14 +49,14 @@ TEST_F(SatelliteMapTest, ChunkFilesAreKnownByTheirNames)
         {"satellite-16-10-20-7-a.bmp.lzma", true, true, {16, 10, 20, 7}},
         {"minimap-32-0-0-7.bmp.lzma", true, false, {32, 0, 0, 7}},
         {"satellite-64--5-3-0.bmp.lzma.old", true, true, {64, -5, 3, 0}}, // ".bmp.lzma" anywhere
-        {"satellite-48-0-0-7-a.bmp.lzma", false},                         // level
-        {"satellite-16-0-0-16-a.bmp.lzma", false},                        // floor
-        {"satellite-16-0-0--1-a.bmp.lzma", false},                        // floor, as unsigned
-        {"other-16-0-0-7-a.bmp.lzma", false},                             // kind
-        {"Satellite-16-0-0-7-a.bmp.lzma", false},                         // kind, lower case only
-        {"satellite-16-1-2.bmp.lzma", false},                             // four fields
-        {"satellite-16-1-2-3.bmp", false},
-        {"a.bmp.lzm", false},
+        {"satellite-48-0-0-7-a.bmp.lzma", false, false, {}}, // level
+        {"satellite-16-0-0-16-a.bmp.lzma", false, false, {}}, // floor
+        {"satellite-16-0-0--1-a.bmp.lzma", false, false, {}}, // floor, as unsigned
+        {"other-16-0-0-7-a.bmp.lzma", false, false, {}}, // kind
+        {"Satellite-16-0-0-7-a.bmp.lzma", false, false, {}}, // kind, lower case only
+        {"satellite-16-1-2.bmp.lzma", false, false, {}}, // four fields
+        {"satellite-16-1-2-3.bmp", false, false, {}},
+        {"a.bmp.lzm", false, false, {}},
     };
     for (const auto& c : cases)
         touch(std::string("chunks/") + c.name);
@@ -84,6 +84,7 @@ TEST_F(SatelliteMapTest, ChunkFilesAreKnownByTheirNames)
     EXPECT_TRUE(g_satelliteMap.hasChunksForView(6)) << "floor 7 shows through";
     EXPECT_TRUE(g_satelliteMap.hasChunksForView(7));
     EXPECT_FALSE(g_satelliteMap.hasChunksForView(8));
+    EXPECT_TRUE(g_satelliteMap.hasChunksForView(INT_MIN)) << "at once";
 }
 
 TEST_F(SatelliteMapTest, FloorsAreAddedFromOneScanOfTheDirectory)
