@@ -1,6 +1,8 @@
 // The minimap's data (`g_minimap`): for every position whose tile the client has held, a colour index,
 // two walkability bits and a rough ground speed, kept in 64 x 64 blocks per floor. The map updates it as
-// items change; path searches read it for positions the map no longer holds. The floor tables are guarded
+// items change; path searches read it for positions the map no longer holds. Scripts save and load it as a
+// VTMM file and colour unseen tiles from images; the minimap widget draws its blocks as textures. The
+// logic thread owns files and updates; draws run while it waits for them. The floor tables are guarded
 // by a spin lock so that path searches on pool threads may copy records while the logic thread writes;
 // records are stored under it as well, so a copy sees the whole record from before or after an update.
 #pragma once
