@@ -12,7 +12,7 @@ void Client::registerLuaFunctions()
     // setDrawViewportEdge, isDrawingViewportEdge
     registerMap();
     registerMinimap();
-    // g_satelliteMap
+    registerSatelliteMap();
     registerGame();
     registerGameConfig();
     registerClientObject();

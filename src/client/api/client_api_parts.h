@@ -24,6 +24,7 @@ void registerClientObject();
 // map_api.cpp
 void registerMap();
 void registerMinimap();
+void registerSatelliteMap();
 void registerStaticTextClass();
 void registerAnimatedTextClass();
 

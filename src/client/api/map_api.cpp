@@ -1,4 +1,4 @@
-// g_map, g_minimap and the classes StaticText and AnimatedText.
+// g_map, g_minimap, g_satelliteMap and the classes StaticText and AnimatedText.
 #include <memory>
 
 #include "client/api/client_api_parts.h"
@@ -7,6 +7,7 @@
 #include "client/map/item.h"
 #include "client/map/map.h"
 #include "client/map/minimap.h"
+#include "client/map/satellite_map.h"
 #include "client/map/tile.h"
 #include "lua/lua_interface.h"
 
@@ -53,9 +54,26 @@ void registerMap()
 
 void registerMinimap()
 {
-    // The image and file functions come with the minimap's drawing and files.
     g_lua.registerSingletonClass("g_minimap");
     g_lua.bindSingletonFunction("g_minimap", "clean", &Minimap::clean, &g_minimap);
+    g_lua.bindSingletonFunction("g_minimap", "loadImage", &Minimap::loadImage, &g_minimap);
+    g_lua.bindSingletonFunction("g_minimap", "saveImage", &Minimap::saveImage, &g_minimap);
+    g_lua.bindSingletonFunction("g_minimap", "loadVtmm", &Minimap::loadVtmm, &g_minimap);
+    g_lua.bindSingletonFunction("g_minimap", "saveVtmm", &Minimap::saveVtmm, &g_minimap);
+}
+
+void registerSatelliteMap()
+{
+    g_lua.registerSingletonClass("g_satelliteMap");
+    g_lua.bindSingletonFunction("g_satelliteMap", "loadDirectory", &SatelliteMap::loadDirectory, &g_satelliteMap);
+    g_lua.bindSingletonFunction("g_satelliteMap", "loadFloors", &SatelliteMap::loadFloors, &g_satelliteMap);
+    g_lua.bindSingletonFunction("g_satelliteMap", "clear", &SatelliteMap::clear, &g_satelliteMap);
+    g_lua.bindSingletonFunction("g_satelliteMap", "hasChunksForFloor", &SatelliteMap::hasChunksForFloor,
+                                &g_satelliteMap);
+    g_lua.bindSingletonFunction("g_satelliteMap", "hasChunksForView", &SatelliteMap::hasChunksForView,
+                                &g_satelliteMap);
+    g_lua.bindSingletonFunction("g_satelliteMap", "hasMinimapChunksForFloor",
+                                &SatelliteMap::hasMinimapChunksForFloor, &g_satelliteMap);
 }
 
 void registerStaticTextClass()

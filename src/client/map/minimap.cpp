@@ -5,6 +5,8 @@
 
 #include "client/map/tile.h"
 #include "client/world/game_config.h"
+#include "graphics/image.h"
+#include "graphics/texture.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -25,6 +27,41 @@ void cpuPause()
 }
 
 } // namespace
+
+Color MinimapBlock::colorOf(uint8_t index)
+{
+    if (index == 255)
+        return Color(0, 0, 0, 255);
+    if (index == 0 || index > 215)
+        return Color(0, 0, 0, 0);
+    return Color(static_cast<uint8_t>(index / 36 % 6 * 51), static_cast<uint8_t>(index / 6 % 6 * 51),
+                 static_cast<uint8_t>(index % 6 * 51), 255);
+}
+
+void MinimapBlock::update()
+{
+    if (!m_needsRedraw)
+        return;
+    auto image = std::make_shared<Image>(::Size(Size, Size), 4);
+    uint8_t* pixel = image->getPixelData();
+    bool anyColor = false;
+    for (const MinimapTile& tile : m_tiles) {
+        const Color color = colorOf(tile.color);
+        pixel[0] = static_cast<uint8_t>(color.r());
+        pixel[1] = static_cast<uint8_t>(color.g());
+        pixel[2] = static_cast<uint8_t>(color.b());
+        pixel[3] = static_cast<uint8_t>(color.a());
+        pixel += 4;
+        anyColor |= tile.color != 255;
+    }
+    m_image = image;
+    // The upload shrinks its image into the mip chain, so the texture gets its own copy.
+    if (anyColor)
+        m_texture = std::make_shared<Texture>(std::make_shared<Image>(*m_image), true);
+    else
+        m_texture.reset();
+    m_needsRedraw = false;
+}
 
 void Minimap::SpinLock::lock()
 {

@@ -1,6 +1,8 @@
 // The minimap's data (`g_minimap`): for every position whose tile the client has held, a colour index,
 // two walkability bits and a rough ground speed, kept in 64 x 64 blocks per floor. The map updates it as
-// items change; path searches read it for positions the map no longer holds. The floor tables are guarded
+// items change; path searches read it for positions the map no longer holds. Scripts save and load it as a
+// VTMM file and colour unseen tiles from images; the minimap widget draws its blocks as textures. The
+// logic thread owns files and updates; draws run while it waits for them. The floor tables are guarded
 // by a spin lock so that path searches on pool threads may copy records while the logic thread writes;
 // records are stored under it as well, so a copy sees the whole record from before or after an update.
 #pragma once
@@ -12,12 +14,20 @@
 #include <utility>
 #include <vector>
 
+#include <string>
+
 #include <absl/container/flat_hash_map.h>
 
 #include "client/world/position.h"
+#include "core/color.h"
+#include "core/rect.h"
 
 class Tile;
 using TilePtr = std::shared_ptr<Tile>;
+class Image;
+using ImagePtr = std::shared_ptr<Image>;
+class Texture;
+using TexturePtr = std::shared_ptr<Texture>;
 
 enum MinimapTileFlags : uint8_t
 {
@@ -51,6 +61,19 @@ public:
     bool hasMapData() const { return m_hasMapData; }
     void setHasMapData(bool has) { m_hasMapData = has; }
 
+    // Rebuilds the image and texture when the colours changed; the texture is dropped while no tile has a
+    // colour. On the thread that prepares the widget's draw.
+    void update();
+    const ImagePtr& getImage() const { return m_image; }
+    const TexturePtr& getTexture() const { return m_texture; }
+    // The tiles' bytes in tile order, as the minimap file stores them.
+    uint8_t* tileBytes() { return reinterpret_cast<uint8_t*>(m_tiles.data()); }
+    const uint8_t* tileBytes() const { return reinterpret_cast<const uint8_t*>(m_tiles.data()); }
+    static constexpr size_t TileBytes = Size * Size * sizeof(MinimapTile);
+
+    // The pixel of a colour index: the 6 x 6 x 6 cube for 1..215, opaque black for 255, transparent else.
+    static Color colorOf(uint8_t index);
+
 private:
     static size_t index(const Position& position)
     {
@@ -60,7 +83,11 @@ private:
     std::array<MinimapTile, Size * Size> m_tiles{};
     std::atomic<bool> m_needsRedraw{true};
     std::atomic<bool> m_hasMapData{false};
+    ImagePtr m_image;
+    TexturePtr m_texture;
 };
+
+static_assert(sizeof(MinimapTile) == 3, "the minimap file stores tiles as three bytes");
 
 using MinimapBlockPtr = std::shared_ptr<MinimapBlock>;
 
@@ -82,6 +109,20 @@ public:
     // Made when missing; null for a floor above max-z.
     MinimapBlockPtr getBlock(const Position& position);
 
+    // Draws the blocks around the camera into the current draw pool, clipped to rect (inclusive corners)
+    // after filling it with the colour; scale is in pixels per tile. On the thread that prepares the UI.
+    void draw(const Rect& rect, const Position& camera, float scale, const Color& color);
+
+    // Colours tiles without map data from an image whose top-left pixel lies at topLeft. Logged, false,
+    // when the image cannot be loaded.
+    bool loadImage(const std::string& fileName, const Position& topLeft, float colorFactor);
+    // Kept for scripts; writes nothing.
+    void saveImage(const std::string& fileName, const Rect& rect);
+    // The minimap file: blocks with map data, floor by floor. Failures are logged; loading keeps the
+    // blocks read before a failure.
+    bool loadVtmm(const std::string& fileName);
+    void saveVtmm(const std::string& fileName);
+
 private:
     using Floor = absl::flat_hash_map<uint32_t, MinimapBlockPtr>;
 
@@ -90,6 +131,8 @@ private:
         return static_cast<uint32_t>(position.y / MinimapBlock::Size) * 1024 +
             static_cast<uint32_t>(position.x / MinimapBlock::Size);
     }
+    // The minimap file's block records, floor by floor, and its end record.
+    std::vector<uint8_t> blockRecords();
     // Null when missing or the floor is out of range; callers hold the lock.
     MinimapBlockPtr findBlock(const Position& position) const;
     bool isValidFloor(const Position& position) const { return position.z < m_floors.size(); }
