@@ -247,7 +247,9 @@ TEST_F(LoginSessionTest, WrongFirstMessageSizeEndsTheSessionAsAProtocolError)
     g_lua.loadBuffer("g_game.onConnectionError = function(text, code) connectionError = text .. ' ' .. code end",
                      "=errors");
     g_lua.safeCall(0, 0);
-    login("1");
+    // Errors reach the scripts for the game's own session.
+    g_game.loginWorld("1", "pw", "", "127.0.0.1", m_server.port(), "Knight", "", "", "");
+    ASSERT_TRUE(m_server.accept());
     receiveFrame(false);
     m_server.send(reference::frame(std::string("\x09\x00\x43\x01\x00\x05\x01", 7), reference::Mode{}));
     ASSERT_TRUE(pumpUntil([] {
@@ -255,7 +257,7 @@ TEST_F(LoginSessionTest, WrongFirstMessageSizeEndsTheSessionAsAProtocolError)
         return luavalue_pop<std::string>() == "Protocol error 71";
     }));
     EXPECT_FALSE(g_game.getFeature(5));
-    EXPECT_FALSE(m_protocol->isConnected());
+    EXPECT_EQ(g_game.getProtocolGame(), nullptr);
     EXPECT_THAT(m_logMark.texts(), testing::Contains(testing::HasSubstr("invalid message size")));
 }
 
