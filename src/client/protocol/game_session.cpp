@@ -221,6 +221,18 @@ int Game::getRecivedPacketsSize() const
     return m_protocolGame ? static_cast<int>(m_protocolGame->getBytesReceived()) : 0;
 }
 
+void Game::processConnectionError(const std::error_code& error)
+{
+    if (!m_protocolGame)
+        return;
+    // The asynchronous I/O library's end of stream (its miscellaneous category, value 2): the server closed
+    // the session or a replay ended, which is no error to report.
+    const bool endOfStream = std::string_view(error.category().name()) == "asio.misc" && error.value() == 2;
+    if (!endOfStream)
+        tellScripts("onConnectionError", error.message(), error.value());
+    processDisconnect();
+}
+
 void Game::processDisconnect()
 {
     if (m_online) {

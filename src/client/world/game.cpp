@@ -114,18 +114,6 @@ void Game::processLoginAdvice(const std::string& message) { tellScripts("onLogin
 
 void Game::processLoginWait(const std::string& message, int seconds) { tellScripts("onLoginWait", message, seconds); }
 
-void Game::processConnectionError(const std::error_code& error)
-{
-    if (!m_protocolGame)
-        return;
-    // The asynchronous I/O library's end of stream (its miscellaneous category, value 2): the server closed
-    // the session or a replay ended, which is no error to report.
-    const bool endOfStream = std::string_view(error.category().name()) == "asio.misc" && error.value() == 2;
-    if (!endOfStream)
-        tellScripts("onConnectionError", error.message(), error.value());
-    processDisconnect();
-}
-
 bool Game::isLogging() const { return m_protocolGame && !m_online; }
 
 void Game::processLogin() { tellScripts("onLogin"); }
