@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <system_error>
-
 #include <vector>
 
 #include "client/world/game_enums.h"

@@ -52,7 +52,8 @@ protected:
             end
             g_game = {}
             for _, name in ipairs({'onLogin', 'onStoreInit', 'onPendingGame', 'onEnterGame', 'onGameStart',
-                                   'onDeath', 'onPingBack', 'onPlayerHelpersUpdate'}) do
+                                   'onDeath', 'onPingBack', 'onPlayerHelpersUpdate', 'onGameEnd',
+                                   'onConnectionFailing'}) do
                 g_game[name] = record(name)
             end)");
     }
@@ -239,4 +240,17 @@ TEST_F(SessionRecordsTest, PlayerHelpersOfAKnownCreatureOnly)
     g_map.removeCreatureById(0x10000002);
     g_resources.removeSearchPath(m_dir.path().string());
     g_resources.terminate();
+}
+
+TEST_F(SessionRecordsTest, DisconnectEndsTheGameBeforeWithdrawingTheFailingReport)
+{
+    feedRecord({0x9A});
+    // The game holds no protocol of its own here, which counts as failing.
+    g_game.checkConnection();
+    g_game.checkConnection();
+    EXPECT_TRUE(g_game.isConnectionFailing());
+    g_game.processDisconnect();
+    EXPECT_EQ(events(), "onGameStart, onConnectionFailing true, onGameEnd, onConnectionFailing false");
+    EXPECT_FALSE(g_game.isConnectionFailing());
+    EXPECT_FALSE(g_game.isOnline());
 }
