@@ -223,6 +223,29 @@ TEST_F(GameSessionTest, LoginAnswerAndEnterGameStartTheGame)
     EXPECT_EQ(g_game.getRecivedPacketsCount(), 2);
 }
 
+TEST_F(GameSessionTest, ARecordFileRecordsTheSession)
+{
+    g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "session.rec");
+    ASSERT_TRUE(m_server.accept());
+    receiveBody();
+    serverSends(LoginAnswer);
+    ASSERT_TRUE(pumpUntil([] { return hasEvent("onLogin"); }));
+    g_game.cancelLogin();
+    // The file is complete once the closed connection's handlers and Lua let go of the protocol.
+    ASSERT_TRUE(pumpUntil([] {
+        g_lua.collectGarbage();
+        std::error_code error;
+        return std::filesystem::file_size("records/session.rec", error) > 0;
+    }));
+    std::ifstream file("records/session.rec");
+    std::string direction;
+    int64_t time = 0;
+    std::string bytes;
+    ASSERT_TRUE(file >> direction >> time >> bytes);
+    EXPECT_EQ(direction, "<");
+    EXPECT_EQ(bytes, "17010000103200010000");
+}
+
 TEST_F(GameSessionTest, PendingGameAnswersWithEnterGameAndThePendingFlagClearsAfterTheMessage)
 {
     g_game.enableFeature(35);
