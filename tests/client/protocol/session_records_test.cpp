@@ -4,6 +4,7 @@
 #include "dispatcher_fixture.h"
 
 #include "client/map/creature.h"
+#include "client/map/local_player.h"
 #include "client/map/map.h"
 #include "core/resource_manager.h"
 
@@ -253,4 +254,22 @@ TEST_F(SessionRecordsTest, DisconnectEndsTheGameBeforeWithdrawingTheFailingRepor
     EXPECT_EQ(events(), "onGameStart, onConnectionFailing true, onGameEnd, onConnectionFailing false");
     EXPECT_FALSE(g_game.isConnectionFailing());
     EXPECT_FALSE(g_game.isOnline());
+}
+
+TEST_F(SessionRecordsTest, DeathStopsTheLocalPlayersWalk)
+{
+    g_resources.init(nullptr);
+    ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string(), true));
+    const auto player = LocalPlayer::create();
+    g_game.setLocalPlayer(player);
+    player->walk(Position(100, 100, 7), Position(101, 100, 7));
+    ASSERT_TRUE(player->isWalking());
+    feedRecord({0x28});
+    EXPECT_FALSE(player->isWalking());
+    EXPECT_TRUE(g_game.isDead());
+    EXPECT_EQ(events(), "onDeath 0 100, onGameStart");
+
+    g_game.resetGameStates();
+    g_resources.removeSearchPath(m_dir.path().string());
+    g_resources.terminate();
 }
