@@ -5,6 +5,7 @@
 #include "client/things/sprite_appearances.h"
 #include "client/things/sprite_manager.h"
 #include "client/things/thing_type_manager.h"
+#include "client/world/game.h"
 #include "client/world/game_config.h"
 
 void Client::init()
@@ -13,12 +14,16 @@ void Client::init()
     g_gameConfig.load();
     g_map.init();
     g_minimap.init();
+    g_game.resetGameStates();
     g_spriteAppearances.reserveSheets();
     g_things.resetThingTypes();
 }
 
 void Client::terminate()
 {
+    g_game.resetGameStates();
+    // Offline after the reset: this only closes and drops the session's protocol.
+    g_game.processDisconnect();
     g_map.clean();
     g_minimap.clean();
     g_things.clearCategories();

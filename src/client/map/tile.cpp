@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
+#include "lua/lua_interface.h"
 
 namespace {
 
@@ -195,6 +196,8 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     if (isElevated(thing))
         m_elevation = addElevation(m_elevation, thing);
     recomputeSelection(m_selectMode == TileSelectNoFilter);
+    if (g_game.isTileThingLuaCallbackEnabled())
+        callLuaField("onAddThing", thing);
 }
 
 bool Tile::removeThing(const ThingPtr& thing)
@@ -234,6 +237,8 @@ bool Tile::removeThing(const ThingPtr& thing)
     }
 
     thing->onDisappear();
+    if (g_game.isTileThingLuaCallbackEnabled())
+        callLuaField("onRemoveThing", thing);
     return true;
 }
 

@@ -42,11 +42,20 @@ void requireEntries(const InputMessage& msg, uint64_t count, uint64_t entrySize)
 ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
 {
     switch (opcode) {
+    case 0x0A:
+        return g_game.getFeature(GameLoginPending) ? &ProtocolGame::parsePendingGame : &ProtocolGame::parseLogin;
+    case 0x0F: return &ProtocolGame::parseEnterGame;
     case 0x14: return &ProtocolGame::parseLoginError;
     case 0x15: return &ProtocolGame::parseLoginAdvice;
     case 0x16: return &ProtocolGame::parseLoginWait;
+    case 0x17: return &ProtocolGame::parseLogin;
     case 0x19: return &ProtocolGame::skipRecord19;
+    case 0x1A: return &ProtocolGame::parseBugReportFlag;
+    case 0x1D: return &ProtocolGame::parsePingBack;
+    case 0x1E: return &ProtocolGame::parsePing;
     case 0x1F: return &ProtocolGame::parseChallenge;
+    case 0x28: return &ProtocolGame::parseDeath;
+    case 0x32: return &ProtocolGame::parseExtendedOpcode;
     case 0x33: return &ProtocolGame::parseMapAwareRange;
     case 0x35: return &ProtocolGame::parseDetachEffect;
     case 0x36: return &ProtocolGame::parseCreatureShader;
@@ -62,6 +71,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x91: return &ProtocolGame::parseCreatureShields;
     case 0x92: return &ProtocolGame::parseCreatureUnpass;
     case 0x93: return &ProtocolGame::parseCreaturesMark;
+    case 0x94: return &ProtocolGame::parsePlayerHelpers;
     case 0x95: return &ProtocolGame::parseCreatureType;
     case 0x98: return &ProtocolGame::skipRecord98;
     case 0x9A: return &ProtocolGame::skipEmptyRecord;

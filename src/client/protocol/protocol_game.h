@@ -10,7 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "client/world/game_enums.h"
 #include "net/protocol.h"
+
+class LocalPlayer;
 
 class ProtocolGame : public Protocol
 {
@@ -32,6 +35,9 @@ public:
     void sendPingBack();
     // Refused with an error line until the server enabled extended opcodes.
     void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);
+    // With feature 136 no fight mode; without it the PvP mode only with feature 50.
+    void sendChangeFightModes(Vtr::FightModes fightMode, Vtr::ChaseModes chaseMode, bool safeFight,
+                              Vtr::PVPModes pvpMode);
 
     // Reads every record of the message. Nothing a server sends throws out of here: a failing record ends
     // the message (the records before it stay applied) and the next message is read as usual.
@@ -97,6 +103,18 @@ private:
     void skipRecordD9(const InputMessagePtr& msg);
     void skipRecordE1(const InputMessagePtr& msg);
 
+    // The session's answers, pings and death (protocol_game_login.cpp).
+    void parsePendingGame(const InputMessagePtr& msg);
+    void parseLogin(const InputMessagePtr& msg);
+    void parseEnterGame(const InputMessagePtr& msg);
+    void parseBugReportFlag(const InputMessagePtr& msg);
+    // 0x1D and 0x1E; feature 24 swaps which one is the server's ping.
+    void parsePingBack(const InputMessagePtr& msg);
+    void parsePing(const InputMessagePtr& msg);
+    void parseDeath(const InputMessagePtr& msg);
+    void parseExtendedOpcode(const InputMessagePtr& msg);
+    void parsePlayerHelpers(const InputMessagePtr& msg);
+
     bool m_extendedOpcodesEnabled{false};
     bool m_gameInitialized{false};
     bool m_mapKnown{false};
@@ -110,6 +128,8 @@ private:
     std::string m_authenticatorToken;
     std::string m_sessionKey;
     std::string m_characterName;
+    // The game's local player, taken when the connection is made.
+    std::shared_ptr<LocalPlayer> m_localPlayer;
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -2,6 +2,7 @@
 // without fields.
 #include <charconv>
 
+#include "client/map/local_player.h"
 #include "client/protocol/protocol_game.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
@@ -61,6 +62,7 @@ void ProtocolGame::onConnect()
     m_firstMessagePending = true;
     m_challengeAnswered = false;
     Protocol::onConnect();
+    m_localPlayer = g_game.getLocalPlayer();
     if (g_game.getFeature(GameProtocolChecksum))
         enableChecksum();
     if (!g_game.getFeature(GameChallengeOnLogin))
@@ -157,6 +159,8 @@ void ProtocolGame::sendLoginPacket(uint32_t challengeTimestamp, uint8_t challeng
         // Encrypting only the tail would send the start of the block, password included, in the clear.
         g_logger.error("Login data of {} bytes does not fit the {}-byte RSA key; not sending it", blockSize, rsaSize);
         g_game.processLoginError("Login data too long for the RSA key");
+        // The game may hold the last reference to this object.
+        const auto self = shared_from_this();
         g_game.processDisconnect();
         disconnect();
         return;

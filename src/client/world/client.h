@@ -23,10 +23,11 @@ public:
         EffectSourceCount = 5,
     };
 
-    // Registers the client scripting API, loads the game configuration, makes room for the sprite sheets
-    // and resets the thing types.
+    // Registers the client scripting API, loads the game configuration, resets the game session, makes room
+    // for the sprite sheets and resets the thing types.
     static void init();
-    // Empties the thing types and drops the sprite files and sheets.
+    // Resets the game session and drops its protocol, empties the thing types and drops the sprite files
+    // and sheets.
     static void terminate();
 
     // Binds the client's singletons and classes into g_lua; stores functions only, calls no operation.

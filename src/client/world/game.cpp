@@ -108,36 +108,14 @@ std::string Game::formatCreatureNameText(const std::string& name) const
     return text;
 }
 
-void Game::processGameStart()
-{
-    m_online = true;
-    g_app.resetTargetFps();
-    tellScripts("onGameStart");
-}
-
-void Game::processDisconnect()
-{
-    if (!m_online)
-        return;
-    if (g_app.getTargetFps() != 60)
-        g_app.setTargetFps(60);
-    m_online = false;
-    tellScripts("onGameEnd");
-    m_worldName.clear();
-}
-
 void Game::processLoginError(const std::string& message) { tellScripts("onLoginError", message); }
 
 void Game::processLoginAdvice(const std::string& message) { tellScripts("onLoginAdvice", message); }
 
 void Game::processLoginWait(const std::string& message, int seconds) { tellScripts("onLoginWait", message, seconds); }
 
-void Game::processConnectionError(const std::error_code& error)
-{
-    // The asynchronous I/O library's end of stream (its miscellaneous category, value 2): the server closed
-    // the session or a replay ended, which is no error to report.
-    const bool endOfStream = std::string_view(error.category().name()) == "asio.misc" && error.value() == 2;
-    if (!endOfStream)
-        tellScripts("onConnectionError", error.message(), error.value());
-    processDisconnect();
-}
+bool Game::isLogging() const { return m_protocolGame && !m_online; }
+
+void Game::processLogin() { tellScripts("onLogin"); }
+
+void Game::processPlayerHelpers(int helpers) { tellScripts("onPlayerHelpersUpdate", helpers); }

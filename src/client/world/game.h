@@ -1,6 +1,10 @@
-// The game session (`g_game`). For now it holds what selects the server generation: the client version,
-// the protocol version, the game feature set and the operating-system code sent at login. These keep their
-// values across sessions. Logic-loop thread only (scripts and the protocol call it there).
+// The game session (`g_game`): the local player, the game protocol, the session flags (logging in, online,
+// dead, connection failing), the ping cycle and the player's combat modes, and what selects the server
+// generation (client and protocol versions, game features, the operating-system code sent at login), which
+// keep their values across sessions. There is no state enumeration: the flags make the state.
+// The operations that need the protocol, the local player or the map are defined with the game protocol
+// (client/protocol/game_session.cpp). Logic-loop thread only (scripts, the protocol's parsers and the ping
+// and connection-check events all run there).
 #pragma once
 
 #include <array>
@@ -8,11 +12,15 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "client/world/game_enums.h"
 
 class LocalPlayer;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
+class ProtocolGame;
+using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
+class ScheduledEvent;
 
 class Game
 {
@@ -54,12 +62,45 @@ public:
     double getSpeedFormulaC() const { return m_speedFormulaC; }
     bool hasSpeedFormula() const { return m_speedFormulaA != 0 && m_speedFormulaB != 0 && m_speedFormulaC != 0; }
 
-    bool isOnline() const { return m_online; }
-    // The server's answer started the game: online, the frame-rate target reset, g_game.onGameStart.
-    // (The combat modes, the automatic ping and the connection check come with the session's senders.)
+    // Starts a session: resets the game state, makes the local player (its Lua "onCreate", then its name),
+    // the protocol (with a recorder when a record file is named) and connects. Throws stdext::exception,
+    // changing nothing, while a protocol exists or online, or while the protocol version is 0.
+    void loginWorld(const std::string& account, const std::string& password, const std::string& worldName,
+                    const std::string& worldHost, uint16_t worldPort, const std::string& characterName,
+                    const std::string& authenticatorToken, const std::string& sessionKey,
+                    const std::string& recordFile);
+    // Starts a session that replays "records/<file>" instead of connecting; the player is "Player" in the
+    // world "Record". Throws as loginWorld does, and "Invalid record file." when the file cannot be read.
+    void playRecord(const std::string& file);
+    // Sends the logout when a protocol exists, then ends the session, in any state.
+    void cancelLogin();
+    // Online only: sends the logout and ends the session at once.
+    void forceLogout();
+    // Online only: sends the logout; the session ends when the server closes it.
+    void safeLogout();
+    // Sends a ping unless one is outstanding or the connection is down.
+    void ping();
+
+    // Called by the protocol as the session goes.
+    void processLogin();
+    // The local player pending, g_game.onPendingGame, then the enter-game message.
+    void processPendingGame();
+    // g_game.onEnterGame now; the pending flag clears in a posted task, after the current message.
+    void processEnterGame();
+    // Online, the frame-rate target reset, the combat modes sent, the ping (features 24, 25) and the
+    // once-a-second connection check scheduled, g_game.onGameStart.
     void processGameStart();
-    // The session ended: when online, the frame-rate target back to 60, offline, g_game.onGameEnd and the
-    // world name emptied. (The map's and the session's own state are dropped by the session's reset.)
+    // Dead; a walking local player stops; g_game.onDeath. The session stays online.
+    void processDeath(int deathType, int penalty);
+    // The server pinged: g_game.onPing, then the answer.
+    void processPing();
+    // The answer to our ping: the round trip measured, g_game.onPingBack when it changed, the next ping
+    // scheduled. A pong without a ping outstanding is logged and stops the cycle.
+    void processPingBack();
+    void processPlayerHelpers(int helpers);
+    // When online: the frame-rate target back to 60, offline, g_game.onGameEnd, the failing report
+    // withdrawn, the game state reset, the names emptied and the map's dynamic things dropped. In any
+    // state the protocol is disconnected and dropped.
     void processDisconnect();
     // Tell the scripts (g_game.onLoginError, onLoginAdvice, onLoginWait); no state changes.
     void processLoginError(const std::string& message);
@@ -68,6 +109,49 @@ public:
     // A connection error of the session: g_game.onConnectionError(text, value) unless the peer just closed
     // the stream, then processDisconnect. The protocol disconnects itself afterwards.
     void processConnectionError(const std::error_code& error);
+    // The session's state back to its defaults (client start and end, every login): the flags, the
+    // combat modes, the ping counts and events, the local player and the GM actions; the map's aware
+    // range from the game configuration. Ping delay, walk steps, versions and features are kept.
+    void resetGameStates();
+
+    // Runs once a second while online: reports g_game.onConnectionFailing(true) once no data came for
+    // ConnectionFailingMs, and (false) when data comes again.
+    void checkConnection();
+    static constexpr int64_t ConnectionFailingMs = 5000;
+
+    bool isOnline() const { return m_online; }
+    // A protocol exists and the game has not started yet.
+    bool isLogging() const;
+    bool isDead() const { return m_dead; }
+    // A protocol exists and its connection had activity within ConnectionFailingMs (or is not connected).
+    bool isConnectionOk() const;
+    bool isConnectionFailing() const { return m_connectionFailing; }
+    // The last measured round trip in milliseconds; -1 before the first.
+    int getPing() const { return static_cast<int>(m_ping); }
+    void setPingDelay(int delay) { m_pingDelay = static_cast<uint16_t>(delay); }
+    uint16_t getPingDelay() const { return m_pingDelay; }
+    uint8_t getWalkMaxSteps() const { return m_walkMaxSteps; }
+    void setWalkMaxSteps(uint8_t steps) { m_walkMaxSteps = steps; }
+    const std::string& getCharacterName() const { return m_characterName; }
+    bool canReportBugs() const { return m_canReportBugs; }
+    void setCanReportBugs(bool enabled) { m_canReportBugs = enabled; }
+    bool canExivaOptions() const { return m_canExivaOptions; }
+    void setExivaOptions(bool enabled) { m_canExivaOptions = enabled; }
+    bool isGM() const { return !m_gmActions.empty(); }
+    std::vector<uint8_t> getGMActions() const { return m_gmActions; }
+    // Whether tiles call their Lua "onAddThing" and "onRemoveThing"; kept across sessions.
+    void enableTileThingLuaCallback(bool enabled) { m_tileThingLuaCallback = enabled; }
+    bool isTileThingLuaCallbackEnabled() const { return m_tileThingLuaCallback; }
+    // The protocol's counts of messages and bytes received; 0 without a protocol.
+    int getRecivedPacketsCount() const;
+    int getRecivedPacketsSize() const;
+
+    // The combat modes sent when the game starts (their setters come with the player's actions).
+    Vtr::FightModes getFightMode() const { return m_fightMode; }
+    Vtr::ChaseModes getChaseMode() const { return m_chaseMode; }
+    Vtr::PVPModes getPVPMode() const { return m_pvpMode; }
+    bool isSafeFight() const { return m_safeFight; }
+
     // The world of the current session; sent first on a connection from client version 1200.
     const std::string& getWorldName() const { return m_worldName; }
     void setWorldName(std::string worldName) { m_worldName = std::move(worldName); }
@@ -75,14 +159,42 @@ public:
     // The player's own creature: made by the session's login or a replay, dropped with the game state.
     const LocalPlayerPtr& getLocalPlayer() const { return m_localPlayer; }
     void setLocalPlayer(LocalPlayerPtr player) { m_localPlayer = std::move(player); }
+    // Present from the login until the disconnect.
+    const ProtocolGamePtr& getProtocolGame() const { return m_protocolGame; }
 
 private:
     static void checkFeature(Vtr::GameFeature feature);
+    // Refusals shared by loginWorld and playRecord.
+    void checkCanLogin() const;
+    // Sends a ping when the rule allows (the ping event and ping() run it).
+    void pingTask();
+    void schedulePing();
+    void cancelSessionEvents();
 
-    // Set by the session's login and logout.
     bool m_online{false};
+    bool m_dead{false};
+    bool m_connectionFailing{false};
+    bool m_canReportBugs{false};
+    bool m_canExivaOptions{false};
+    bool m_tileThingLuaCallback{false};
     std::string m_worldName;
+    std::string m_characterName;
     LocalPlayerPtr m_localPlayer;
+    ProtocolGamePtr m_protocolGame;
+    std::shared_ptr<ScheduledEvent> m_pingEvent;
+    std::shared_ptr<ScheduledEvent> m_checkConnectionEvent;
+    uint32_t m_pingsSent{0};
+    uint32_t m_pingsReceived{0};
+    // g_clock microseconds of the last ping sent.
+    int64_t m_lastPingTime{0};
+    int64_t m_ping{-1};
+    uint16_t m_pingDelay{1000};
+    uint8_t m_walkMaxSteps{1};
+    std::vector<uint8_t> m_gmActions;
+    Vtr::FightModes m_fightMode{Vtr::FightBalanced};
+    Vtr::ChaseModes m_chaseMode{Vtr::DontChase};
+    Vtr::PVPModes m_pvpMode{Vtr::WhiteDove};
+    bool m_safeFight{true};
     uint16_t m_clientVersion{0};
     uint16_t m_protocolVersion{0};
     uint16_t m_customOs{0};

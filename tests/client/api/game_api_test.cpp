@@ -1,4 +1,4 @@
-// g_game's version and feature functions, g_gameConfig and the sprite singletons as scripts see them, and the
+// g_game's session, state, version and feature functions, g_gameConfig and the sprite singletons as scripts see them, and the
 // client's start-up and shutdown.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,6 +66,44 @@ const LuaCase GameCases[] = {
         eq(protocol:isConnected(), false)
         protocol:sendExtendedOpcode(5, 'hello')
         eq(protocol:isConnected(), false))"},
+    {"SessionOfflineRefusesLoginAndIgnoresLogouts", R"(
+        eq(g_game.isOnline(), false)
+        eq(g_game.isLogging(), false)
+        eq(g_game.isDead(), false)
+        eq(g_game.isConnectionOk(), false)
+        eq(g_game.getPing(), -1)
+        eq(g_game.getServerBeat(), 50)
+        eq(g_game.getRecivedPacketsCount(), 0)
+        eq(g_game.getRecivedPacketsSize(), 0)
+        eq(g_game.getLocalPlayer(), nil)
+        eq(g_game.getProtocolGame(), nil)
+        eq(g_game.isGM(), false)
+        eq(#g_game.getGMActions(), 0)
+        eq(g_game.canReportBugs(), false)
+        eq(g_game.canExivaOptions(), false)
+        raises(function() g_game.loginWorld('1', 'pw', 'W', '127.0.0.1', 7171, 'K', '', '', '') end,
+               'Must set a valid game protocol version before logging.')
+        g_gameConfig.setLastSupportedVersion(1098)
+        g_game.setProtocolVersion(1098)
+        raises(function() g_game.playRecord('missing.rec') end, 'Invalid record file.')
+        g_game.cancelLogin()
+        g_game.safeLogout()
+        g_game.forceLogout()
+        g_game.ping()
+        eq(g_game.getProtocolGame(), nil))"},
+    {"SessionSettingsKeepTheirValues", R"(
+        eq(g_game.getWalkMaxSteps(), 1)
+        g_game.setWalkMaxSteps(3)
+        eq(g_game.getWalkMaxSteps(), 3)
+        g_game.setWalkMaxSteps(1)
+        g_game.setPingDelay(250)
+        g_game.setPingDelay(1000)
+        eq(g_game.isTileThingLuaCallbackEnabled(), false)
+        g_game.enableTileThingLuaCallback(true)
+        eq(g_game.isTileThingLuaCallbackEnabled(), true)
+        g_game.enableTileThingLuaCallback(false)
+        eq(g_game.getCharacterName(), '')
+        eq(g_game.getWorldName(), ''))"},
     {"NoOtherSingletonFunctions", R"(
         eq(g_spriteAppearances.setDrawViewportEdge, nil)
         eq(g_things.onLoadDat, nil)

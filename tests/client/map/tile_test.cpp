@@ -1,4 +1,5 @@
 #include "client/map/effect.h"
+#include "lua/lua_value_casts.h"
 #include "world_fixture.h"
 
 using ::testing::Contains;
@@ -242,4 +243,25 @@ TEST_F(TileTest, HangableItemsFollowTheHooksOfTheirTile)
     const ItemPtr loose = item(Hangable);
     loose->setPosition(Position(65535, 3, 0));
     EXPECT_EQ(loose->getPatternX(), 0);
+}
+
+TEST_F(TileTest, LuaCallbacksOnThingChangesRunOnlyWhileTheGameEnablesThem)
+{
+    push_luavalue(tile);
+    g_lua.setGlobal("tile");
+    g_lua.loadBuffer("changes = '' "
+                     "tile.onAddThing = function(self, thing) changes = changes .. '+' .. type(thing) end "
+                     "tile.onRemoveThing = function(self, thing) changes = changes .. '-' .. type(thing) end",
+                     "=test");
+    g_lua.safeCall(0, 0);
+    const auto first = item(Common);
+    tile->addThing(first, -1);
+    tile->removeThing(first);
+    g_game.enableTileThingLuaCallback(true);
+    tile->addThing(first, -1);
+    tile->removeThing(first);
+    g_game.enableTileThingLuaCallback(false);
+    tile->addThing(first, -1);
+    g_lua.evaluateExpression("changes");
+    EXPECT_EQ(luavalue_pop<std::string>(), "+userdata-userdata");
 }

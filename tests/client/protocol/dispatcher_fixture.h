@@ -14,6 +14,7 @@
 
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
+#include "core/event_dispatcher.h"
 #include "lua/lua_interface.h"
 #include "lua/lua_value_casts.h"
 #include "net/version_guard.h"
@@ -27,6 +28,8 @@ protected:
     {
         m_previousDir = std::filesystem::current_path();
         std::filesystem::current_path(m_dir.path());
+        // A game start schedules the session's events.
+        g_dispatcher.init(1);
         g_lua.init();
         g_lua.registerClass<Protocol>();
         g_lua.registerClass<ProtocolGame, Protocol>();

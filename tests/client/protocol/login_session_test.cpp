@@ -8,15 +8,18 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include "client/map/local_player.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
 #include "core/crypt.h"
+#include "core/resource_manager.h"
 #include "lua/lua_interface.h"
 #include "lua/lua_value_casts.h"
 #include "net/game_server_fixture.h"
 #include "net/reference_framing.h"
 #include "net/version_guard.h"
 #include "support/log_history.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -66,10 +69,18 @@ protected:
 
     void SetUp() override
     {
+        // The game's login makes a local player, which looks for its icon images in the work directory.
+        g_resources.init(nullptr);
+        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string(), true));
         g_lua.init();
         g_lua.registerClass<Protocol>();
         g_lua.registerClass<ProtocolGame, Protocol>();
         g_lua.registerClass<InputMessage>();
+        g_lua.registerClass<AttachableObject>();
+        g_lua.registerClass<Thing, AttachableObject>();
+        g_lua.registerClass<Creature, Thing>();
+        g_lua.registerClass<Player, Creature>();
+        g_lua.registerClass<LocalPlayer, Player>();
         g_lua.loadBuffer("g_game = { onLoginError = function(text) loginError = text end }", "=game");
         g_lua.safeCall(0, 0);
         m_protocol = ProtocolGame::create();
@@ -87,6 +98,8 @@ protected:
         for (int feature = 0; feature < static_cast<int>(Vtr::LastGameFeature); ++feature)
             g_game.disableFeature(static_cast<Vtr::GameFeature>(feature));
         g_game.setWorldName("");
+        g_resources.removeSearchPath(m_dir.path().string());
+        g_resources.terminate();
     }
 
     void login(const std::string& account)
@@ -119,6 +132,7 @@ protected:
         return luavalue_pop<std::string>();
     }
 
+    TempDir m_dir;
     LogMark m_logMark;
     GameServerFixture m_server{[] { Connection::poll(); }};
     ProtocolGamePtr m_protocol;
@@ -247,7 +261,9 @@ TEST_F(LoginSessionTest, WrongFirstMessageSizeEndsTheSessionAsAProtocolError)
     g_lua.loadBuffer("g_game.onConnectionError = function(text, code) connectionError = text .. ' ' .. code end",
                      "=errors");
     g_lua.safeCall(0, 0);
-    login("1");
+    // Errors reach the scripts for the game's own session.
+    g_game.loginWorld("1", "pw", "", "127.0.0.1", m_server.port(), "Knight", "", "", "");
+    ASSERT_TRUE(m_server.accept());
     receiveFrame(false);
     m_server.send(reference::frame(std::string("\x09\x00\x43\x01\x00\x05\x01", 7), reference::Mode{}));
     ASSERT_TRUE(pumpUntil([] {
@@ -255,7 +271,7 @@ TEST_F(LoginSessionTest, WrongFirstMessageSizeEndsTheSessionAsAProtocolError)
         return luavalue_pop<std::string>() == "Protocol error 71";
     }));
     EXPECT_FALSE(g_game.getFeature(5));
-    EXPECT_FALSE(m_protocol->isConnected());
+    EXPECT_EQ(g_game.getProtocolGame(), nullptr);
     EXPECT_THAT(m_logMark.texts(), testing::Contains(testing::HasSubstr("invalid message size")));
 }
 

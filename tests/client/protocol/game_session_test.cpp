@@ -1,0 +1,476 @@
+// The game session as `g_game` runs it against a scripted game server on 127.0.0.1: login and its refusals,
+// pending and enter game, the game start, pings both ways, the connection check, death, logout and the end
+// of the session, and a replayed recording. Scripts' events are collected as lines in the Lua list `events`.
+// The shared clock is pinned: the ping and connection-check events and the ping's round trip follow it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/map/creature.h"
+#include "client/map/local_player.h"
+#include "client/protocol/protocol_game.h"
+#include "client/world/game.h"
+#include "core/clock.h"
+#include "core/event_dispatcher.h"
+#include "core/exception.h"
+#include "core/resource_manager.h"
+#include "lua/lua_interface.h"
+#include "lua/lua_value_casts.h"
+#include "net/game_server_fixture.h"
+#include "net/reference_framing.h"
+#include "net/version_guard.h"
+#include "support/log_history.h"
+#include "support/temp_dir.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+// Bytes from a literal, zeros included.
+template<size_t N>
+std::string message(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
+// At 1098 without features: player id, server beat, bug-report flag, and the two bytes of 1054 and 1058.
+const std::string LoginAnswer = message("\x17") + reference::u32(0x10000001) + reference::u16(50) + message("\x01\x00\x00");
+
+} // namespace
+
+class GameSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previousDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_dir.path());
+        g_dispatcher.init(1);
+        g_clock.setMicros(1'000'000'000);
+        // A creature looks for its icon images in the work directory.
+        g_resources.init(nullptr);
+        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string(), true));
+        g_lua.init();
+        g_lua.registerClass<Protocol>();
+        g_lua.registerClass<ProtocolGame, Protocol>();
+        g_lua.registerClass<InputMessage>();
+        g_lua.registerClass<AttachableObject>();
+        g_lua.registerClass<Thing, AttachableObject>();
+        g_lua.registerClass<Creature, Thing>();
+        g_lua.registerClass<Player, Creature>();
+        g_lua.registerClass<LocalPlayer, Player>();
+        runLua(R"(
+            events = {}
+            local function record(name)
+                return function(...)
+                    local line = name
+                    for _, value in ipairs({...}) do line = line .. ' ' .. tostring(value) end
+                    table.insert(events, line)
+                end
+            end
+            g_game = {}
+            for _, name in ipairs({'onLogin', 'onLoginError', 'onPendingGame', 'onEnterGame', 'onGameStart',
+                                   'onGameEnd', 'onDeath', 'onPing', 'onPingBack', 'onConnectionError',
+                                   'onConnectionFailing'}) do
+                g_game[name] = record(name)
+            end
+            LocalPlayer.onCreate = function() table.insert(events, 'onCreate') end)");
+        g_game.setProtocolVersion(1098);
+    }
+
+    void TearDown() override
+    {
+        g_game.processDisconnect();
+        g_game.resetGameStates();
+        for (int i = 0; i < 5; ++i)
+            Connection::poll();
+        g_lua.closeLuaState();
+        g_game.setProtocolVersion(0);
+        g_game.setPingDelay(1000);
+        g_resources.removeSearchPath(m_dir.path().string());
+        g_resources.terminate();
+        for (int feature = 0; feature < static_cast<int>(Vtr::LastGameFeature); ++feature)
+            g_game.disableFeature(static_cast<Vtr::GameFeature>(feature));
+        std::filesystem::current_path(m_previousDir);
+    }
+
+    static void runLua(const std::string& code)
+    {
+        g_lua.loadBuffer(code, "=test");
+        g_lua.safeCall(0, 0);
+    }
+
+    static std::vector<std::string> events()
+    {
+        g_lua.evaluateExpression("table.concat(events, '\\n')");
+        const auto text = luavalue_pop<std::string>();
+        std::vector<std::string> lines;
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t end = text.find('\n', start);
+            lines.push_back(text.substr(start, end - start));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    }
+
+    static bool hasEvent(const std::string& line)
+    {
+        const auto all = events();
+        return std::ranges::find(all, line) != all.end();
+    }
+
+    static void clearEvents() { runLua("events = {}"); }
+
+    void login()
+    {
+        g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "");
+        ASSERT_TRUE(m_server.accept());
+        ASSERT_FALSE(receiveBody().empty()) << "no login packet";
+    }
+
+    // Logs in and starts the game with the login answer and an enter-game record.
+    void startGame()
+    {
+        login();
+        m_server.send(reference::frame(LoginAnswer + "\x0F", reference::Mode{}));
+        ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
+        // The fight modes the game start sends.
+        ASSERT_EQ(receiveBody(), message("\xA0\x02\x00\x01"));
+        clearEvents();
+    }
+
+    // The body of the client's next frame (no checksum, no encryption); empty when none comes in time.
+    std::string receiveBody(std::chrono::milliseconds timeout = std::chrono::seconds(5))
+    {
+        const std::string size = m_server.receive(2, timeout);
+        if (size.size() != 2)
+            return {};
+        return m_server.receive(static_cast<uint8_t>(size[0]) | (static_cast<uint8_t>(size[1]) << 8));
+    }
+
+    void serverSends(const std::string& body) { m_server.send(reference::frame(body, reference::Mode{})); }
+    template<size_t N>
+    void serverSends(const char (&body)[N])
+    {
+        serverSends(message(body));
+    }
+
+    // Moves the pinned clock on and runs what came due.
+    static void advance(int64_t millis)
+    {
+        g_clock.setMicros(g_clock.micros() + millis * 1000);
+        g_dispatcher.poll();
+    }
+
+    const ClientVersionGuard m_version{1098};
+    TempDir m_dir;
+    std::filesystem::path m_previousDir;
+    LogMark m_logMark;
+    GameServerFixture m_server{[] { Connection::poll(); }};
+};
+
+TEST_F(GameSessionTest, LoginIsRefusedWithoutAProtocolVersionAndWhileASessionExists)
+{
+    const auto refusal = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const stdext::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no refusal");
+    };
+    g_game.setProtocolVersion(0);
+    EXPECT_EQ(refusal([this] { g_game.loginWorld("1", "pw", "W", "127.0.0.1", m_server.port(), "K", "", "", ""); }),
+              "Must set a valid game protocol version before logging.");
+    EXPECT_EQ(refusal([] { g_game.playRecord("any"); }), "Must set a valid game protocol version before logging.");
+    EXPECT_EQ(g_game.getProtocolGame(), nullptr);
+    EXPECT_EQ(g_game.getLocalPlayer(), nullptr);
+
+    g_game.setProtocolVersion(1098);
+    login();
+    const ProtocolGamePtr first = g_game.getProtocolGame();
+    const LocalPlayerPtr player = g_game.getLocalPlayer();
+    EXPECT_TRUE(g_game.isLogging());
+    EXPECT_EQ(refusal([] { g_game.loginWorld("2", "x", "Other", "127.0.0.1", 1, "Other", "", "", ""); }),
+              "Unable to login into a world while already online or logging.");
+    EXPECT_EQ(refusal([] { g_game.playRecord("any"); }),
+              "Unable to login into a world while already online or logging.");
+    EXPECT_EQ(g_game.getProtocolGame(), first);
+    EXPECT_EQ(g_game.getLocalPlayer(), player);
+    EXPECT_EQ(g_game.getWorldName(), "World");
+    EXPECT_EQ(player->getName(), "Knight");
+    EXPECT_THAT(events(), ElementsAre("onCreate"));
+}
+
+TEST_F(GameSessionTest, LoginAnswerAndEnterGameStartTheGame)
+{
+    login();
+    serverSends(LoginAnswer);
+    ASSERT_TRUE(pumpUntil([] { return hasEvent("onLogin"); }));
+    EXPECT_EQ(g_game.getLocalPlayer()->getId(), 0x10000001u);
+    EXPECT_TRUE(g_game.canReportBugs());
+    EXPECT_FALSE(g_game.isOnline());
+
+    serverSends("\x0F");
+    ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
+    EXPECT_FALSE(g_game.isLogging());
+    EXPECT_EQ(receiveBody(), message("\xA0\x02\x00\x01"));
+    EXPECT_THAT(events(), ElementsAre("onCreate", "onLogin", "onEnterGame", "onGameStart"));
+    EXPECT_EQ(g_game.getRecivedPacketsCount(), 2);
+}
+
+TEST_F(GameSessionTest, ARecordFileRecordsTheSession)
+{
+    g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "session.rec");
+    ASSERT_TRUE(m_server.accept());
+    receiveBody();
+    serverSends(LoginAnswer);
+    ASSERT_TRUE(pumpUntil([] { return hasEvent("onLogin"); }));
+    g_game.cancelLogin();
+    // The file is complete once the closed connection's handlers and Lua let go of the protocol.
+    ASSERT_TRUE(pumpUntil([] {
+        g_lua.collectGarbage();
+        std::error_code error;
+        return std::filesystem::file_size("records/session.rec", error) > 0;
+    }));
+    std::ifstream file("records/session.rec");
+    std::string direction;
+    int64_t time = 0;
+    std::string bytes;
+    ASSERT_TRUE(file >> direction >> time >> bytes);
+    EXPECT_EQ(direction, "<");
+    EXPECT_EQ(bytes, "17010000103200010000");
+}
+
+TEST_F(GameSessionTest, PendingGameAnswersWithEnterGameAndThePendingFlagClearsAfterTheMessage)
+{
+    g_game.enableFeature(35);
+    login();
+    serverSends("\x0A");
+    EXPECT_EQ(receiveBody(), message("\x0F"));
+    const LocalPlayerPtr player = g_game.getLocalPlayer();
+    EXPECT_TRUE(player->isPending());
+    EXPECT_TRUE(hasEvent("onPendingGame"));
+
+    serverSends("\x0F");
+    ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
+    EXPECT_TRUE(player->isPending());
+    g_dispatcher.poll();
+    EXPECT_FALSE(player->isPending());
+}
+
+TEST_F(GameSessionTest, FightModesFollowFeatures136And50)
+{
+    startGame();
+    const auto protocol = g_game.getProtocolGame();
+    protocol->sendChangeFightModes(Vtr::FightOffensive, Vtr::ChaseOpponent, true, Vtr::YellowHand);
+    EXPECT_EQ(receiveBody(), message("\xA0\x01\x01\x01"));
+    g_game.enableFeature(50);
+    protocol->sendChangeFightModes(Vtr::FightOffensive, Vtr::ChaseOpponent, true, Vtr::YellowHand);
+    EXPECT_EQ(receiveBody(), message("\xA0\x01\x01\x01\x02"));
+    g_game.enableFeature(136);
+    protocol->sendChangeFightModes(Vtr::FightOffensive, Vtr::ChaseOpponent, true, Vtr::YellowHand);
+    EXPECT_EQ(receiveBody(), message("\xA0\x01\x01\x02"));
+}
+
+TEST_F(GameSessionTest, PingsWithFeature24)
+{
+    g_game.enableFeature(24);
+    startGame();
+    advance(999);
+    EXPECT_EQ(m_server.receiveAvailable(std::chrono::milliseconds(20)), "");
+    advance(1);
+    EXPECT_EQ(receiveBody(), message("\x1D"));
+
+    // With 24 the answer is 0x1E and 0x1D is the server's own ping.
+    advance(42);
+    serverSends("\x1E");
+    ASSERT_TRUE(pumpUntil([] { return hasEvent("onPingBack 42"); }));
+    EXPECT_EQ(g_game.getPing(), 42);
+    serverSends("\x1D");
+    EXPECT_EQ(receiveBody(), message("\x1E"));
+    EXPECT_TRUE(hasEvent("onPing"));
+
+    // The next ping comes the ping delay after the answer.
+    advance(1000);
+    EXPECT_EQ(receiveBody(), message("\x1D"));
+}
+
+TEST_F(GameSessionTest, PingsWithFeature25UseTheExtendedOpcode)
+{
+    g_game.enableFeature(25);
+    g_game.setPingDelay(200);
+    startGame();
+    serverSends(std::string("\x32\x00\x00\x00", 4));
+    ASSERT_TRUE(pumpUntil([] { return g_game.getProtocolGame()->isExtendedOpcodesEnabled(); }));
+    advance(200);
+    EXPECT_EQ(receiveBody(), std::string("\x32\x02\x00\x00", 4));
+
+    advance(7);
+    serverSends(std::string("\x32\x02\x00\x00", 4));
+    ASSERT_TRUE(pumpUntil([] { return hasEvent("onPingBack 7"); }));
+    // Without 24, 0x1E is the server's ping.
+    serverSends("\x1E");
+    EXPECT_EQ(receiveBody(), message("\x1E"));
+}
+
+TEST_F(GameSessionTest, TwoPongsForOnePingStopThePinging)
+{
+    // Without 24 and 25 no automatic ping; a manual one answered starts the chain.
+    startGame();
+    advance(5000);
+    EXPECT_EQ(m_server.receiveAvailable(std::chrono::milliseconds(20)), "");
+    g_game.ping();
+    EXPECT_EQ(receiveBody(), message("\x1D"));
+    g_game.ping();
+    EXPECT_EQ(m_server.receiveAvailable(std::chrono::milliseconds(20)), "") << "one ping outstanding at most";
+
+    advance(30);
+    serverSends("\x1D\x1D");
+    ASSERT_TRUE(pumpUntil([this] {
+        return std::ranges::any_of(m_logMark.texts(),
+                                   [](const std::string& t) { return t == "Got an invalid ping from server"; });
+    }));
+    EXPECT_EQ(g_game.getPing(), 30);
+    advance(1000);
+    g_game.ping();
+    EXPECT_EQ(m_server.receiveAvailable(std::chrono::milliseconds(20)), "");
+}
+
+TEST_F(GameSessionTest, SameRoundTripTwiceTellsTheScriptsOnce)
+{
+    startGame();
+    for (int i = 0; i < 2; ++i) {
+        g_game.ping();
+        EXPECT_EQ(receiveBody(), message("\x1D"));
+        advance(15);
+        const int received = g_game.getRecivedPacketsCount();
+        serverSends("\x1D");
+        ASSERT_TRUE(pumpUntil([received] { return g_game.getRecivedPacketsCount() > received; }));
+    }
+    EXPECT_THAT(events(), ElementsAre("onPingBack 15"));
+}
+
+TEST_F(GameSessionTest, ConnectionFailsAfter5000MsWithoutDataAndRecovers)
+{
+    startGame();
+    EXPECT_TRUE(g_game.isConnectionOk());
+    // The check runs once a second of the pinned clock; the silence is measured in real time.
+    ASSERT_TRUE(pumpUntil(
+        [] {
+            advance(1000);
+            return hasEvent("onConnectionFailing true");
+        },
+        std::chrono::seconds(10)));
+    EXPECT_FALSE(g_game.isConnectionOk());
+
+    serverSends("\x1A\x00");
+    ASSERT_TRUE(pumpUntil([] { return !g_game.canReportBugs(); }));
+    advance(1000);
+    EXPECT_THAT(events(), ElementsAre("onConnectionFailing true", "onConnectionFailing false"));
+    EXPECT_TRUE(g_game.isConnectionOk());
+}
+
+TEST_F(GameSessionTest, DeathThenForcedLogoutEndsTheSession)
+{
+    startGame();
+    serverSends("\x28");
+    ASSERT_TRUE(pumpUntil([] { return g_game.isDead(); }));
+    EXPECT_TRUE(g_game.isOnline());
+    EXPECT_THAT(events(), ElementsAre("onDeath 0 100"));
+
+    g_game.forceLogout();
+    EXPECT_EQ(receiveBody(), message("\x14"));
+    EXPECT_FALSE(g_game.isOnline());
+    EXPECT_FALSE(g_game.isDead());
+    EXPECT_EQ(g_game.getProtocolGame(), nullptr);
+    EXPECT_EQ(g_game.getLocalPlayer(), nullptr);
+    EXPECT_EQ(g_game.getWorldName(), "");
+    EXPECT_EQ(g_game.getCharacterName(), "");
+    EXPECT_EQ(g_game.getRecivedPacketsCount(), 0);
+    EXPECT_THAT(events(), ElementsAre("onDeath 0 100", "onGameEnd"));
+}
+
+TEST_F(GameSessionTest, LogoutsDependOnTheState)
+{
+    // Not online: safe and forced logouts send nothing; cancelling still drops the protocol.
+    login();
+    g_game.safeLogout();
+    g_game.forceLogout();
+    EXPECT_EQ(m_server.receiveAvailable(std::chrono::milliseconds(20)), "");
+    EXPECT_TRUE(g_game.isLogging());
+    g_game.cancelLogin();
+    EXPECT_EQ(receiveBody(), message("\x14"));
+    EXPECT_EQ(g_game.getProtocolGame(), nullptr);
+    EXPECT_FALSE(g_game.isLogging());
+    // A session that never started keeps its local player until the next reset.
+    EXPECT_NE(g_game.getLocalPlayer(), nullptr);
+    EXPECT_THAT(events(), testing::Not(testing::Contains("onGameEnd")));
+    g_game.cancelLogin();
+}
+
+TEST_F(GameSessionTest, SafeLogoutWaitsForTheServerToClose)
+{
+    startGame();
+    g_game.safeLogout();
+    EXPECT_EQ(receiveBody(), message("\x14"));
+    EXPECT_TRUE(g_game.isOnline());
+    m_server.closeClient();
+    ASSERT_TRUE(pumpUntil([] { return !g_game.isOnline(); }));
+    EXPECT_EQ(g_game.getProtocolGame(), nullptr);
+    // The server closing the stream is no error.
+    EXPECT_THAT(events(), ElementsAre("onGameEnd"));
+}
+
+TEST_F(GameSessionTest, ConnectionErrorsReachTheScripts)
+{
+    startGame();
+    m_server.resetClient();
+    ASSERT_TRUE(pumpUntil([] { return !g_game.isOnline(); }));
+    const auto all = events();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_THAT(all[0], HasSubstr("onConnectionError"));
+    EXPECT_THAT(all[0], HasSubstr("104"));
+    EXPECT_EQ(all[1], "onGameEnd");
+}
+
+TEST_F(GameSessionTest, ReplayPlaysARecordingAsPlayerInRecord)
+{
+    std::filesystem::create_directory("records");
+    {
+        std::ofstream file("records/session.rec");
+        file << "< 0 17010000103200010000\n< 10 0f\n";
+    }
+    g_game.playRecord("session.rec");
+    EXPECT_EQ(g_game.getLocalPlayer()->getName(), "Player");
+    EXPECT_EQ(g_game.getCharacterName(), "Player");
+    EXPECT_EQ(g_game.getWorldName(), "Record");
+    ASSERT_TRUE(pumpUntil([] {
+        advance(10);
+        return hasEvent("onGameEnd");
+    }));
+    // No "onCreate" for a replay, and its end is no connection error.
+    EXPECT_THAT(events(), ElementsAre("onLogin", "onEnterGame", "onGameStart", "onGameEnd"));
+    EXPECT_EQ(g_game.getProtocolGame(), nullptr);
+}
+
+TEST_F(GameSessionTest, ReplayOfAnUnreadableFileIsRefused)
+{
+    std::filesystem::create_directory("records");
+    std::filesystem::create_directory("records/folder");
+    for (const char* name : {"missing.rec", "folder", "../outside.rec"}) {
+        SCOPED_TRACE(name);
+        try {
+            g_game.playRecord(name);
+            ADD_FAILURE() << "no refusal";
+        } catch (const stdext::exception& e) {
+            EXPECT_STREQ(e.what(), "Invalid record file.");
+        }
+        EXPECT_EQ(g_game.getProtocolGame(), nullptr);
+        EXPECT_EQ(g_game.getWorldName(), "");
+    }
+}
