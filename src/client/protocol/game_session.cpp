@@ -123,7 +123,11 @@ void Game::pingTask()
     // Never more than one ping outstanding.
     if (!m_protocolGame || !m_protocolGame->isConnected() || m_pingsSent != m_pingsReceived)
         return;
-    m_protocolGame->sendPing();
+    // A ping that could not go out is not waited for (no answer would ever come): try again later.
+    if (!m_protocolGame->sendPing()) {
+        schedulePing();
+        return;
+    }
     ++m_pingsSent;
     m_lastPingTime = g_clock.micros();
 }

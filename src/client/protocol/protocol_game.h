@@ -30,8 +30,9 @@ public:
     void sendLoginPacket(uint32_t challengeTimestamp, uint8_t challengeRandom);
     void sendEnterGame();
     void sendLogout();
-    // With feature 25 an extended opcode 2, which needs extended opcodes enabled by the server.
-    void sendPing();
+    // With feature 25 an extended opcode 2, which needs extended opcodes enabled by the server: false,
+    // with the error line, when nothing could go out.
+    bool sendPing();
     void sendPingBack();
     // Refused with an error line until the server enabled extended opcodes.
     void sendExtendedOpcode(uint8_t opcode, const std::string& buffer);

@@ -193,15 +193,16 @@ void ProtocolGame::sendLogout()
     send(msg);
 }
 
-void ProtocolGame::sendPing()
+bool ProtocolGame::sendPing()
 {
     if (g_game.getFeature(GameExtendedClientPing)) {
         sendExtendedOpcode(ExtendedPing, "");
-        return;
+        return m_extendedOpcodesEnabled;
     }
     const auto msg = OutputMessage::create();
     msg->addU8(ClientPing);
     send(msg);
+    return true;
 }
 
 void ProtocolGame::sendPingBack()

@@ -318,6 +318,19 @@ TEST_F(GameSessionTest, PingsWithFeature25UseTheExtendedOpcode)
     EXPECT_EQ(receiveBody(), message("\x1E"));
 }
 
+TEST_F(GameSessionTest, AnExtendedPingThatCouldNotGoOutIsTriedAgain)
+{
+    g_game.enableFeature(25);
+    g_game.setPingDelay(200);
+    startGame();
+    advance(200);
+    EXPECT_EQ(m_server.receiveAvailable(std::chrono::milliseconds(20)), "");
+    serverSends(std::string("\x32\x00\x00\x00", 4));
+    ASSERT_TRUE(pumpUntil([] { return g_game.getProtocolGame()->isExtendedOpcodesEnabled(); }));
+    advance(200);
+    EXPECT_EQ(receiveBody(), std::string("\x32\x02\x00\x00", 4));
+}
+
 TEST_F(GameSessionTest, TwoPongsForOnePingStopThePinging)
 {
     // Without 24 and 25 no automatic ping; a manual one answered starts the chain.
