@@ -367,3 +367,8 @@ public:
 using PlayerPtr = std::shared_ptr<Player>;
 using NpcPtr = std::shared_ptr<Npc>;
 using MonsterPtr = std::shared_ptr<Monster>;
+
+class DrawPool;
+// Sets the program of the pool's next draw: the solid-colour program for any colour but white (a
+// silhouette), else the shader when there is one. Draw preparation.
+void useShaderOnce(DrawPool& pool, const Color& color, const PainterShaderProgramPtr& shader);

@@ -41,6 +41,16 @@ Point scaled(const Point& point, float scale) { return Point(toInt(point.x * sca
 
 } // namespace
 
+void useShaderOnce(DrawPool& pool, const Color& color, const PainterShaderProgramPtr& shader)
+{
+    if (color != Color::white) {
+        if (g_painter)
+            pool.setShaderProgram(g_painter->getReplaceColorProgram(), true);
+    } else if (shader) {
+        pool.setShaderProgram(shader, true);
+    }
+}
+
 Point Creature::bounceOffset(float scale) const
 {
     if (m_bounceHeight == 0 || m_bounceSpeed == 0)
@@ -113,13 +123,10 @@ void Creature::internalDraw(Point dest, const Color& color)
     else
         point -= bounceOffset(scale);
 
+    // A silhouette: the solid-colour program takes every draw below (set per draw, as it holds for one).
     const bool solid = color != Color::white;
-    if (solid) {
-        if (g_painter)
-            pool->setShaderProgram(g_painter->getSolidColorProgram());
-    } else {
+    if (!solid)
         drawAttachedEffect(dest, point, nullptr, false);
-    }
 
     ThingType* type = getThingType();
     if (!isHiddenByAttachedEffect() && type) {
@@ -132,10 +139,7 @@ void Creature::internalDraw(Point dest, const Color& color)
 
             if (ThingType* mount = getMountThingType()) {
                 point -= scaled(mount->getDisplacement(), scale);
-                if (!solid && m_mountShader > 0) {
-                    if (const PainterShaderProgramPtr shader = g_shaders.getShaderById(m_mountShader))
-                        pool->setShaderProgram(shader, true);
-                }
+                useShaderOnce(*pool, color, m_mountShader > 0 ? g_shaders.getShaderById(m_mountShader) : nullptr);
                 mount->draw(point, 0, m_patternX, 0, 0, getCurrentAnimationPhase(true), color, true, nullptr);
                 pool->resetOnlyOnce();
                 point += scaled(displacement, scale);
@@ -175,15 +179,14 @@ void Creature::internalDraw(Point dest, const Color& color)
                 shownPhase = static_cast<int>((g_clock.millis() % (ticks * phases)) / ticks);
             if (m_outfit.category == ThingCategoryEffect)
                 shownPhase = std::min(phases, shownPhase + 1);
-            if (!solid && m_shaderId > 0)
-                pool->setShaderProgram(getShader(), true);
+            useShaderOnce(*pool, color, m_shaderId > 0 ? getShader() : nullptr);
             type->draw(point - scaled(displacement, scale), 0, 0, 0, 0, shownPhase, color, true, nullptr);
             pool->resetOnlyOnce();
         }
     }
 
     if (solid) {
-        pool->setShaderProgram(nullptr);
+        pool->resetOnlyOnce();
     } else {
         drawAttachedEffect(dest, point, nullptr, true);
         drawAttachedParticlesEffect(dest);
@@ -197,12 +200,11 @@ void Creature::drawOutfitLayers(const Point& dest, int phase, const Color& color
     if (!pool || !type)
         return;
     const bool solid = color != Color::white;
-    const PainterShaderProgramPtr shader = !solid && !intoFrameBuffer && m_shaderId > 0 ? getShader() : nullptr;
+    const PainterShaderProgramPtr shader = !intoFrameBuffer && m_shaderId > 0 ? getShader() : nullptr;
     for (int y = 0; y < type->getNumPatternY(); ++y) {
         if (y > 0 && (y - 1 >= OutfitAddonBits || !(m_outfit.addons & (1 << (y - 1)))))
             continue;
-        if (shader)
-            pool->setShaderProgram(shader, true);
+        useShaderOnce(*pool, color, shader);
         type->draw(dest, 0, m_patternX, y, m_mountPattern, phase, color, true, nullptr);
         pool->resetOnlyOnce();
         if (!m_drawOutfitColor || solid || type->getLayers() <= 1)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "client/map/creature.h"
 #include "client/things/thing_type.h"
 #include "client/view/light_view.h"
 #include "core/clock.h"
@@ -144,8 +145,6 @@ void Paperdoll::draw(const Point& dest, int phase, bool mounted, bool onTopPass,
 
     const int z = m_useMountPattern && mounted ? 1 : 0;
     const float originalOpacity = pool->getCurrentState().opacity;
-    if (m_shader)
-        pool->setShaderProgram(m_shader, true);
     if (m_opacity < 100)
         pool->setOpacity(m_opacity / 100.0f);
 
@@ -159,15 +158,16 @@ void Paperdoll::draw(const Point& dest, int phase, bool mounted, bool onTopPass,
         // The light pass: only the light of the base pattern.
         type->draw(point, 0, m_direction, 0, 0, phase, color, false, lightView);
     } else {
-        if (!m_onlyAddon)
+        if (!m_onlyAddon) {
+            useShaderOnce(*pool, color, m_shader);
             type->draw(point, 0, m_direction, 0, 0, phase, color, true, lightView);
+        }
         const Color masks[4] = {getOutfitColor(m_headColor), getOutfitColor(m_bodyColor), getOutfitColor(m_legsColor),
                                 getOutfitColor(m_feetColor)};
         for (int y = 0; y < type->getNumPatternY(); ++y) {
             if (y == 0 ? m_onlyAddon : (y - 1 >= 32 || !(m_addons & (1u << (y - 1)))))
                 continue;
-            if (m_shader)
-                pool->setShaderProgram(m_shader, true);
+            useShaderOnce(*pool, color, m_shader);
             type->draw(point, 0, m_direction, y, z, phase, color, true, nullptr);
             // A silhouette (any colour but white) keeps its one colour.
             if (type->getLayers() <= 1 || color != Color::white)
