@@ -25,7 +25,7 @@
 #include "client/world/game_config.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/shader_manager.h"
-#include "graphics/support/graphics_fixture.h"
+#include "graphics/support/font_fixture.h"
 #include "lua/lua_interface.h"
 
 enum DrawLook : uint16_t
@@ -49,7 +49,7 @@ public:
     PlayerBars bars;
 };
 
-class CreatureDrawTest : public GraphicsTest
+class CreatureDrawTest : public FontTest
 {
 public:
     // One drawn rectangle: where it went, and the frame of the thing type it shows (when it shows one).
@@ -65,7 +65,7 @@ public:
 protected:
     void SetUp() override
     {
-        GraphicsTest::SetUp();
+        FontTest::SetUp();
         static const bool dispatcherReady = (g_dispatcher.init(1), true);
         (void)dispatcherReady;
         g_graphics.setViewportSize(Size(SurfaceWidth, SurfaceHeight));
@@ -86,6 +86,9 @@ protected:
         g_lua.registerClass<Npc, Creature>();
         g_lua.registerClass<FakeLocalPlayer, Player>();
         g_clock.setMicros(1000000);
+        // Names in a font whose every glyph is 10 wide and 16 high.
+        ASSERT_TRUE(importFixedFont(g_gameConfig.getCreatureTextFontSetting(), 10, "0 0"));
+        g_gameConfig.loadFonts();
     }
 
     void TearDown() override
@@ -104,7 +107,15 @@ protected:
         resetGameVersion();
         g_lua.closeLuaState();
         g_luaThreadId = 0xFFFF;
-        GraphicsTest::TearDown();
+        g_gameConfig.releaseFonts();
+        FontTest::TearDown();
+    }
+
+    // Writes the creature section of the setup file and reads it.
+    void configureCreatures(const std::string& keys)
+    {
+        writeFile("data/setup.vtml", "game\n  creature\n" + keys);
+        g_gameConfig.load();
     }
 
     static DrawPool& beginPool(DrawPoolType type)
