@@ -210,3 +210,82 @@ TEST_F(CreatureInformationTest, AnInformationScaleHalvesTheAnchorScalesThePoolAn
     ASSERT_THAT(bars, SizeIs(1));
     EXPECT_LT(bars[0].top(), 0);
 }
+
+TEST_F(CreatureInformationTest, PicturesSitBesideTheLastRowAndTheIconListStacksDown)
+{
+    // A 9 x 7 picture for everything; a picture that does not load is skipped.
+    Image(Size(9, 7), 4).savePNG("/mark.png");
+    const CreaturePtr rat = named(100);
+    for (const auto setter : {&Creature::setSkullTexture, &Creature::setEmblemTexture, &Creature::setTypeTexture,
+                              &Creature::setIconTexture, &Creature::setTypingIconTexture})
+        (rat.get()->*setter)("/mark");
+    rat->setShieldTexture("/missing", false);
+    rat->setSkull(1);
+    rat->setShield(1);
+    rat->setEmblem(1);
+    rat->setType(2);
+    rat->setIcon(1);
+    rat->setTyping(true);
+    writeFile("data/setup.vtml", "game\n  draw-typing: true\n");
+    g_gameConfig.load();
+
+    DrawPool& pool = info();
+    rat->drawInformation(viewInfo(Here), Dest, DrawHealthBars);
+    std::vector<Rect> pictures;
+    for (const Drawn& d : drawn(pool)) {
+        if (d.dest.size() == Size(9, 7))
+            pictures.push_back(d.dest);
+    }
+    // The bar is (200, 153) to (230, 156); the name's top is 136, the anchor at x 216 and half the name 15.
+    EXPECT_THAT(pictures, ElementsAre(Rect(Point(227, 158), Size(9, 7)), Rect(Point(227, 169), Size(9, 7)),
+                                      Rect(Point(239, 169), Size(9, 7)), Rect(Point(227, 158), Size(9, 7)),
+                                      Rect(Point(233, 132), Size(9, 7))))
+        << "skull, emblem, type, icon over the skull, typing mark";
+    writeFile("data/setup.vtml", "game\n  draw-typing: false\n");
+    g_gameConfig.load();
+
+    // From 1281 the server's icon list: entries with a picture stack 14 apart at the skull's place.
+    g_game.setClientVersion(1281);
+    const CreaturePtr iconic = named(100);
+    iconic->setIconsTexture("/mark", Rect(Point(0, 0), Size(5, 5)), 0);
+    iconic->setIconsTexture("/missing", Rect(Point(0, 0), Size(5, 5)), 0);
+    iconic->setIconsTexture("/mark", Rect(Point(1, 1), Size(4, 3)), 0);
+    DrawPool& icons = info();
+    iconic->drawInformation(viewInfo(Here), Dest, DrawHealthBars);
+    std::vector<Rect> boxes;
+    for (const Drawn& d : drawn(icons)) {
+        if (d.dest.width() < 6)
+            boxes.push_back(d.dest);
+    }
+    EXPECT_THAT(boxes, ElementsAre(Rect(Point(227, 158), Size(5, 5)), Rect(Point(227, 172), Size(4, 3))))
+        << "the entry without a picture takes no place";
+}
+
+TEST_F(CreatureDrawTest, AShaderThatNeedsAFrameBufferGetsTheComposedLook)
+{
+    g_shaders.createShader("Outline", true);
+    g_shaders.createShader("Tint", false);
+    const CreaturePtr outlined = creature(MountedLook);
+    outlined->setShader("Outline");
+    ASSERT_NE(outlined->getShaderId(), 0);
+
+    DrawPool& pool = beginPool(DrawPoolType::MAP);
+    outlined->draw(Point(100, 100));
+    // Side max(1 x 1, 2) x 32 = 64, margin (64 - 32) / 2: the look is drawn at (16, 16) inside it.
+    const auto inside = drawn(pool);
+    ASSERT_THAT(inside, SizeIs(1));
+    EXPECT_EQ(inside[0].dest.topLeft(), Point(16, 16));
+    EXPECT_EQ(inside[0].shader, nullptr) << "the shader applies to the composed picture, not the layers";
+    EXPECT_THAT(pool.getObjects(ThirdDrawOrder), SizeIs(2)) << "bind and release";
+    EXPECT_EQ(pool.getCurrentState().shaderProgram, nullptr);
+
+    // A shader without a frame buffer goes on the layer's draw itself.
+    outlined->setShader("Tint");
+    DrawPool& direct = beginPool(DrawPoolType::MAP);
+    outlined->draw(Point(100, 100));
+    const auto list = drawn(direct);
+    ASSERT_THAT(list, SizeIs(1));
+    EXPECT_EQ(list[0].dest.topLeft(), Point(100, 100));
+    EXPECT_EQ(list[0].shader, g_shaders.getShader("Tint"));
+    EXPECT_EQ(direct.getCurrentState().shaderProgram, nullptr);
+}
