@@ -476,7 +476,7 @@ void Creature::attachPaperdoll(const PaperdollPtr& paperdoll)
 {
     if (!paperdoll)
         return;
-    paperdoll->setDirection(static_cast<Vtr::Direction>(m_patternX));
+    paperdoll->setDirection(drawingDirection(m_direction));
     const auto at = std::find_if(m_paperdolls.begin(), m_paperdolls.end(), [&](const PaperdollPtr& attached) {
         return attached->getPriority() > paperdoll->getPriority();
     });

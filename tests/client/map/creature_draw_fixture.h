@@ -32,7 +32,7 @@ enum DrawLook : uint16_t
 {
     MaskedLook = 1,  // 2 layers, 4 x 3 x 1 patterns
     MountedLook = 2, // 1 layer, 4 x 1 x 2 patterns
-    MountLook = 3,   // teal, displacement (4, 6)
+    MountLook = 3,   // teal, displacement (4, 6), light 3 of colour 100
     PlainLook = 4,   // displacement (8, 8)
 };
 constexpr uint16_t ThreePhaseItem = 101;
@@ -225,7 +225,7 @@ private:
         entry(dat, Bytes(), group(1, 1, 1, 1, 3), {1});
         entry(dat, Bytes(), group(2, 4, 3, 1, 1), {1, 2});
         entry(dat, Bytes(), group(1, 4, 1, 2, 1), {1});
-        entry(dat, displaced(4, 6), group(1, 4, 1, 1, 1), {3});
+        entry(dat, displaced(4, 6).u8(ThingAttrLight).u16(3).u16(100), group(1, 4, 1, 1, 1), {3});
         entry(dat, displaced(8, 8), group(1, 4, 1, 1, 1), {1});
         entry(dat, Bytes(), group(1, 1, 1, 1, 5), {4, 5, 6, 7, 8});
         writeFile("things.dat", dat.data());

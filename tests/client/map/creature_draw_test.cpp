@@ -1,6 +1,7 @@
 // A creature's look drawn into the draw pools: outfit layers, addons and masks, mounts, paperdolls,
 // squares, overlays, motion offsets, the looks of items and effects, light, and its picture in a UI
 // rectangle.
+#include "client/map/attached_effect.h"
 #include "creature_draw_fixture.h"
 
 using ::testing::ElementsAre;
@@ -296,6 +297,33 @@ TEST_F(CreatureDrawTest, TheLocalPlayerKeepsALightInTheDark)
     self->drawLight(Point(64, 64), &lights);
     EXPECT_THAT(lights.getSources(), IsEmpty()) << "in daylight the rule is off";
     self->drawLight(Point(64, 64), nullptr);
+}
+
+TEST_F(CreatureDrawTest, PaperdollsAndAttachedEffectsAddTheirLightsButNoSprites)
+{
+    const CreaturePtr wearer = creature(PlainLook);
+    wearer->setLight(Light{4, 30});
+    g_things.getThingType(MountLook, ThingCategoryCreature)->getTexture(0);
+    const PaperdollPtr lantern = g_paperdolls.registerPaperdoll(1, MountLook);
+    ASSERT_TRUE(g_paperdolls.getById(1));
+    lantern->setOnTop(false);
+    wearer->attachPaperdoll(lantern);
+    const AttachedEffectPtr glow = AttachedEffect::create(FivePhaseEffect, ThingCategoryEffect);
+    glow->setLight(Light{2, 50});
+    wearer->attachEffect(glow);
+
+    LightView lights;
+    lights.setDark(true);
+    DrawPool& pool = beginPool(DrawPoolType::LIGHT);
+    wearer->drawLight(Point(64, 64), &lights);
+    EXPECT_THAT(drawn(pool), IsEmpty());
+    ASSERT_THAT(lights.getSources(), SizeIs(3));
+    EXPECT_EQ(lights.getSources()[0].pos, Point(64 + 16, 64 + 16)) << "its own, at the square's centre";
+    EXPECT_EQ(lights.getSources()[0].intensity, 4);
+    EXPECT_EQ(lights.getSources()[1].pos, Point(64, 64)) << "the attached effect's, at the walk offset";
+    EXPECT_EQ(lights.getSources()[1].intensity, 2);
+    EXPECT_EQ(lights.getSources()[2].pos, Point(64 - 4 + 15, 64 - 6 + 15)) << "the paperdoll's, at its sprite";
+    EXPECT_EQ(lights.getSources()[2].color, 100);
 }
 
 TEST_F(CreatureDrawTest, ThePictureInARectangleFillsItOrASquareOfTheGivenSize)

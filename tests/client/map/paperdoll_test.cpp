@@ -236,6 +236,10 @@ TEST_F(PaperdollTest, PaperdollsWithAThingTypeFollowTheCreaturesDrawingDirection
     const PaperdollPtr dressed = g_paperdolls.registerPaperdoll(1, 1);
     ASSERT_TRUE(g_paperdolls.getById(1));
     const PaperdollPtr bare = paperdoll(2, 1, "B");
+    const CreaturePtr fresh = creature(43);
+    const PaperdollPtr first = g_paperdolls.getById(1)->clone();
+    fresh->attachPaperdoll(first);
+    EXPECT_EQ(first->getDirection(), Vtr::South) << "a new creature faces south";
     wearer->setDirection(Vtr::West);
     wearer->attachPaperdoll(dressed);
     wearer->attachPaperdoll(bare);
