@@ -2,6 +2,7 @@
 
 #include "client/map/map.h"
 #include "client/map/minimap.h"
+#include "client/map/paperdoll_manager.h"
 #include "client/things/sprite_appearances.h"
 #include "client/things/sprite_manager.h"
 #include "client/things/thing_type_manager.h"
@@ -29,5 +30,6 @@ void Client::terminate()
     g_things.clearCategories();
     g_sprites.unload();
     g_spriteAppearances.unload();
+    g_paperdolls.clear();
     g_gameConfig.releaseFonts();
 }

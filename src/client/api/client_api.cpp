@@ -17,7 +17,7 @@ void Client::registerLuaFunctions()
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();
-    // g_paperdolls
+    registerPaperdolls();
     registerWorldGlobals();
     registerProtocolGameClass();
     // Container
@@ -29,7 +29,7 @@ void Client::registerLuaFunctions()
     registerEffectClass();
     registerMissileClass();
     registerAttachedEffectClass();
-    // Paperdoll
+    registerPaperdollClass();
     registerStaticTextClass();
     registerAnimatedTextClass();
     registerPlayerClasses();

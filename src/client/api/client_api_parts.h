@@ -18,6 +18,10 @@ void registerGameConfig();
 void registerAttachedEffects();
 void registerAttachedEffectClass();
 
+// paperdolls_api.cpp
+void registerPaperdolls();
+void registerPaperdollClass();
+
 // client_object_api.cpp
 void registerClientObject();
 

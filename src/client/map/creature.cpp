@@ -8,6 +8,7 @@
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "client/world/world_lua_values.h"
+#include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/stats.h"
@@ -57,6 +58,8 @@ Creature::Creature()
 {
     g_stats.addCreature();
     m_typingIconTexture = g_textures.getTexture(g_gameConfig.getTypingIcon());
+    m_nameCache.setFont(g_gameConfig.getCreatureNameFont());
+    m_nameCache.setAlign(Fw::AlignTopCenter);
 }
 
 Creature::~Creature()
@@ -230,6 +233,7 @@ void Creature::setName(const std::string& name)
         return;
     const std::string old = m_name;
     m_name = name;
+    m_nameCache.setText(name);
     callLuaField("onChangeName", name, old);
 }
 
@@ -276,8 +280,11 @@ void Creature::setIcons(const std::vector<CreatureIcon>& icons)
 
 Creature::IconsData& Creature::iconsData()
 {
-    if (!m_icons)
+    if (!m_icons) {
         m_icons = std::make_unique<IconsData>();
+        m_icons->countText.setFont(g_gameConfig.getStaticTextFont());
+        m_icons->countText.setAlign(Fw::AlignCenter);
+    }
     return *m_icons;
 }
 
@@ -357,6 +364,10 @@ void Creature::setDirection(Vtr::Direction direction)
     const Vtr::Direction drawn = drawingDirection(direction);
     m_patternX = static_cast<uint8_t>(drawn);
     updateAttachedEffects(drawn);
+    for (const PaperdollPtr& paperdoll : m_paperdolls) {
+        if (paperdoll->getThingType())
+            paperdoll->setDirection(drawn);
+    }
 }
 
 void Creature::turnTo(Vtr::Direction direction)
@@ -415,4 +426,106 @@ void Creature::onStartDetachEffect(const AttachedEffectPtr& effect)
         setDisableWalkAnimation(false);
     if (effect->isTransform() && effect->getSavedOutfit().category != ThingInvalidCategory)
         setOutfit(effect->getSavedOutfit(), true);
+}
+
+int Creature::getExactSize()
+{
+    if (m_exactSizeCache != 0)
+        return m_exactSizeCache;
+    ThingType* type = getThingType();
+    if (!type)
+        return 0;
+    int size = 0;
+    if (m_outfit.category == ThingCategoryCreature) {
+        const int z = m_outfit.mount != 0 ? 1 : 0;
+        for (int layer = 0; layer < type->getLayers(); ++layer)
+            size = std::max(size, type->getExactSize(layer, 0, 0, z, 0));
+    } else {
+        size = type->getExactSize(0, 0, 0, 0, 0);
+    }
+    m_exactSizeCache = static_cast<uint8_t>(std::min(std::max<int>(size, g_gameConfig.getSpriteSize()), 255));
+    return m_exactSizeCache;
+}
+
+int Creature::getCurrentAnimationPhase(bool mount)
+{
+    if (!m_canAnimate)
+        return 0;
+    ThingType* type = mount ? getMountThingType() : getThingType();
+    if (!type)
+        return 0;
+    if (Animator* idle = type->getIdleAnimator()) {
+        if (m_walkAnimationPhase == 0)
+            return idle->getPhase();
+        return m_walkAnimationPhase - 1 + idle->getAnimationPhases();
+    }
+    if (type->isAnimateAlways()) {
+        const int before = type->getAnimatorPhaseCount();
+        if (Animator* animator = type->getAnimator())
+            return animator->getPhase() + before;
+        const int phases = type->getAnimationPhases();
+        if (phases <= 0)
+            return before;
+        const int64_t ticks = std::max<int64_t>(1, std::llround(1000.0 / phases));
+        return static_cast<int>((g_clock.millis() % (phases * ticks)) / ticks) + before;
+    }
+    return m_disableWalkAnimation > 0 ? 0 : m_walkAnimationPhase;
+}
+
+void Creature::attachPaperdoll(const PaperdollPtr& paperdoll)
+{
+    if (!paperdoll)
+        return;
+    paperdoll->setDirection(drawingDirection(m_direction));
+    const auto at = std::find_if(m_paperdolls.begin(), m_paperdolls.end(), [&](const PaperdollPtr& attached) {
+        return attached->getPriority() > paperdoll->getPriority();
+    });
+    m_paperdolls.insert(at, paperdoll);
+    const auto creature = self();
+    g_dispatcher.addEvent([paperdoll, creature] { paperdoll->callLuaField("onAttach", creature); });
+}
+
+bool Creature::detachPaperdollById(uint16_t id)
+{
+    const auto it = std::find_if(m_paperdolls.begin(), m_paperdolls.end(),
+                                 [id](const PaperdollPtr& paperdoll) { return paperdoll->getId() == id; });
+    if (it == m_paperdolls.end())
+        return false;
+    const PaperdollPtr paperdoll = *it;
+    paperdoll->callLuaField("onDetach", self());
+    // Looked up again: the script may have changed the list.
+    std::erase(m_paperdolls, paperdoll);
+    return true;
+}
+
+bool Creature::detachPaperdollBySlot(uint8_t slot)
+{
+    std::vector<PaperdollPtr> detached;
+    std::erase_if(m_paperdolls, [&](const PaperdollPtr& paperdoll) {
+        if (paperdoll->getPriority() != slot)
+            return false;
+        detached.push_back(paperdoll);
+        return true;
+    });
+    for (const PaperdollPtr& paperdoll : detached)
+        paperdoll->callLuaField("onDetach", self());
+    return !detached.empty();
+}
+
+void Creature::clearPaperdolls()
+{
+    // Taken out first: a script that attaches or detaches from "onDetach" must not change the list walked.
+    const std::vector<PaperdollPtr> detached = std::move(m_paperdolls);
+    m_paperdolls.clear();
+    for (const PaperdollPtr& paperdoll : detached)
+        paperdoll->callLuaField("onDetach", self());
+}
+
+PaperdollPtr Creature::getPaperdollById(uint16_t id) const
+{
+    for (const PaperdollPtr& paperdoll : m_paperdolls) {
+        if (paperdoll->getId() == id)
+            return paperdoll;
+    }
+    return nullptr;
 }

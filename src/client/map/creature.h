@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/map/paperdoll.h"
 #include "client/map/static_text.h"
 #include "client/map/thing.h"
 #include "client/world/outfit.h"
@@ -17,17 +19,40 @@
 #include "core/point.h"
 #include "core/rect.h"
 #include "core/timer.h"
+#include "graphics/cached_text.h"
 
 class Event;
 class ScheduledEvent;
 class Texture;
 class Tile;
 class Creature;
+struct MapViewDrawInfo;
 using EventPtr = std::shared_ptr<Event>;
 using ScheduledEventPtr = std::shared_ptr<ScheduledEvent>;
 using TexturePtr = std::shared_ptr<Texture>;
 using TilePtr = std::shared_ptr<Tile>;
 using CreaturePtr = std::shared_ptr<Creature>;
+
+// The player's own figures that the information bars show; only the local player has them.
+struct PlayerBars
+{
+    double mana{0};
+    double maxMana{0};
+    double manaShield{0};
+    double maxManaShield{0};
+    uint8_t harmony{0};
+    bool serene{false};
+    uint8_t vocation{0};
+};
+
+// Bits of the map view's draw flags that ask for the information above creatures.
+enum CreatureDrawFlags : uint32_t
+{
+    DrawHealthBars = 4,
+    DrawNames = 8,
+    DrawManaBar = 16,
+    DrawHarmony = 32,
+};
 
 // One icon as the server reports it.
 struct CreatureIcon
@@ -62,6 +87,33 @@ public:
     // The type of the outfit's look: the look type for creature outfits, else the auxiliary type.
     ThingType* getThingType() const override;
     ThingType* getMountThingType() const;
+    // The largest exact size of the look's layers at pattern 0 (mounted pattern when mounted), frame 0,
+    // at least the sprite size; cached until the outfit changes.
+    int getExactSize();
+    // The animation phase to draw the creature's (or, with mount, the mount's) thing type with.
+    int getCurrentAnimationPhase(bool mount = false);
+
+    // Drawing (draw preparation; see creature_draw.cpp and creature_information.cpp). draw and drawLight
+    // get the point of the creature's square and add the walk offset themselves.
+    void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) override;
+    void drawLight(const Point& dest, LightView* lightView) override;
+    // The look at dest; white draws normally, any other colour the silhouette in that colour.
+    void internalDraw(Point dest, const Color& color = Color::white);
+    // The look into a UI rectangle: a square of `size` at its top-left corner, or the whole of it for 0.
+    void drawOutfitInRect(const Rect& rect, uint8_t size = 0, bool center = false);
+    // Name, bars, text, typing mark and icons above the creature into the creature-information pool.
+    void drawInformation(const MapViewDrawInfo& info, const Point& dest, uint32_t drawFlags);
+    // The local player answers its mana, shield and harmony; other creatures have none.
+    virtual std::optional<PlayerBars> getPlayerBars() const { return std::nullopt; }
+
+    // Paperdolls, kept in ascending priority.
+    void attachPaperdoll(const PaperdollPtr& paperdoll);
+    bool detachPaperdollById(uint16_t id);
+    bool detachPaperdollBySlot(uint8_t slot);
+    void clearPaperdolls();
+    PaperdollPtr getPaperdollById(uint16_t id) const;
+    bool hasPaperdoll(uint16_t id) const { return getPaperdollById(id) != nullptr; }
+    const std::vector<PaperdollPtr>& getPaperdolls() const { return m_paperdolls; }
 
     // Walking (slots of the class family; the local player refines them).
     virtual void walk(const Position& from, const Position& to);
@@ -192,6 +244,8 @@ protected:
     static void cancelEvent(std::weak_ptr<Event>& event);
     bool isDiagonalStep() const;
     CreaturePtr self() { return std::static_pointer_cast<Creature>(asLuaObject()); }
+    void drawOutfitLayers(const Point& dest, int phase, const Color& color, bool intoFrameBuffer);
+    Point bounceOffset(float scale) const;
 
     struct IconsData
     {
@@ -203,6 +257,7 @@ protected:
         };
         std::vector<Drawn> drawn;
         std::vector<CreatureIcon> icons;
+        CachedText countText;
     };
     IconsData& iconsData();
 
@@ -219,6 +274,7 @@ protected:
     Point m_walkOffset;
     Vtr::Direction m_direction{Vtr::South};
     Timer m_walkTimer;
+    std::vector<PaperdollPtr> m_paperdolls;
     TilePtr m_walkingTile;
     std::unique_ptr<IconsData> m_icons;
     TexturePtr m_skullTexture;
@@ -234,6 +290,7 @@ protected:
     std::weak_ptr<Event> m_walkFinishAnimEvent;
     std::weak_ptr<Event> m_disappearEvent;
     std::string m_name;
+    CachedText m_nameCache;
     std::string m_nameShader;
     StepCache m_stepCache;
     Position m_lastStepToPosition;
@@ -310,3 +367,8 @@ public:
 using PlayerPtr = std::shared_ptr<Player>;
 using NpcPtr = std::shared_ptr<Npc>;
 using MonsterPtr = std::shared_ptr<Monster>;
+
+class DrawPool;
+// Sets the program of the pool's next draw: the solid-colour program for any colour but white (a
+// silhouette), else the shader when there is one. Draw preparation.
+void useShaderOnce(DrawPool& pool, const Color& color, const PainterShaderProgramPtr& shader);
