@@ -230,10 +230,10 @@ TEST_F(MapDescriptionTest, LeavingTheMapFloorsIsAParseError)
         SCOPED_TRACE(test.what);
         std::filesystem::remove(dir.path() / "packet.log");
         g_map.setCentralPosition(test.center);
-        g_game.disableFeature(12);
+        g_game.disableFeature(MarkerFeature);
         Bytes bytes;
         feed(withMarker(bytes.u8(static_cast<uint8_t>(test.opcode))));
-        EXPECT_FALSE(g_game.getFeature(12)) << "the message must end at the failing record";
+        EXPECT_FALSE(g_game.getFeature(MarkerFeature)) << "the message must end at the failing record";
         EXPECT_TRUE(packetLogged());
         EXPECT_EQ(g_map.getCentralPosition(), test.center);
     }

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "client/map/animated_text.h"
+#include "core/color.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ TEST_F(ThingRecordsTest, ItemCountsFollowTheItemTypeFlags)
         std::vector<Vtr::GameFeature> features;
         Bytes fields;
         int countOrSubType;
+        std::string tooltip;
     };
     const std::vector<Case> cases = {
         {"stackable: a u8 count", Stackable, {}, Bytes().u8(7), 7},
@@ -51,7 +53,7 @@ TEST_F(ThingRecordsTest, ItemCountsFollowTheItemTypeFlags)
          Bytes().u8(1).u32(5).u8(0), 0},
         {"container kinds with feature 106: kind 3 reads two u32", Container, {106}, Bytes().u8(3).u32(1).u32(2), 0},
         {"feature 41 below 1281: a mark byte first", Common, {41}, Bytes().u8(9), 0},
-        {"shader and tooltip with features 101 and 117", Common, {101, 117}, Bytes().str("").str("tip"), 0},
+        {"shader and tooltip with features 101 and 117", Common, {101, 117}, Bytes().str("").str("tip"), 0, "tip"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -68,8 +70,7 @@ TEST_F(ThingRecordsTest, ItemCountsFollowTheItemTypeFlags)
         const auto item = std::static_pointer_cast<Item>(tile->getThings().front());
         EXPECT_EQ(item->getId(), test.itemId);
         EXPECT_EQ(item->getCountOrSubType(), test.countOrSubType);
-        if (test.itemId == Common && !test.features.empty() && test.features.front() == 101)
-            EXPECT_EQ(item->getTooltip(), "tip");
+        EXPECT_EQ(item->getTooltip(), test.tooltip);
     }
 }
 
@@ -83,14 +84,14 @@ TEST_F(ThingRecordsTest, BadThingsEndTheMessage)
     for (const auto& [what, thing] : cases) {
         SCOPED_TRACE(what);
         std::filesystem::remove(dir.path() / "packet.log");
-        g_game.disableFeature(12);
+        g_game.disableFeature(MarkerFeature);
         Bytes bytes;
         if (thing.size() == 0)
             bytes.u8(0x8B).u32(1).u8(0).u16(0x64);
         else
             addThing(bytes, Square).raw(thing.data());
         feed(withMarker(bytes));
-        EXPECT_FALSE(g_game.getFeature(12));
+        EXPECT_FALSE(g_game.getFeature(MarkerFeature));
         EXPECT_TRUE(packetLogged());
     }
     EXPECT_TRUE(logged("ProtocolGame::getThing: invalid thing id"));
@@ -126,6 +127,60 @@ TEST_F(ThingRecordsTest, UnknownCreatureRecords)
     ASSERT_NE(wolf, nullptr);
     EXPECT_TRUE(wolf->isMonster());
     EXPECT_NE(wolf, known);
+}
+
+TEST_F(ThingRecordsTest, CreatureRecordFieldsFollowTheVersionAndFeatures)
+{
+    g_game.processDisconnect();
+    {
+        // 1098 with emblems, marks, icons, u16 look types, addons and mounts.
+        const ClientVersionGuard guard(1098);
+        for (const Vtr::GameFeature feature : {12, 14, 41, 42, 44, 54})
+            g_game.enableFeature(feature);
+        Bytes bytes;
+        addThing(bytes, Square).u16(0x61).u32(0).u32(0x40000040).u8(1).str("Orc");
+        bytes.u8(50).u8(2).u16(2).u8(1).u8(2).u8(3).u8(4).u8(3).u16(0); // outfit with addons 3, no mount
+        bytes.u8(0).u8(215).u16(180).u8(0).u8(0);                       // light, speed, skull, shield
+        bytes.u8(2).u8(1).u8(4).u8(10).u16(0).u8(0); // emblem, type, icon, mark and its u16, unpassable
+        feedAndExpectInStep(bytes);
+        const CreaturePtr orc = g_map.getCreatureById(0x40000040);
+        ASSERT_NE(orc, nullptr);
+        EXPECT_EQ(orc->getEmblem(), 2);
+        EXPECT_EQ(orc->getType(), 1);
+        EXPECT_EQ(orc->getIcon(), 4);
+        EXPECT_EQ(orc->getOutfit().addons, 3);
+        EXPECT_TRUE(orc->isStaticSquareVisible());
+        EXPECT_EQ(orc->getStaticSquareColor(), Color::fromCube216(10));
+        EXPECT_TRUE(orc->isPassable());
+        g_game.processDisconnect();
+    }
+    {
+        // 1281: icons, a summon's master and a player's vocation.
+        const ClientVersionGuard guard(1281);
+        g_game.enableFeature(41);
+        Bytes bytes;
+        addThing(bytes, Square).u16(0x61).u32(0).u32(0x40000041).u8(3).u32(7).str("Summon");
+        bytes.u8(100).u8(2).u8(1).u8(0).u8(0).u8(0).u8(0).u8(0).u8(215).u16(100);
+        bytes.u8(1).u8(5).u8(6).u16(3);                  // one icon
+        bytes.u8(0).u8(0).u8(3).u32(7).u8(255).u8(0).u8(1); // skull, shield, type 3 and master, mark, u8, unpassable
+        addThing(bytes, Square).u16(0x61).u32(0).u32(0x10000041).u8(0).str("Sorcerer");
+        bytes.u8(100).u8(2).u8(1).u8(0).u8(0).u8(0).u8(0).u8(0).u8(215).u16(100).u8(0);
+        bytes.u8(0).u8(0).u8(0).u8(6).u8(255).u8(0).u8(1); // skull, shield, type 0 and vocation, mark, u8, unpassable
+        feedAndExpectInStep(bytes);
+        const CreaturePtr summon = g_map.getCreatureById(0x40000041);
+        ASSERT_NE(summon, nullptr);
+        EXPECT_EQ(summon->getType(), 4) << "another player's summon";
+        EXPECT_EQ(summon->getMasterId(), 7u);
+        ASSERT_EQ(summon->getIcons().size(), 1u);
+        EXPECT_EQ(summon->getIcons().front().icon, 5);
+        EXPECT_EQ(summon->getIcons().front().count, 3);
+        EXPECT_FALSE(summon->isStaticSquareVisible());
+        const CreaturePtr sorcerer = g_map.getCreatureById(0x10000041);
+        ASSERT_NE(sorcerer, nullptr);
+        EXPECT_TRUE(sorcerer->isPlayer());
+        EXPECT_EQ(sorcerer->getVocation(), 6);
+        g_game.processDisconnect();
+    }
 }
 
 TEST_F(ThingRecordsTest, ThePlayerIsMatchedByNameUntilItHasAnId)

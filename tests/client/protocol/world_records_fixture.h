@@ -122,15 +122,16 @@ protected:
         protocol->parseMessage(msg);
     }
 
-    // A trailing record that turns feature 12 on: present afterwards when the records before it kept the
-    // stream in step.
-    static Bytes& withMarker(Bytes& bytes) { return bytes.u8(0x43).u16(1).u8(12).u8(1); }
+    // A trailing record that turns on a feature no record reads: on afterwards when the records before it
+    // kept the stream in step.
+    static constexpr Vtr::GameFeature MarkerFeature = 137;
+    static Bytes& withMarker(Bytes& bytes) { return bytes.u8(0x43).u16(1).u8(MarkerFeature).u8(1); }
     void feedAndExpectInStep(Bytes bytes)
     {
-        g_game.disableFeature(12);
+        g_game.disableFeature(MarkerFeature);
         feed(withMarker(bytes));
-        EXPECT_TRUE(g_game.getFeature(12)) << "the records did not end where the message says";
-        g_game.disableFeature(12);
+        EXPECT_TRUE(g_game.getFeature(MarkerFeature)) << "the records did not end where the message says";
+        g_game.disableFeature(MarkerFeature);
     }
 
     // The ids of the things on a square, bottom first; empty for a square without a tile.
