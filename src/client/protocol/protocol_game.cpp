@@ -144,7 +144,8 @@ bool ProtocolGame::offerToScripts(uint8_t opcode, const InputMessagePtr& msg)
     if (!g_lua.hasState())
         return false;
     const uint32_t savedPos = msg->getReadPos();
-    const int numResults = luaCallLuaField("onOpcode", static_cast<int>(opcode), msg);
+    // Called for every record: without a hook this costs one hash lookup.
+    const int numResults = luaCallCachedLuaField("onOpcode", static_cast<int>(opcode), msg);
     bool consumed = false;
     if (numResults > 0) {
         consumed = g_lua.toBoolean(-1);
