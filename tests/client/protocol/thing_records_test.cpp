@@ -40,7 +40,7 @@ TEST_F(ThingRecordsTest, ItemCountsFollowTheItemTypeFlags)
         std::vector<Vtr::GameFeature> features;
         Bytes fields;
         int countOrSubType;
-        std::string tooltip;
+        std::string tooltip = "";
     };
     const std::vector<Case> cases = {
         {"stackable: a u8 count", Stackable, {}, Bytes().u8(7), 7},
