@@ -112,6 +112,26 @@ void LuaObject::callLuaField(std::string_view field, const T&... args)
         keptCache->try_emplace(std::string(field), numResults >= 0);
 }
 
+template<typename... T>
+int LuaObject::luaCallCachedLuaField(std::string_view field, const T&... args)
+{
+    if (!LuaInterface::isInLuaThread()) {
+        warnCallOutsideLuaThread(field);
+        return 0;
+    }
+    FieldCache& cache = fieldCache();
+    const auto it = cache.find(field);
+    const bool cached = it != cache.end();
+    if (cached && !it->second)
+        return -1;
+    // The handler may drop the object's hold on its cache.
+    const auto keptCache = m_fieldCache;
+    const int numResults = luaCallLuaField(field, args...);
+    if (!cached)
+        keptCache->try_emplace(std::string(field), numResults >= 0);
+    return numResults;
+}
+
 template<typename R, typename... T>
 R LuaObject::callLuaField(std::string_view field, const T&... args)
 {

@@ -34,6 +34,10 @@ public:
     // 0 (nothing pushed) when called off the Lua thread or when looking the field up raised a Lua error.
     template<typename... T>
     int luaCallLuaField(std::string_view field, const T&... args);
+    // luaCallLuaField for hooks called very often: a field the cache knows to be missing costs one hash
+    // lookup and returns -1, and a first miss is remembered (setting an "on" field clears it again).
+    template<typename... T>
+    int luaCallCachedLuaField(std::string_view field, const T&... args);
 
     bool hasLuaField(std::string_view key) const;
     // Stores the value on the stack top under `key` in the fields table (made when missing); pops it.

@@ -26,6 +26,8 @@ public:
 
     bool isPreWalking() const { return !m_preWalks.empty(); }
     const std::deque<Position>& getPreWalks() const { return m_preWalks; }
+    // Drops the steps still waiting for the server: it has just described where the player stands.
+    void resetPreWalk() { m_preWalks.clear(); }
 
 protected:
     // Destinations of steps shown before the server confirmed them, oldest first.

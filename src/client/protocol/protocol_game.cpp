@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
 #include "core/exception.h"
 #include "core/logger.h"
@@ -19,6 +20,8 @@ namespace {
 // Servers that announce the game start with a record of their own; others start it with the first
 // record above 0x32.
 constexpr Vtr::GameFeature GameLoginPending = 35;
+// With it, 0x85 is a record read and dropped instead of a distance missile.
+constexpr Vtr::GameFeature GameDiscardedRecord85 = 95;
 constexpr uint8_t LastLoginOpcode = 0x32;
 
 std::string hexBytes(const std::vector<uint8_t>& bytes)
@@ -28,13 +31,6 @@ std::string hexBytes(const std::vector<uint8_t>& bytes)
     for (const uint8_t byte : bytes)
         fmt::format_to(std::back_inserter(text), "{:02X} ", byte);
     return text;
-}
-
-// A wire count whose entries cannot all be in the message fails at once, before anything is read.
-void requireEntries(const InputMessage& msg, uint64_t count, uint64_t entrySize)
-{
-    if (count * entrySize > static_cast<uint64_t>(std::max(msg.getUnreadSize(), 0)))
-        throw stdext::exception("InputMessage eof reached");
 }
 
 } // namespace
@@ -61,11 +57,27 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x36: return &ProtocolGame::parseCreatureShader;
     case 0x38: return &ProtocolGame::parseCreatureTyping;
     case 0x43: return &ProtocolGame::parseFeatures;
+    case 0x4B: return &ProtocolGame::parseFloorDescription;
     case 0x61: return &ProtocolGame::skipRecord61;
     case 0x63: return &ProtocolGame::skipRecord63;
+    case 0x64: return &ProtocolGame::parseMapDescription;
+    case 0x65: return &ProtocolGame::parseMapMoveNorth;
+    case 0x66: return &ProtocolGame::parseMapMoveEast;
+    case 0x67: return &ProtocolGame::parseMapMoveSouth;
+    case 0x68: return &ProtocolGame::parseMapMoveWest;
+    case 0x69: return &ProtocolGame::parseUpdateTile;
+    case 0x6A: return &ProtocolGame::parseTileAddThing;
+    case 0x6B: return &ProtocolGame::parseTileTransformThing;
+    case 0x6C: return &ProtocolGame::parseTileRemoveThing;
+    case 0x6D: return &ProtocolGame::parseCreatureMove;
+    case 0x82: return &ProtocolGame::parseWorldLight;
+    case 0x84: return g_game.getClientVersion() >= 1320 ? nullptr : &ProtocolGame::parseAnimatedText;
+    case 0x85: return g_game.getFeature(GameDiscardedRecord85) ? &ProtocolGame::skipRecord85 : nullptr;
     case 0x86: return g_game.getClientVersion() >= 1281 ? nullptr : &ProtocolGame::parseCreatureMark;
+    case 0x8B: return &ProtocolGame::parseCreatureData;
     case 0x8C: return &ProtocolGame::parseCreatureHealth;
     case 0x8D: return &ProtocolGame::parseCreatureLight;
+    case 0x8E: return &ProtocolGame::parseCreatureOutfit;
     case 0x8F: return &ProtocolGame::parseCreatureSpeed;
     case 0x90: return &ProtocolGame::parseCreatureSkulls;
     case 0x91: return &ProtocolGame::parseCreatureShields;
@@ -78,8 +90,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x9D: return &ProtocolGame::skipRecord9D;
     case 0xA8: return &ProtocolGame::skipRecordA8;
     case 0xBB: return &ProtocolGame::skipRecordBB;
+    case 0xBE: return &ProtocolGame::parseFloorChangeUp;
+    case 0xBF: return &ProtocolGame::parseFloorChangeDown;
     case 0xC3: return &ProtocolGame::skipRecordC3;
     case 0xC6: return &ProtocolGame::skipRecordC6;
+    case 0xCD: return &ProtocolGame::skipRecordCD;
     case 0xD9: return &ProtocolGame::skipRecordD9;
     case 0xE1: return &ProtocolGame::skipRecordE1;
     default: return nullptr;
@@ -139,7 +154,8 @@ bool ProtocolGame::offerToScripts(uint8_t opcode, const InputMessagePtr& msg)
     if (!g_lua.hasState())
         return false;
     const uint32_t savedPos = msg->getReadPos();
-    const int numResults = luaCallLuaField("onOpcode", static_cast<int>(opcode), msg);
+    // Called for every record: without a hook this costs one hash lookup.
+    const int numResults = luaCallCachedLuaField("onOpcode", static_cast<int>(opcode), msg);
     bool consumed = false;
     if (numResults > 0) {
         consumed = g_lua.toBoolean(-1);

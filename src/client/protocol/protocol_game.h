@@ -11,9 +11,17 @@
 #include <string>
 
 #include "client/world/game_enums.h"
+#include "client/world/outfit.h"
+#include "client/world/position.h"
 #include "net/protocol.h"
 
 class LocalPlayer;
+class Thing;
+class Item;
+class Creature;
+using ThingPtr = std::shared_ptr<Thing>;
+using ItemPtr = std::shared_ptr<Item>;
+using CreaturePtr = std::shared_ptr<Creature>;
 
 class ProtocolGame : public Protocol
 {
@@ -57,6 +65,27 @@ public:
     static constexpr int MaxLoggedUnreadBytes = 1024;
     // The unhandled-opcode warning shows at most this many of the unread bytes.
     static constexpr int MaxUnhandledBytesShown = 32;
+
+    // World records read by every record that names a square, a thing or a creature. They throw on a bad
+    // thing id, item id or creature opcode; a creature or thing the map lacks is logged and read whole.
+    Position getPosition(const InputMessagePtr& msg);
+    // Null for a creature record that names no creature.
+    ThingPtr getThing(const InputMessagePtr& msg);
+    // itemId 0 reads the id from the message.
+    ItemPtr getItem(const InputMessagePtr& msg, uint16_t itemId = 0);
+    Outfit getOutfit(const InputMessagePtr& msg, bool parseMount = true);
+    // creatureOpcode 0 reads it from the message; null when the record names no creature.
+    CreaturePtr getCreature(const InputMessagePtr& msg, uint16_t creatureOpcode = 0);
+    // Null, logged, when the map holds no such creature or thing.
+    ThingPtr getMappedThing(const InputMessagePtr& msg);
+    void addCreatureIcon(const InputMessagePtr& msg, uint32_t creatureId);
+
+    // The tile protocol: descriptions fill the squares in the order x outer, y inner, floor after floor; a
+    // skip count carries runs of empty squares across the floors of one description.
+    void setMapDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height);
+    int setFloorDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height, int offset,
+                            int skip);
+    int setTileDescription(const InputMessagePtr& msg, const Position& position);
 
 protected:
     void onConnect() override;
@@ -115,6 +144,34 @@ private:
     void parseDeath(const InputMessagePtr& msg);
     void parseExtendedOpcode(const InputMessagePtr& msg);
     void parsePlayerHelpers(const InputMessagePtr& msg);
+    // Map, tile, thing and creature records.
+    void parseFloorDescription(const InputMessagePtr& msg);
+    void parseMapDescription(const InputMessagePtr& msg);
+    void parseMapMoveNorth(const InputMessagePtr& msg);
+    void parseMapMoveEast(const InputMessagePtr& msg);
+    void parseMapMoveSouth(const InputMessagePtr& msg);
+    void parseMapMoveWest(const InputMessagePtr& msg);
+    void parseUpdateTile(const InputMessagePtr& msg);
+    void parseTileAddThing(const InputMessagePtr& msg);
+    void parseTileTransformThing(const InputMessagePtr& msg);
+    void parseTileRemoveThing(const InputMessagePtr& msg);
+    void parseCreatureMove(const InputMessagePtr& msg);
+    void parseWorldLight(const InputMessagePtr& msg);
+    void parseAnimatedText(const InputMessagePtr& msg);
+    void skipRecord85(const InputMessagePtr& msg);
+    void parseCreatureData(const InputMessagePtr& msg);
+    void parseCreatureOutfit(const InputMessagePtr& msg);
+    void parseFloorChangeUp(const InputMessagePtr& msg);
+    void parseFloorChangeDown(const InputMessagePtr& msg);
+    void skipRecordCD(const InputMessagePtr& msg);
+    // A description of the central floor: the new centre is set before its squares are read (returns the
+    // player's position before it) and the scripts are told after.
+    Position beginCentralDescription(const Position& center);
+    void endCentralDescription(const Position& center, const Position& oldPosition);
+    // The common fields of a full creature record, applied to the creature when there is one.
+    void readCreatureFields(const InputMessagePtr& msg, const CreaturePtr& creature, uint16_t creatureOpcode);
+    void readItemContainerData(const InputMessagePtr& msg, const ItemPtr& item);
+    void skipPodiumLook(const InputMessagePtr& msg);
 
     bool m_extendedOpcodesEnabled{false};
     bool m_gameInitialized{false};

@@ -174,6 +174,12 @@ TEST_F(DispatcherTest, RecordTimingsGoToThePacketStatisticsOnlyWhileRecording)
     feed({0x9A});
     EXPECT_THAT(g_stats.get(StatsPackets, 10, false), testing::Not(HasSubstr("154 (0x9A)")));
     g_stats.resume();
+    // Records may take under a microsecond, and a report whose samples total 0 is empty: one sample of
+    // known length keeps the report.
+    auto known = std::make_unique<StatsRecord>();
+    known->name = "known";
+    known->duration = 1000;
+    g_stats.add(StatsPackets, std::move(known));
     feed({0x9A, 0x19, 1, 2, 0x43, 0x01, 0x00, 0xC8, 0x01});
     g_stats.pause();
     const std::string report = g_stats.get(StatsPackets, 10, false);
@@ -227,4 +233,18 @@ TEST_F(DispatcherTest, ParseFailureLineShowsAtMost1024UnreadBytes)
     for (size_t at = entry.find("CD "); at != std::string::npos; at = entry.find("CD ", at + 3))
         ++dumped;
     EXPECT_EQ(dumped, 1999u);
+}
+
+TEST_F(DispatcherTest, HookAddedAfterMessagesWithoutOneIsCalled)
+{
+    // The dispatcher remembers that the protocol had no hook; setting one must still reach it.
+    feed({0x43, 0x01, 0x00, 0x05, 0x01});
+    EXPECT_TRUE(g_game.getFeature(5));
+    runLua("protocol.onOpcode = function(self, opcode, msg) hooked = hooked or opcode return opcode == 0x43 end");
+    feed({0x43, 0x01, 0x00, 0x06, 0x01});
+    EXPECT_EQ(evaluate("tostring(hooked)"), "67");
+    EXPECT_FALSE(g_game.getFeature(6)) << "the hook consumed the record";
+    runLua("protocol.onOpcode = nil");
+    feed({0x43, 0x01, 0x00, 0x06, 0x01});
+    EXPECT_TRUE(g_game.getFeature(6));
 }

@@ -1,0 +1,373 @@
+// The game protocol's record parsing against plain references, statistics paused and no "onOpcode" hook.
+// "BM_ParseMapDescription": a 0x64 of 18 x 14 squares on the 8 floors of z 7, three things a square, through
+// ProtocolGame::parseMessage into the real map; "BM_ReferenceMapParse" reads the same bytes by the same rules
+// into a hash map from position to a tile struct holding shared pointers to {id, count}.
+// "BM_DispatchSmallRecords": 10,000 creature-property and light records in 10 messages through parseMessage
+// onto 100 known creatures; "BM_ReferenceRecords" reads them with a switch into plain structs applied to a
+// hash map of creature structs. Goal: each at most 2.0 times its reference's time.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "against_reference.h"
+#include "client/map/creature.h"
+#include "client/map/item.h"
+#include "client/map/local_player.h"
+#include "client/map/map.h"
+#include "client/map/minimap.h"
+#include "client/map/tile.h"
+#include "client/protocol/protocol_game.h"
+#include "client/things/bytes.h"
+#include "client/things/dat_bytes.h"
+#include "client/things/thing_type_manager.h"
+#include "client/world/game.h"
+#include "client/world/game_config.h"
+#include "core/event_dispatcher.h"
+#include "core/logger.h"
+#include "core/resource_manager.h"
+#include "lua/lua_interface.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr uint16_t GroundId = 100;
+constexpr uint16_t CommonId = 101;
+constexpr uint16_t StackableId = 102;
+const Position Center{1000, 1000, 7};
+constexpr int CreatureCount = 100;
+constexpr uint32_t FirstCreatureId = 0x40000000;
+constexpr int RecordsPerMessage = 1000;
+constexpr int SmallMessages = 10;
+
+class World
+{
+public:
+    World()
+    {
+        g_resources.init(nullptr);
+        g_resources.addSearchPath(m_dir.path().string(), true);
+        g_dispatcher.init(1);
+        g_mapTextDispatcher.init(1);
+        // A script state as the client has one; no script takes records over.
+        g_lua.init();
+        g_lua.registerClass<Protocol>();
+        g_lua.registerClass<ProtocolGame, Protocol>();
+        g_lua.registerClass<AttachableObject>();
+        g_lua.registerClass<Thing, AttachableObject>();
+        g_lua.registerClass<Item, Thing>();
+        g_lua.registerClass<Creature, Thing>();
+        g_lua.registerClass<Player, Creature>();
+        g_lua.registerClass<Monster, Creature>();
+        g_lua.registerClass<LocalPlayer, Player>();
+        g_lua.registerClass<Tile, AttachableObject>();
+
+        Bytes dat;
+        dat.u32(0x00120034).u16(StackableId).u16(1).u16(1).u16(1);
+        plainEntry(dat, Bytes().u8(ThingAttrGround).u16(150));
+        plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes().u8(ThingAttrStackable));
+        plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes());
+        m_dir.write("things.dat", dat.data());
+        g_gameConfig.setLastSupportedVersion(1098);
+        g_game.setClientVersion(860);
+        if (!g_things.loadDat("/things"))
+            g_logger.fatal("protocol_bench: the dat did not load");
+        g_map.init();
+        g_minimap.init();
+        g_map.setCentralPosition(Center);
+
+        auto player = LocalPlayer::create();
+        player->setName("Bench");
+        g_game.setLocalPlayer(player);
+        m_protocol = ProtocolGame::create();
+
+        for (int i = 0; i < CreatureCount; ++i) {
+            auto creature = std::make_shared<Monster>();
+            creature->setId(FirstCreatureId + static_cast<uint32_t>(i));
+            g_map.addCreature(creature);
+            g_map.addThing(creature, Position(Center.x + i % 10, Center.y + i / 10, Center.z));
+            m_referenceCreatures[creature->getId()] = ReferenceCreature{};
+        }
+        buildMapMessage();
+        buildSmallMessages();
+        // The first parse starts the game and makes the map known; the runs measure the steady state.
+        parseMap();
+    }
+
+    void parseMap()
+    {
+        m_mapMessage->setReadPos(m_mapMessage->getHeaderPos());
+        m_protocol->parseMessage(m_mapMessage);
+        // The notifications and the text clean-up the parse posted are part of its cost.
+        g_dispatcher.poll();
+        g_mapTextDispatcher.poll();
+    }
+
+    void parseSmallRecords()
+    {
+        for (const auto& message : m_smallMessages) {
+            message->setReadPos(message->getHeaderPos());
+            m_protocol->parseMessage(message);
+        }
+    }
+
+    size_t referenceMap()
+    {
+        Reader reader(m_mapBytes);
+        if (reader.u8() != 0x64)
+            throw std::runtime_error("not a map description");
+        const Position center = reader.position();
+        const AwareRange& range = g_map.getAwareRange();
+        const int x = center.x - range.left;
+        const int y = center.y - range.top;
+        const int width = range.left + range.right + 1;
+        const int height = range.top + range.bottom + 1;
+        int skip = 0;
+        for (int nz = 7; nz >= 0; --nz) {
+            const int offset = center.z - nz;
+            for (int nx = 0; nx < width; ++nx) {
+                for (int ny = 0; ny < height; ++ny) {
+                    ReferenceTile& tile = m_referenceTiles[Position(x + nx + offset, y + ny + offset,
+                                                                    static_cast<uint8_t>(nz))];
+                    tile.things.clear();
+                    if (skip > 0) {
+                        --skip;
+                        continue;
+                    }
+                    skip = referenceTile(reader, tile);
+                }
+            }
+        }
+        return m_referenceTiles.size();
+    }
+
+    void referenceRecords()
+    {
+        for (const std::string& bytes : m_smallBytes) {
+            Reader reader(bytes);
+            while (!reader.atEnd()) {
+                const uint8_t opcode = reader.u8();
+                if (opcode == 0x82) {
+                    m_referenceLight = {reader.u8(), reader.u8()};
+                    continue;
+                }
+                const uint32_t id = reader.u32();
+                const auto it = m_referenceCreatures.find(id);
+                ReferenceCreature* creature = it == m_referenceCreatures.end() ? nullptr : &it->second;
+                switch (opcode) {
+                case 0x8C: {
+                    const uint8_t health = reader.u8();
+                    if (creature)
+                        creature->health = health;
+                    break;
+                }
+                case 0x8D: {
+                    const uint8_t intensity = reader.u8();
+                    const uint8_t color = reader.u8();
+                    if (creature)
+                        creature->light = {intensity, color};
+                    break;
+                }
+                case 0x8F: {
+                    const uint16_t speed = reader.u16();
+                    if (creature)
+                        creature->speed = speed;
+                    break;
+                }
+                case 0x90: {
+                    const uint8_t skull = reader.u8();
+                    if (creature)
+                        creature->skull = skull;
+                    break;
+                }
+                default: throw std::runtime_error("unexpected record");
+                }
+            }
+        }
+    }
+
+private:
+    struct ReferenceThing
+    {
+        uint16_t id{0};
+        uint16_t count{0};
+    };
+    struct ReferenceTile
+    {
+        std::vector<std::shared_ptr<ReferenceThing>> things;
+    };
+    struct ReferenceCreature
+    {
+        uint8_t health{100};
+        uint8_t skull{0};
+        uint16_t speed{0};
+        std::pair<uint8_t, uint8_t> light;
+    };
+
+    // Little-endian reads with the bounds check every wire reader needs.
+    class Reader
+    {
+    public:
+        explicit Reader(const std::string& bytes) : m_bytes(bytes) {}
+        bool atEnd() const { return m_pos >= m_bytes.size(); }
+        uint8_t u8()
+        {
+            need(1);
+            return static_cast<uint8_t>(m_bytes[m_pos++]);
+        }
+        uint16_t u16()
+        {
+            need(2);
+            uint16_t value;
+            std::memcpy(&value, m_bytes.data() + m_pos, 2);
+            m_pos += 2;
+            return value;
+        }
+        uint16_t peekU16()
+        {
+            const uint16_t value = u16();
+            m_pos -= 2;
+            return value;
+        }
+        uint32_t u32()
+        {
+            need(4);
+            uint32_t value;
+            std::memcpy(&value, m_bytes.data() + m_pos, 4);
+            m_pos += 4;
+            return value;
+        }
+        Position position()
+        {
+            const uint16_t x = u16();
+            const uint16_t y = u16();
+            return {x, y, u8()};
+        }
+
+    private:
+        void need(size_t bytes) const
+        {
+            if (m_pos + bytes > m_bytes.size())
+                throw std::runtime_error("end of data");
+        }
+        const std::string& m_bytes;
+        size_t m_pos{0};
+    };
+
+    int referenceTile(Reader& reader, ReferenceTile& tile)
+    {
+        for (int stackPos = 0; stackPos < 256; ++stackPos) {
+            const uint16_t marker = reader.peekU16();
+            if (marker >= 0xFF00) {
+                reader.u16();
+                return marker & 0xFF;
+            }
+            auto thing = std::make_shared<ReferenceThing>();
+            thing->id = reader.u16();
+            const ThingType* type = g_things.getRawThingType(thing->id, ThingCategoryItem);
+            if (!type)
+                throw std::runtime_error("unknown item");
+            if (type->isStackable())
+                thing->count = reader.u8();
+            tile.things.push_back(std::move(thing));
+        }
+        return 0;
+    }
+
+    void buildMapMessage()
+    {
+        const AwareRange& range = g_map.getAwareRange();
+        const int squares = (range.left + range.right + 1) * (range.top + range.bottom + 1) * 8;
+        Bytes bytes;
+        bytes.u8(0x64).u16(static_cast<uint16_t>(Center.x)).u16(static_cast<uint16_t>(Center.y)).u8(Center.z);
+        for (int square = 0; square < squares; ++square)
+            bytes.u16(GroundId).u16(CommonId).u16(StackableId).u8(static_cast<uint8_t>(1 + square % 100)).u16(0xFF00);
+        m_mapBytes = bytes.data();
+        m_mapMessage = messageOf(m_mapBytes);
+    }
+
+    // Health, creature light, speed and skull records over the creatures, and a world light now and then;
+    // the values change from one record to the next as a fight's would.
+    void buildSmallMessages()
+    {
+        for (int message = 0; message < SmallMessages; ++message) {
+            Bytes bytes;
+            for (int record = 0; record < RecordsPerMessage; ++record) {
+                const int n = message * RecordsPerMessage + record;
+                const uint32_t id = FirstCreatureId + static_cast<uint32_t>(n % CreatureCount);
+                switch (n % 5) {
+                case 0: bytes.u8(0x8C).u32(id).u8(static_cast<uint8_t>(n % 101)); break;
+                case 1: bytes.u8(0x8D).u32(id).u8(static_cast<uint8_t>(n % 8)).u8(215); break;
+                case 2: bytes.u8(0x8F).u32(id).u16(static_cast<uint16_t>(200 + n % 50)); break;
+                case 3: bytes.u8(0x90).u32(id).u8(static_cast<uint8_t>(n % 6)); break;
+                default: bytes.u8(0x82).u8(static_cast<uint8_t>(n % 255)).u8(215); break;
+                }
+            }
+            m_smallBytes.push_back(bytes.data());
+            m_smallMessages.push_back(messageOf(bytes.data()));
+        }
+    }
+
+    static InputMessagePtr messageOf(const std::string& bytes)
+    {
+        auto message = InputMessage::create();
+        message->setBuffer(bytes);
+        return message;
+    }
+
+    TempDir m_dir;
+    ProtocolGamePtr m_protocol;
+    std::string m_mapBytes;
+    InputMessagePtr m_mapMessage;
+    std::vector<std::string> m_smallBytes;
+    std::vector<InputMessagePtr> m_smallMessages;
+    std::unordered_map<Position, ReferenceTile, PositionHasher> m_referenceTiles;
+    std::unordered_map<uint32_t, ReferenceCreature> m_referenceCreatures;
+    std::pair<uint8_t, uint8_t> m_referenceLight;
+};
+
+World& world()
+{
+    static World instance;
+    return instance;
+}
+
+void BM_ParseMapDescription(benchmark::State& state)
+{
+    World& w = world();
+    bench::runAgainstReference(state, [&] { w.parseMap(); }, [&] { benchmark::DoNotOptimize(w.referenceMap()); });
+}
+BENCHMARK(BM_ParseMapDescription)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceMapParse(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.referenceMap());
+}
+BENCHMARK(BM_ReferenceMapParse)->Unit(benchmark::kMillisecond);
+
+void BM_DispatchSmallRecords(benchmark::State& state)
+{
+    World& w = world();
+    bench::runAgainstReference(state, [&] { w.parseSmallRecords(); }, [&] { w.referenceRecords(); });
+}
+BENCHMARK(BM_DispatchSmallRecords)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ReferenceRecords(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state)
+        w.referenceRecords();
+}
+BENCHMARK(BM_ReferenceRecords)->Unit(benchmark::kMicrosecond);
+
+} // namespace
