@@ -39,7 +39,7 @@ void registerShaderClasses();
 void registerFonts();
 // particles_api.cpp
 void registerParticles();
-// ParticleEffectType.
+// ParticleEffectType and UIParticles.
 void registerParticleClasses();
 
 // network_api.cpp
@@ -53,6 +53,8 @@ void registerNetworkClasses();
 void registerUI();
 // UIWidget, UILayout and UIAnchorLayout.
 void registerWidgetClasses();
+// ui_widget_look_api.cpp: UIWidget's colour, background, icon, border, image and draw-order functions.
+void registerWidgetLookFunctions();
 
 // services_api.cpp
 void registerCrypt();

@@ -316,6 +316,7 @@ void registerWidgetClasses()
     g_lua.bindClassStaticFunction<UIWidget>("create", [] { return UIWidget::create(); });
     registerWidgetTreeFunctions();
     registerWidgetGeometryFunctions();
+    registerWidgetLookFunctions();
     registerLayoutClasses();
 }
 
