@@ -77,6 +77,8 @@ protected:
     static void record(const UIWidgetPtr& widget)
     {
         g_drawPool.select(DrawPoolType::FOREGROUND);
+        // Ends a recording left open by an earlier call: release empties the lists, published or not.
+        foreground().release();
         foreground().resetState();
         widget->draw(widget->getRect(), DrawPoolType::FOREGROUND);
     }
