@@ -229,8 +229,11 @@ void UIWidget::setBackgroundOffsetX(int x)
     repaintForeground();
 }
 
-// Scripts and styles know this name for the same edge as the horizontal offset.
-void UIWidget::setBackgroundOffsetY(int y) { setBackgroundOffsetX(y); }
+void UIWidget::setBackgroundOffsetY(int y)
+{
+    m_backgroundRect.setTop(y);
+    repaintForeground();
+}
 
 void UIWidget::setBackgroundOffset(const Point& offset)
 {

@@ -67,8 +67,10 @@ bool UIWidget::applyDrawKey(const VTMLNodePtr& key)
         setColor(key->valueAs<Color>());
     else if (tag == "background" || tag == "background-color")
         setBackgroundColor(key->valueAs<Color>());
-    else if (tag == "background-offset-x" || tag == "background-offset-y")
+    else if (tag == "background-offset-x")
         setBackgroundOffsetX(key->valueAs<int>());
+    else if (tag == "background-offset-y")
+        setBackgroundOffsetY(key->valueAs<int>());
     else if (tag == "background-offset")
         setBackgroundOffset(key->valueAs<Point>());
     else if (tag == "background-width")
