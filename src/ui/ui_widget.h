@@ -506,12 +506,19 @@ public:
     uint64_t getImageBuildCount() const { return m_imageBuildCount; }
 
 protected:
+    // Drawing: the "image-" keys (widget_draw_style), run after the base pass; throws VTMLException on a
+    // bad value.
+    void parseImageStyle(const VTMLNodePtr& styleNode);
+    // The drawing keys of the base pass; false for a key that is none of them.
+    bool applyDrawKey(const VTMLNodePtr& key);
+    void applyBorderShorthand(const VTMLNodePtr& key);
+    void invalidateImageCoords();
+    void rebuildImageCoords(const Rect& screenCoords);
+
     // Runs the key parsers over a style node; derived widgets add their own keys in parseCustomStyle.
     virtual void onStyleApply(const std::string& styleName, const VTMLNodePtr& styleNode);
     // The keys of the base pass (widget_base_style, widget_css_style); throws VTMLException on a bad key.
     void parseBaseStyle(const VTMLNodePtr& styleNode);
-    // The "image-" keys (widget_image_style); throws VTMLException on a bad value.
-    void parseImageStyle(const VTMLNodePtr& styleNode);
     virtual void parseCustomStyle(const VTMLNodePtr& /*styleNode*/) {}
 
     // A query: calls the field without the field cache; true when its top result is true.
@@ -544,11 +551,6 @@ private:
     void applyMarginShorthand(const std::string& text);
     void applyPaddingShorthand(const std::string& text);
     void runGeometryEvent(const Rect& oldRect);
-    // The drawing keys of the base pass (widget_draw_style); false for a key that is none of them.
-    bool applyDrawKey(const VTMLNodePtr& key);
-    void applyBorderShorthand(const VTMLNodePtr& key);
-    void invalidateImageCoords();
-    void rebuildImageCoords(const Rect& screenCoords);
 
     std::string m_id;
     UIWidgetPtr m_parent;
