@@ -39,7 +39,7 @@ void registerShaderClasses();
 void registerFonts();
 // particles_api.cpp
 void registerParticles();
-// ParticleEffectType.
+// ParticleEffectType and UIParticles.
 void registerParticleClasses();
 
 // network_api.cpp
@@ -55,6 +55,8 @@ void registerUI();
 void registerWidgetClasses();
 // ui_text_api.cpp: UIWidget's text functions.
 void registerWidgetTextFunctions();
+// ui_widget_look_api.cpp: UIWidget's colour, background, icon, border, image and draw-order functions.
+void registerWidgetLookFunctions();
 
 // services_api.cpp
 void registerCrypt();

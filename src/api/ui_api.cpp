@@ -317,6 +317,7 @@ void registerWidgetClasses()
     registerWidgetTreeFunctions();
     registerWidgetGeometryFunctions();
     registerWidgetTextFunctions();
+    registerWidgetLookFunctions();
     registerLayoutClasses();
 }
 

@@ -10,8 +10,6 @@ void registerWidgetTextFunctions()
 {
     using W = UIWidget;
     g_lua.bindClassMemberFunction<W>("isTextWrap", &W::isTextWrap);
-    g_lua.bindClassMemberFunction<W>("setColor", &W::setColor);
-    g_lua.bindClassMemberFunction<W>("getColor", &W::getColor);
     g_lua.bindClassMemberFunction<W>("resizeToText", &W::resizeToText);
     g_lua.bindClassMemberFunction<W>("clearText", &W::clearText);
     g_lua.bindClassMemberFunction<W>("setText", &W::setText);

@@ -241,7 +241,7 @@ bool GraphicalApplication::canDraw(DrawPoolType type) const
 void GraphicalApplication::drawForegroundUI()
 {
     StatsTimer timer(StatsRender, "DrawForegroundUI");
-    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] {});
+    g_ui.render(DrawPoolType::FOREGROUND);
 }
 
 void GraphicalApplication::prepareFrame()

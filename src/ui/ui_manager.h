@@ -17,6 +17,7 @@
 
 #include "core/event_dispatcher.h"
 #include "core/size.h"
+#include "graphics/draw_pool_type.h"
 #include "ui/ui_declarations.h"
 
 class UIManager
@@ -26,6 +27,9 @@ public:
     void terminate();
     // Sets the root's size, keeping its left and top edges.
     void resize(const Size& size);
+    // Fills the foreground-UI pool with the root's tree (other pools: nothing), on the thread preparing it
+    // while the logic thread waits.
+    void render(DrawPoolType drawPane) const;
 
     UIWidgetPtr getRootWidget() const { return m_rootWidget; }
     UIWidgetPtr getMouseReceiver() const { return m_mouseReceiver; }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/color.h"
+#include "core/const.h"
 #include "core/point.h"
 #include "core/rect.h"
 #include "core/size.h"
@@ -27,7 +28,14 @@
 #include "graphics/font_manager.h"
 #include "lua/lua_object.h"
 #include "ui/css_length.h"
+#include "graphics/draw_pool_type.h"
 #include "ui/ui_declarations.h"
+
+class Texture;
+class CoordsBuffer;
+class PainterShaderProgram;
+struct AtlasRegion;
+enum DrawOrder : uint8_t;
 
 class UIWidget : public LuaObject
 {
@@ -449,7 +457,150 @@ public:
     bool getStatsMark() const { return m_statsMark; }
     void setStatsMark(bool mark) { m_statsMark = mark; }
 
+    // Drawing (widget_draw, widget_image). draw and its parts run on the thread preparing the foreground-UI
+    // pool while the logic thread waits; the setters belong to the logic thread and only repaint or
+    // invalidate the image's cached coordinates.
+    virtual void draw(const Rect& visibleRect, DrawPoolType drawPane);
+    virtual void drawSelf(DrawPoolType drawPane);
+    virtual void drawChildren(const Rect& visibleRect, DrawPoolType drawPane);
+    void drawBackground(const Rect& screenCoords);
+    void drawImage(const Rect& screenCoords);
+    void drawIcon(const Rect& screenCoords);
+    void drawBorder(const Rect& screenCoords);
+
+    virtual void setShader(const std::string& name);
+    virtual bool hasShader() const { return m_shader != nullptr; }
+    void setBackgroundColor(const Color& color);
+    void setBackgroundOffsetX(int x);
+    void setBackgroundOffsetY(int y);
+    void setBackgroundOffset(const Point& offset);
+    void setBackgroundWidth(int width);
+    void setBackgroundHeight(int height);
+    void setBackgroundSize(const Size& size);
+    void setBackgroundRect(const Rect& rect);
+    Color getBackgroundColor() const { return m_backgroundColor; }
+    int getBackgroundOffsetX() const { return m_backgroundRect.left(); }
+    int getBackgroundOffsetY() const { return m_backgroundRect.top(); }
+    Point getBackgroundOffset() const { return m_backgroundRect.topLeft(); }
+    int getBackgroundWidth() const { return m_backgroundRect.width(); }
+    int getBackgroundHeight() const { return m_backgroundRect.height(); }
+    Size getBackgroundSize() const { return m_backgroundRect.size(); }
+    Rect getBackgroundRect() const { return m_backgroundRect; }
+
+    // Loads the icon in a g_dispatcher event; an empty path removes it.
+    void setIcon(const std::string& iconFile);
+    void setIconColor(const Color& color);
+    void setIconOffsetX(int x);
+    void setIconOffsetY(int y);
+    void setIconOffset(const Point& offset);
+    void setIconWidth(int width);
+    void setIconHeight(int height);
+    void setIconSize(const Size& size);
+    void setIconRect(const Rect& rect);
+    void setIconClip(const Rect& rect);
+    void setIconAlign(Fw::AlignmentFlag align);
+    const std::shared_ptr<Texture>& getIconTexture() const { return m_iconTexture; }
+    Color getIconColor() const { return m_iconColor; }
+    int getIconOffsetX() const { return m_iconOffset.x; }
+    int getIconOffsetY() const { return m_iconOffset.y; }
+    Point getIconOffset() const { return m_iconOffset; }
+    int getIconWidth() const { return m_iconRect.width(); }
+    int getIconHeight() const { return m_iconRect.height(); }
+    Size getIconSize() const { return m_iconRect.size(); }
+    Rect getIconRect() const { return m_iconRect; }
+    Rect getIconClip() const { return m_iconClip; }
+    Fw::AlignmentFlag getIconAlign() const { return m_iconAlign; }
+
+    // Sides are indexed top, right, bottom, left.
+    void setBorderWidth(int width);
+    void setBorderWidthTop(int width);
+    void setBorderWidthRight(int width);
+    void setBorderWidthBottom(int width);
+    void setBorderWidthLeft(int width);
+    void setBorderColor(const Color& color);
+    void setBorderColorTop(const Color& color);
+    void setBorderColorRight(const Color& color);
+    void setBorderColorBottom(const Color& color);
+    void setBorderColorLeft(const Color& color);
+    int getBorderTopWidth() const { return m_borderWidth[0]; }
+    int getBorderRightWidth() const { return m_borderWidth[1]; }
+    int getBorderBottomWidth() const { return m_borderWidth[2]; }
+    int getBorderLeftWidth() const { return m_borderWidth[3]; }
+    Color getBorderTopColor() const { return m_borderColor[0]; }
+    Color getBorderRightColor() const { return m_borderColor[1]; }
+    Color getBorderBottomColor() const { return m_borderColor[2]; }
+    Color getBorderLeftColor() const { return m_borderColor[3]; }
+
+    void setOpacity(float opacity);
+    float getOpacity() const { return m_opacity; }
+    void setRotation(float degrees);
+    void rotate(float degrees) { setRotation(degrees); }
+    float getRotation() const { return m_rotation; }
+
+    // The low 8 bits of the value, anything above the last order stored as the last.
+    void setBackgroundDrawOrder(int order);
+    void setImageDrawOrder(int order);
+    void setIconDrawOrder(int order);
+    void setBorderDrawOrder(int order);
+    uint8_t getBackgroundDrawOrder() const { return m_backgroundDrawOrder; }
+    uint8_t getImageDrawOrder() const { return m_imageDrawOrder; }
+    uint8_t getIconDrawOrder() const { return m_iconDrawOrder; }
+    uint8_t getBorderDrawOrder() const { return m_borderDrawOrder; }
+
+    // Image (widget_image). The setters invalidate the cached coordinates; the next draw rebuilds them.
+    void setImageSource(const std::string& source, bool base64 = false);
+    void setImageClip(const Rect& clip);
+    void setImageOffsetX(int x);
+    void setImageOffsetY(int y);
+    void setImageOffset(const Point& offset);
+    void setImageWidth(int width);
+    void setImageHeight(int height);
+    void setImageSize(const Size& size);
+    void setImageRect(const Rect& rect);
+    void setImageColor(const Color& color);
+    void setImageFixedRatio(bool fixedRatio);
+    void setImageRepeated(bool repeated);
+    void setImageSmooth(bool smooth) { setProperty(PropImageSmooth, smooth); }
+    void setImageAutoResize(bool autoResize) { setProperty(PropImageAutoResize, autoResize); }
+    void setImageIndividualAnimation(bool individual) { setProperty(PropImageIndividualAnimation, individual); }
+    void setImageBorderTop(int border);
+    void setImageBorderRight(int border);
+    void setImageBorderBottom(int border);
+    void setImageBorderLeft(int border);
+    void setImageBorder(int border);
+    const std::string& getImageSource() const { return m_imageSource; }
+    const std::shared_ptr<Texture>& getImageTexture() const { return m_imageTexture; }
+    Rect getImageClip() const { return m_imageClip; }
+    int getImageOffsetX() const { return m_imageRect.left(); }
+    int getImageOffsetY() const { return m_imageRect.top(); }
+    Point getImageOffset() const { return m_imageRect.topLeft(); }
+    int getImageWidth() const { return m_imageRect.width(); }
+    int getImageHeight() const { return m_imageRect.height(); }
+    Size getImageSize() const { return m_imageRect.size(); }
+    Rect getImageRect() const { return m_imageRect; }
+    Color getImageColor() const { return m_imageColor; }
+    bool isImageFixedRatio() const { return testFlag(PropImageFixedRatio); }
+    bool isImageSmooth() const { return testFlag(PropImageSmooth); }
+    bool isImageAutoResize() const { return testFlag(PropImageAutoResize); }
+    int getImageBorderTop() const { return m_imageBorder[0]; }
+    int getImageBorderRight() const { return m_imageBorder[1]; }
+    int getImageBorderBottom() const { return m_imageBorder[2]; }
+    int getImageBorderLeft() const { return m_imageBorder[3]; }
+    int getImageTextureWidth() const;
+    int getImageTextureHeight() const;
+    // How often the image's coordinates were built (tests and statistics).
+    uint64_t getImageBuildCount() const { return m_imageBuildCount; }
+
 protected:
+    // Drawing: the "image-" keys (widget_draw_style), run after the base pass; throws VTMLException on a
+    // bad value.
+    void parseImageStyle(const VTMLNodePtr& styleNode);
+    // The drawing keys of the base pass; false for a key that is none of them.
+    bool applyDrawKey(const VTMLNodePtr& key);
+    void applyBorderShorthand(const VTMLNodePtr& key);
+    void invalidateImageCoords();
+    void rebuildImageCoords(const Rect& screenCoords);
+
     // Runs the key parsers over a style node; derived widgets add their own keys in parseCustomStyle.
     virtual void onStyleApply(const std::string& styleName, const VTMLNodePtr& styleNode);
     // The keys of the base pass (widget_base_style, widget_css_style); throws VTMLException on a bad key.
@@ -569,6 +720,39 @@ private:
     std::vector<Rect> m_glyphScreenRects;
     std::vector<TextEventRect> m_textEventRects;
     CoordsBufferPtr m_underlineCoords;
+
+    // Drawing state. Sides of the border arrays: top, right, bottom, left.
+    std::shared_ptr<PainterShaderProgram> m_shader;
+    uint8_t m_backgroundDrawOrder{0};
+    uint8_t m_imageDrawOrder{0};
+    uint8_t m_iconDrawOrder{0};
+    uint8_t m_borderDrawOrder{0};
+    Color m_backgroundColor{Color::alpha};
+    Rect m_backgroundRect;
+    std::shared_ptr<Texture> m_iconTexture;
+    Color m_iconColor{Color::white};
+    Rect m_iconRect;
+    Rect m_iconClip;
+    Fw::AlignmentFlag m_iconAlign{Fw::AlignNone};
+    Color m_borderColor[4]{Color::black, Color::black, Color::black, Color::black};
+    int32_t m_borderWidth[4]{0, 0, 0, 0};
+    float m_opacity{1.0f};
+    float m_rotation{0.0f};
+    Point m_iconOffset;
+
+    // Image state; the coordinates are built on the drawing thread for m_imageCachedRect.
+    std::shared_ptr<CoordsBuffer> m_imageCoords;
+    Rect m_imageCachedRect;
+    std::string m_imageSource;
+    std::shared_ptr<Texture> m_imageTexture;
+    Rect m_imageClip;
+    Rect m_imageRect;
+    Color m_imageColor{Color::white};
+    Timer m_imageAnimationTimer;
+    uint32_t m_currentFrame{0};
+    int32_t m_imageBorder[4]{0, 0, 0, 0};
+    const AtlasRegion* m_imageAtlasRegion{nullptr};
+    uint64_t m_imageBuildCount{0};
 };
 
 #include "lua/lua_interface.h"

@@ -116,7 +116,7 @@ bool UIWidget::applyBaseKey(const VTMLNodePtr& key)
             else if (name == "text-hover")
                 setEventListener(EVENT_TEXT_HOVER);
         }
-    } else
+    } else if (!applyDrawKey(key))
         applyCssKey(key);
     return true;
 }

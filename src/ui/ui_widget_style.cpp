@@ -79,6 +79,7 @@ void UIWidget::onStyleApply(const std::string& /*styleName*/, const VTMLNodePtr&
     if (const VTMLNodePtr idNode = styleNode->findChild("id"))
         setId(idNode->valueAs<std::string>());
     parseBaseStyle(styleNode);
+    parseImageStyle(styleNode);
     parseTextStyle(styleNode);
     parseCustomStyle(styleNode);
 }

@@ -1,0 +1,120 @@
+// The UIWidget functions of a widget's looks: colour, background, icon, border, opacity, rotation, image,
+// shader and the draw orders of its parts, in their registration order.
+#include "api/framework_api_parts.h"
+#include "lua/lua_interface.h"
+#include "ui/ui_widget.h"
+
+namespace frameworkapi {
+
+void registerWidgetLookFunctions()
+{
+    using W = UIWidget;
+    g_lua.bindClassMemberFunction<W>("rotate", &W::rotate);
+    g_lua.bindClassMemberFunction<W>("setColor", &W::setColor);
+    g_lua.bindClassMemberFunction<W>("setBackgroundColor", &W::setBackgroundColor);
+    g_lua.bindClassMemberFunction<W>("setBackgroundOffsetX", &W::setBackgroundOffsetX);
+    g_lua.bindClassMemberFunction<W>("setBackgroundOffsetY", &W::setBackgroundOffsetY);
+    g_lua.bindClassMemberFunction<W>("setBackgroundOffset", &W::setBackgroundOffset);
+    g_lua.bindClassMemberFunction<W>("setBackgroundWidth", &W::setBackgroundWidth);
+    g_lua.bindClassMemberFunction<W>("setBackgroundHeight", &W::setBackgroundHeight);
+    g_lua.bindClassMemberFunction<W>("setBackgroundSize", &W::setBackgroundSize);
+    g_lua.bindClassMemberFunction<W>("setBackgroundRect", &W::setBackgroundRect);
+    g_lua.bindClassMemberFunction<W>("setIcon", &W::setIcon);
+    g_lua.bindClassMemberFunction<W>("setIconColor", &W::setIconColor);
+    g_lua.bindClassMemberFunction<W>("setIconOffsetX", &W::setIconOffsetX);
+    g_lua.bindClassMemberFunction<W>("setIconOffsetY", &W::setIconOffsetY);
+    g_lua.bindClassMemberFunction<W>("setIconOffset", &W::setIconOffset);
+    g_lua.bindClassMemberFunction<W>("setIconWidth", &W::setIconWidth);
+    g_lua.bindClassMemberFunction<W>("setIconHeight", &W::setIconHeight);
+    g_lua.bindClassMemberFunction<W>("setIconSize", &W::setIconSize);
+    g_lua.bindClassMemberFunction<W>("setIconRect", &W::setIconRect);
+    g_lua.bindClassMemberFunction<W>("setIconClip", &W::setIconClip);
+    g_lua.bindClassMemberFunction<W>("setIconAlign", &W::setIconAlign);
+    g_lua.bindClassMemberFunction<W>("setBorderWidth", &W::setBorderWidth);
+    g_lua.bindClassMemberFunction<W>("setBorderWidthTop", &W::setBorderWidthTop);
+    g_lua.bindClassMemberFunction<W>("setBorderWidthRight", &W::setBorderWidthRight);
+    g_lua.bindClassMemberFunction<W>("setBorderWidthBottom", &W::setBorderWidthBottom);
+    g_lua.bindClassMemberFunction<W>("setBorderWidthLeft", &W::setBorderWidthLeft);
+    g_lua.bindClassMemberFunction<W>("setBorderColor", &W::setBorderColor);
+    g_lua.bindClassMemberFunction<W>("setBorderColorTop", &W::setBorderColorTop);
+    g_lua.bindClassMemberFunction<W>("setBorderColorRight", &W::setBorderColorRight);
+    g_lua.bindClassMemberFunction<W>("setBorderColorBottom", &W::setBorderColorBottom);
+    g_lua.bindClassMemberFunction<W>("setBorderColorLeft", &W::setBorderColorLeft);
+    g_lua.bindClassMemberFunction<W>("setOpacity", &W::setOpacity);
+    g_lua.bindClassMemberFunction<W>("setRotation", &W::setRotation);
+    g_lua.bindClassMemberFunction<W>("getColor", &W::getColor);
+    g_lua.bindClassMemberFunction<W>("getBackgroundColor", &W::getBackgroundColor);
+    g_lua.bindClassMemberFunction<W>("getBackgroundOffsetX", &W::getBackgroundOffsetX);
+    g_lua.bindClassMemberFunction<W>("getBackgroundOffsetY", &W::getBackgroundOffsetY);
+    g_lua.bindClassMemberFunction<W>("getBackgroundOffset", &W::getBackgroundOffset);
+    g_lua.bindClassMemberFunction<W>("getBackgroundWidth", &W::getBackgroundWidth);
+    g_lua.bindClassMemberFunction<W>("getBackgroundHeight", &W::getBackgroundHeight);
+    g_lua.bindClassMemberFunction<W>("getBackgroundSize", &W::getBackgroundSize);
+    g_lua.bindClassMemberFunction<W>("getBackgroundRect", &W::getBackgroundRect);
+    g_lua.bindClassMemberFunction<W>("getIconColor", &W::getIconColor);
+    g_lua.bindClassMemberFunction<W>("getIconOffsetX", &W::getIconOffsetX);
+    g_lua.bindClassMemberFunction<W>("getIconOffsetY", &W::getIconOffsetY);
+    g_lua.bindClassMemberFunction<W>("getIconOffset", &W::getIconOffset);
+    g_lua.bindClassMemberFunction<W>("getIconWidth", &W::getIconWidth);
+    g_lua.bindClassMemberFunction<W>("getIconHeight", &W::getIconHeight);
+    g_lua.bindClassMemberFunction<W>("getIconSize", &W::getIconSize);
+    g_lua.bindClassMemberFunction<W>("getIconRect", &W::getIconRect);
+    g_lua.bindClassMemberFunction<W>("getIconClip", &W::getIconClip);
+    g_lua.bindClassMemberFunction<W>("getIconAlign", &W::getIconAlign);
+    g_lua.bindClassMemberFunction<W>("getBorderTopColor", &W::getBorderTopColor);
+    g_lua.bindClassMemberFunction<W>("getBorderRightColor", &W::getBorderRightColor);
+    g_lua.bindClassMemberFunction<W>("getBorderBottomColor", &W::getBorderBottomColor);
+    g_lua.bindClassMemberFunction<W>("getBorderLeftColor", &W::getBorderLeftColor);
+    g_lua.bindClassMemberFunction<W>("getBorderTopWidth", &W::getBorderTopWidth);
+    g_lua.bindClassMemberFunction<W>("getBorderRightWidth", &W::getBorderRightWidth);
+    g_lua.bindClassMemberFunction<W>("getBorderBottomWidth", &W::getBorderBottomWidth);
+    g_lua.bindClassMemberFunction<W>("getBorderLeftWidth", &W::getBorderLeftWidth);
+    g_lua.bindClassMemberFunction<W>("getImageSource", &W::getImageSource);
+    g_lua.bindClassMemberFunction<W>("getOpacity", &W::getOpacity);
+    g_lua.bindClassMemberFunction<W>("getRotation", &W::getRotation);
+    g_lua.bindClassMemberFunction<W>("setImageSource", &W::setImageSource);
+    g_lua.bindClassMemberFunction<W>("setImageClip", &W::setImageClip);
+    g_lua.bindClassMemberFunction<W>("setImageOffsetX", &W::setImageOffsetX);
+    g_lua.bindClassMemberFunction<W>("setImageOffsetY", &W::setImageOffsetY);
+    g_lua.bindClassMemberFunction<W>("setImageOffset", &W::setImageOffset);
+    g_lua.bindClassMemberFunction<W>("setImageWidth", &W::setImageWidth);
+    g_lua.bindClassMemberFunction<W>("setImageHeight", &W::setImageHeight);
+    g_lua.bindClassMemberFunction<W>("setImageSize", &W::setImageSize);
+    g_lua.bindClassMemberFunction<W>("setImageRect", &W::setImageRect);
+    g_lua.bindClassMemberFunction<W>("setImageColor", &W::setImageColor);
+    g_lua.bindClassMemberFunction<W>("setImageFixedRatio", &W::setImageFixedRatio);
+    g_lua.bindClassMemberFunction<W>("setImageRepeated", &W::setImageRepeated);
+    g_lua.bindClassMemberFunction<W>("setImageSmooth", &W::setImageSmooth);
+    g_lua.bindClassMemberFunction<W>("setImageAutoResize", &W::setImageAutoResize);
+    g_lua.bindClassMemberFunction<W>("setImageBorderTop", &W::setImageBorderTop);
+    g_lua.bindClassMemberFunction<W>("setImageBorderRight", &W::setImageBorderRight);
+    g_lua.bindClassMemberFunction<W>("setImageBorderBottom", &W::setImageBorderBottom);
+    g_lua.bindClassMemberFunction<W>("setImageBorderLeft", &W::setImageBorderLeft);
+    g_lua.bindClassMemberFunction<W>("setImageBorder", &W::setImageBorder);
+    g_lua.bindClassMemberFunction<W>("getImageClip", &W::getImageClip);
+    g_lua.bindClassMemberFunction<W>("getImageOffsetX", &W::getImageOffsetX);
+    g_lua.bindClassMemberFunction<W>("getImageOffsetY", &W::getImageOffsetY);
+    g_lua.bindClassMemberFunction<W>("getImageOffset", &W::getImageOffset);
+    g_lua.bindClassMemberFunction<W>("getImageWidth", &W::getImageWidth);
+    g_lua.bindClassMemberFunction<W>("getImageHeight", &W::getImageHeight);
+    g_lua.bindClassMemberFunction<W>("getImageSize", &W::getImageSize);
+    g_lua.bindClassMemberFunction<W>("getImageRect", &W::getImageRect);
+    g_lua.bindClassMemberFunction<W>("getImageColor", &W::getImageColor);
+    g_lua.bindClassMemberFunction<W>("isImageFixedRatio", &W::isImageFixedRatio);
+    g_lua.bindClassMemberFunction<W>("isImageSmooth", &W::isImageSmooth);
+    g_lua.bindClassMemberFunction<W>("isImageAutoResize", &W::isImageAutoResize);
+    g_lua.bindClassMemberFunction<W>("getImageBorderTop", &W::getImageBorderTop);
+    g_lua.bindClassMemberFunction<W>("getImageBorderRight", &W::getImageBorderRight);
+    g_lua.bindClassMemberFunction<W>("getImageBorderBottom", &W::getImageBorderBottom);
+    g_lua.bindClassMemberFunction<W>("getImageBorderLeft", &W::getImageBorderLeft);
+    g_lua.bindClassMemberFunction<W>("getImageTextureWidth", &W::getImageTextureWidth);
+    g_lua.bindClassMemberFunction<W>("getImageTextureHeight", &W::getImageTextureHeight);
+    g_lua.bindClassMemberFunction<W>("setShader", &W::setShader);
+    g_lua.bindClassMemberFunction<W>("hasShader", &W::hasShader);
+    g_lua.bindClassMemberFunction<W>("setBackgroundDrawOrder", &W::setBackgroundDrawOrder);
+    g_lua.bindClassMemberFunction<W>("setImageDrawOrder", &W::setImageDrawOrder);
+    g_lua.bindClassMemberFunction<W>("setIconDrawOrder", &W::setIconDrawOrder);
+    g_lua.bindClassMemberFunction<W>("setBorderDrawOrder", &W::setBorderDrawOrder);
+}
+
+} // namespace frameworkapi

@@ -1,0 +1,408 @@
+// Drawing a widget tree into the foreground-UI pool: clipping, rotation and opacity down the tree, the fixed
+// sequence of a widget's parts, and the setters of the background, icon, border and appearance.
+#include <algorithm>
+
+#include "core/event_dispatcher.h"
+#include "graphics/draw_pool_manager.h"
+#include "graphics/shader_manager.h"
+#include "graphics/texture_manager.h"
+#include "ui/ui_manager.h"
+#include "ui/ui_widget.h"
+
+namespace {
+
+// Children at or below this opacity are not drawn at all.
+constexpr float MinDrawnOpacity = 0.003f;
+constexpr double RadiansPerDegree = 0.017453293005625408;
+
+void repaintForeground()
+{
+    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
+        pool->repaint();
+}
+
+uint8_t toDrawOrder(int order)
+{
+    // The low byte as an unsigned number, so -1 becomes the last order and 256 the first.
+    return std::min<uint8_t>(static_cast<uint8_t>(order), FifthDrawOrder);
+}
+
+// Sets the pool's draw order for one part and back to the first when it ends.
+class DrawOrderScope
+{
+public:
+    DrawOrderScope(DrawPool& pool, uint8_t order) : m_pool(pool) { m_pool.setDrawOrder(order); }
+    ~DrawOrderScope() { m_pool.setDrawOrder(FirstDrawOrder); }
+    DrawOrderScope(const DrawOrderScope&) = delete;
+    DrawOrderScope& operator=(const DrawOrderScope&) = delete;
+
+private:
+    DrawPool& m_pool;
+};
+
+} // namespace
+
+void UIWidget::draw(const Rect& visibleRect, DrawPoolType drawPane)
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool)
+        return;
+
+    const bool clipping = isClipping();
+    Rect oldClipRect;
+    if (clipping) {
+        oldClipRect = pool->getCurrentState().clipRect;
+        pool->setClipRect(visibleRect);
+    }
+    // A NaN rotation counts as one, like any value but 0.
+    const bool rotated = !(m_rotation == 0.0f);
+    if (rotated) {
+        pool->pushTransformMatrix();
+        const Point center((m_rect.left() + m_rect.right()) / 2, (m_rect.top() + m_rect.bottom()) / 2);
+        pool->rotate(static_cast<float>(center.x), static_cast<float>(center.y),
+                     static_cast<float>(static_cast<double>(m_rotation) * RadiansPerDegree));
+    }
+
+    drawSelf(drawPane);
+
+    if (hasChildren()) {
+        if (clipping) {
+            const Rect padding = getPaddingRect();
+            pool->setClipRect(padding.intersects(visibleRect) ? padding.intersection(visibleRect) : Rect());
+        }
+        drawChildren(visibleRect, drawPane);
+    }
+
+    if (rotated)
+        pool->popTransformMatrix();
+    if (clipping)
+        pool->setClipRect(oldClipRect);
+}
+
+void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool)
+        return;
+    const bool debugBoxes = drawPane == DrawPoolType::FOREGROUND && g_ui.isDrawingDebugBoxes();
+
+    // The children may not change while the tree is drawn: the logic thread waits for the drawing.
+    for (const UIWidgetPtr& child : m_children) {
+        if (!child->isExplicitlyVisible() || !(child->m_opacity > MinDrawnOpacity) || !child->m_rect.isValid())
+            continue;
+
+        Rect childVisibleRect = child->m_rect.intersects(visibleRect) ? child->m_rect.intersection(visibleRect) : Rect();
+        // Overflow is visible for widgets that are not built from HTML: a child outside its parent is still
+        // drawn, with the parent's visible rectangle.
+        if (!childVisibleRect.isValid())
+            childVisibleRect = visibleRect;
+
+        // The lowest opacity on the path applies, not their product.
+        const float oldOpacity = pool->getCurrentState().opacity;
+        if (oldOpacity > child->m_opacity)
+            pool->setOpacity(child->m_opacity);
+
+        child->draw(childVisibleRect, drawPane);
+
+        if (debugBoxes)
+            g_drawPool.addBoundingRect(child->m_rect, child->isFocused() ? Color(255, 255, 0, 255) : Color(0, 255, 0, 255));
+
+        pool->setOpacity(oldOpacity);
+    }
+}
+
+void UIWidget::drawSelf(DrawPoolType drawPane)
+{
+    if (drawPane != DrawPoolType::FOREGROUND)
+        return;
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool)
+        return;
+
+    const bool shaded = hasShader();
+    if (shaded)
+        pool->setShaderProgram(m_shader);
+
+    if (m_backgroundColor.aF() > MinDrawnOpacity)
+        drawBackground(m_rect);
+    drawImage(m_rect);
+    drawIcon(m_rect);
+    drawText(m_rect);
+    drawBorder(m_rect);
+
+    if (shaded)
+        pool->setShaderProgram(nullptr);
+}
+
+void UIWidget::drawBackground(const Rect& screenCoords)
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool || !(m_backgroundColor.aF() > 0.0f))
+        return;
+    Rect drawRect = screenCoords;
+    drawRect.translate(m_backgroundRect.topLeft());
+    if (m_backgroundRect.isValid())
+        drawRect.setSize(m_backgroundRect.size());
+    const DrawOrderScope order(*pool, m_backgroundDrawOrder);
+    g_drawPool.addFilledRect(drawRect, m_backgroundColor);
+}
+
+void UIWidget::drawBorder(const Rect& screenCoords)
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool)
+        return;
+    const Rect& r = screenCoords;
+    const int top = m_borderWidth[0];
+    const int right = m_borderWidth[1];
+    const int bottom = m_borderWidth[2];
+    const int left = m_borderWidth[3];
+    if (top <= 0 && right <= 0 && bottom <= 0 && left <= 0)
+        return;
+
+    const DrawOrderScope order(*pool, m_borderDrawOrder);
+    if (top > 0)
+        g_drawPool.addFilledRect(Rect(Point(r.left(), r.top()), Point(r.right(), r.top() + top - 1)), m_borderColor[0]);
+    if (right > 0)
+        g_drawPool.addFilledRect(Rect(Point(r.right() - right + 1, r.top()), Point(r.right(), r.bottom())), m_borderColor[1]);
+    if (bottom > 0)
+        g_drawPool.addFilledRect(Rect(Point(r.left(), r.bottom() - bottom + 1), Point(r.right(), r.bottom())), m_borderColor[2]);
+    if (left > 0)
+        g_drawPool.addFilledRect(Rect(Point(r.left(), r.top()), Point(r.left() + left - 1, r.bottom())), m_borderColor[3]);
+}
+
+void UIWidget::drawIcon(const Rect& screenCoords)
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool || !m_iconTexture)
+        return;
+
+    Rect drawRect;
+    if (m_iconRect.isValid()) {
+        drawRect = m_iconRect;
+        drawRect.translate(screenCoords.topLeft());
+    } else {
+        const int clipWidth = m_iconClip.width();
+        const int clipHeight = m_iconClip.height();
+        if (m_iconAlign == Fw::AlignNone) {
+            const int left = (screenCoords.left() + screenCoords.right()) / 2 - (clipWidth - 1) / 2;
+            const int top = (screenCoords.top() + screenCoords.bottom()) / 2 - (clipHeight - 1) / 2;
+            drawRect = Rect(left, top, clipWidth, clipHeight);
+        } else {
+            drawRect = Rect(0, 0, clipWidth, clipHeight);
+            drawRect.alignIn(screenCoords, m_iconAlign);
+        }
+    }
+    drawRect.translate(m_iconOffset);
+
+    const DrawOrderScope order(*pool, m_iconDrawOrder);
+    g_drawPool.addTexturedRect(drawRect, m_iconTexture, m_iconClip, m_iconColor);
+}
+
+void UIWidget::setShader(const std::string& name)
+{
+    if (name.empty()) {
+        m_shader = nullptr;
+        return;
+    }
+    const UIWidgetPtr self = asUIWidget();
+    g_dispatcher.addEvent([self, name] { self->m_shader = g_shaders.getShader(name); });
+}
+
+void UIWidget::setBackgroundColor(const Color& color)
+{
+    m_backgroundColor = color;
+    repaintForeground();
+}
+
+void UIWidget::setBackgroundOffsetX(int x)
+{
+    m_backgroundRect.setLeft(x);
+    repaintForeground();
+}
+
+void UIWidget::setBackgroundOffsetY(int y)
+{
+    m_backgroundRect.setTop(y);
+    repaintForeground();
+}
+
+void UIWidget::setBackgroundOffset(const Point& offset)
+{
+    m_backgroundRect.moveTo(offset);
+    repaintForeground();
+}
+
+void UIWidget::setBackgroundWidth(int width)
+{
+    m_backgroundRect.setWidth(width);
+    repaintForeground();
+}
+
+void UIWidget::setBackgroundHeight(int height)
+{
+    m_backgroundRect.setHeight(height);
+    repaintForeground();
+}
+
+void UIWidget::setBackgroundSize(const Size& size)
+{
+    m_backgroundRect.setSize(size);
+    repaintForeground();
+}
+
+void UIWidget::setBackgroundRect(const Rect& rect)
+{
+    m_backgroundRect = rect;
+    repaintForeground();
+}
+
+void UIWidget::setIcon(const std::string& iconFile)
+{
+    const UIWidgetPtr self = asUIWidget();
+    g_dispatcher.addEvent([self, iconFile] {
+        if (self->isDestroyed())
+            return;
+        self->m_iconTexture = iconFile.empty() ? nullptr : g_textures.getTexture(iconFile, false);
+        if (self->m_iconTexture && !self->m_iconClip.isValid())
+            self->m_iconClip = Rect(0, 0, self->m_iconTexture->getWidth(), self->m_iconTexture->getHeight());
+        repaintForeground();
+    });
+}
+
+void UIWidget::setIconColor(const Color& color)
+{
+    m_iconColor = color;
+    repaintForeground();
+}
+
+void UIWidget::setIconOffsetX(int x)
+{
+    m_iconOffset.x = x;
+    repaintForeground();
+}
+
+void UIWidget::setIconOffsetY(int y)
+{
+    m_iconOffset.y = y;
+    repaintForeground();
+}
+
+void UIWidget::setIconOffset(const Point& offset)
+{
+    m_iconOffset = offset;
+    repaintForeground();
+}
+
+void UIWidget::setIconWidth(int width)
+{
+    m_iconRect.setWidth(width);
+    repaintForeground();
+}
+
+void UIWidget::setIconHeight(int height)
+{
+    m_iconRect.setHeight(height);
+    repaintForeground();
+}
+
+void UIWidget::setIconSize(const Size& size)
+{
+    m_iconRect.setSize(size);
+    repaintForeground();
+}
+
+void UIWidget::setIconRect(const Rect& rect)
+{
+    m_iconRect = rect;
+    repaintForeground();
+}
+
+void UIWidget::setIconClip(const Rect& rect)
+{
+    m_iconClip = rect;
+    repaintForeground();
+}
+
+void UIWidget::setIconAlign(Fw::AlignmentFlag align)
+{
+    m_iconAlign = align;
+    repaintForeground();
+}
+
+void UIWidget::setBorderWidth(int width)
+{
+    std::fill(std::begin(m_borderWidth), std::end(m_borderWidth), width);
+    updateLayout();
+}
+
+void UIWidget::setBorderWidthTop(int width)
+{
+    m_borderWidth[0] = width;
+    repaintForeground();
+}
+
+void UIWidget::setBorderWidthRight(int width)
+{
+    m_borderWidth[1] = width;
+    repaintForeground();
+}
+
+void UIWidget::setBorderWidthBottom(int width)
+{
+    m_borderWidth[2] = width;
+    repaintForeground();
+}
+
+void UIWidget::setBorderWidthLeft(int width)
+{
+    m_borderWidth[3] = width;
+    repaintForeground();
+}
+
+void UIWidget::setBorderColor(const Color& color)
+{
+    std::fill(std::begin(m_borderColor), std::end(m_borderColor), color);
+    updateLayout();
+}
+
+void UIWidget::setBorderColorTop(const Color& color)
+{
+    m_borderColor[0] = color;
+    repaintForeground();
+}
+
+void UIWidget::setBorderColorRight(const Color& color)
+{
+    m_borderColor[1] = color;
+    repaintForeground();
+}
+
+void UIWidget::setBorderColorBottom(const Color& color)
+{
+    m_borderColor[2] = color;
+    repaintForeground();
+}
+
+void UIWidget::setBorderColorLeft(const Color& color)
+{
+    m_borderColor[3] = color;
+    repaintForeground();
+}
+
+void UIWidget::setOpacity(float opacity)
+{
+    m_opacity = std::clamp(opacity, 0.0f, 1.0f);
+    repaintForeground();
+}
+
+void UIWidget::setRotation(float degrees)
+{
+    m_rotation = degrees;
+    repaintForeground();
+}
+
+void UIWidget::setBackgroundDrawOrder(int order) { m_backgroundDrawOrder = toDrawOrder(order); }
+void UIWidget::setImageDrawOrder(int order) { m_imageDrawOrder = toDrawOrder(order); }
+void UIWidget::setIconDrawOrder(int order) { m_iconDrawOrder = toDrawOrder(order); }
+void UIWidget::setBorderDrawOrder(int order) { m_borderDrawOrder = toDrawOrder(order); }

@@ -1,0 +1,190 @@
+// The widget's image: sources from files and base64 data, auto-resizing, stretched, fixed-ratio, tiled and
+// nine-slice coordinates, and the cache that builds them once per drawn rectangle.
+#include <filesystem>
+#include <fstream>
+
+#include "core/base64.h"
+#include "graphics/image_builders.h"
+#include "ui/ui_draw_fixture.h"
+
+using testing::ElementsAre;
+using testing::SizeIs;
+
+namespace {
+
+class WidgetImageTest : public UiDrawTest
+{
+protected:
+    static test_images::Bytes solidPng(int width, int height)
+    {
+        test_images::Bytes pixels(static_cast<size_t>(width * height * 4), 0xFF);
+        return test_images::encodeRgbaPng(width, height, pixels);
+    }
+
+    void writePng(const std::string& name, int width, int height)
+    {
+        const test_images::Bytes png = solidPng(width, height);
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                          static_cast<std::streamsize>(png.size()));
+    }
+
+    // The texel rectangles of the image's recorded quads.
+    static std::vector<Rect> sources()
+    {
+        std::vector<Rect> result;
+        for (const RecordedQuad& quad : quads())
+            result.push_back(quad.source);
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(WidgetImageTest, FixedRatioCropsTheCentreOfTheTextureToTheDestinationShape)
+{
+    writePng("wide.png", 100, 50);
+    struct Case
+    {
+        Rect widget;
+        Rect expectedSource;
+    };
+    const Case cases[] = {
+        {Rect(0, 0, 50, 50), corners(25, 0, 74, 49)},
+        {Rect(0, 0, 100, 25), corners(0, 12, 99, 36)},
+        {Rect(0, 0, 100, 50), corners(0, 0, 99, 49)},
+    };
+    for (const Case& c : cases) {
+        const UIWidgetPtr widget = make(c.widget);
+        widget->setImageSource("/wide.png");
+        widget->setImageFixedRatio(true);
+        record(widget);
+        EXPECT_THAT(sources(), ElementsAre(c.expectedSource)) << c.widget.width() << "x" << c.widget.height();
+    }
+}
+
+TEST_F(WidgetImageTest, NineSlicesOfFourIntoSixBySixGiveOnlyTheFourOverlappingCorners)
+{
+    writePng("frame.png", 12, 12);
+    const UIWidgetPtr widget = make(Rect(10, 10, 6, 6));
+    widget->setImageSource("/frame.png");
+    widget->setImageBorder(4);
+
+    record(widget);
+    EXPECT_THAT(rects(quads()), ElementsAre(corners(10, 10, 13, 13), corners(12, 10, 15, 13),
+                                            corners(10, 12, 13, 15), corners(12, 12, 15, 15)));
+    EXPECT_THAT(sources(), ElementsAre(corners(0, 0, 3, 3), corners(8, 0, 11, 3), corners(0, 8, 3, 11),
+                                       corners(8, 8, 11, 11)));
+}
+
+TEST_F(WidgetImageTest, NineSlicesTileTheCentreAndEdges)
+{
+    writePng("frame.png", 12, 12);
+    const UIWidgetPtr widget = make(Rect(0, 0, 20, 12));
+    widget->setImageSource("/frame.png");
+    widget->setImageBorder(4);
+
+    record(widget);
+    const std::vector<Rect> drawn = rects(quads());
+    // Centre 12 x 4 from a 4 x 4 source: three tiles; then corners and edges (the top and bottom edges tile
+    // three times too, the left and right ones once).
+    ASSERT_THAT(drawn, SizeIs(3 + 1 + 3 + 1 + 1 + 1 + 1 + 3 + 1));
+    EXPECT_EQ(drawn[0], corners(4, 4, 7, 7));
+    EXPECT_EQ(drawn[2], corners(12, 4, 15, 7));
+    EXPECT_EQ(drawn.back(), corners(16, 8, 19, 11));
+}
+
+TEST_F(WidgetImageTest, CoordinatesAreBuiltOncePerDrawnRectangle)
+{
+    writePng("small.png", 8, 8);
+    const UIWidgetPtr widget = make(Rect(0, 0, 20, 20));
+    widget->setImageSource("/small.png");
+    widget->setImageRepeated(true);
+
+    record(widget);
+    record(widget);
+    EXPECT_EQ(widget->getImageBuildCount(), 1u);
+    EXPECT_THAT(quads(), SizeIs(9)) << "8 x 8 tiled over 20 x 20";
+
+    widget->move(1, 0);
+    record(widget);
+    EXPECT_EQ(widget->getImageBuildCount(), 2u);
+    widget->setImageColor(Color(255, 0, 0, 255));
+    record(widget);
+    EXPECT_EQ(widget->getImageBuildCount(), 3u);
+}
+
+TEST_F(WidgetImageTest, ImageRectangleAndClipPlaceAndCutTheImage)
+{
+    writePng("big.png", 64, 64);
+    const UIWidgetPtr widget = make(Rect(100, 100, 50, 50));
+    widget->setImageSource("/big.png");
+    widget->setImageRect(Rect(5, 6, 20, 10));
+    widget->setImageClip(Rect(8, 8, 16, 16));
+    widget->setImageDrawOrder(3);
+
+    record(widget);
+    const auto recorded = quads();
+    ASSERT_THAT(recorded, SizeIs(1));
+    EXPECT_EQ(recorded[0].rect, Rect(105, 106, 20, 10));
+    EXPECT_EQ(recorded[0].source, Rect(8, 8, 16, 16));
+    EXPECT_EQ(recorded[0].order, 3);
+}
+
+TEST_F(WidgetImageTest, LoadingResizesOnlyWidgetsWithoutAValidRectangleOrWithAutoResize)
+{
+    writePng("pic.png", 32, 24);
+    const UIWidgetPtr fresh = make(Rect());
+    fresh->setImageSource("/pic.png");
+    EXPECT_EQ(fresh->getSize(), Size(32, 24));
+    EXPECT_EQ(fresh->getImageSource(), "/pic.png");
+    EXPECT_EQ(fresh->getImageTextureWidth(), 32);
+
+    const UIWidgetPtr sized = make(Rect(0, 0, 100, 100));
+    sized->setImageSource("/pic.png");
+    EXPECT_EQ(sized->getSize(), Size(100, 100));
+    sized->setImageAutoResize(true);
+    sized->setImageSource("/pic.png");
+    EXPECT_EQ(sized->getSize(), Size(32, 24));
+
+    sized->setImageSource("");
+    EXPECT_EQ(sized->getImageTextureWidth(), 0);
+    EXPECT_EQ(sized->getImageSource(), "");
+    EXPECT_EQ(sized->getSize(), Size(32, 24));
+    record(sized);
+    EXPECT_TRUE(quads().empty());
+}
+
+TEST_F(WidgetImageTest, StyleSourcesResolveAgainstTheStyleFileOrCarryBase64Data)
+{
+    std::filesystem::create_directories(dir / "styles");
+    writePng("styles/pic.png", 32, 24);
+    const test_images::Bytes png = solidPng(4, 2);
+    const std::string data = base64::encode(std::string(png.begin(), png.end()));
+
+    const UIWidgetPtr widget = make(Rect());
+    VTMLNodePtr style = VTMLNode::create("Style");
+    style->setSource("/styles/button.vtui");
+    const auto addKey = [&](const std::string& tag, const std::string& value) {
+        VTMLNodePtr key = VTMLNode::create(tag, value);
+        key->setSource(style->source());
+        style->addChild(key);
+    };
+    addKey("image-source", "pic.png");
+    addKey("image-smooth", "true");
+    widget->applyStyle(style);
+    EXPECT_EQ(widget->getImageSource(), "/styles/pic.png");
+    EXPECT_TRUE(widget->isImageSmooth());
+    EXPECT_TRUE(widget->getImageTexture()->isSmooth()) << "smoothing applies before the source in the same style";
+
+    style = VTMLNode::create("Style");
+    addKey("image-source", "base64:" + data);
+    addKey("image-border", "0");
+    widget->applyStyle(style);
+    EXPECT_EQ(widget->getImageSource(), "/styles/pic.png") << "base64 data leaves the source path";
+    EXPECT_EQ(widget->getImageTextureWidth(), 4);
+
+    style = VTMLNode::create("Style");
+    addKey("image-source", "none");
+    widget->applyStyle(style);
+    EXPECT_EQ(widget->getImageTexture(), nullptr);
+}
