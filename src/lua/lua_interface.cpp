@@ -38,6 +38,7 @@ void LuaInterface::init()
     m_weakKeyCounter = 0;
     m_collecting = false;
     m_metatableRefs.clear();
+    m_keptStrings.clear();
     {
         // Holders of the previous state's keys are ignored from now on.
         const std::lock_guard lock(m_releasedWeakKeysMutex);
@@ -96,6 +97,7 @@ void LuaInterface::closeLuaState()
     m_getTableRef = m_setTableRef = m_nextRef = m_errorHandlerRef = NoRef;
     // References into the closed state mean nothing to a later one.
     m_metatableRefs.clear();
+    m_keptStrings.clear();
     m_methodTableTwinsRef = NoRef;
 }
 
