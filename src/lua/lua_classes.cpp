@@ -30,6 +30,9 @@ constexpr const char* TwinFields[] = {"__newindex", "__eq", "__gc", "methods", "
 constexpr int WatcherSlot = 0;
 // Key under which a class metatable keeps its own full __index, to recognise it later.
 char fullIndexKey;
+// Key of a twin whose class (or a base) has had a getter: set when the twin stops skipping getters for
+// that reason, as opposed to objects gaining fields.
+char getterKey;
 // Levels of __index a table read follows before Lua gives up with an error.
 constexpr int MaxIndexChain = 100;
 
@@ -329,10 +332,14 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushLightUserdata(&twinKey);
     pushValue(-3);
     rawSet();
-    if (chainHasGetter(L, -3))
+    if (chainHasGetter(L, -3)) {
+        pushLightUserdata(&getterKey);
+        pushBoolean(true);
+        rawSet();
         getField("__index", -2);
-    else
+    } else {
         pushValue(-4);
+    }
     setField("__index");
     pushLightUserdata(&twinKey);
     pushValue(-2);
@@ -375,8 +382,12 @@ void LuaInterface::useFullIndexBelow(int fieldMethodsIndex)
             }
             lua_remove(L, -2);
         }
-        if (lua_istable(L, -1))
+        if (lua_istable(L, -1)) {
             useFullIndex(L, -2);
+            lua_pushlightuserdata(L, &getterKey);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, -4);
+        }
         lua_pop(L, 2);
     }
     lua_pop(L, 2);
@@ -398,7 +409,7 @@ bool LuaInterface::classFieldIsAbsent(const LuaObject& object, std::string_view 
     if (refs.metatable == NoRef)
         return false;
     const int top = lua_gettop(L);
-    pushKeptString("__index");
+    pushKeptString(m_indexNameRef, "__index");
     const int indexName = top + 1;
     // The metatable pushObject gives an object without fields.
     rawGeti(refs.methodTableTwin != NoRef ? refs.methodTableTwin : refs.metatable);
@@ -407,8 +418,8 @@ bool LuaInterface::classFieldIsAbsent(const LuaObject& object, std::string_view 
     const int classMetatable = top + 3;
 
     // The key read from the metatable's entry `entry`, as pushMetatableEntry reads it.
-    const auto lookUpIn = [&](std::string_view entry, std::string_view key) {
-        pushKeptString(entry);
+    const auto lookUpIn = [&](int& entryRef, const char* entry, std::string_view key) {
+        pushKeptString(entryRef, entry);
         lua_rawget(L, metatable);
         const int table = lua_gettop(L);
         RawLookup result = RawLookup::Absent;
@@ -435,16 +446,34 @@ bool LuaInterface::classFieldIsAbsent(const LuaObject& object, std::string_view 
             pushKeptString(field);
             absent = rawLookupThroughChain(L, index, indexName) == RawLookup::Absent;
         } else if (fullIndex && GetterPrefix.size() + field.size() <= getter.size()) {
-            // As luaObjectGetEvent without a fields table: a getter first, then the methods.
-            std::memcpy(getter.data(), GetterPrefix.data(), GetterPrefix.size());
-            std::memcpy(getter.data() + GetterPrefix.size(), field.data(), field.size());
-            const std::string_view getterName(getter.data(), GetterPrefix.size() + field.size());
-            absent = lookUpIn("fieldmethods", getterName) == RawLookup::Absent &&
-                     lookUpIn("methods", field) == RawLookup::Absent;
+            // As luaObjectGetEvent without a fields table: a getter first, then the methods. A twin that
+            // took the full __index only because objects gained fields knows of no getter, as when it
+            // skips them.
+            lua_pushlightuserdata(L, &getterKey);
+            lua_rawget(L, metatable);
+            const bool mayHaveGetter = refs.methodTableTwin == NoRef || !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            bool noGetter = true;
+            if (mayHaveGetter) {
+                std::memcpy(getter.data(), GetterPrefix.data(), GetterPrefix.size());
+                std::memcpy(getter.data() + GetterPrefix.size(), field.data(), field.size());
+                const std::string_view getterName(getter.data(), GetterPrefix.size() + field.size());
+                noGetter = lookUpIn(m_fieldMethodsNameRef, "fieldmethods", getterName) == RawLookup::Absent;
+            }
+            absent = noGetter && lookUpIn(m_methodsNameRef, "methods", field) == RawLookup::Absent;
         }
     }
     lua_settop(L, top);
     return absent;
+}
+
+void LuaInterface::pushKeptString(int& ref, const char* text)
+{
+    if (ref == NoRef) {
+        lua_pushstring(L, text);
+        ref = this->ref();
+    }
+    rawGeti(ref);
 }
 
 void LuaInterface::pushKeptString(std::string_view text)

@@ -39,6 +39,7 @@ void LuaInterface::init()
     m_collecting = false;
     m_metatableRefs.clear();
     m_keptStrings.clear();
+    m_indexNameRef = m_methodsNameRef = m_fieldMethodsNameRef = NoRef;
     {
         // Holders of the previous state's keys are ignored from now on.
         const std::lock_guard lock(m_releasedWeakKeysMutex);
@@ -98,6 +99,7 @@ void LuaInterface::closeLuaState()
     // References into the closed state mean nothing to a later one.
     m_metatableRefs.clear();
     m_keptStrings.clear();
+    m_indexNameRef = m_methodsNameRef = m_fieldMethodsNameRef = NoRef;
     m_methodTableTwinsRef = NoRef;
 }
 

@@ -251,6 +251,8 @@ private:
     // Pushes the text as a Lua string the registry keeps, so that pushing it again reads a slot instead of
     // making (and later collecting) a string: for the few names look-ups use again and again.
     void pushKeptString(std::string_view text);
+    // As pushKeptString for a name whose registry reference `ref` holds (made on first use).
+    void pushKeptString(int& ref, const char* text);
     // Sends lookups on objects of the object's class (or of every class below `fieldMethods`) through the
     // full __index, for good.
     void useFullIndexFor(const LuaObject& object);
@@ -300,6 +302,10 @@ private:
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, int, KeptStringHash, std::equal_to<>> m_keptStrings;
+    // Kept strings of the names every object field look-up reads.
+    int m_indexNameRef = NoRef;
+    int m_methodsNameRef = NoRef;
+    int m_fieldMethodsNameRef = NoRef;
 
     std::atomic<uint32_t> m_stateGeneration{0};
     std::mutex m_releasedWeakKeysMutex;
