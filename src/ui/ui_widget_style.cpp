@@ -170,16 +170,18 @@ void UIWidget::updateStyle()
     if (!m_style)
         return;
 
+    // Neither walk changes the style it reads, so the child lists are read in place.
     VTMLNodePtr newStateStyle = VTMLNode::create();
     if (m_stateStyle) {
-        for (const VTMLNodePtr& key : m_stateStyle->children()) {
+        for (const VTMLNodePtr& key : m_stateStyle->allChildren()) {
+            if (key->isNull())
+                continue;
             if (const VTMLNodePtr base = m_style->findChild(key->tag()))
                 newStateStyle->addChild(base->clone());
         }
     }
-    for (const VTMLNodePtr& child : m_style->children()) {
-        const std::string tag = child->tag();
-        if (tag.starts_with('$') && selectorHolds(tag, m_states))
+    for (const VTMLNodePtr& child : m_style->allChildren()) {
+        if (!child->isNull() && child->tag().starts_with('$') && selectorHolds(child->tag(), m_states))
             newStateStyle->mergeFrom(*child);
     }
     applyStyle(newStateStyle);
