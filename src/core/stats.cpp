@@ -1,13 +1,10 @@
 #include "core/stats.h"
 
 #include <algorithm>
-#include <map>
 
 #include <fmt/format.h>
 
 #include "core/time_utils.h"
-#include "ui/ui_manager.h"
-#include "ui/ui_widget.h"
 
 Stats g_stats;
 
@@ -178,45 +175,10 @@ void Stats::removeWidget(UIWidget* widget)
 
 std::string Stats::getWidgetsInfo(int32_t limit, bool pretty)
 {
-    for (UIWidget* widget : m_widgets)
-        widget->setStatsMark(false);
-
     WidgetsReport report;
     WidgetNode rootNode;
-    if (const UIWidgetPtr root = g_ui.getRootWidget()) {
-        auto build = [](auto& self, UIWidget& widget, WidgetNode& node) -> void {
-            widget.setStatsMark(true);
-            node.id = widget.getId();
-            node.children.resize(static_cast<size_t>(widget.getChildCount()));
-            size_t index = 0;
-            for (const UIWidgetPtr& child : widget.getChildren())
-                self(self, *child, node.children[index++]);
-        };
-        build(build, *root, rootNode);
-        report.root = &rootNode;
-    }
-
-    std::map<std::string, WidgetGroup> all;
-    std::map<std::string, WidgetGroup> unused;
-    auto count = [](std::map<std::string, WidgetGroup>& groups, const std::string& source, uint64_t owners) {
-        WidgetGroup& group = groups[source];
-        group.source = source;
-        ++group.widgets;
-        group.useCount += owners;
-    };
-    for (UIWidget* widget : m_widgets) {
-        // Owners other than this report: the widget's weak self-reference counts them without adding one.
-        const auto owners = static_cast<uint64_t>(widget->weak_from_this().use_count());
-        count(all, widget->getSource(), owners);
-        if (!widget->getStatsMark()) {
-            ++report.unused;
-            count(unused, widget->getSource(), owners);
-        }
-    }
-    for (auto& [source, group] : all)
-        report.all.push_back(std::move(group));
-    for (auto& [source, group] : unused)
-        report.unusedGroups.push_back(std::move(group));
+    if (m_widgetsReporter)
+        m_widgetsReporter(m_widgets, rootNode, report);
     return formatWidgetsReport(report, limit, pretty);
 }
 

@@ -1,7 +1,7 @@
 // Wall-clock timings of the program's recurring work (`g_stats`): per-name call counts and totals and a
 // capped list of slow samples in seven numbered types, plus counters of live widgets, textures, things and
-// creatures. Scripts read it as text reports. Recording starts paused: until resume() the timed code makes
-// no samples and allocates nothing.
+// creatures. Scripts read it as text reports; the UI toolkit supplies the widget tree for them. Recording
+// starts paused: until resume() the timed code makes no samples and allocates nothing.
 //
 // Threads: add, the reports and the clears may be called from any thread (one mutex guards the per-type
 // data); the counters are atomic. The live-widget set belongs to the logic thread, where widgets are made
@@ -14,6 +14,7 @@
 #include <concepts>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -106,6 +107,12 @@ public:
         std::vector<WidgetGroup> unusedGroups; // widgets not reachable from the root, by source
     };
     std::string formatWidgetsReport(const WidgetsReport& report, int32_t limit, bool pretty) const;
+    // Fills the root node and the report from the live widgets; the report's root points at the node.
+    using WidgetsReporter =
+        std::function<void(const std::set<UIWidget*>& widgets, WidgetNode& rootNode, WidgetsReport& report)>;
+    // Set by the UI toolkit when it makes its first widget (logic thread). Without one the report has no
+    // tree, no groups and no unused widgets.
+    void setWidgetsReporter(WidgetsReporter reporter) { m_widgetsReporter = std::move(reporter); }
 
 private:
     struct Entry
@@ -130,6 +137,7 @@ private:
 
     // Logic thread only.
     std::set<UIWidget*> m_widgets;
+    WidgetsReporter m_widgetsReporter;
     std::atomic<uint32_t> m_widgetsCreated{0};
     std::atomic<uint32_t> m_widgetsDestroyed{0};
     std::atomic<uint32_t> m_texturesCreated{0};

@@ -5,14 +5,25 @@
 #include "core/string_utils.h"
 #include "core/vtml_emitter.h"
 
+namespace {
+
+// Opens the constructor to make_shared, so that a node and its count take one allocation: styles copy
+// thousands of nodes while a layout loads.
+struct SharedVTMLNode final : VTMLNode
+{
+    SharedVTMLNode(std::string tag, bool unique) : VTMLNode(std::move(tag), unique) {}
+};
+
+} // namespace
+
 VTMLNodePtr VTMLNode::create(std::string tag, bool unique)
 {
-    return VTMLNodePtr(new VTMLNode(std::move(tag), unique));
+    return std::make_shared<SharedVTMLNode>(std::move(tag), unique);
 }
 
 VTMLNodePtr VTMLNode::create(std::string tag, std::string value)
 {
-    VTMLNodePtr node(new VTMLNode(std::move(tag), true));
+    VTMLNodePtr node = create(std::move(tag), true);
     node->m_value = std::move(value);
     return node;
 }
@@ -25,6 +36,7 @@ bool VTMLNode::hasChildren() const
 VTMLNodeList VTMLNode::children() const
 {
     VTMLNodeList visible;
+    visible.reserve(m_children.size());
     for (const VTMLNodePtr& child : m_children) {
         if (!child->m_null)
             visible.push_back(child);
@@ -106,8 +118,9 @@ VTMLNodePtr VTMLNode::cloneAt(int level) const
     node->m_value = m_value;
     node->m_null = m_null;
     node->m_source = m_source;
-    for (const VTMLNodePtr& child : cloneChildren(level + 1))
-        node->addChild(child);
+    node->m_children.reserve(m_children.size());
+    for (const VTMLNodePtr& child : m_children)
+        node->addChild(child->cloneAt(level + 1));
     return node;
 }
 

@@ -34,7 +34,7 @@ public:
     // Without this, a literal value would pick the bool form.
     static VTMLNodePtr create(std::string tag, const char* value) { return create(std::move(tag), std::string(value)); }
 
-    std::string tag() const { return m_tag; }
+    const std::string& tag() const { return m_tag; }
     const std::string& value() const { return m_value; }
     const std::string& source() const { return m_source; }
     bool isUnique() const { return m_unique; }

@@ -28,6 +28,13 @@ char twinKey;
 constexpr const char* TwinFields[] = {"__newindex", "__eq", "__gc", "methods", "fieldmethods", "__name", "__baseName"};
 // Slot of the shared field-methods __newindex in the registry's list of twins (twins are at 1, 2, ...).
 constexpr int WatcherSlot = 0;
+// Key under which a class metatable keeps its own full __index, to recognise it later.
+char fullIndexKey;
+// Key of a twin whose class (or a base) has had a getter: set when the twin stops skipping getters for
+// that reason, as opposed to objects gaining fields.
+char getterKey;
+// Levels of __index a table read follows before Lua gives up with an error.
+constexpr int MaxIndexChain = 100;
 
 // The key as the field metamethods read it: strings as they are, numbers as their text (converted in
 // place at index 2), anything else the empty text, which then replaces it at index 2.
@@ -104,6 +111,41 @@ bool chainHasGetter(lua_State* L, int index)
     }
     lua_pop(L, 1);
     return false;
+}
+
+enum class RawLookup { Absent, Present, Unknown };
+
+// Reads the key on the stack top from the table at `index` as lua_gettable would, but with raw reads only,
+// following __index (its name is the string at `indexName`) while it names a table; pops the key. Unknown
+// when an __index is anything else (a function may answer anything) or the chain is too long.
+RawLookup rawLookupThroughChain(lua_State* L, int index, int indexName)
+{
+    const int key = lua_gettop(L);
+    lua_pushvalue(L, index);
+    for (int level = 0; level < MaxIndexChain && lua_istable(L, -1); ++level) {
+        lua_pushvalue(L, key);
+        lua_rawget(L, -2);
+        const bool found = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (found) {
+            lua_pop(L, 2);
+            return RawLookup::Present;
+        }
+        if (!lua_getmetatable(L, -1)) {
+            lua_pop(L, 2);
+            return RawLookup::Absent;
+        }
+        lua_pushvalue(L, indexName);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 2);
+            return RawLookup::Absent;
+        }
+    }
+    lua_pop(L, 2);
+    return RawLookup::Unknown;
 }
 
 // Points the twin at `index` at the full __index of its class metatable.
@@ -226,6 +268,9 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
 
     pushNativeFunction(&luaObjectGetEvent);
     setField("__index");
+    pushLightUserdata(&fullIndexKey);
+    getField("__index", -2);
+    rawSet();
     pushNativeFunction(&luaObjectSetEvent);
     setField("__newindex");
     pushNativeFunction(&luaObjectEqualEvent);
@@ -287,10 +332,14 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushLightUserdata(&twinKey);
     pushValue(-3);
     rawSet();
-    if (chainHasGetter(L, -3))
+    if (chainHasGetter(L, -3)) {
+        pushLightUserdata(&getterKey);
+        pushBoolean(true);
+        rawSet();
         getField("__index", -2);
-    else
+    } else {
         pushValue(-4);
+    }
     setField("__index");
     pushLightUserdata(&twinKey);
     pushValue(-2);
@@ -333,8 +382,12 @@ void LuaInterface::useFullIndexBelow(int fieldMethodsIndex)
             }
             lua_remove(L, -2);
         }
-        if (lua_istable(L, -1))
+        if (lua_istable(L, -1)) {
             useFullIndex(L, -2);
+            lua_pushlightuserdata(L, &getterKey);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, -4);
+        }
         lua_pop(L, 2);
     }
     lua_pop(L, 2);
@@ -348,6 +401,92 @@ void LuaInterface::useFullIndexFor(const LuaObject& object)
     rawGeti(twin);
     useFullIndex(L, -1);
     pop();
+}
+
+bool LuaInterface::classFieldIsAbsent(const LuaObject& object, std::string_view field)
+{
+    const ClassMetatableRefs& refs = classMetatableRefs(object);
+    if (refs.metatable == NoRef)
+        return false;
+    const int top = lua_gettop(L);
+    pushKeptString(m_indexNameRef, "__index");
+    const int indexName = top + 1;
+    // The metatable pushObject gives an object without fields.
+    rawGeti(refs.methodTableTwin != NoRef ? refs.methodTableTwin : refs.metatable);
+    const int metatable = top + 2;
+    rawGeti(refs.metatable);
+    const int classMetatable = top + 3;
+
+    // The key read from the metatable's entry `entry`, as pushMetatableEntry reads it.
+    const auto lookUpIn = [&](int& entryRef, const char* entry, std::string_view key) {
+        pushKeptString(entryRef, entry);
+        lua_rawget(L, metatable);
+        const int table = lua_gettop(L);
+        RawLookup result = RawLookup::Absent;
+        if (lua_istable(L, table)) {
+            pushKeptString(key);
+            result = rawLookupThroughChain(L, table, indexName);
+        }
+        lua_settop(L, table - 1);
+        return result;
+    };
+
+    bool absent = false;
+    if (lua_istable(L, metatable) && lua_istable(L, classMetatable) && !lua_getmetatable(L, metatable)) {
+        lua_pushvalue(L, indexName);
+        lua_rawget(L, metatable);
+        const int index = lua_gettop(L);
+        lua_pushlightuserdata(L, &fullIndexKey);
+        lua_rawget(L, classMetatable);
+        const bool fullIndex = lua_isfunction(L, -1) && lua_rawequal(L, index, -1);
+        lua_pop(L, 1);
+        std::array<char, 128> getter;
+        constexpr std::string_view GetterPrefix = "get_";
+        if (lua_istable(L, index)) {
+            pushKeptString(field);
+            absent = rawLookupThroughChain(L, index, indexName) == RawLookup::Absent;
+        } else if (fullIndex && GetterPrefix.size() + field.size() <= getter.size()) {
+            // As luaObjectGetEvent without a fields table: a getter first, then the methods. A twin that
+            // took the full __index only because objects gained fields knows of no getter, as when it
+            // skips them.
+            lua_pushlightuserdata(L, &getterKey);
+            lua_rawget(L, metatable);
+            const bool mayHaveGetter = refs.methodTableTwin == NoRef || !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            bool noGetter = true;
+            if (mayHaveGetter) {
+                std::memcpy(getter.data(), GetterPrefix.data(), GetterPrefix.size());
+                std::memcpy(getter.data() + GetterPrefix.size(), field.data(), field.size());
+                const std::string_view getterName(getter.data(), GetterPrefix.size() + field.size());
+                noGetter = lookUpIn(m_fieldMethodsNameRef, "fieldmethods", getterName) == RawLookup::Absent;
+            }
+            absent = noGetter && lookUpIn(m_methodsNameRef, "methods", field) == RawLookup::Absent;
+        }
+    }
+    lua_settop(L, top);
+    return absent;
+}
+
+void LuaInterface::pushKeptString(int& ref, const char* text)
+{
+    if (ref == NoRef) {
+        lua_pushstring(L, text);
+        ref = this->ref();
+    }
+    rawGeti(ref);
+}
+
+void LuaInterface::pushKeptString(std::string_view text)
+{
+    if (const auto it = m_keptStrings.find(text); it != m_keptStrings.end()) {
+        rawGeti(it->second);
+        return;
+    }
+    lua_pushlstring(L, text.data(), text.size());
+    if (m_keptStrings.size() < MaxKeptStrings) {
+        lua_pushvalue(L, -1);
+        m_keptStrings.emplace(std::string(text), ref());
+    }
 }
 
 const LuaInterface::ClassMetatableRefs& LuaInterface::classMetatableRefs(const LuaObject& object)

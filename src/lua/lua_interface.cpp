@@ -38,6 +38,8 @@ void LuaInterface::init()
     m_weakKeyCounter = 0;
     m_collecting = false;
     m_metatableRefs.clear();
+    m_keptStrings.clear();
+    m_indexNameRef = m_methodsNameRef = m_fieldMethodsNameRef = NoRef;
     {
         // Holders of the previous state's keys are ignored from now on.
         const std::lock_guard lock(m_releasedWeakKeysMutex);
@@ -96,6 +98,8 @@ void LuaInterface::closeLuaState()
     m_getTableRef = m_setTableRef = m_nextRef = m_errorHandlerRef = NoRef;
     // References into the closed state mean nothing to a later one.
     m_metatableRefs.clear();
+    m_keptStrings.clear();
+    m_indexNameRef = m_methodsNameRef = m_fieldMethodsNameRef = NoRef;
     m_methodTableTwinsRef = NoRef;
 }
 

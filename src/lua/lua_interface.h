@@ -244,6 +244,15 @@ private:
         int methodTableTwin = NoRef;
     };
     const ClassMetatableRefs& classMetatableRefs(const LuaObject& object);
+    // True when reading `field` from the object, which has no fields table, surely gives nil without running
+    // script code: no getter and no method of that name along plain tables. False when unsure; the stack
+    // is left as it was.
+    bool classFieldIsAbsent(const LuaObject& object, std::string_view field);
+    // Pushes the text as a Lua string the registry keeps, so that pushing it again reads a slot instead of
+    // making (and later collecting) a string: for the few names look-ups use again and again.
+    void pushKeptString(std::string_view text);
+    // As pushKeptString for a name whose registry reference `ref` holds (made on first use).
+    void pushKeptString(int& ref, const char* text);
     // Sends lookups on objects of the object's class (or of every class below `fieldMethods`) through the
     // full __index, for good.
     void useFullIndexFor(const LuaObject& object);
@@ -284,6 +293,19 @@ private:
     std::unordered_map<std::type_index, ClassMetatableRefs> m_metatableRefs;
     // Registry reference of the list of every class's method-table twin.
     int m_methodTableTwinsRef = NoRef;
+    // Strings of pushKeptString by text, registry references of the current state. Bounded: past the
+    // bound a text is pushed afresh.
+    static constexpr size_t MaxKeptStrings = 256;
+    struct KeptStringHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, int, KeptStringHash, std::equal_to<>> m_keptStrings;
+    // Kept strings of the names every object field look-up reads.
+    int m_indexNameRef = NoRef;
+    int m_methodsNameRef = NoRef;
+    int m_fieldMethodsNameRef = NoRef;
 
     std::atomic<uint32_t> m_stateGeneration{0};
     std::mutex m_releasedWeakKeysMutex;

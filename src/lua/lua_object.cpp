@@ -102,6 +102,11 @@ LuaObject::FieldLookup LuaObject::pushLuaFieldCall(std::string_view field, LuaOb
         return FieldLookup::Missing;
     }
 
+    // Without fields of its own the object answers from its class: when that surely holds nothing, no
+    // userdata is made for the look-up.
+    if (!m_fieldsTable && g_lua.classFieldIsAbsent(*this, field))
+        return FieldLookup::Missing;
+
     g_lua.pushObject(self);
     try {
         // Getters and script metatables on the fields or class tables run here.

@@ -7,6 +7,10 @@ void UILayout::update()
 {
     if (!m_parentWidget || m_updateDisabled != 0)
         return;
+    if (m_updateHeld != 0) {
+        m_updateWanted = true;
+        return;
+    }
     // A request from inside a running update is served once that update has finished.
     if (m_updating) {
         updateLater();
@@ -30,4 +34,12 @@ void UILayout::updateLater()
         self->update();
     });
     m_updateScheduled = true;
+}
+
+void UILayout::releaseUpdates()
+{
+    if (m_updateHeld == 0 || --m_updateHeld != 0 || !m_updateWanted)
+        return;
+    m_updateWanted = false;
+    update();
 }

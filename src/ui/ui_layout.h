@@ -1,6 +1,7 @@
 // UILayout: the base of the widget layouts. A layout places the children of its parent widget; the widget
 // owns it (shared, as scripts may hold it too). Updates run at once, or once later in g_dispatcher's
-// deferred phase when asked from inside a running update; a counter suppresses both.
+// deferred phase when asked from inside a running update; a counter suppresses both, and a hold gathers
+// them into one.
 //
 // Threads: the logic thread only.
 #pragma once
@@ -27,6 +28,10 @@ public:
             --m_updateDisabled;
     }
     bool isUpdateDisabled() const { return m_updateDisabled != 0; }
+    // While held, an update is only noted; the last release runs one when any was asked for. A child's
+    // style application holds its parent's layout, so that its keys cost one relayout, not one each.
+    void holdUpdates() { ++m_updateHeld; }
+    void releaseUpdates();
     bool isUpdating() const { return m_updating; }
     // True while internalUpdate places the children (the part of an update before onLayoutUpdate).
     bool isPlacingChildren() const { return m_placingChildren; }
@@ -49,6 +54,8 @@ protected:
 private:
     UIWidgetPtr m_parentWidget;
     uint8_t m_updateDisabled{0};
+    uint8_t m_updateHeld{0};
+    bool m_updateWanted{false};
     bool m_updating{false};
     bool m_placingChildren{false};
     bool m_updateScheduled{false};

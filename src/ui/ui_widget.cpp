@@ -10,6 +10,7 @@
 #include "core/stats.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_widgets_report.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ UIWidget::UIWidget()
     m_flags = PropEnabled | PropVisible | PropFocusable | PropFirstOnStyle;
     m_clickTimer.stop();
     m_id = fmt::format("widget{}", ++widgetIdCounter);
+    ui::registerWidgetsReport();
     g_stats.addWidget(this);
 }
 

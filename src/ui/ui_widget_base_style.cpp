@@ -61,7 +61,7 @@ void UIWidget::applyScriptKey(const VTMLNodePtr& key)
 
 bool UIWidget::applyBaseKey(const VTMLNodePtr& key)
 {
-    const std::string tag = key->tag();
+    const std::string_view tag = key->tag();
     if (tag == "x")
         move(key->valueAs<int>(), m_rect.top());
     else if (tag == "y")

@@ -34,7 +34,7 @@ bool isAuto(std::string text)
 
 bool UIWidget::applyCssKey(const VTMLNodePtr& key)
 {
-    const std::string tag = key->tag();
+    const std::string_view tag = key->tag();
     if (tag == "width")
         applyCssDimension(true, key->valueAs<std::string>());
     else if (tag == "height")

@@ -1,14 +1,40 @@
 // Applying style nodes to a widget and following its states with the "$" state styles.
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/string_utils.h"
 #include "lua/lua_interface.h"
+#include "ui/ui_layout.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
 namespace {
+
+// Holds a layout's updates until released, at the latest when the scope ends.
+class LayoutUpdateHold
+{
+public:
+    explicit LayoutUpdateHold(UILayoutPtr layout) : m_layout(std::move(layout))
+    {
+        if (m_layout)
+            m_layout->holdUpdates();
+    }
+    ~LayoutUpdateHold() { release(); }
+    LayoutUpdateHold(const LayoutUpdateHold&) = delete;
+    LayoutUpdateHold& operator=(const LayoutUpdateHold&) = delete;
+
+    void release()
+    {
+        if (const UILayoutPtr layout = std::exchange(m_layout, nullptr))
+            layout->releaseUpdates();
+    }
+
+private:
+    UILayoutPtr m_layout;
+};
 
 // A selector ("$hover", "$pressed !disabled") holds when every named state holds; "!" negates a name.
 bool selectorHolds(std::string_view tag, uint32_t states)
@@ -45,6 +71,9 @@ void UIWidget::applyStyle(const VTMLNodePtr& styleNode)
         return;
 
     setProperty(PropLoadingStyle, true);
+    // Each key may ask the parent's layout to place the children again; once, before the script's
+    // handler, is enough.
+    LayoutUpdateHold parentLayoutHold(m_parent ? m_parent->m_layout : nullptr);
     try {
         for (const VTMLNodePtr& key : styleNode->children()) {
             if (key->tag().starts_with('!'))
@@ -52,6 +81,7 @@ void UIWidget::applyStyle(const VTMLNodePtr& styleNode)
         }
         const std::string styleName = styleNode->tag();
         onStyleApply(styleName, styleNode);
+        parentLayoutHold.release();
         callLuaField("onStyleApply", styleName, styleNode);
         if (isFirstOnStyle()) {
             applyAutoFocusRule();
@@ -60,6 +90,7 @@ void UIWidget::applyStyle(const VTMLNodePtr& styleNode)
     } catch (const std::exception& e) {
         g_logger.traceError("failed to apply style to widget '{}': {}", m_id, e.what());
     }
+    parentLayoutHold.release();
     setProperty(PropLoadingStyle, false);
 }
 
@@ -141,16 +172,18 @@ void UIWidget::updateStyle()
     if (!m_style)
         return;
 
+    // Neither walk changes the style it reads, so the child lists are read in place.
     VTMLNodePtr newStateStyle = VTMLNode::create();
     if (m_stateStyle) {
-        for (const VTMLNodePtr& key : m_stateStyle->children()) {
+        for (const VTMLNodePtr& key : m_stateStyle->allChildren()) {
+            if (key->isNull())
+                continue;
             if (const VTMLNodePtr base = m_style->findChild(key->tag()))
                 newStateStyle->addChild(base->clone());
         }
     }
-    for (const VTMLNodePtr& child : m_style->children()) {
-        const std::string tag = child->tag();
-        if (tag.starts_with('$') && selectorHolds(tag, m_states))
+    for (const VTMLNodePtr& child : m_style->allChildren()) {
+        if (!child->isNull() && child->tag().starts_with('$') && selectorHolds(child->tag(), m_states))
             newStateStyle->mergeFrom(*child);
     }
     applyStyle(newStateStyle);

@@ -217,6 +217,27 @@ TEST_F(LuaCallOuts, MissingObjectFieldsAreSkippedUntilAScriptAssignsThem)
     EXPECT_EQ(m_calls, 1);
 }
 
+// Objects that never reached Lua have no fields of their own: their handlers come from the class tables.
+TEST_F(LuaCallOuts, FreshObjectsFindTheHandlersOfTheirClass)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"onBase", "function LuaTestShape:onBase() count() end"},
+        {"onOwn", "function LuaTestBox:onOwn() count() end"},
+        {"onGot", "function LuaTestBox_fieldmethods.get_onGot() return count end"},
+        // An object gaining fields sends the class's look-ups through the full __index first.
+        {"onLate", "box.anything = 1; function LuaTestShape_fieldmethods.get_onLate() return count end"},
+    };
+    for (const auto& [field, script] : cases) {
+        std::make_shared<LuaTestBox>()->callLuaField(field);
+        EXPECT_EQ(m_calls, 0) << field;
+        run(script);
+        std::make_shared<LuaTestBox>()->callLuaField(field);
+        EXPECT_EQ(m_calls, 1) << field;
+        EXPECT_EQ(g_lua.stackSize(), 0) << field;
+        m_calls = 0;
+    }
+}
+
 TEST_F(LuaCallOuts, FailingObjectHandlersStayCached)
 {
     run("function box.onFail() count(); error('object handler failed') end");

@@ -73,6 +73,31 @@ TEST_F(UiManager, LingeringReferencesAreReportedASecondLaterWithAutoReload)
     EXPECT_THAT(mark.texts(Fw::LogWarning), ElementsAre("Widget 'x' destroyed but still have 1 reference(s) left"));
 }
 
+namespace {
+
+// The last number of the report's first line: widgets the UI root does not reach.
+int unusedWidgets(const std::string& report)
+{
+    const std::string firstLine = report.substr(0, report.find('\n'));
+    return std::stoi(firstLine.substr(firstLine.rfind('|') + 1));
+}
+
+} // namespace
+
+// No UI manager started: the widgets still reach the report, as unused ones grouped by their source.
+TEST(WidgetsReport, CountsWidgetsMadeWithoutTheUiManager)
+{
+    const int before = unusedWidgets(g_stats.getWidgetsInfo(10, false));
+    {
+        const UIWidgetPtr first = UIWidget::create();
+        const UIWidgetPtr second = UIWidget::create();
+        const std::string report = g_stats.getWidgetsInfo(10, false);
+        EXPECT_EQ(unusedWidgets(report), before + 2);
+        EXPECT_THAT(report.substr(report.find("UnusedWidgets|")), HasSubstr("\n:0|"));
+    }
+    EXPECT_EQ(unusedWidgets(g_stats.getWidgetsInfo(10, false)), before);
+}
+
 TEST_F(UiManager, WidgetsReportCountsUnattachedWidgetsAsUnused)
 {
     expectPasses({"report", R"(
