@@ -54,7 +54,7 @@ bool hasAncestor(const UIWidget& widget, const UIWidget* ancestor)
 double clampSize(double value, double low, double high) { return std::min(high, std::max(low, value)); }
 
 // Halves away from zero.
-int roundToInt(double value) { return static_cast<int>(std::lround(value)); }
+int roundToInt(double value) { return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5); }
 
 bool isAutomatic(CssUnit unit) { return unit == CssUnit::Auto || unit == CssUnit::FitContent; }
 
@@ -113,16 +113,28 @@ struct FlexItem
     double crossSize = 0;
     bool crossAuto = false;
     bool rectChanged = false;
+    bool frozen = false;  // grow and shrink: reached a limit
+    bool resized = false; // re-measured for its final width
 
     double outer() const { return marginMainStart + mainSize + marginMainEnd; }
 };
 
+// A line is a run of items in sorted order.
 struct FlexLine
 {
-    std::vector<size_t> items;
+    size_t begin = 0, end = 0;
     double crossSize = 0;
     double mainSize = 0;
     double offset = 0;
+
+    size_t count() const { return end - begin; }
+};
+
+// Per depth, so a nested run keeps its parent's records; reused so a run allocates nothing once warm.
+struct RunScratch
+{
+    std::vector<FlexItem> items;
+    std::vector<FlexLine> lines;
 };
 
 AlignSelf effectiveAlignment(AlignSelf own, AlignItems containerAlign)
@@ -144,7 +156,19 @@ AlignSelf effectiveAlignment(AlignSelf own, AlignItems containerAlign)
 class LayoutFlex::Run
 {
 public:
-    explicit Run(UIWidget& container) : c(container) {}
+    Run(UIWidget& container, RunScratch& scratch) : c(container), items(scratch.items), lines(scratch.lines)
+    {
+        items.clear();
+        lines.clear();
+    }
+    // The records hold the children: let them go, keeping only the capacity.
+    ~Run()
+    {
+        items.clear();
+        lines.clear();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
     void run();
 
 private:
@@ -188,9 +212,10 @@ private:
     double availableMain = 0, availableCross = 0;
     double mainGap = 0, crossGap = 0;
     int cachedAncestorWidth = -1;
+    bool hasAbsoluteChildren = false;
     double innerCross = 0; // G
-    std::vector<FlexItem> items;
-    std::vector<FlexLine> lines;
+    std::vector<FlexItem>& items;
+    std::vector<FlexLine>& lines;
 };
 
 int LayoutFlex::Run::ancestorWidth()
@@ -271,9 +296,12 @@ void LayoutFlex::Run::run()
         return;
     }
 
-    std::stable_sort(items.begin(), items.end(), [](const FlexItem& a, const FlexItem& b) {
+    const auto byOrder = [](const FlexItem& a, const FlexItem& b) {
         return a.order != b.order ? a.order < b.order : a.index < b.index;
-    });
+    };
+    // Most rows keep child order; sorting them would only move the records about.
+    if (!std::is_sorted(items.begin(), items.end(), byOrder))
+        std::stable_sort(items.begin(), items.end(), byOrder);
     buildLines();
 
     const CssUnit crossUnit = crossLength(c).unit;
@@ -307,12 +335,19 @@ void LayoutFlex::Run::run()
 void LayoutFlex::Run::collectItems()
 {
     int index = 0;
-    for (const UIWidgetPtr& child : c.getChildren()) {
-        if (!child || child->m_display == DisplayType::None || child->m_positionKind == PositionKind::Absolute)
+    // By index: a size update must not leave a dangling iterator behind should it change the children.
+    for (size_t k = 0; k < c.m_children.size(); ++k) {
+        const UIWidgetPtr& child = c.m_children[k];
+        if (!child || child->m_display == DisplayType::None)
             continue;
-        child->updateHtmlSize();
-        FlexItem item;
-        item.widget = child;
+        if (child->m_positionKind == PositionKind::Absolute) {
+            hasAbsoluteChildren = true;
+            continue;
+        }
+        UIWidgetPtr widget = child;
+        widget->updateHtmlSize();
+        FlexItem& item = items.emplace_back();
+        item.widget = std::move(widget);
         item.index = index++;
         item.order = child->m_order;
         item.grow = std::max(0.0f, child->m_flexGrow);
@@ -320,7 +355,6 @@ void LayoutFlex::Run::collectItems()
         item.basis = child->m_flexBasis;
         item.align = effectiveAlignment(child->m_alignSelf, c.m_alignItems);
         measureItem(item);
-        items.push_back(std::move(item));
     }
 }
 
@@ -408,27 +442,24 @@ void LayoutFlex::Run::buildLines()
 {
     lines.clear();
     if (!wrap || availableMain <= 0) {
-        FlexLine line;
-        for (size_t i = 0; i < items.size(); ++i)
-            line.items.push_back(i);
-        lines.push_back(std::move(line));
+        lines.push_back({.begin = 0, .end = items.size()});
     } else {
         FlexLine line;
         double sum = 0;
         for (size_t i = 0; i < items.size(); ++i) {
             const double outer = items[i].outer();
-            if (!line.items.empty()) {
+            if (line.count() > 0) {
                 sum += mainGap;
                 if (sum + outer - 0.5 > availableMain) {
-                    lines.push_back(std::move(line));
-                    line = FlexLine();
+                    lines.push_back(line);
+                    line = FlexLine{.begin = i, .end = i};
                     sum = 0;
                 }
             }
-            line.items.push_back(i);
+            line.end = i + 1;
             sum += outer;
         }
-        lines.push_back(std::move(line));
+        lines.push_back(line);
     }
     recomputeLineCrosses();
 }
@@ -436,7 +467,7 @@ void LayoutFlex::Run::buildLines()
 double LayoutFlex::Run::lineCross(const FlexLine& line) const
 {
     double largest = 0;
-    for (size_t i : line.items) {
+    for (size_t i = line.begin; i < line.end; ++i) {
         const FlexItem& item = items[i];
         largest = std::max(largest, item.crossSize + item.marginCrossStart + item.marginCrossEnd);
     }
@@ -461,18 +492,18 @@ void LayoutFlex::Run::layoutMainAxis(FlexLine& line)
 {
     const auto usedSpace = [&] {
         double used = 0;
-        for (size_t i : line.items)
+        for (size_t i = line.begin; i < line.end; ++i)
             used += items[i].outer();
-        return used + mainGap * static_cast<double>(line.items.size() - 1);
+        return used + mainGap * static_cast<double>(line.count() - 1);
     };
     double used = usedSpace();
     int autoCount = 0;
-    for (size_t i : line.items)
+    for (size_t i = line.begin; i < line.end; ++i)
         autoCount += int(items[i].autoMainStart) + int(items[i].autoMainEnd);
 
     double inner = availableMain;
     if (contentMain) {
-        for (size_t i : line.items) {
+        for (size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
             if (item.contentMain > item.mainSize)
                 item.mainSize = clampSize(item.contentMain, item.minMain, item.maxMain);
@@ -487,7 +518,7 @@ void LayoutFlex::Run::layoutMainAxis(FlexLine& line)
             grow(line, freeSpace);
         } else {
             const double share = freeSpace / autoCount;
-            for (size_t i : line.items) {
+            for (size_t i = line.begin; i < line.end; ++i) {
                 FlexItem& item = items[i];
                 if (item.autoMainStart)
                     item.marginMainStart = share;
@@ -502,13 +533,13 @@ void LayoutFlex::Run::layoutMainAxis(FlexLine& line)
     line.mainSize = usedSpace();
     const double rest = inner - line.mainSize;
     const double restPos = std::max(rest, 0.0);
-    const double n = static_cast<double>(line.items.size());
+    const double n = static_cast<double>(line.count());
     double start = 0, spacing = mainGap;
     switch (c.m_justifyContent) {
     case JustifyContent::FlexEnd: start = rest; break;
     case JustifyContent::Center: start = rest * 0.5; break;
     case JustifyContent::SpaceBetween:
-        if (line.items.size() >= 2)
+        if (line.count() >= 2)
             spacing = restPos / (n - 1) + mainGap;
         break;
     case JustifyContent::SpaceAround:
@@ -524,7 +555,7 @@ void LayoutFlex::Run::layoutMainAxis(FlexLine& line)
 
     if (!reverse) {
         double cursor = start;
-        for (size_t i : line.items) {
+        for (size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
             cursor += item.marginMainStart;
             item.mainPos = cursor;
@@ -532,7 +563,7 @@ void LayoutFlex::Run::layoutMainAxis(FlexLine& line)
         }
     } else {
         double cursor = inner - start;
-        for (size_t i : line.items) {
+        for (size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
             cursor -= item.marginMainStart + item.mainSize;
             item.mainPos = cursor;
@@ -545,25 +576,26 @@ void LayoutFlex::Run::grow(FlexLine& line, double freeSpace)
 {
     if (freeSpace <= FreeSpaceEpsilon)
         return;
-    std::vector<bool> frozen(line.items.size(), false);
+    for (size_t i = line.begin; i < line.end; ++i)
+        items[i].frozen = false;
     bool froze = true;
     while (froze && freeSpace > FreeSpaceEpsilon) {
         froze = false;
         double weight = 0;
-        for (size_t k = 0; k < line.items.size(); ++k) {
-            if (!frozen[k])
-                weight += items[line.items[k]].grow;
+        for (size_t i = line.begin; i < line.end; ++i) {
+            if (!items[i].frozen)
+                weight += items[i].grow;
         }
         if (weight <= 0)
             break;
         const double available = freeSpace;
-        for (size_t k = 0; k < line.items.size(); ++k) {
-            if (frozen[k])
+        for (size_t i = line.begin; i < line.end; ++i) {
+            FlexItem& item = items[i];
+            if (item.frozen)
                 continue;
-            FlexItem& item = items[line.items[k]];
             double share = available / weight * item.grow;
             if (item.mainSize + share > item.maxMain) {
-                frozen[k] = true;
+                item.frozen = true;
                 froze = true;
                 share = item.maxMain - item.mainSize;
             }
@@ -579,23 +611,24 @@ void LayoutFlex::Run::shrink(FlexLine& line, double freeSpace)
 {
     double amount = -freeSpace;
     double remaining = amount;
-    std::vector<bool> frozen(line.items.size(), false);
+    for (size_t i = line.begin; i < line.end; ++i)
+        items[i].frozen = false;
     while (amount > FreeSpaceEpsilon) {
         double weight = 0;
-        for (size_t k = 0; k < line.items.size(); ++k) {
-            if (!frozen[k])
-                weight += items[line.items[k]].shrink * items[line.items[k]].baseSize;
+        for (size_t i = line.begin; i < line.end; ++i) {
+            if (!items[i].frozen)
+                weight += items[i].shrink * items[i].baseSize;
         }
         if (weight <= 0)
             break;
         bool froze = false;
-        for (size_t k = 0; k < line.items.size(); ++k) {
-            if (frozen[k])
+        for (size_t i = line.begin; i < line.end; ++i) {
+            FlexItem& item = items[i];
+            if (item.frozen)
                 continue;
-            FlexItem& item = items[line.items[k]];
             double cut = item.shrink * item.baseSize * (amount / weight);
             if (item.mainSize - cut < item.minMain) {
-                frozen[k] = true;
+                item.frozen = true;
                 froze = true;
                 cut = item.mainSize - item.minMain;
             }
@@ -612,7 +645,6 @@ void LayoutFlex::Run::shrink(FlexLine& line, double freeSpace)
 
 void LayoutFlex::Run::remeasureRowItems()
 {
-    std::vector<bool> resized(items.size(), false);
     bool any = false;
     for (size_t i = 0; i < items.size(); ++i) {
         FlexItem& item = items[i];
@@ -624,7 +656,7 @@ void LayoutFlex::Run::remeasureRowItems()
             const Rect& r = child.m_rect;
             child.setRect(Rect(r.left(), r.top(), width, r.height()));
             LayoutFlex::queueRelayout(item.widget);
-            resized[i] = true;
+            item.resized = true;
             any = true;
         }
     }
@@ -634,7 +666,7 @@ void LayoutFlex::Run::remeasureRowItems()
     for (size_t i = 0; i < items.size(); ++i) {
         FlexItem& item = items[i];
         UIWidget& child = *item.widget;
-        if (!item.crossAuto || (!resized[i] && child.m_rect.height() > 0))
+        if (!item.crossAuto || (!item.resized && child.m_rect.height() > 0))
             continue;
         if (child.isFlexContainer()) {
             const bool needsResolve = child.m_width.needsResolve;
@@ -701,7 +733,7 @@ void LayoutFlex::Run::layoutCrossAxis()
         std::for_each(lines.begin(), lines.end(), visit);
 
     for (const FlexLine& line : lines) {
-        for (size_t i : line.items) {
+        for (size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
             const double space = std::max(0.0, line.crossSize - item.marginCrossStart - item.marginCrossEnd);
             if (item.align == AlignSelf::Stretch && item.crossAuto)
@@ -802,7 +834,10 @@ void LayoutFlex::Run::followUp()
 
 void LayoutFlex::Run::updateAbsoluteChildren()
 {
-    for (const UIWidgetPtr& child : c.getChildren()) {
+    if (!hasAbsoluteChildren)
+        return;
+    for (size_t k = 0; k < c.m_children.size(); ++k) {
+        const UIWidgetPtr child = c.m_children[k];
         if (child && child->m_positionKind == PositionKind::Absolute)
             child->updateHtmlSize();
     }
@@ -830,7 +865,8 @@ void LayoutFlex::update(const UIWidgetPtr& container)
             --state.depth;
         }
     } guard{*container, state};
-    Run(*container).run();
+    thread_local std::array<RunScratch, MaxNestingDepth + 1> scratch;
+    Run(*container, scratch[state.depth]).run();
 }
 
 void LayoutFlex::queueRelayout(const UIWidgetPtr& widget)
