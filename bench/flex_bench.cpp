@@ -53,61 +53,169 @@ struct Row
     UIWidgetPtr container;
 };
 
-// The reference: the same items as plain numbers, broken into lines, grown and placed.
+// The reference: the same steps over plain arrays. Each item's values are copied from a source record (where
+// the toolkit reads a widget), ordered, broken into lines, grown with limits, placed along both axes and
+// rounded into an output rectangle (where the toolkit calls setRect).
+struct PlainSource
+{
+    int32_t order;
+    float grow, shrink;
+    int width, height, minWidth, maxWidth, marginLeft, marginRight, marginTop, marginBottom;
+};
+
 struct PlainItem
 {
-    double base, grow, shrink, size;
+    int index;
+    int32_t order;
+    double grow, shrink, base, size, minMain, maxMain, marginStart, marginEnd, cross, crossStart, crossEnd, pos;
+    bool frozen;
+};
+
+struct PlainLine
+{
+    size_t begin, end;
+    double cross, offset;
+};
+
+struct PlainRect
+{
     int x, y, w, h;
 };
 
-void referenceLayout(std::vector<PlainItem>& items, double available)
+struct PlainRow
 {
-    size_t first = 0;
-    double lineY = 0;
-    while (first < items.size()) {
-        size_t last = first;
-        double sum = items[first].base;
-        while (last + 1 < items.size() && sum + Gap + items[last + 1].base - 0.5 <= available) {
-            sum += Gap + items[last + 1].base;
-            ++last;
+    std::vector<PlainSource> sources;
+    std::vector<PlainItem> items;
+    std::vector<PlainLine> lines;
+    std::vector<PlainRect> rects;
+};
+
+double plainMin(int limit) { return limit < 0 ? -1e300 : limit; }
+double plainMax(int limit) { return limit <= 0 ? 1e300 : limit; }
+
+void referenceLayout(PlainRow& row, double available, double availableCross)
+{
+    std::vector<PlainItem>& items = row.items;
+    std::vector<PlainLine>& lines = row.lines;
+    items.clear();
+    lines.clear();
+    for (size_t i = 0; i < row.sources.size(); ++i) {
+        const PlainSource& s = row.sources[i];
+        const double minMain = plainMin(s.minWidth), maxMain = plainMax(s.maxWidth);
+        items.push_back({int(i), s.order, std::max(0.0f, s.grow), std::max(0.0f, s.shrink), double(s.width),
+                         std::min(maxMain, std::max(minMain, double(s.width))), minMain, maxMain,
+                         double(s.marginLeft), double(s.marginRight), double(s.height), double(s.marginTop),
+                         double(s.marginBottom), 0, false});
+    }
+    const auto byOrder = [](const PlainItem& a, const PlainItem& b) {
+        return a.order != b.order ? a.order < b.order : a.index < b.index;
+    };
+    if (!std::is_sorted(items.begin(), items.end(), byOrder))
+        std::stable_sort(items.begin(), items.end(), byOrder);
+
+    PlainLine line{0, 0, 0, 0};
+    double sum = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const double outer = items[i].marginStart + items[i].size + items[i].marginEnd;
+        if (line.end > line.begin) {
+            sum += Gap;
+            if (sum + outer - 0.5 > available) {
+                lines.push_back(line);
+                line = {i, i, 0, 0};
+                sum = 0;
+            }
         }
-        double weight = 0;
-        for (size_t i = first; i <= last; ++i) {
-            items[i].size = items[i].base;
-            weight += items[i].grow;
+        line.end = i + 1;
+        sum += outer;
+    }
+    lines.push_back(line);
+
+    double totalCross = Gap * double(lines.size() - 1);
+    for (PlainLine& l : lines) {
+        l.cross = 0;
+        for (size_t i = l.begin; i < l.end; ++i)
+            l.cross = std::max(l.cross, items[i].cross + items[i].crossStart + items[i].crossEnd);
+        totalCross += l.cross;
+
+        double used = Gap * double(l.end - l.begin - 1);
+        for (size_t i = l.begin; i < l.end; ++i) {
+            used += items[i].marginStart + items[i].size + items[i].marginEnd;
+            items[i].frozen = false;
         }
-        const double freeSpace = available - sum;
-        if (freeSpace > 0.1 && weight > 0) {
-            for (size_t i = first; i <= last; ++i)
-                items[i].size += freeSpace / weight * items[i].grow;
+        double freeSpace = available - used;
+        bool froze = freeSpace > 0.1;
+        while (froze && freeSpace > 0.1) {
+            froze = false;
+            double weight = 0;
+            for (size_t i = l.begin; i < l.end; ++i)
+                weight += items[i].frozen ? 0 : items[i].grow;
+            if (weight <= 0)
+                break;
+            const double share = freeSpace / weight;
+            for (size_t i = l.begin; i < l.end && freeSpace > 0.1; ++i) {
+                PlainItem& item = items[i];
+                if (item.frozen)
+                    continue;
+                double add = share * item.grow;
+                if (item.size + add > item.maxMain) {
+                    item.frozen = froze = true;
+                    add = item.maxMain - item.size;
+                }
+                item.size += add;
+                freeSpace -= add;
+            }
         }
         double cursor = 0;
-        for (size_t i = first; i <= last; ++i) {
-            PlainItem& item = items[i];
-            item.x = static_cast<int>(std::lround(cursor));
-            item.y = static_cast<int>(std::lround(lineY));
-            item.w = static_cast<int>(std::lround(item.size));
-            item.h = ItemHeight;
-            cursor += item.size + Gap;
+        for (size_t i = l.begin; i < l.end; ++i) {
+            cursor += items[i].marginStart;
+            items[i].pos = cursor;
+            cursor += items[i].size + items[i].marginEnd + Gap;
         }
-        lineY += ItemHeight + Gap;
-        first = last + 1;
     }
-    benchmark::DoNotOptimize(items.data());
+
+    const double extra = std::max(0.0, availableCross - totalCross) / double(lines.size());
+    double offset = 0;
+    for (PlainLine& l : lines) {
+        l.cross += extra;
+        l.offset = offset;
+        offset += l.cross + Gap;
+    }
+    const auto rounded = [](double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); };
+    row.rects.resize(items.size());
+    for (const PlainLine& l : lines) {
+        for (size_t i = l.begin; i < l.end; ++i) {
+            const PlainItem& item = items[i];
+            const double cross = std::min(std::max(0.0, l.cross - item.crossStart - item.crossEnd), item.cross);
+            row.rects[item.index] = {rounded(item.pos), rounded(l.offset + item.crossStart),
+                                     std::max(0, rounded(item.size)), std::max(0, rounded(cross))};
+        }
+    }
+    benchmark::DoNotOptimize(row.rects.data());
 }
 
-std::vector<PlainItem> plainItems()
+PlainRow plainRow()
 {
-    std::vector<PlainItem> items;
+    PlainRow row;
     for (int i = 0; i < ItemCount; ++i)
-        items.push_back({double(itemWidth(i)), itemGrow(i), 1.0, 0, 0, 0, 0, 0});
-    return items;
+        row.sources.push_back({0, itemGrow(i), 1.0f, itemWidth(i), ItemHeight, -1, -1, 0, 0, 0, 0});
+    return row;
 }
 
 void BM_FlexWrapRow(benchmark::State& state)
 {
     static Row row;
-    std::vector<PlainItem> items = plainItems();
+    PlainRow plain = plainRow();
+    // Both sides must produce the same rectangles, or the ratio compares different work.
+    row.container->resize(1000, 400);
+    LayoutFlex::update(row.container);
+    referenceLayout(plain, 1000, 400);
+    for (size_t i = 0; i < plain.rects.size(); ++i) {
+        const PlainRect& r = plain.rects[i];
+        if (row.container->getChildByIndex(int32_t(i) + 1)->getRect() != Rect(r.x, r.y, r.w, r.h)) {
+            state.SkipWithError(("item " + std::to_string(i) + " differs from the reference").c_str());
+            return;
+        }
+    }
     bool wide = false;
     bool referenceWide = false;
     bench::runAgainstReference(
@@ -119,18 +227,18 @@ void BM_FlexWrapRow(benchmark::State& state)
         },
         [&] {
             referenceWide = !referenceWide;
-            referenceLayout(items, referenceWide ? 1200 : 1000);
+            referenceLayout(plain, referenceWide ? 1200 : 1000, 400);
         });
 }
 BENCHMARK(BM_FlexWrapRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceFlexLines(benchmark::State& state)
 {
-    std::vector<PlainItem> items = plainItems();
+    PlainRow plain = plainRow();
     bool wide = false;
     for (auto _ : state) {
         wide = !wide;
-        referenceLayout(items, wide ? 1200 : 1000);
+        referenceLayout(plain, wide ? 1200 : 1000, 400);
     }
 }
 BENCHMARK(BM_ReferenceFlexLines)->Unit(benchmark::kMicrosecond);
