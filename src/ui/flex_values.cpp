@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <string>
 
@@ -32,7 +33,8 @@ float readLeadingFloat(std::string_view text, bool* whole)
     float value = 0.0f;
     const char* end = text.data() + text.size();
     const std::from_chars_result result = std::from_chars(text.data(), end, value);
-    const bool read = result.ec == std::errc() && result.ptr != text.data();
+    // "inf" and "nan" are words here, not numbers: they would poison every share of free space.
+    const bool read = result.ec == std::errc() && result.ptr != text.data() && std::isfinite(value);
     if (whole)
         *whole = read && result.ptr == end;
     return read ? value : 0.0f;

@@ -251,12 +251,14 @@ TEST_F(FlexLayout, NumbersThatDoNotCastStopTheStyle)
     const UIWidgetPtr widget = make();
     widget->setId("flexy");
     for (const char* key : {"flex-grow", "flex-shrink", "order"}) {
-        SCOPED_TRACE(key);
-        LogMark mark;
-        applyKeys(widget, {{key, "abc"}, {"align-self", "center"}});
-        EXPECT_THAT(mark.texts(Fw::LogError),
-                    ElementsAre(HasSubstr("failed to cast node value 'abc' to type '")));
-        EXPECT_EQ(widget->getAlignSelf(), AlignSelf::Auto);
+        for (const char* text : {"abc", "nan"}) {
+            SCOPED_TRACE(std::string(key) + ": " + text);
+            LogMark mark;
+            applyKeys(widget, {{key, text}, {"align-self", "center"}});
+            EXPECT_THAT(mark.texts(Fw::LogError),
+                        ElementsAre(HasSubstr(std::string("failed to cast node value '") + text + "' to type '")));
+            EXPECT_EQ(widget->getAlignSelf(), AlignSelf::Auto);
+        }
     }
     EXPECT_FLOAT_EQ(widget->getFlexGrow(), 0.0f);
     EXPECT_FLOAT_EQ(widget->getFlexShrink(), 1.0f);
@@ -274,7 +276,9 @@ TEST_F(FlexLayout, ValueParsersMapTheirWords)
                                                                {"content", {FlexBasis::Content, 0}},
                                                                {"12.5px", {FlexBasis::Pixels, 12.5f}},
                                                                {"30", {FlexBasis::Pixels, 30}},
-                                                               {"10em", {FlexBasis::Auto, 0}}}) {
+                                                               {"10em", {FlexBasis::Auto, 0}},
+                                                               {"nan", {FlexBasis::Auto, 0}},
+                                                               {"infpx", {FlexBasis::Pixels, 0}}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseFlexBasis(c.text), c.expected);
     }
