@@ -29,6 +29,7 @@
 #include "lua/lua_object.h"
 #include "ui/css_length.h"
 #include "graphics/draw_pool_type.h"
+#include "ui/flex_values.h"
 #include "ui/ui_declarations.h"
 
 class Texture;
@@ -591,6 +592,57 @@ public:
     // How often the image's coordinates were built (tests and statistics).
     uint64_t getImageBuildCount() const { return m_imageBuildCount; }
 
+    // Flex (widget_flex): the display that makes a widget a flex container, the flex values of containers
+    // and items, and the content measurement that the size update uses. Container setters relayout the
+    // widget, item setters its parent; an equal value does nothing.
+    DisplayType getDisplay() const { return m_display; }
+    // None hides the widget; leaving none shows it again.
+    void setDisplay(DisplayType display);
+    bool isFlexContainer() const { return isFlexDisplay(m_display); }
+    PositionKind getPositionKind() const { return m_positionKind; }
+    // Absolute re-applies the width and height lengths.
+    void setPositionKind(PositionKind kind);
+    FlexDirection getFlexDirection() const { return m_flexDirection; }
+    void setFlexDirection(FlexDirection direction);
+    FlexWrap getFlexWrap() const { return m_flexWrap; }
+    void setFlexWrap(FlexWrap wrap);
+    JustifyContent getJustifyContent() const { return m_justifyContent; }
+    void setJustifyContent(JustifyContent justify);
+    AlignItems getAlignItems() const { return m_alignItems; }
+    void setAlignItems(AlignItems align);
+    AlignContent getAlignContent() const { return m_alignContent; }
+    void setAlignContent(AlignContent align);
+    int32_t getRowGap() const { return m_rowGap; }
+    int32_t getColumnGap() const { return m_columnGap; }
+    // Negative gaps count as 0.
+    void setGaps(int32_t rowGap, int32_t columnGap);
+    int32_t getOrder() const { return m_order; }
+    void setOrder(int32_t order);
+    float getFlexGrow() const { return m_flexGrow; }
+    void setFlexGrow(float grow);
+    float getFlexShrink() const { return m_flexShrink; }
+    void setFlexShrink(float shrink);
+    const FlexBasis& getFlexBasis() const { return m_flexBasis; }
+    void setFlexBasis(const FlexBasis& basis);
+    AlignSelf getAlignSelf() const { return m_alignSelf; }
+    void setAlignSelf(AlignSelf align);
+    // The "flex" shorthand: "auto", "none", or up to three values for grow, shrink and basis.
+    void setFlexShorthand(std::string_view text);
+    bool isMarginLeftAuto() const { return m_marginLeftAuto; }
+    bool isMarginRightAuto() const { return m_marginRightAuto; }
+    bool isMarginTopAuto() const { return m_marginTopAuto; }
+    bool isMarginBottomAuto() const { return m_marginBottomAuto; }
+    // True while the flex layout places this widget's children.
+    bool isInFlexPass() const { return m_inFlexPass; }
+    // Measures the content of this widget: widens maxWidth to its widest line and adds the lines' heights to
+    // height; available is the width lines break at (-1: the widget's own). Resolves this widget's own
+    // out-of-date automatic width and height to the result.
+    void computeFlexIntrinsicSize(int& maxWidth, int& height, int available);
+    // Marks the automatic and relative sizes of the descendants for the next size update.
+    void invalidateAutoSizes();
+    // The size update of a widget built from HTML; widgets carry no HTML node yet, so it has nothing to do.
+    void updateHtmlSize();
+
 protected:
     // Drawing: the "image-" keys (widget_draw_style), run after the base pass; throws VTMLException on a
     // bad value.
@@ -678,6 +730,26 @@ private:
     VTMLNodePtr m_stateStyle;
 
     bool m_statsMark{false};
+
+    // Flex
+    friend class LayoutFlex;
+    // The flex keys of the base pass; false for another key. Throws VTMLException on a bad number.
+    bool applyFlexKey(const VTMLNodePtr& key);
+    DisplayType m_display{DisplayType::Inline};
+    PositionKind m_positionKind{PositionKind::Static};
+    FlexDirection m_flexDirection{FlexDirection::Row};
+    FlexWrap m_flexWrap{FlexWrap::NoWrap};
+    JustifyContent m_justifyContent{JustifyContent::FlexStart};
+    AlignItems m_alignItems{AlignItems::Stretch};
+    AlignContent m_alignContent{AlignContent::Stretch};
+    AlignSelf m_alignSelf{AlignSelf::Auto};
+    bool m_inFlexPass{false};
+    int32_t m_rowGap{0};
+    int32_t m_columnGap{0};
+    int32_t m_order{0};
+    float m_flexGrow{0.0f};
+    float m_flexShrink{1.0f};
+    FlexBasis m_flexBasis;
 
     // Text
     // The overflow cut, then the wrap, glyph positions and text size; auto-resize when asked.

@@ -142,7 +142,8 @@ void UIWidget::updateLayout()
         m_layout->update();
     // A parent layout that is placing its children right now made this change itself; asking it again
     // would re-run it without end when its anchors form a cycle (each pass moves the cycle on).
-    if (m_parent && m_parent->m_layout && !m_parent->m_layout->isPlacingChildren())
+    // A flex parent running its pass places this widget itself.
+    if (m_parent && m_parent->m_layout && !m_parent->m_layout->isPlacingChildren() && !m_parent->m_inFlexPass)
         m_parent->m_layout->updateLater();
 }
 
