@@ -55,6 +55,8 @@ void registerUI();
 void registerWidgetClasses();
 // ui_text_api.cpp: UIWidget's text functions.
 void registerWidgetTextFunctions();
+// ui_text_edit_api.cpp: UITextEdit.
+void registerTextEditClass();
 
 // services_api.cpp
 void registerCrypt();

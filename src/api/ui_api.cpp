@@ -318,6 +318,7 @@ void registerWidgetClasses()
     registerWidgetGeometryFunctions();
     registerWidgetTextFunctions();
     registerLayoutClasses();
+    registerTextEditClass();
 }
 
 } // namespace frameworkapi

@@ -1,0 +1,423 @@
+// The text edit's state, style keys, displayed text with its index maps, and the layout of the text in the view.
+#include "ui/ui_text_edit.h"
+
+#include <algorithm>
+
+#include "core/clock.h"
+#include "graphics/atlas_region.h"
+#include "graphics/draw_pool.h"
+#include "graphics/draw_pool_manager.h"
+#include "ui/ui_alignment.h"
+
+namespace {
+
+void repaintInterface()
+{
+    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
+        pool->repaint();
+}
+
+constexpr uint32_t VerticalAlignBits = Fw::AlignBottom | Fw::AlignVerticalCenter;
+
+} // namespace
+
+UITextEdit::UITextEdit()
+    : m_cursorBlinkStart(g_clock.millis())
+    , m_placeholderFont(g_fonts.getDefaultFont())
+{
+    m_textAlign = Fw::AlignTopLeft;
+    m_fontScale = 1.0f;
+    blinkCursor();
+}
+
+UITextEdit::~UITextEdit() = default;
+
+void UITextEdit::onStyleApply(const std::string& styleName, const VTMLNodePtr& styleNode)
+{
+    UIWidget::onStyleApply(styleName, styleNode);
+
+    // A text edit is drawn at scale 1.0 whatever "font-scale" says.
+    m_fontScale = 1.0f;
+    for (const VTMLNodePtr& key : styleNode->children()) {
+        m_fontScale = 1.0f;
+        const std::string tag = key->tag();
+        if (tag == "text") {
+            setText(key->valueAs<std::string>());
+            if (textLength() != m_cursorPos) {
+                m_cursorPos = textLength();
+                m_cursorColumnX = -1;
+                update(true, false);
+            }
+        } else if (tag == "text-hidden") {
+            const bool hidden = key->valueAs<bool>();
+            if (hidden != isTextHidden()) {
+                setEditProperty(PropTextHidden, hidden);
+                updateText();
+            }
+        } else if (tag == "shift-navigation")
+            setEditProperty(PropShiftNavigation, key->valueAs<bool>());
+        else if (tag == "multiline")
+            setEditProperty(PropMultiline, key->valueAs<bool>());
+        else if (tag == "max-length")
+            m_maxLength = key->valueAs<uint32_t>();
+        else if (tag == "editable")
+            setEditProperty(PropEditable, key->valueAs<bool>());
+        else if (tag == "selectable")
+            setEditProperty(PropSelectable, key->valueAs<bool>());
+        else if (tag == "selection-color")
+            m_selectionColor = key->valueAs<Color>();
+        else if (tag == "selection-background-color")
+            m_selectionBackgroundColor = key->valueAs<Color>();
+        else if (tag == "selection") {
+            const Point range = key->valueAs<Point>();
+            setSelection(range.x, range.y);
+        } else if (tag == "cursor-visible")
+            setEditProperty(PropCursorVisible, key->valueAs<bool>());
+        else if (tag == "change-cursor-image")
+            setEditProperty(PropChangeCursorImage, key->valueAs<bool>());
+        else if (tag == "auto-scroll")
+            setEditProperty(PropAutoScroll, key->valueAs<bool>());
+        else if (tag == "placeholder")
+            m_placeholder = key->valueAs<std::string>();
+        else if (tag == "placeholder-color")
+            m_placeholderColor = key->valueAs<Color>();
+        else if (tag == "placeholder-align")
+            m_placeholderAlign = Fw::translateAlignment(key->valueAs<std::string>());
+        else if (tag == "placeholder-font")
+            m_placeholderFont = g_fonts.getFont(key->valueAs<std::string>());
+    }
+
+    // A multi-line edit is always top-aligned.
+    if (isMultiline() && (m_textAlign & VerticalAlignBits) != 0) {
+        m_textAlign = static_cast<Fw::AlignmentFlag>((m_textAlign & ~VerticalAlignBits) | Fw::AlignTop);
+        const int start = m_selectionStart;
+        const int end = m_selectionEnd;
+        updateText();
+        m_selectionStart = start;
+        m_selectionEnd = end;
+    }
+}
+
+void UITextEdit::updateText()
+{
+    m_cursorPos = std::min(m_cursorPos, textLength());
+    if (isSelectable()) {
+        m_selectionStart = 0;
+        m_selectionEnd = 0;
+    }
+    blinkCursor();
+    updateDisplayedText();
+    update(true, false);
+}
+
+void UITextEdit::updateDisplayedText()
+{
+    const std::string& text = getText();
+    const std::string source = isTextHidden() ? std::string(text.size(), '*') : text;
+    std::string display = source;
+    if (isTextWrap() && m_rect.isValid() && m_font) {
+        m_lastWrapWidth = m_rect.width();
+        const int width = m_rect.width() - m_paddingLeft - m_paddingRight - m_textOffset.x;
+        display = m_font->wrapText(source, width, m_textWrapStyle);
+    }
+    m_displayedText = std::move(display);
+
+    const int n = static_cast<int>(source.size());
+    const int m = static_cast<int>(m_displayedText.size());
+    m_sourceToDisplay.assign(n + 1, 0);
+    m_displayToSource.assign(m + 1, 0);
+    if (n > 0 || m > 0) {
+        // Wrapping only inserts line feeds and hyphens and drops the spaces it breaks at.
+        int s = 0;
+        int d = 0;
+        while (s < n || d < m) {
+            m_sourceToDisplay[s] = d;
+            m_displayToSource[d] = s;
+            if (s < n && d < m && m_displayedText[d] == source[s]) {
+                ++s;
+                ++d;
+            } else if (d < m && (m_displayedText[d] == '\n' || m_displayedText[d] == '-')) {
+                ++d;
+            } else if (s < n && source[s] == ' ' && (d >= m || m_displayedText[d] != ' ')) {
+                ++s;
+            } else {
+                if (s < n)
+                    ++s;
+                if (d < m)
+                    ++d;
+            }
+        }
+        m_sourceToDisplay[n] = d;
+        m_displayToSource[m] = s;
+    }
+
+    m_wrappedColorRuns.clear();
+    for (const auto& [start, color] : m_colorRuns) {
+        const int mapped = std::clamp(m_sourceToDisplay[std::clamp(start, 0, n)], 0, m);
+        if (m_wrappedColorRuns.empty() || m_wrappedColorRuns.back().first != mapped)
+            m_wrappedColorRuns.emplace_back(mapped, color);
+        else
+            m_wrappedColorRuns.back().second = color;
+    }
+}
+
+int UITextEdit::sourceToDisplayIndex(int index, int displayLimit) const
+{
+    const int clamped = std::clamp(index, 0, textLength());
+    if (m_sourceToDisplay.empty() || clamped >= static_cast<int>(m_sourceToDisplay.size()))
+        return std::clamp(clamped, 0, displayLimit);
+    return std::clamp(m_sourceToDisplay[clamped], 0, displayLimit);
+}
+
+int UITextEdit::displayToSourceIndex(int index) const
+{
+    const int displayLength = static_cast<int>(m_displayedText.size());
+    const int clamped = std::clamp(index, 0, displayLength);
+    if (m_displayToSource.empty() || clamped >= static_cast<int>(m_displayToSource.size()))
+        return std::clamp(clamped, 0, textLength());
+    return std::clamp(m_displayToSource[clamped], 0, textLength());
+}
+
+void UITextEdit::buildLines(std::vector<TextLine>& lines) const
+{
+    lines.clear();
+    const int length = static_cast<int>(m_displayedText.size());
+    int start = 0;
+    for (int i = 0; i < length; ++i) {
+        if (m_displayedText[i] == '\n') {
+            lines.push_back(TextLine{.start = start, .end = i});
+            start = i + 1;
+        }
+    }
+    lines.push_back(TextLine{.start = start, .end = length});
+}
+
+void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
+{
+    if (!testEditProperty(PropUpdatesEnabled) || !m_rect.isValid() || !m_font)
+        return;
+
+    setEditProperty(PropSelectionDirty, true);
+    m_drawText = m_displayedText;
+    if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER) && m_textEvents.empty())
+        extractTextEvents();
+
+    const int len = static_cast<int>(m_drawText.size());
+    Size tb(-1, -1);
+    m_font->calculateGlyphsPositions(m_drawText, m_textAlign, m_glyphsPositions, &tb);
+    m_textSize = tb;
+
+    if (testFlag(PropTextHorizontalAutoResize | PropTextVerticalAutoResize)) {
+        tb = Size(tb.width() + m_paddingLeft + m_paddingRight + m_textOffset.x,
+                  tb.height() + m_paddingTop + m_paddingBottom + m_textOffset.y);
+        const int width = testFlag(PropTextHorizontalAutoResize) && !isTextWrap() ? tb.width() : m_rect.width();
+        const int height = testFlag(PropTextVerticalAutoResize) ? tb.height() : m_rect.height();
+        setRect(Rect(m_rect.topLeft(), Size(width, height)));
+    }
+
+    if (static_cast<int>(m_glyphRects.size()) < len)
+        m_glyphRects.resize(len);
+
+    const Point oldOffset = m_textVirtualOffset;
+    const Rect paddingRect(Point(m_rect.left() + m_paddingLeft, m_rect.top() + m_paddingTop),
+                           Point(m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom));
+    if (tb.width() <= paddingRect.width())
+        m_textVirtualOffset.x = 0;
+    if (tb.height() <= paddingRect.height())
+        m_textVirtualOffset.y = 0;
+
+    setEditProperty(PropCursorInView, false);
+    const int glyphCount = std::min(len, static_cast<int>(m_glyphsPositions.size()));
+    const int cursor = std::min(sourceToDisplayIndex(std::max(m_cursorPos, 0), INT32_MAX), glyphCount);
+
+    const auto& glyphSizes = m_font->getGlyphsSize();
+    const int glyphHeight = m_font->getGlyphHeight();
+    buildLines(m_lines);
+    for (size_t l = 0; l < m_lines.size(); ++l) {
+        TextLine& line = m_lines[l];
+        for (int j = line.start; j < line.end && j < glyphCount; ++j) {
+            const auto byte = static_cast<uint8_t>(m_drawText[j]);
+            if (byte < 32)
+                continue;
+            const Point& pos = m_glyphsPositions[j];
+            const Size& size = glyphSizes[byte];
+            line.top = std::min(line.top == INT32_MIN ? INT32_MAX : line.top, pos.y);
+            line.bottom = std::max(line.bottom, pos.y + size.height() - 1);
+            line.left = std::min(line.left, pos.x);
+            line.right = std::max(line.right, pos.x + size.width() - 1);
+            line.hasGlyph = true;
+        }
+        if (line.hasGlyph && line.bottom == INT32_MIN)
+            line.bottom = line.top + glyphHeight;
+        if (!line.hasGlyph) {
+            line.top = l == 0 ? 0 : m_lines[l - 1].bottom + m_font->getGlyphSpacing().height();
+            line.bottom = line.top + glyphHeight;
+        }
+        if (line.left == INT32_MAX)
+            line.left = 0;
+        if (line.right == INT32_MIN)
+            line.right = line.left;
+    }
+
+    const TextLine* cursorLine = &m_lines.back();
+    for (const TextLine& line : m_lines) {
+        if (line.start <= cursor && cursor <= line.end) {
+            cursorLine = &line;
+            break;
+        }
+    }
+    int cursorX = cursorLine->left;
+    if (cursorLine->hasGlyph) {
+        if (cursor < glyphCount && static_cast<uint8_t>(m_drawText[cursor]) >= 32) {
+            cursorX = m_glyphsPositions[cursor].x;
+        } else {
+            for (int j = cursor - 1; j >= cursorLine->start; --j) {
+                const auto byte = static_cast<uint8_t>(m_drawText[j]);
+                if (j < glyphCount && byte >= 32) {
+                    cursorX = m_glyphsPositions[j].x + glyphSizes[byte].width();
+                    break;
+                }
+            }
+        }
+    }
+    const int cursorTop = cursorLine->top;
+
+    const int viewWidth = m_rect.width() - 1 - m_paddingLeft - m_paddingRight;
+    const int viewHeight = m_rect.height() - 1;
+    if (focusCursor && isAutoScroll()) {
+        if (cursorTop < m_textVirtualOffset.y)
+            m_textVirtualOffset.y = std::max(cursorTop, 0);
+        else if (cursorTop + glyphHeight - 1 > m_textVirtualOffset.y + viewHeight)
+            m_textVirtualOffset.y += cursorTop + glyphHeight - 1 - (m_textVirtualOffset.y + viewHeight);
+        if (cursorX < m_textVirtualOffset.x)
+            m_textVirtualOffset.x = std::max(cursorX, 0);
+        else if (cursorX > m_textVirtualOffset.x + viewWidth)
+            m_textVirtualOffset.x += cursorX - (m_textVirtualOffset.x + viewWidth);
+        setEditProperty(PropCursorInView, true);
+    } else {
+        setEditProperty(PropCursorInView, m_textVirtualOffset.x <= cursorX &&
+                                              cursorX <= m_textVirtualOffset.x + viewWidth &&
+                                              cursorTop + glyphHeight - 1 >= m_textVirtualOffset.y &&
+                                              cursorTop <= m_textVirtualOffset.y + viewHeight);
+    }
+
+    bool areaChanged = m_textVirtualOffset != oldOffset;
+    m_textArea = paddingRect;
+    if (m_textArea.size() != m_textVirtualSize) {
+        m_textVirtualSize = m_textArea.size();
+        areaChanged = true;
+    }
+    const Size totalSize(std::max(tb.width(), m_textVirtualSize.width()),
+                         std::max(tb.height(), m_textVirtualSize.height()));
+    if (totalSize != m_textTotalSize) {
+        m_textTotalSize = totalSize;
+        areaChanged = true;
+    }
+
+    const Size area = paddingRect.size();
+    int dx = 0;
+    int dy = 0;
+    if (m_textAlign & Fw::AlignBottom)
+        dy = area.height() - tb.height();
+    else if (m_textAlign & Fw::AlignVerticalCenter)
+        dy = (area.height() - tb.height()) / 2;
+    if (m_textAlign & Fw::AlignRight)
+        dx = area.width() - tb.width();
+    else if (m_textAlign & Fw::AlignHorizontalCenter)
+        dx = (area.width() - tb.width()) / 2;
+    m_textArea.translate(dx, dy);
+
+    const auto& glyphOffsets = m_font->getGlyphsOffset();
+    const auto& textureCoords = m_font->getGlyphsTextureCoords();
+    for (int i = 0; i < len; ++i) {
+        m_glyphRects[i] = GlyphRect();
+        const auto byte = static_cast<uint8_t>(m_drawText[i]);
+        if (byte < 32 || i >= static_cast<int>(m_glyphsPositions.size()))
+            continue;
+        Rect glyph(m_glyphsPositions[i] + glyphOffsets[byte], glyphSizes[byte]);
+        glyph.translate(dx, dy);
+        Rect texture = textureCoords[byte];
+        if (glyph.bottom() < m_textVirtualOffset.y || glyph.right() < m_textVirtualOffset.x)
+            continue;
+        if (glyph.top() < m_textVirtualOffset.y) {
+            texture.setTop(texture.top() + m_textVirtualOffset.y - glyph.top());
+            glyph.setTop(m_textVirtualOffset.y);
+        }
+        if (glyph.left() < m_textVirtualOffset.x) {
+            texture.setLeft(texture.left() + m_textVirtualOffset.x - glyph.left());
+            glyph.setLeft(m_textVirtualOffset.x);
+        }
+        Rect screen = glyph;
+        screen.translate(paddingRect.topLeft() - m_textVirtualOffset);
+        if (!screen.intersects(paddingRect))
+            continue;
+        if (screen.bottom() > paddingRect.bottom()) {
+            texture.setBottom(texture.bottom() - (screen.bottom() - paddingRect.bottom()));
+            screen.setBottom(paddingRect.bottom());
+        }
+        if (screen.right() > paddingRect.right()) {
+            texture.setRight(texture.right() - (screen.right() - paddingRect.right()));
+            screen.setRight(paddingRect.right());
+        }
+        if (m_cachedFontAtlasRegion)
+            texture.translate(m_cachedFontAtlasRegion->x, m_cachedFontAtlasRegion->y);
+        m_glyphRects[i] = GlyphRect(screen, texture);
+    }
+
+    if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER)) {
+        std::vector<Rect> screenRects;
+        screenRects.reserve(len);
+        for (int i = 0; i < len; ++i)
+            screenRects.push_back(m_glyphRects[i].first);
+        updateTextEventRects(screenRects);
+    }
+
+    if (!disableAreaUpdate && areaChanged)
+        onTextAreaUpdate(m_textVirtualOffset, m_textVirtualSize, m_textTotalSize);
+
+    repaintInterface();
+}
+
+void UITextEdit::wrapText()
+{
+    if (!m_font)
+        return;
+    const int width = m_rect.width() - m_paddingLeft - m_paddingRight - m_textOffset.x;
+    setText(m_font->wrapText(getText(), width, m_textWrapStyle));
+}
+
+void UITextEdit::blinkCursor()
+{
+    m_cursorBlinkStart = g_clock.millis();
+    repaintInterface();
+}
+
+void UITextEdit::setTextVirtualOffset(const Point& offset)
+{
+    m_textVirtualOffset = offset;
+    update(false, false);
+}
+
+void UITextEdit::setTextHidden(bool hidden)
+{
+    if (hidden == isTextHidden())
+        return;
+    setEditProperty(PropTextHidden, hidden);
+    updateText();
+}
+
+void UITextEdit::onGeometryChange(const Rect& oldRect, const Rect& newRect)
+{
+    update(true, false);
+    UIWidget::onGeometryChange(oldRect, newRect);
+}
+
+void UITextEdit::onTextChange(const std::string& text, const std::string& oldText)
+{
+    callLuaField("onTextChange", text, oldText);
+}
+
+void UITextEdit::onTextAreaUpdate(const Point& offset, const Size& visibleSize, const Size& totalSize)
+{
+    callLuaField("onTextAreaUpdate", offset, visibleSize, totalSize);
+}
