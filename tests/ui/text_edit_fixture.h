@@ -1,0 +1,35 @@
+// Text edits over the fixed 6 x 16 font of WidgetTextTest, with the shared clock pinned so the cursor blink
+// is driven by hand. Tests only.
+#pragma once
+
+#include "app/platform/input_event.h"
+#include "ui/ui_text_edit.h"
+#include "ui/widget_text_fixture.h"
+
+class TextEditTest : public WidgetTextTest
+{
+protected:
+    void SetUp() override
+    {
+        setMillis(1000);
+        WidgetTextTest::SetUp();
+    }
+
+    static void setMillis(int64_t millis) { g_clock.setMicros(millis * 1000); }
+
+    // An edit at `rect`, destroyed after the test.
+    UITextEditPtr makeEdit(const Rect& rect = Rect(0, 0, 120, 20), const std::string& text = {})
+    {
+        auto edit = UITextEdit::create();
+        m_widgets.push_back(edit);
+        edit->setRect(rect);
+        if (!text.empty())
+            edit->setText(text);
+        return edit;
+    }
+
+    static bool press(const UITextEditPtr& edit, Fw::Key key, uint32_t modifiers = Fw::KeyboardNoModifier)
+    {
+        return edit->onKeyPress(key, static_cast<int>(modifiers), 0);
+    }
+};
