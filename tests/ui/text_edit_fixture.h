@@ -17,7 +17,7 @@ protected:
 
     static void setMillis(int64_t millis) { g_clock.setMicros(millis * 1000); }
 
-    // An edit at `rect`, destroyed after the test.
+    // An edit at `rect` with its cursor at the end of `text`, destroyed after the test.
     UITextEditPtr makeEdit(const Rect& rect = Rect(0, 0, 120, 20), const std::string& text = {})
     {
         auto edit = UITextEdit::create();
@@ -25,6 +25,7 @@ protected:
         edit->setRect(rect);
         if (!text.empty())
             edit->setText(text);
+        edit->setCursorPos(-1, true);
         return edit;
     }
 
