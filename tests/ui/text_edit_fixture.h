@@ -23,10 +23,18 @@ protected:
         auto edit = UITextEdit::create();
         m_widgets.push_back(edit);
         edit->setRect(rect);
+        g_dispatcher.poll(); // the geometry event lays the edit out
         if (!text.empty())
             edit->setText(text);
         edit->setCursorPos(-1, true);
         return edit;
+    }
+
+    // Puts the edit under the root and focuses it, which makes it active: only then is its cursor drawn.
+    static void activate(const UITextEditPtr& edit)
+    {
+        g_ui.getRootWidget()->addChild(edit);
+        g_ui.getRootWidget()->focusChild(edit, Fw::ActiveFocusReason);
     }
 
     static bool press(const UITextEditPtr& edit, Fw::Key key, uint32_t modifiers = Fw::KeyboardNoModifier)
