@@ -120,3 +120,39 @@ TEST_F(TextEditTest, AutoScrollOffKeepsTheOffsetAndReportsTheCursorOutOfView)
     edit->setTextVirtualOffset(Point(13, 0));
     EXPECT_TRUE(edit->isCursorInView());
 }
+
+TEST_F(TextEditTest, ScriptsEditThroughTheBindings)
+{
+    runLua(R"lua(
+      local edit = g_ui.loadUIFromString('UITextEdit\n  id: chat\n  size: 120 20\n  text: hello', g_ui.getRootWidget())
+      made[#made + 1] = edit
+      eq(edit:getCursorPos(), 5)
+      edit:setCursorPos(0, true)
+      edit:appendText('>\t')
+      eq(edit:getText(), '>    hello')
+      eq(edit:getCursorPos(), 5)
+      edit:setSelection(10, 5)
+      eq(edit:getSelection(), 'hello')
+      eq(edit:hasSelection(), true)
+      eq(edit:cut(), 'hello')
+      eq(edit:getText(), '>    ')
+      edit:paste('a\nb')
+      eq(edit:getText(), '>    a b')
+      edit:selectAll()
+      eq(edit:getSelectionEnd(), 8)
+      edit:clearSelection()
+      eq(edit:hasSelection(), false)
+      edit:setMaxLength(9)
+      edit:appendText('xy')
+      eq(edit:getText(), '>    a b')
+      edit:setTextHidden(true)
+      eq(edit:getDisplayedText(), '********')
+      edit:moveCursorHorizontally(true)
+      eq(edit:getCursorPos(), 0)
+      edit:del(true)
+      eq(edit:getText(), '    a b')
+      eq(edit:getTextPos({x = 0, y = 0}), 0)
+      record('ok')
+    )lua");
+    EXPECT_THAT(calls(), ElementsAre("ok"));
+}
