@@ -5,6 +5,7 @@
 // reference's; the goal is at most 3.0. DejaVu Sans 14 px on Mesa's software renderer (headless).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -54,6 +55,13 @@ void BM_TypeIntoLongText(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const UITextEditPtr edit = makeEdit();
+    // A wrapped text has more line breaks than the ones written into it.
+    const auto breaks = std::count(edit->getDisplayedText().begin(), edit->getDisplayedText().end(), '\n');
+    if (breaks <= static_cast<long>(TextBytes / 97) || edit->getTextTotalSize().height() <= 300) {
+        state.SkipWithError("the edit did not wrap its text");
+        return;
+    }
+    state.counters["lines"] = static_cast<double>(breaks + 1);
     std::vector<Point> positions;
     Size box;
     double measuredSeconds = 0;
@@ -104,11 +112,19 @@ int main(int argc, char** argv)
         return 1;
     }
     bench::DejaVuFonts fonts;
-    benchFont = fonts.loadSans(14);
-    if (!benchFont)
+    if (!fonts.ok())
         return 1;
+    // Through the font manager, so the edit finds the font by its name.
+    benchFont = g_fonts.getFont(g_fonts.loadTTF("DejaVuSans.ttf", 14));
+    if (!benchFont) {
+        std::fprintf(stderr, "DejaVuSans.ttf at 14 px did not load\n");
+        return 1;
+    }
     g_drawPool.init();
     g_lua.init();
+    // The edit raises its events on its Lua object, so its classes must be known.
+    g_lua.registerClass<UIWidget>();
+    g_lua.registerClass<UITextEdit, UIWidget>();
     g_dispatcher.init(1);
     g_ui.init();
 

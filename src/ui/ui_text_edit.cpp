@@ -113,14 +113,17 @@ void UITextEdit::updateText()
 void UITextEdit::updateDisplayedText()
 {
     const std::string& text = getText();
-    const std::string source = isTextHidden() ? std::string(text.size(), '*') : text;
-    std::string display = source;
+    std::string masked;
+    if (isTextHidden())
+        masked.assign(text.size(), '*');
+    const std::string& source = isTextHidden() ? masked : text;
     if (isTextWrap() && m_rect.isValid() && m_font) {
         m_lastWrapWidth = m_rect.width();
         const int width = m_rect.width() - m_paddingLeft - m_paddingRight - m_textOffset.x;
-        display = m_font->wrapText(source, width, m_textWrapStyle);
+        m_displayedText = m_font->wrapText(source, width, m_textWrapStyle);
+    } else {
+        m_displayedText = source;
     }
-    m_displayedText = std::move(display);
 
     const int n = static_cast<int>(source.size());
     const int m = static_cast<int>(m_displayedText.size());
@@ -183,11 +186,10 @@ void UITextEdit::buildLines(std::vector<TextLine>& lines) const
     lines.clear();
     const int length = static_cast<int>(m_displayedText.size());
     int start = 0;
-    for (int i = 0; i < length; ++i) {
-        if (m_displayedText[i] == '\n') {
-            lines.push_back(TextLine{.start = start, .end = i});
-            start = i + 1;
-        }
+    for (size_t feed = m_displayedText.find('\n'); feed != std::string::npos;
+         feed = m_displayedText.find('\n', feed + 1)) {
+        lines.push_back(TextLine{.start = start, .end = static_cast<int>(feed)});
+        start = static_cast<int>(feed) + 1;
     }
     lines.push_back(TextLine{.start = start, .end = length});
 }
@@ -232,20 +234,34 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
 
     const auto& glyphSizes = m_font->getGlyphsSize();
     const int glyphHeight = m_font->getGlyphHeight();
+    // Line boxes in one pass over the glyphs.
     buildLines(m_lines);
+    const char* drawn = m_drawText.data();
+    const Point* positions = m_glyphsPositions.data();
     for (size_t l = 0; l < m_lines.size(); ++l) {
         TextLine& line = m_lines[l];
-        for (int j = line.start; j < line.end && j < glyphCount; ++j) {
-            const auto byte = static_cast<uint8_t>(m_drawText[j]);
+        int top = INT32_MAX;
+        int bottom = INT32_MIN;
+        int left = INT32_MAX;
+        int right = INT32_MIN;
+        const int end = std::min(line.end, glyphCount);
+        for (int j = line.start; j < end; ++j) {
+            const auto byte = static_cast<uint8_t>(drawn[j]);
             if (byte < 32)
                 continue;
-            const Point& pos = m_glyphsPositions[j];
+            const Point& pos = positions[j];
             const Size& size = glyphSizes[byte];
-            line.top = std::min(line.top == INT32_MIN ? INT32_MAX : line.top, pos.y);
-            line.bottom = std::max(line.bottom, pos.y + size.height() - 1);
-            line.left = std::min(line.left, pos.x);
-            line.right = std::max(line.right, pos.x + size.width() - 1);
-            line.hasGlyph = true;
+            top = std::min(top, pos.y);
+            bottom = std::max(bottom, pos.y + size.height() - 1);
+            left = std::min(left, pos.x);
+            right = std::max(right, pos.x + size.width() - 1);
+        }
+        line.hasGlyph = top != INT32_MAX;
+        if (line.hasGlyph) {
+            line.top = top;
+            line.bottom = bottom;
+            line.left = left;
+            line.right = right;
         }
         if (line.hasGlyph && line.bottom == INT32_MIN)
             line.bottom = line.top + glyphHeight;
@@ -329,26 +345,37 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
 
     const auto& glyphOffsets = m_font->getGlyphsOffset();
     const auto& textureCoords = m_font->getGlyphsTextureCoords();
+    // Glyphs outside the view are rejected on their edges before any rectangle is made: in a long text
+    // most of them are.
+    const int viewLeft = m_textVirtualOffset.x;
+    const int viewTop = m_textVirtualOffset.y;
+    const Point toScreen = paddingRect.topLeft() - m_textVirtualOffset;
+    const int positionCount = static_cast<int>(m_glyphsPositions.size());
+    GlyphRect* rects = m_glyphRects.data();
     for (int i = 0; i < len; ++i) {
-        m_glyphRects[i] = GlyphRect();
-        const auto byte = static_cast<uint8_t>(m_drawText[i]);
-        if (byte < 32 || i >= static_cast<int>(m_glyphsPositions.size()))
+        rects[i] = GlyphRect();
+        const auto byte = static_cast<uint8_t>(drawn[i]);
+        if (byte < 32 || i >= positionCount)
             continue;
-        Rect glyph(m_glyphsPositions[i] + glyphOffsets[byte], glyphSizes[byte]);
-        glyph.translate(dx, dy);
+        const Size& size = glyphSizes[byte];
+        const int x = positions[i].x + glyphOffsets[byte].x + dx;
+        const int y = positions[i].y + glyphOffsets[byte].y + dy;
+        if (y + size.height() - 1 < viewTop || x + size.width() - 1 < viewLeft)
+            continue;
+        if (y + toScreen.y > paddingRect.bottom() || x + toScreen.x > paddingRect.right())
+            continue;
+        Rect glyph(x, y, size.width(), size.height());
         Rect texture = textureCoords[byte];
-        if (glyph.bottom() < m_textVirtualOffset.y || glyph.right() < m_textVirtualOffset.x)
-            continue;
-        if (glyph.top() < m_textVirtualOffset.y) {
-            texture.setTop(texture.top() + m_textVirtualOffset.y - glyph.top());
-            glyph.setTop(m_textVirtualOffset.y);
+        if (glyph.top() < viewTop) {
+            texture.setTop(texture.top() + viewTop - glyph.top());
+            glyph.setTop(viewTop);
         }
-        if (glyph.left() < m_textVirtualOffset.x) {
-            texture.setLeft(texture.left() + m_textVirtualOffset.x - glyph.left());
-            glyph.setLeft(m_textVirtualOffset.x);
+        if (glyph.left() < viewLeft) {
+            texture.setLeft(texture.left() + viewLeft - glyph.left());
+            glyph.setLeft(viewLeft);
         }
         Rect screen = glyph;
-        screen.translate(paddingRect.topLeft() - m_textVirtualOffset);
+        screen.translate(toScreen);
         if (!screen.intersects(paddingRect))
             continue;
         if (screen.bottom() > paddingRect.bottom()) {
@@ -361,7 +388,7 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         }
         if (m_cachedFontAtlasRegion)
             texture.translate(m_cachedFontAtlasRegion->x, m_cachedFontAtlasRegion->y);
-        m_glyphRects[i] = GlyphRect(screen, texture);
+        rects[i] = GlyphRect(screen, texture);
     }
 
     if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER)) {
