@@ -57,7 +57,14 @@ public:
     std::string& output() { return m_output; }
     size_t size() const { return m_output.size(); }
 
-    void append(const std::string& text, size_t index, size_t length) { m_output.append(text, index, length); }
+    void append(const std::string& text, size_t index, size_t length)
+    {
+        // Most characters are one byte: push_back is far cheaper than a checked append.
+        if (length == 1)
+            m_output.push_back(text[index]);
+        else
+            m_output.append(text, index, length);
+    }
 
     // Runs after k keep their characters; a run starting at k also covers the new character.
     void insert(size_t k, char c)
@@ -167,14 +174,14 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
             hyphenAtBreak = options.hyphens == 1 || options.hyphens == 2;
         } else if (code == ' ' || code == '\t') {
             if (lineWidth + spaceWidth <= maxWidth) {
-                out.append(" ", 0, 1);
+                out.output().push_back(' ');
                 lineWidth += spaceWidth;
                 breakPosition = static_cast<int64_t>(out.size());
                 widthAtBreak = lineWidth;
                 hyphenAtBreak = false;
             } else {
                 breakLine(false);
-                out.append(" ", 0, 1);
+                out.output().push_back(' ');
                 lineWidth += spaceWidth;
             }
         } else if (code == '-') {
@@ -190,6 +197,24 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
                 breakLine(forcedByOptions || (!options.keepCjkWords && isCjk(code)));
             out.append(text, index, length);
             lineWidth += width;
+            // The plain printable ASCII bytes that follow and still fit go in as one run; the byte that
+            // does not fit, and every other kind, take the general path above.
+            if (length == 1) {
+                size_t end = index + 1;
+                while (end < text.size()) {
+                    const auto next = static_cast<uint8_t>(text[end]);
+                    if (next <= ' ' || next >= 0x7F || next == '-')
+                        break;
+                    const int nextWidth = glyphWrapWidth(next);
+                    if (lineWidth + nextWidth > maxWidth)
+                        break;
+                    lineWidth += nextWidth;
+                    ++end;
+                }
+                out.output().append(text, index + 1, end - index - 1);
+                index = end;
+                continue;
+            }
         }
         index += length;
     }

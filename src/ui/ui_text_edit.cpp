@@ -234,12 +234,12 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
 
     const auto& glyphSizes = m_font->getGlyphsSize();
     const int glyphHeight = m_font->getGlyphHeight();
-    // Line boxes in one pass over the glyphs.
+    // Only the cursor's line box is needed, and the boxes of the glyphless lines just above it, whose tops
+    // chain down from the nearest line with glyphs: typing into a long text measures one line.
     buildLines(m_lines);
     const char* drawn = m_drawText.data();
     const Point* positions = m_glyphsPositions.data();
-    for (size_t l = 0; l < m_lines.size(); ++l) {
-        TextLine& line = m_lines[l];
+    const auto measureLine = [&](TextLine& line) {
         int top = INT32_MAX;
         int bottom = INT32_MIN;
         int left = INT32_MAX;
@@ -263,8 +263,20 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
             line.left = left;
             line.right = right;
         }
-        if (line.hasGlyph && line.bottom == INT32_MIN)
-            line.bottom = line.top + glyphHeight;
+    };
+    size_t cursorLineIndex = m_lines.size() - 1;
+    for (size_t l = 0; l < m_lines.size(); ++l) {
+        if (m_lines[l].start <= cursor && cursor <= m_lines[l].end) {
+            cursorLineIndex = l;
+            break;
+        }
+    }
+    size_t firstMeasured = cursorLineIndex;
+    measureLine(m_lines[firstMeasured]);
+    while (!m_lines[firstMeasured].hasGlyph && firstMeasured > 0)
+        measureLine(m_lines[--firstMeasured]);
+    for (size_t l = firstMeasured; l <= cursorLineIndex; ++l) {
+        TextLine& line = m_lines[l];
         if (!line.hasGlyph) {
             line.top = l == 0 ? 0 : m_lines[l - 1].bottom + m_font->getGlyphSpacing().height();
             line.bottom = line.top + glyphHeight;
@@ -275,13 +287,7 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
             line.right = line.left;
     }
 
-    const TextLine* cursorLine = &m_lines.back();
-    for (const TextLine& line : m_lines) {
-        if (line.start <= cursor && cursor <= line.end) {
-            cursorLine = &line;
-            break;
-        }
-    }
+    const TextLine* cursorLine = &m_lines[cursorLineIndex];
     int cursorX = cursorLine->left;
     if (cursorLine->hasGlyph) {
         if (cursor < glyphCount && static_cast<uint8_t>(m_drawText[cursor]) >= 32) {
@@ -352,18 +358,14 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
     const Point toScreen = paddingRect.topLeft() - m_textVirtualOffset;
     const int positionCount = static_cast<int>(m_glyphsPositions.size());
     GlyphRect* rects = m_glyphRects.data();
-    for (int i = 0; i < len; ++i) {
-        rects[i] = GlyphRect();
-        const auto byte = static_cast<uint8_t>(drawn[i]);
-        if (byte < 32 || i >= positionCount)
-            continue;
+    const auto placeGlyph = [&](int i, uint8_t byte) {
         const Size& size = glyphSizes[byte];
         const int x = positions[i].x + glyphOffsets[byte].x + dx;
         const int y = positions[i].y + glyphOffsets[byte].y + dy;
         if (y + size.height() - 1 < viewTop || x + size.width() - 1 < viewLeft)
-            continue;
+            return;
         if (y + toScreen.y > paddingRect.bottom() || x + toScreen.x > paddingRect.right())
-            continue;
+            return;
         Rect glyph(x, y, size.width(), size.height());
         Rect texture = textureCoords[byte];
         if (glyph.top() < viewTop) {
@@ -377,7 +379,7 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         Rect screen = glyph;
         screen.translate(toScreen);
         if (!screen.intersects(paddingRect))
-            continue;
+            return;
         if (screen.bottom() > paddingRect.bottom()) {
             texture.setBottom(texture.bottom() - (screen.bottom() - paddingRect.bottom()));
             screen.setBottom(paddingRect.bottom());
@@ -389,6 +391,38 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         if (m_cachedFontAtlasRegion)
             texture.translate(m_cachedFontAtlasRegion->x, m_cachedFontAtlasRegion->y);
         rects[i] = GlyphRect(screen, texture);
+        m_visibleGlyphsBegin = std::min(m_visibleGlyphsBegin, i);
+        m_visibleGlyphsEnd = i + 1;
+    };
+    // Entries outside the last layout's visible range are already empty: only that range is cleared.
+    for (int i = m_visibleGlyphsBegin; i < std::min(m_visibleGlyphsEnd, static_cast<int>(m_glyphRects.size())); ++i)
+        rects[i] = GlyphRect();
+    m_visibleGlyphsBegin = len;
+    m_visibleGlyphsEnd = 0;
+    // A line shares one pen y: lines wholly above or below the view are passed over without looking at
+    // their glyphs, using the font's extreme glyph offsets and heights.
+    int lowestGlyphTop = INT32_MAX;
+    int highestGlyphBottom = INT32_MIN;
+    for (int byte = 32; byte < BitmapFont::GlyphCount; ++byte) {
+        lowestGlyphTop = std::min(lowestGlyphTop, glyphOffsets[byte].y);
+        highestGlyphBottom = std::max(highestGlyphBottom, glyphOffsets[byte].y + glyphSizes[byte].height() - 1);
+    }
+    for (const TextLine& line : m_lines) {
+        int first = line.start;
+        const int end = std::min(line.end, std::min(len, positionCount));
+        while (first < end && static_cast<uint8_t>(drawn[first]) < 32)
+            ++first;
+        if (first >= end)
+            continue;
+        const int lineY = positions[first].y + dy;
+        if (lineY + highestGlyphBottom < viewTop || lineY + lowestGlyphTop + toScreen.y > paddingRect.bottom())
+            continue;
+        for (int i = first; i < end; ++i) {
+            const auto byte = static_cast<uint8_t>(drawn[i]);
+            if (byte < 32)
+                continue;
+            placeGlyph(i, byte);
+        }
     }
 
     if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER)) {

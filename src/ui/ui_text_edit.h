@@ -190,6 +190,9 @@ private:
     Color m_selectionColor{Color::white};
     Color m_selectionBackgroundColor{Color::black};
     std::vector<GlyphRect> m_glyphRects;
+    // The entries of m_glyphRects the last layout filled; every other entry is empty.
+    int m_visibleGlyphsBegin{0};
+    int m_visibleGlyphsEnd{0};
     std::vector<GlyphRect> m_selectedGlyphs;
     std::vector<Rect> m_selectionRects;
     std::string m_displayedText;
