@@ -197,13 +197,25 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
                 breakLine(forcedByOptions || (!options.keepCjkWords && isCjk(code)));
             out.append(text, index, length);
             lineWidth += width;
-            // The plain printable ASCII bytes that follow and still fit go in as one run; the byte that
-            // does not fit, and every other kind, take the general path above.
+            // The plain printable ASCII bytes and spaces that follow and still fit go in as one run, each
+            // space recorded as the break it is; the byte that does not fit, and every other kind, take the
+            // general path above.
             if (length == 1) {
                 size_t end = index + 1;
+                const size_t runOutput = out.size() - (index + 1);
                 while (end < text.size()) {
                     const auto next = static_cast<uint8_t>(text[end]);
-                    if (next <= ' ' || next >= 0x7F || next == '-')
+                    if (next == ' ') {
+                        if (lineWidth + spaceWidth > maxWidth)
+                            break;
+                        lineWidth += spaceWidth;
+                        ++end;
+                        breakPosition = static_cast<int64_t>(runOutput + end);
+                        widthAtBreak = lineWidth;
+                        hyphenAtBreak = false;
+                        continue;
+                    }
+                    if (next < ' ' || next >= 0x7F || next == '-')
                         break;
                     const int nextWidth = glyphWrapWidth(next);
                     if (lineWidth + nextWidth > maxWidth)

@@ -127,15 +127,31 @@ void UITextEdit::updateDisplayedText()
 
     const int n = static_cast<int>(source.size());
     const int m = static_cast<int>(m_displayedText.size());
-    m_sourceToDisplay.assign(n + 1, 0);
-    m_displayToSource.assign(m + 1, 0);
+    // Every entry is written by the walk below.
+    m_sourceToDisplay.resize(n + 1);
+    m_displayToSource.resize(m + 1);
+    m_sourceToDisplay[0] = 0;
+    m_displayToSource[0] = 0;
     if (n > 0 || m > 0) {
         // Wrapping only inserts line feeds and hyphens and drops the spaces it breaks at.
+        int* toDisplay = m_sourceToDisplay.data();
+        int* toSource = m_displayToSource.data();
+        const char* src = source.data();
+        const char* dst = m_displayedText.data();
         int s = 0;
         int d = 0;
         while (s < n || d < m) {
-            m_sourceToDisplay[s] = d;
-            m_displayToSource[d] = s;
+            // Runs of equal bytes, the bulk of any text.
+            while (s < n && d < m && dst[d] == src[s]) {
+                toDisplay[s] = d;
+                toSource[d] = s;
+                ++s;
+                ++d;
+            }
+            if (s >= n && d >= m)
+                break;
+            toDisplay[s] = d;
+            toSource[d] = s;
             if (s < n && d < m && m_displayedText[d] == source[s]) {
                 ++s;
                 ++d;
