@@ -1,6 +1,7 @@
 // BitmapFont::wrapText: one pass over the text, copying it and inserting line feeds (and hyphens) where
 // lines run past the width.
 #include <algorithm>
+#include <array>
 
 #include "graphics/bitmap_font.h"
 #include "graphics/text_layout_buffers.h"
@@ -138,6 +139,16 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
     };
 
     const int spaceWidth = glyphWrapWidth(' ');
+    // Widths of the bytes a run may hold: printable ASCII but '-'; a space is a break inside the run;
+    // everything else ends the run.
+    constexpr int NotInRun = -1;
+    constexpr int SpaceInRun = -2;
+    std::array<int, 256> runWidths;
+    runWidths.fill(NotInRun);
+    for (int byte = '!'; byte < 0x7F; ++byte)
+        runWidths[byte] = glyphWrapWidth(static_cast<uint8_t>(byte));
+    runWidths['-'] = NotInRun;
+    runWidths[' '] = SpaceInRun;
     const bool forcedByOptions = options.overflowWrap == 1 || options.overflowWrap == 2 || options.wordBreak == 1;
     size_t index = 0;
     while (index < text.size()) {
@@ -203,10 +214,12 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
             if (length == 1) {
                 size_t end = index + 1;
                 const size_t runOutput = out.size() - (index + 1);
-                while (end < text.size()) {
-                    const auto next = static_cast<uint8_t>(text[end]);
-                    if (next == ' ') {
-                        if (lineWidth + spaceWidth > maxWidth)
+                const char* bytes = text.data();
+                const size_t size = text.size();
+                while (end < size) {
+                    const int nextWidth = runWidths[static_cast<uint8_t>(bytes[end])];
+                    if (nextWidth < 0) {
+                        if (nextWidth != SpaceInRun || lineWidth + spaceWidth > maxWidth)
                             break;
                         lineWidth += spaceWidth;
                         ++end;
@@ -215,9 +228,6 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
                         hyphenAtBreak = false;
                         continue;
                     }
-                    if (next < ' ' || next >= 0x7F || next == '-')
-                        break;
-                    const int nextWidth = glyphWrapWidth(next);
                     if (lineWidth + nextWidth > maxWidth)
                         break;
                     lineWidth += nextWidth;

@@ -2,6 +2,7 @@
 #include "ui/ui_text_edit.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "core/clock.h"
 #include "graphics/atlas_region.h"
@@ -142,12 +143,14 @@ void UITextEdit::updateDisplayedText()
         int d = 0;
         while (s < n || d < m) {
             // Runs of equal bytes, the bulk of any text.
-            while (s < n && d < m && dst[d] == src[s]) {
-                toDisplay[s] = d;
-                toSource[d] = s;
-                ++s;
-                ++d;
-            }
+            const int limit = std::min(n - s, m - d);
+            int run = 0;
+            while (run < limit && dst[d + run] == src[s + run])
+                ++run;
+            std::iota(toDisplay + s, toDisplay + s + run, d);
+            std::iota(toSource + d, toSource + d + run, s);
+            s += run;
+            d += run;
             if (s >= n && d >= m)
                 break;
             toDisplay[s] = d;
