@@ -2,6 +2,7 @@
 #include "ui/ui_text_edit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "core/clock.h"
@@ -145,6 +146,8 @@ void UITextEdit::updateDisplayedText()
             // Runs of equal bytes, the bulk of any text.
             const int limit = std::min(n - s, m - d);
             int run = 0;
+            while (run + 8 <= limit && std::memcmp(dst + d + run, src + s + run, 8) == 0)
+                run += 8;
             while (run < limit && dst[d + run] == src[s + run])
                 ++run;
             std::iota(toDisplay + s, toDisplay + s + run, d);
