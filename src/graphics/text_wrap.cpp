@@ -151,7 +151,38 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
     runWidths[' '] = SpaceInRun;
     const bool forcedByOptions = options.overflowWrap == 1 || options.overflowWrap == 2 || options.wordBreak == 1;
     size_t index = 0;
-    while (index < text.size()) {
+    const char* bytes = text.data();
+    const size_t size = text.size();
+    while (index < size) {
+        // Plain printable ASCII bytes and spaces that fit go in as one run, each space recorded as the break
+        // it is; the byte that does not fit, and every other kind, take the general path below.
+        const int first = runWidths[static_cast<uint8_t>(bytes[index])];
+        if ((first >= 0 && lineWidth + first <= maxWidth) ||
+            (first == SpaceInRun && lineWidth + spaceWidth <= maxWidth)) {
+            size_t end = index;
+            const size_t runOutput = out.size() - index;
+            while (end < size) {
+                const int nextWidth = runWidths[static_cast<uint8_t>(bytes[end])];
+                if (nextWidth < 0) {
+                    if (nextWidth != SpaceInRun || lineWidth + spaceWidth > maxWidth)
+                        break;
+                    lineWidth += spaceWidth;
+                    ++end;
+                    breakPosition = static_cast<int64_t>(runOutput + end);
+                    widthAtBreak = lineWidth;
+                    hyphenAtBreak = false;
+                    continue;
+                }
+                if (lineWidth + nextWidth > maxWidth)
+                    break;
+                lineWidth += nextWidth;
+                ++end;
+            }
+            out.output().append(text, index, end - index);
+            index = end;
+            continue;
+        }
+
         const Character character = decodeAt(text, index);
         const uint32_t code = character.code;
         const size_t length = character.length;
@@ -208,35 +239,6 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
                 breakLine(forcedByOptions || (!options.keepCjkWords && isCjk(code)));
             out.append(text, index, length);
             lineWidth += width;
-            // The plain printable ASCII bytes and spaces that follow and still fit go in as one run, each
-            // space recorded as the break it is; the byte that does not fit, and every other kind, take the
-            // general path above.
-            if (length == 1) {
-                size_t end = index + 1;
-                const size_t runOutput = out.size() - (index + 1);
-                const char* bytes = text.data();
-                const size_t size = text.size();
-                while (end < size) {
-                    const int nextWidth = runWidths[static_cast<uint8_t>(bytes[end])];
-                    if (nextWidth < 0) {
-                        if (nextWidth != SpaceInRun || lineWidth + spaceWidth > maxWidth)
-                            break;
-                        lineWidth += spaceWidth;
-                        ++end;
-                        breakPosition = static_cast<int64_t>(runOutput + end);
-                        widthAtBreak = lineWidth;
-                        hyphenAtBreak = false;
-                        continue;
-                    }
-                    if (lineWidth + nextWidth > maxWidth)
-                        break;
-                    lineWidth += nextWidth;
-                    ++end;
-                }
-                out.output().append(text, index + 1, end - index - 1);
-                index = end;
-                continue;
-            }
         }
         index += length;
     }

@@ -380,6 +380,8 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
     const Point toScreen = paddingRect.topLeft() - m_textVirtualOffset;
     const int positionCount = static_cast<int>(m_glyphsPositions.size());
     GlyphRect* rects = m_glyphRects.data();
+    const Point atlasOffset =
+        m_cachedFontAtlasRegion ? Point(m_cachedFontAtlasRegion->x, m_cachedFontAtlasRegion->y) : Point();
     const auto placeGlyph = [&](int i, uint8_t byte) {
         const Size& size = glyphSizes[byte];
         const int x = positions[i].x + glyphOffsets[byte].x + dx;
@@ -388,6 +390,17 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
             return;
         if (y + toScreen.y > paddingRect.bottom() || x + toScreen.x > paddingRect.right())
             return;
+        if (size.width() > 0 && size.height() > 0 && y >= viewTop && x >= viewLeft &&
+            y + size.height() - 1 + toScreen.y <= paddingRect.bottom() &&
+            x + size.width() - 1 + toScreen.x <= paddingRect.right()) {
+            // Wholly inside the view, as most drawn glyphs are: nothing to cut.
+            Rect texture = textureCoords[byte];
+            texture.translate(atlasOffset);
+            rects[i] = GlyphRect(Rect(Point(x, y) + toScreen, size), texture);
+            m_visibleGlyphsBegin = std::min(m_visibleGlyphsBegin, i);
+            m_visibleGlyphsEnd = i + 1;
+            return;
+        }
         Rect glyph(x, y, size.width(), size.height());
         Rect texture = textureCoords[byte];
         if (glyph.top() < viewTop) {
