@@ -57,6 +57,8 @@ void registerWidgetClasses();
 void registerWidgetTextFunctions();
 // ui_widget_look_api.cpp: UIWidget's colour, background, icon, border, image and draw-order functions.
 void registerWidgetLookFunctions();
+// ui_text_edit_api.cpp: UITextEdit.
+void registerTextEditClass();
 
 // services_api.cpp
 void registerCrypt();

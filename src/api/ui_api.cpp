@@ -319,6 +319,7 @@ void registerWidgetClasses()
     registerWidgetTextFunctions();
     registerWidgetLookFunctions();
     registerLayoutClasses();
+    registerTextEditClass();
 }
 
 } // namespace frameworkapi

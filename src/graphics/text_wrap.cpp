@@ -1,6 +1,7 @@
 // BitmapFont::wrapText: one pass over the text, copying it and inserting line feeds (and hyphens) where
 // lines run past the width.
 #include <algorithm>
+#include <array>
 
 #include "graphics/bitmap_font.h"
 #include "graphics/text_layout_buffers.h"
@@ -57,7 +58,14 @@ public:
     std::string& output() { return m_output; }
     size_t size() const { return m_output.size(); }
 
-    void append(const std::string& text, size_t index, size_t length) { m_output.append(text, index, length); }
+    void append(const std::string& text, size_t index, size_t length)
+    {
+        // Most characters are one byte: push_back is far cheaper than a checked append.
+        if (length == 1)
+            m_output.push_back(text[index]);
+        else
+            m_output.append(text, index, length);
+    }
 
     // Runs after k keep their characters; a run starting at k also covers the new character.
     void insert(size_t k, char c)
@@ -131,9 +139,50 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
     };
 
     const int spaceWidth = glyphWrapWidth(' ');
+    // Widths of the bytes a run may hold: printable ASCII but '-'; a space is a break inside the run;
+    // everything else ends the run.
+    constexpr int NotInRun = -1;
+    constexpr int SpaceInRun = -2;
+    std::array<int, 256> runWidths;
+    runWidths.fill(NotInRun);
+    for (int byte = '!'; byte < 0x7F; ++byte)
+        runWidths[byte] = glyphWrapWidth(static_cast<uint8_t>(byte));
+    runWidths['-'] = NotInRun;
+    runWidths[' '] = SpaceInRun;
     const bool forcedByOptions = options.overflowWrap == 1 || options.overflowWrap == 2 || options.wordBreak == 1;
     size_t index = 0;
-    while (index < text.size()) {
+    const char* bytes = text.data();
+    const size_t size = text.size();
+    while (index < size) {
+        // Plain printable ASCII bytes and spaces that fit go in as one run, each space recorded as the break
+        // it is; the byte that does not fit, and every other kind, take the general path below.
+        const int first = runWidths[static_cast<uint8_t>(bytes[index])];
+        if ((first >= 0 && lineWidth + first <= maxWidth) ||
+            (first == SpaceInRun && lineWidth + spaceWidth <= maxWidth)) {
+            size_t end = index;
+            const size_t runOutput = out.size() - index;
+            while (end < size) {
+                const int nextWidth = runWidths[static_cast<uint8_t>(bytes[end])];
+                if (nextWidth < 0) {
+                    if (nextWidth != SpaceInRun || lineWidth + spaceWidth > maxWidth)
+                        break;
+                    lineWidth += spaceWidth;
+                    ++end;
+                    breakPosition = static_cast<int64_t>(runOutput + end);
+                    widthAtBreak = lineWidth;
+                    hyphenAtBreak = false;
+                    continue;
+                }
+                if (lineWidth + nextWidth > maxWidth)
+                    break;
+                lineWidth += nextWidth;
+                ++end;
+            }
+            out.output().append(text, index, end - index);
+            index = end;
+            continue;
+        }
+
         const Character character = decodeAt(text, index);
         const uint32_t code = character.code;
         const size_t length = character.length;
@@ -167,14 +216,14 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
             hyphenAtBreak = options.hyphens == 1 || options.hyphens == 2;
         } else if (code == ' ' || code == '\t') {
             if (lineWidth + spaceWidth <= maxWidth) {
-                out.append(" ", 0, 1);
+                out.output().push_back(' ');
                 lineWidth += spaceWidth;
                 breakPosition = static_cast<int64_t>(out.size());
                 widthAtBreak = lineWidth;
                 hyphenAtBreak = false;
             } else {
                 breakLine(false);
-                out.append(" ", 0, 1);
+                out.output().push_back(' ');
                 lineWidth += spaceWidth;
             }
         } else if (code == '-') {

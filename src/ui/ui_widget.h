@@ -673,6 +673,7 @@ private:
 
     friend class UIManager;
     friend class UIAnchorLayout;
+    friend class UITextEdit;
 
     void internalDestroy();
     UIWidgetPtr asUIWidget() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }

@@ -117,9 +117,12 @@ TEST_F(DispatcherApiTest, DeferredEventsRunAtThePollsEnd)
 
 TEST_F(DispatcherApiTest, FailingCallbackIsLoggedAndTheNextEventRuns)
 {
+    // Callbacks are held weakly: the script keeps them, as real scripts must.
     runLua(R"(
-        g_dispatcher.addEvent(function() error('boom') end)
-        g_dispatcher.addEvent(function() table.insert(runs, 1) end))");
+        failing = function() error('boom') end
+        next = function() table.insert(runs, 1) end
+        g_dispatcher.addEvent(failing)
+        g_dispatcher.addEvent(next))");
     g_dispatcher.poll();
     EXPECT_THAT(runs(), ElementsAre(1));
     EXPECT_THAT(logged(Fw::LogError), Contains(AllOf(HasSubstr("Lua function callback failed"), HasSubstr("boom"))));

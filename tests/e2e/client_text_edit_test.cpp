@@ -1,0 +1,177 @@
+// The client under a private X server driven by xdotool and xclip: typing into text edits, keyboard
+// selections, the X CLIPBOARD both ways, Tab focus moves, a masked edit, a multi-line edit and word selection.
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/child_process.h"
+#include "support/private_x_server.h"
+#include "support/temp_dir.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const EditScreen = R"(Edit < UITextEdit
+  size: 300 30
+  ttf-font: /DejaVuSansMono.ttf
+  ttf-font-size: 14
+  text-align: left
+
+UIWidget
+  id: screen
+  size: 800 600
+  Edit
+    id: first
+    pos: 50 50
+  Edit
+    id: second
+    pos: 50 100
+    text: abc
+  Edit
+    id: masked
+    pos: 50 150
+    text: secret
+    text-hidden: true
+  Edit
+    id: multi
+    pos: 50 200
+    size: 300 80
+    multiline: true
+)";
+
+// Prints each edit's state whenever it changes: id, text (line feeds as \n), cursor, selection, displayed
+// text, focus.
+const char* const InitScript = R"(
+local root = g_ui.getRootWidget()
+local screen = g_ui.loadUI('/edits', root)
+local function say(line) print(line) io.stdout:flush() end
+local edits = {}
+for _, id in ipairs({'first', 'second', 'masked', 'multi'}) do edits[#edits + 1] = screen:getChildById(id) end
+local last, ready = {}, false
+g_dispatcher.cycleEvent(function()
+  local size = root:getSize()
+  if not ready and size.width == 800 and size.height == 600 and g_window.isVisible() then
+    ready = true
+    say('ready')
+  end
+  for _, edit in ipairs(edits) do
+    local line = string.format('state %s [%s] %d %d %d [%s] %s', edit:getId(), edit:getText():gsub('\n', '\\n'),
+      edit:getCursorPos(), edit:getSelectionStart(), edit:getSelectionEnd(), (edit:getDisplayedText():gsub('\n', '\\n')),
+      tostring(edit:isFocused()))
+    if last[edit] ~= line then
+      last[edit] = line
+      say(line)
+    end
+  end
+end, 20)
+g_window.show()
+g_window.resize({width = 800, height = 600})
+)";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+} // namespace
+
+class ClientTextEdit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        m_server = std::make_unique<PrivateXServer>(false);
+        m_workDir.write("edits.vtui", EditScreen);
+        m_workDir.write("init.lua", InitScript);
+        m_workDir.write("DejaVuSansMono.ttf", readFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
+        m_client = std::make_unique<ChildProcess>(
+            MORLIXA_BINARY, std::vector<std::string>{},
+            ChildProcess::Options{m_workDir.path(), {{"DISPLAY", m_server->display()}, {"MORLIXA_RENDERER", "cpu"}}});
+        ASSERT_TRUE(m_client->waitForOutput("ready\n", 30s)) << m_client->out() << m_client->err();
+        const auto found =
+            m_server->run("xdotool", {"search", "--sync", "--onlyvisible", "--pid", std::to_string(m_client->pid())});
+        ASSERT_EQ(found.status, 0) << found.err;
+        m_window = found.out.substr(0, found.out.find('\n'));
+        xdotool({"windowfocus", "--sync", m_window});
+    }
+
+    void xdotool(std::vector<std::string> args)
+    {
+        const auto result = m_server->run("xdotool", args);
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+
+    void clickAt(int x, int y)
+    {
+        xdotool({"mousemove", "--window", m_window, std::to_string(x), std::to_string(y)});
+        xdotool({"click", "1"});
+    }
+
+    bool said(const std::string& line) { return m_client->waitForOutput(line + "\n", 20s); }
+
+    // The CLIPBOARD as another program reads it.
+    std::string clipboard() const { return m_server->run("xclip", {"-selection", "clipboard", "-o"}).out; }
+
+    void setClipboard(const std::string& text)
+    {
+        const auto file = m_workDir.write("clip.txt", text);
+        // xclip stays behind to serve the selection: keep it off our pipes.
+        const auto result = m_server->run(
+            "/bin/sh", {"-c", "xclip -selection clipboard -i '" + file.string() + "' >/dev/null 2>&1"});
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+
+    std::unique_ptr<PrivateXServer> m_server;
+    TempDir m_workDir;
+    std::unique_ptr<ChildProcess> m_client;
+    std::string m_window;
+};
+
+TEST_F(ClientTextEdit, TypingSelectingAndTheClipboard)
+{
+    clickAt(60, 65);
+    ASSERT_TRUE(said("state first [] 0 0 0 [] true")) << m_client->out();
+    xdotool({"type", "--delay", "20", "hello world"});
+    ASSERT_TRUE(said("state first [hello world] 11 0 0 [hello world] true")) << m_client->out();
+
+    xdotool({"key", "--delay", "40", "Left", "Left", "shift+Home"});
+    ASSERT_TRUE(said("state first [hello world] 0 0 9 [hello world] true")) << m_client->out();
+    xdotool({"key", "ctrl+c"});
+    EXPECT_TRUE(PrivateXServer::waitUntil([&] { return clipboard() == "hello wor"; })) << clipboard();
+
+    // Tab: the next edit, its cursor at the end.
+    xdotool({"key", "Tab"});
+    ASSERT_TRUE(said("state second [abc] 3 0 0 [abc] true")) << m_client->out();
+    setClipboard("pasted");
+    xdotool({"key", "ctrl+v"});
+    EXPECT_TRUE(said("state second [abcpasted] 9 0 0 [abcpasted] true")) << m_client->out();
+
+    // A masked edit selects all but gives nothing to the clipboard.
+    setClipboard("keep");
+    clickAt(51, 165);
+    ASSERT_TRUE(said("state masked [secret] 0 0 0 [******] true")) << m_client->out();
+    xdotool({"key", "--delay", "40", "ctrl+a", "ctrl+c", "ctrl+x"});
+    ASSERT_TRUE(said("state masked [secret] 0 0 6 [******] true")) << m_client->out();
+    EXPECT_EQ(clipboard(), "keep");
+
+    // Enter starts a second line in the multi-line edit.
+    clickAt(60, 215);
+    ASSERT_TRUE(said("state multi [] 0 0 0 [] true")) << m_client->out();
+    xdotool({"type", "--delay", "20", "ab"});
+    xdotool({"key", "Return"});
+    xdotool({"type", "--delay", "20", "cd"});
+    EXPECT_TRUE(said("state multi [ab\\ncd] 5 0 0 [ab\\ncd] true")) << m_client->out();
+
+    // A double click on "world" selects the word (DejaVu Sans Mono 14 advances about 8 px a glyph).
+    xdotool({"mousemove", "--window", m_window, "120", "65"});
+    xdotool({"click", "--repeat", "2", "--delay", "40", "1"});
+    EXPECT_TRUE(said("state first [hello world] 11 6 11 [hello world] true")) << m_client->out();
+}
