@@ -5,6 +5,7 @@
 #include "client/map/minimap.h"
 #include "client/world/game_config.h"
 #include "graphics/draw_pool_manager.h"
+#include "graphics/scoped_clip_rect.h"
 
 namespace {
 
@@ -13,20 +14,6 @@ constexpr int BlockSize = MinimapBlock::Size;
 constexpr int HighestBlockOrigin = 65535;
 
 bool isBlockOrigin(int coordinate) { return coordinate >= 0 && coordinate <= HighestBlockOrigin; }
-
-// Puts the pool's clip rectangle back however the draw ends.
-class ClipGuard
-{
-public:
-    explicit ClipGuard(DrawPool& pool) : m_pool(pool), m_saved(pool.getCurrentState().clipRect) {}
-    ~ClipGuard() { m_pool.setClipRect(m_saved); }
-    ClipGuard(const ClipGuard&) = delete;
-    ClipGuard& operator=(const ClipGuard&) = delete;
-
-private:
-    DrawPool& m_pool;
-    Rect m_saved;
-};
 
 } // namespace
 
@@ -37,8 +24,7 @@ void Minimap::draw(const Rect& rect, const Position& camera, float scale, const 
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (!pool)
         return;
-    ClipGuard clip(*pool);
-    pool->setClipRect(rect);
+    ScopedClipRect clip(*pool, rect);
     g_drawPool.addFilledRect(rect, color);
 
     const float blockPixels = BlockSize * scale;

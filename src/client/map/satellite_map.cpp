@@ -8,6 +8,7 @@
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "graphics/draw_pool_manager.h"
+#include "graphics/scoped_clip_rect.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"
 
@@ -50,18 +51,13 @@ bool parseChunkName(const std::string& name, const std::string& directory, Satel
     return true;
 }
 
-class ClipGuard
+// Sea blue on the sea floor, black elsewhere, under the chunks.
+void fillChunkBackground(const Rect& rect, const Position& camera, const Color& color)
 {
-public:
-    explicit ClipGuard(DrawPool& pool) : m_pool(pool), m_saved(pool.getCurrentState().clipRect) {}
-    ~ClipGuard() { m_pool.setClipRect(m_saved); }
-    ClipGuard(const ClipGuard&) = delete;
-    ClipGuard& operator=(const ClipGuard&) = delete;
-
-private:
-    DrawPool& m_pool;
-    Rect m_saved;
-};
+    Color background = camera.z == g_gameConfig.getMapSeaFloor() ? Color(39, 76, 165, 255) : Color(0, 0, 0, 255);
+    background.setAlphaF(background.aF() * color.aF());
+    g_drawPool.addFilledRect(rect, background);
+}
 
 // The finer level draws over the coarser one; both are 64 when zoomed far out.
 std::pair<int, int> levelsForScale(float scale)
@@ -232,12 +228,9 @@ void SatelliteMap::draw(const Rect& rect, const Position& camera, float scale, c
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (!pool)
         return;
-    ClipGuard clip(*pool);
-    pool->setClipRect(rect);
+    ScopedClipRect clip(*pool, rect);
 
-    Color background = camera.z == g_gameConfig.getMapSeaFloor() ? Color(39, 76, 165, 255) : Color(0, 0, 0, 255);
-    background.setAlphaF(background.aF() * color.aF());
-    g_drawPool.addFilledRect(rect, background);
+    fillChunkBackground(rect, camera, color);
 
     const auto [coarse, fine] = levelsForScale(scale);
     for (int z = LowestSurfaceFloor; z >= camera.z; --z) {
@@ -262,12 +255,9 @@ void SatelliteMap::drawMinimapChunks(const Rect& rect, const Position& camera, f
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (!pool)
         return;
-    ClipGuard clip(*pool);
-    pool->setClipRect(rect);
+    ScopedClipRect clip(*pool, rect);
 
-    Color background = camera.z == g_gameConfig.getMapSeaFloor() ? Color(39, 76, 165, 255) : Color(0, 0, 0, 255);
-    background.setAlphaF(background.aF() * color.aF());
-    g_drawPool.addFilledRect(rect, background);
+    fillChunkBackground(rect, camera, color);
 
     const auto [coarse, fine] = levelsForScale(scale);
     drawLevel(m_minimap, camera.z, coarse, rect, camera, scale, false);
