@@ -268,6 +268,8 @@ bool DrawPool::updateDrawHash(const DrawMethod& method, const Point& srcOffset, 
     } else if (method.type == DrawMethod::BoundingRect && !force) {
         if (method.innerWidth != 0)
             d = combine(d, fnv(method.innerWidth));
+        // Without its place, an outline elsewhere in the same colour would pass for a repeat and be dropped.
+        d = combineRect(d, method.dest);
     } else {
         if (method.dest.isValid())
             d = combineRect(d, method.dest);

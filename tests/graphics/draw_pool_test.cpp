@@ -81,6 +81,18 @@ TEST_F(DrawPoolTest, IdenticalRectsInAFramebufferPoolLeaveOneRect)
     EXPECT_EQ(ui.getObjects(0)[0].coords->getVertexCount(), 24);
 }
 
+TEST_F(DrawPoolTest, LikeOutlinesInDifferentPlacesAreBothDrawn)
+{
+    DrawPool& ui = begin(DrawPoolType::FOREGROUND);
+    g_drawPool.addBoundingRect(corners(0, 0, 27, 27), Color::red, 2);
+    g_drawPool.addBoundingRect(corners(40, 0, 67, 27), Color::red, 2);
+    ASSERT_THAT(ui.getObjects(0), SizeIs(1));
+    EXPECT_EQ(ui.getObjects(0)[0].coords->getVertexCount(), 48);
+    // The same outline again is a repeat.
+    g_drawPool.addBoundingRect(corners(40, 0, 67, 27), Color::red, 2);
+    EXPECT_EQ(ui.getObjects(0)[0].coords->getVertexCount(), 48);
+}
+
 TEST_F(DrawPoolTest, LaterDrawOrdersReplayAfterEarlierOnes)
 {
     DrawPool& light = begin(DrawPoolType::LIGHT);
