@@ -26,11 +26,12 @@ bool isAnyOf(std::string_view word, std::initializer_list<std::string_view> word
 
 // Index = DisplayType value.
 constexpr std::array<std::string_view, 22> DisplayWords = {
-    "none",         "block",        "inline",          "inline-block",       "flex",
-    "inline-flex",  "grid",         "inline-grid",     "table",              "table-row-group",
-    "table-header-group", "table-footer-group", "table-row", "table-cell", "table-column-group",
-    "table-column", "table-caption", "list-item",      "run-in",             "contents",
-    "initial",      "inherit"};
+    "none", "block", "inline", "inline-block",
+    "flex", "inline-flex", "grid", "inline-grid",
+    "table", "table-row-group", "table-header-group", "table-footer-group",
+    "table-row", "table-cell", "table-column-group", "table-column",
+    "table-caption", "list-item", "run-in", "contents",
+    "initial", "inherit"};
 
 } // namespace
 
