@@ -89,6 +89,7 @@ void registerWidgetTreeFunctions()
     g_lua.bindClassMemberFunction<W>("setAutoFocusPolicy", &W::setAutoFocusPolicy);
     g_lua.bindClassMemberFunction<W>("setAutoRepeatDelay", &W::setAutoRepeatDelay);
     g_lua.bindClassMemberFunction<W>("isVisible", &W::isVisible);
+    g_lua.bindClassMemberFunction<W>("isEffectivelyVisible", &W::isEffectivelyVisible);
     g_lua.bindClassMemberFunction<W>("isChildLocked", &W::isChildLocked);
     g_lua.bindClassMemberFunction<W>("hasChild", &W::hasChild);
     g_lua.bindClassMemberFunction<W>("getChildIndex", &W::getChildIndex);
@@ -170,6 +171,11 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("bindRectToParent", &W::bindRectToParent);
     g_lua.bindClassMemberFunction<W>("setLayout", &W::setLayout);
     g_lua.bindClassMemberFunction<W>("setRect", &W::setRect);
+    g_lua.bindClassMemberFunction<W>("setDisplay", &W::setDisplay);
+    g_lua.bindClassMemberFunction<W>("getDisplay", &W::getDisplay);
+    g_lua.bindClassMemberFunction<W>("setOverflow", &W::setOverflow);
+    g_lua.bindClassMemberFunction<W>("getOverflow", &W::getOverflow);
+    g_lua.bindClassMemberFunction<W>("setConditionIf", &W::setConditionIf);
     g_lua.bindClassMemberFunction<W>("setFixedSize", &W::setFixedSize);
     g_lua.bindClassMemberFunction<W>("setClipping", &W::setClipping);
     g_lua.bindClassMemberFunction<W>("setVirtualOffset", &W::setVirtualOffset);
@@ -218,6 +224,11 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("setPaddingRight", &W::setPaddingRight);
     g_lua.bindClassMemberFunction<W>("setPaddingBottom", &W::setPaddingBottom);
     g_lua.bindClassMemberFunction<W>("setPaddingLeft", &W::setPaddingLeft);
+    g_lua.bindClassMemberFunction<W>("setTop", &W::setTop);
+    g_lua.bindClassMemberFunction<W>("setBottom", &W::setBottom);
+    g_lua.bindClassMemberFunction<W>("setRight", &W::setRight);
+    g_lua.bindClassMemberFunction<W>("setLeft", &W::setLeft);
+    g_lua.bindClassMemberFunction<W>("setPlacement", &W::setPlacement);
     g_lua.bindClassMemberFunction<W>("getX", &W::getX);
     g_lua.bindClassMemberFunction<W>("getY", &W::getY);
     g_lua.bindClassMemberFunction<W>("getPosition", &W::getPosition);

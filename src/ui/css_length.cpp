@@ -1,5 +1,7 @@
 #include "ui/css_length.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/string_utils.h"
@@ -27,4 +29,29 @@ ParsedCssLength parseCssDimension(std::string_view text)
     if (result.unit != CssUnit::Auto && result.unit != CssUnit::FitContent)
         result.number = static_cast<int32_t>(stdext::parseRoundedInt(number));
     return result;
+}
+
+CssUnit parseCssLengthUnit(std::string_view text)
+{
+    if (text == "auto")
+        return CssUnit::Auto;
+    if (text == "fit-content")
+        return CssUnit::FitContent;
+    if (text.size() >= 2 && text.ends_with("px"))
+        return CssUnit::Px;
+    if (text.size() >= 2 && text.ends_with("em"))
+        return CssUnit::Em;
+    if (text.ends_with('%'))
+        return CssUnit::Percent;
+    return CssUnit::Px;
+}
+
+int32_t parseCssLengthNumber(std::string_view text)
+{
+    if (text.ends_with("px") || text.ends_with("em"))
+        text.remove_suffix(2);
+    else if (text.ends_with('%'))
+        text.remove_suffix(1);
+    const int64_t value = stdext::parseRoundedInt(text);
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }

@@ -32,3 +32,9 @@ struct ParsedCssLength
     int32_t number = 0;
 };
 ParsedCssLength parseCssDimension(std::string_view text);
+
+// The unit of a CSS length text compared exactly (no trimming, no case folding): "auto", "fit-content",
+// a "px", "em" or '%' suffix; anything else, a bare number included, is px.
+CssUnit parseCssLengthUnit(std::string_view text);
+// The rounded number of a CSS length text with a trailing "px", "em" or '%' cut off ("auto" gives 0).
+int32_t parseCssLengthNumber(std::string_view text);

@@ -30,6 +30,7 @@
 #include "ui/css_length.h"
 #include "graphics/draw_pool_type.h"
 #include "ui/flex_values.h"
+#include "ui/flow_values.h"
 #include "ui/ui_declarations.h"
 
 class Texture;
@@ -643,6 +644,40 @@ public:
     // The size update of a widget built from HTML; widgets carry no HTML node yet, so it has nothing to do.
     void updateHtmlSize();
 
+    // Display and flow (widget_display): the CSS-like values that the document flow reads, overflow with its
+    // scroll bar, the position offsets and the script's conditional display.
+    // False saves the display and sets none; true gives the saved display back while the display is none.
+    void setConditionIf(bool condition);
+    // Visible, or its display is not none.
+    bool isEffectivelyVisible() const { return isVisible() || m_display != DisplayType::None; }
+    OverflowType getOverflow() const { return m_overflow; }
+    // By word ("hidden", "scroll", "auto", "clip", anything else visible); sets or clears clipping to match.
+    void setOverflow(std::string_view text);
+    // Scroll shows this widget's vertical scroll bar, made once and kept after it as a sibling.
+    void setOverflowType(OverflowType type);
+    int getPlacement() const { return m_placement; }
+    void setPlacement(std::string_view text);
+    // side is "top", "right", "bottom" or "left"; the CSS length text is stored as written, nothing relays out.
+    void setPositionOffset(std::string_view side, std::string_view text);
+    // The stored offset of a side; a default length for another name.
+    CssLength getPositionOffset(std::string_view side) const;
+    // A pixel offset from a script; the widget's layout is updated.
+    void setTop(int offset);
+    void setRight(int offset);
+    void setBottom(int offset);
+    void setLeft(int offset);
+    const CssLength& getLineHeight() const { return m_lineHeight; }
+    // Stores the unit and number written (never converted to pixels); nothing relays out.
+    void setLineHeight(std::string_view text);
+    uint8_t getFloat() const { return m_float; }
+    void setFloat(uint8_t kind) { m_float = kind; }
+    uint8_t getClear() const { return m_clear; }
+    void setClear(uint8_t kind) { m_clear = kind; }
+    uint8_t getJustifyItems() const { return m_justifyItems; }
+    void setJustifyItems(uint8_t kind) { m_justifyItems = kind; }
+    // False only for the scroll bar that overflow scroll makes.
+    bool isInFlow() const { return m_inFlow; }
+
 protected:
     // Drawing: the "image-" keys (widget_draw_style), run after the base pass; throws VTMLException on a
     // bad value.
@@ -751,6 +786,20 @@ private:
     float m_flexGrow{0.0f};
     float m_flexShrink{1.0f};
     FlexBasis m_flexBasis;
+
+    // Display and flow
+    bool applyFlowKey(const VTMLNodePtr& key);
+    CssLength* positionOffset(std::string_view side);
+    DisplayType m_savedDisplay{DisplayType::Inline};
+    OverflowType m_overflow{OverflowType::Hidden};
+    uint8_t m_float{0};
+    uint8_t m_clear{0};
+    uint8_t m_justifyItems{0};
+    int m_placement{0};
+    bool m_inFlow{true};
+    CssLength m_lineHeight;
+    CssLength m_top, m_right, m_bottom, m_left;
+    std::weak_ptr<UIWidget> m_verticalScrollBar;
 
     // Text
     // The overflow cut, then the wrap, glyph positions and text size; auto-resize when asked.

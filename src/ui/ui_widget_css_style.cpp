@@ -68,7 +68,7 @@ bool UIWidget::applyCssKey(const VTMLNodePtr& key)
     else if (tag == "padding")
         applyPaddingShorthand(key->valueAs<std::string>());
     else
-        return applyFlexKey(key);
+        return applyFlexKey(key) || applyFlowKey(key);
     return true;
 }
 
