@@ -1,11 +1,11 @@
 // Drawing the user interface into the foreground-UI pool on Mesa's software renderer (headless).
 //
 // The screen: 500 widgets under the root, 25 panels of 19 items, each with a background; the panels have a
-// one-pixel border, every other item an image (a 16 x 16 PNG) and every third item a border of its own.
-// Text is drawn by the widgets' text part, which this screen does not use.
+// one-pixel border, every other item an image (a 16 x 16 PNG), every third item a border of its own, and
+// every item a label of DejaVu Sans 11 px (fonts-dejavu-core), centred, drawn by the widget's text part.
 //
 // BM_IdleUiFrame: UIManager::render of the unchanged screen, each frame on the real clock as the logic loop
-// prepares it; BM_ReferencePoolQuads: the same rectangles added to the pool directly. The goal is an idle
+// prepares it; BM_ReferencePoolQuads: the same rectangles and glyph quads added to the pool directly. The goal is an idle
 // frame at most twice the reference's time: cached image coordinates leave one submission per part. The two
 // run one after the other, not in turns: the pool compares each frame with the one before, and frames of
 // the other side would always differ.
@@ -26,6 +26,7 @@
 #include "core/event_dispatcher.h"
 #include "core/resource_manager.h"
 #include "graphics/draw_pool_manager.h"
+#include "graphics/font_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/texture_manager.h"
@@ -40,6 +41,8 @@ const Size ScreenSize(800, 600);
 constexpr int PanelCount = 25;
 constexpr int ItemsPerPanel = 19;
 const char* const ImageFile = "/ui-draw-bench.png";
+const char* const FontFolder = "/usr/share/fonts/truetype/dejavu";
+constexpr Fw::AlignmentFlag LabelAlign = Fw::AlignCenter;
 
 // What one widget of the screen draws, for the reference.
 struct WidgetParts
@@ -48,10 +51,21 @@ struct WidgetParts
     Color background;
     bool image{false};
     int border{0};
+    // The label's glyphs: (destination, source in the font's texture).
+    std::vector<std::pair<Rect, Rect>> glyphs;
 };
 
 std::vector<WidgetParts> screenParts;
 UIWidgetPtr changingWidget;
+BitmapFontPtr labelFont;
+
+std::vector<std::pair<Rect, Rect>> labelGlyphs(const std::string& text, const Rect& rect)
+{
+    std::vector<Point> positions;
+    Size textSize;
+    labelFont->calculateGlyphsPositions(text, LabelAlign, positions, &textSize);
+    return labelFont->getDrawTextCoords(text, textSize, LabelAlign, rect, positions);
+}
 
 void buildScreen()
 {
@@ -64,7 +78,7 @@ void buildScreen()
         panel->setBackgroundColor(Color(40, 40, 60, 255));
         panel->setBorderWidth(1);
         panel->setBorderColor(Color(200, 200, 200, 255));
-        screenParts.push_back({panelRect, Color(40, 40, 60, 255), false, 1});
+        screenParts.push_back({panelRect, Color(40, 40, 60, 255), false, 1, {}});
         for (int i = 0; i < ItemsPerPanel; ++i) {
             const UIWidgetPtr item = UIWidget::create();
             panel->addChild(item);
@@ -72,7 +86,12 @@ void buildScreen()
             item->setRect(itemRect);
             const Color background(static_cast<uint8_t>(60 + i * 8), 80, static_cast<uint8_t>(100 + p * 4), 255);
             item->setBackgroundColor(background);
-            WidgetParts parts{itemRect, background, i % 2 == 0, i % 3 == 0 ? 1 : 0};
+            const std::string label = "N" + std::to_string(p * ItemsPerPanel + i);
+            item->setFont(labelFont->getName());
+            item->setTextAlign(LabelAlign);
+            item->setColor(Color::white);
+            item->setText(label);
+            WidgetParts parts{itemRect, background, i % 2 == 0, i % 3 == 0 ? 1 : 0, labelGlyphs(label, itemRect)};
             if (parts.image)
                 item->setImageSource(ImageFile);
             if (parts.border > 0) {
@@ -90,6 +109,7 @@ void buildScreen()
 void drawReference(const TexturePtr& image)
 {
     const Rect imageSource(0, 0, image->getWidth(), image->getHeight());
+    const TexturePtr& glyphs = labelFont->getTexture();
     for (const WidgetParts& parts : screenParts) {
         g_drawPool.addFilledRect(parts.rect, parts.background);
         if (parts.image)
@@ -101,6 +121,8 @@ void drawReference(const TexturePtr& image)
             g_drawPool.addFilledRect(Rect(Point(r.left(), r.bottom() - w + 1), Point(r.right(), r.bottom())), Color::white);
             g_drawPool.addFilledRect(Rect(Point(r.left(), r.top()), Point(r.left() + w - 1, r.bottom())), Color::white);
         }
+        for (const auto& [dest, src] : parts.glyphs)
+            g_drawPool.addTexturedRect(dest, glyphs, src, Color::white);
     }
 }
 
@@ -211,6 +233,16 @@ int main(int argc, char** argv)
         tile.getPixels()[at + 3] = 255;
     }
     tile.savePNG(ImageFile);
+    if (!g_resources.addSearchPath(FontFolder, true)) {
+        std::fprintf(stderr, "no %s (fonts-dejavu-core)\n", FontFolder);
+        return 1;
+    }
+    // Through the font manager, so the widgets find the font by its name.
+    labelFont = g_fonts.getFont(g_fonts.loadTTF("DejaVuSans.ttf", 11));
+    if (!labelFont) {
+        std::fprintf(stderr, "DejaVuSans.ttf at 11 px did not load\n");
+        return 1;
+    }
 
     g_lua.init();
     g_lua.registerClass<UIWidget>();
@@ -225,6 +257,7 @@ int main(int argc, char** argv)
     g_ui.terminate();
     g_dispatcher.poll();
     g_lua.closeLuaState();
+    labelFont.reset();
     g_drawPool.select(DrawPoolType::LAST);
     g_drawPool.terminate();
     g_resources.terminate();

@@ -1,11 +1,16 @@
 // The client under a private X server driven by xdotool and xclip: typing into text edits, keyboard
-// selections, the X CLIPBOARD both ways, Tab focus moves, a masked edit, a multi-line edit and word selection.
+// selections, the X CLIPBOARD both ways, Tab focus moves, a masked edit, a multi-line edit and word selection,
+// and what the edits draw.
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/rect.h"
+#include "graphics/image.h"
 #include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
@@ -40,6 +45,7 @@ UIWidget
     pos: 50 200
     size: 300 80
     multiline: true
+    placeholder: Write here
 )";
 
 // Prints each edit's state whenever it changes: id, text (line feeds as \n), cursor, selection, displayed
@@ -67,6 +73,20 @@ g_dispatcher.cycleEvent(function()
     end
   end
 end, 20)
+
+-- A screenshot once the first edit holds "typed".
+local dir = g_resources.getWorkDir()
+if dir:sub(-1) ~= '/' then dir = dir .. '/' end
+g_resources.setWriteDir(dir, false)
+local shot = false
+g_dispatcher.cycleEvent(function()
+  if shot or edits[1]:getText() ~= 'typed' then return end
+  shot = true
+  g_dispatcher.scheduleEvent(function()
+    g_app.doScreenshot('edits.png')
+    g_dispatcher.scheduleEvent(function() say('shot ' .. g_resources.getWriteDir()) end, 500)
+  end, 200)
+end, 20)
 g_window.show()
 g_window.resize({width = 800, height = 600})
 )";
@@ -77,6 +97,25 @@ std::string readFile(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// The bounding box of the pixels of `area` that are not black; empty when there are none.
+Rect inkBox(const Image& image, const Rect& area)
+{
+    const auto& pixels = image.getPixels();
+    int left = area.right() + 1, top = area.bottom() + 1, right = area.left() - 1, bottom = area.top() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const size_t at = (static_cast<size_t>(y) * image.getWidth() + x) * 4;
+            if (pixels[at] == 0 && pixels[at + 1] == 0 && pixels[at + 2] == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < left ? Rect() : Rect(Point(left, top), Point(right, bottom));
 }
 
 } // namespace
@@ -174,4 +213,47 @@ TEST_F(ClientTextEdit, TypingSelectingAndTheClipboard)
     xdotool({"mousemove", "--window", m_window, "120", "65"});
     xdotool({"click", "--repeat", "2", "--delay", "40", "1"});
     EXPECT_TRUE(said("state first [hello world] 11 6 11 [hello world] true")) << m_client->out();
+}
+
+TEST_F(ClientTextEdit, EditsDrawTheirTextMaskAndPlaceholder)
+{
+    clickAt(60, 65);
+    ASSERT_TRUE(said("state first [] 0 0 0 [] true")) << m_client->out();
+    xdotool({"type", "--delay", "20", "typed"});
+    ASSERT_TRUE(said("state first [typed] 5 0 0 [typed] true")) << m_client->out();
+    ASSERT_TRUE(m_client->waitForOutput("shot ", 20s)) << m_client->out();
+
+    std::smatch match;
+    const std::string out = m_client->out();
+    ASSERT_TRUE(std::regex_search(out, match, std::regex("shot ([^\n]*)\n")));
+    const std::string bytes = readFile(match[1].str() + "/edits.png");
+    const ImagePtr shot = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_NE(shot, nullptr) << m_client->err();
+
+    const Rect typed = inkBox(*shot, Rect(50, 50, 300, 30));
+    ASSERT_TRUE(typed.isValid()) << "no ink in the typed edit";
+    EXPECT_GT(typed.width(), 30) << "five glyphs and the cursor";
+
+    // Unfocused edits of the active screen blink their cursors too: look right of the left edge, where a
+    // cursor at 0 stands.
+    const Rect masked = inkBox(*shot, Rect(52, 150, 298, 30));
+    ASSERT_TRUE(masked.isValid()) << "no ink in the masked edit";
+    EXPECT_GT(masked.width(), 40) << "six asterisks";
+    EXPECT_LT(masked.height(), 8) << "asterisks, not the letters of \"secret\"";
+
+    // "Write here" in the placeholder's grey, centred vertically where the text would be top-aligned.
+    const Rect placeholder = inkBox(*shot, Rect(52, 200, 298, 80));
+    ASSERT_TRUE(placeholder.isValid()) << "no placeholder in the empty edit";
+    EXPECT_GT(placeholder.width(), 60);
+    EXPECT_GT(placeholder.top(), 225);
+    EXPECT_LT(placeholder.bottom(), 255);
+    bool grey = false;
+    for (int y = placeholder.top(); y <= placeholder.bottom() && !grey; ++y) {
+        for (int x = placeholder.left(); x <= placeholder.right() && !grey; ++x) {
+            const size_t at = (static_cast<size_t>(y) * shot->getWidth() + x) * 4;
+            grey = shot->getPixels()[at] == 160 && shot->getPixels()[at + 1] == 160 && shot->getPixels()[at + 2] == 160;
+        }
+    }
+    EXPECT_TRUE(grey) << "no pixel of the placeholder colour";
+
 }

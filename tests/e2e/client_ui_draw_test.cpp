@@ -1,13 +1,16 @@
 // The real client drawing a vtui screen under Xvfb: a bordered box, an auto-sized image, a nine-slice frame,
-// a fixed-ratio image and a particles widget, checked in a screenshot taken by the scripts.
+// a fixed-ratio image, a particles widget, a TrueType label and coloured runs, checked in a screenshot taken by
+// the scripts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <regex>
 
+#include "core/rect.h"
 #include "graphics/image.h"
 #include "graphics/image_builders.h"
 #include "support/child_process.h"
@@ -49,6 +52,25 @@ const char* const ScreenLayout = R"(UIWidget
     image-source: wide.png
     image-fixed-ratio: true
 
+  UIWidget
+    id: label
+    pos: 20 120
+    size: 200 40
+    text: Label
+    color: white
+    ttf-font: /DejaVuSans.ttf
+    ttf-font-size: 24
+    text-align: center
+
+  UIWidget
+    id: runs
+    pos: 20 220
+    size: 300 40
+    color: white
+    ttf-font: /DejaVuSans.ttf
+    ttf-font-size: 24
+    text-align: left
+
   UIParticles
     id: sparks
     pos: 600 100
@@ -88,6 +110,7 @@ g_dispatcher.cycleEvent(function()
   if shot or size.width ~= 800 or size.height ~= 600 then return end
   shot = true
   local screen = g_ui.displayUI('/screen.vtui')
+  screen:getChildById('runs'):setColoredText('{MMMM, red}{MMMM, blue}')
   local q = screen:getChildById('quadrants'):getSize()
   print(string.format('quadrants %dx%d', q.width, q.height))
   io.stdout:flush()
@@ -126,6 +149,34 @@ Rgb pixelOf(const Image& image, int x, int y)
     return {pixels[at], pixels[at + 1], pixels[at + 2]};
 }
 
+std::string readHostFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bounding box of the pixels of `area` that `isInk` accepts; empty when there are none.
+Rect inkBox(const Image& image, const Rect& area, const std::function<bool(const Rgb&)>& isInk)
+{
+    int left = area.right() + 1, top = area.bottom() + 1, right = area.left() - 1, bottom = area.top() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!isInk(pixelOf(image, x, y)))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < left ? Rect() : Rect(Point(left, top), Point(right, bottom));
+}
+
+bool isWhiteInk(const Rgb& c) { return c[0] > 128 && c[0] == c[1] && c[1] == c[2]; }
+bool isAnyInk(const Rgb& c) { return c != Black; }
+bool isRedInk(const Rgb& c) { return c[0] > 128 && c[1] < 64 && c[2] < 64; }
+bool isBlueInk(const Rgb& c) { return c[2] > 128 && c[0] < 64 && c[1] < 64; }
+
 } // namespace
 
 TEST(ClientUiDraw, AVtuiScreenIsDrawnWithBordersImagesAndParticles)
@@ -137,6 +188,7 @@ TEST(ClientUiDraw, AVtuiScreenIsDrawnWithBordersImagesAndParticles)
     workDir.write("init.lua", Script);
     workDir.write("screen.vtui", ScreenLayout);
     workDir.write("sparks.vtps", Particles);
+    workDir.write("DejaVuSans.ttf", readHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     workDir.write("quad.png", png(32, 32, [](int x, int y) {
                       return y < 16 ? (x < 16 ? Red : Green) : (x < 16 ? Blue : White);
                   }));
@@ -181,6 +233,28 @@ TEST(ClientUiDraw, AVtuiScreenIsDrawnWithBordersImagesAndParticles)
 
     EXPECT_EQ(pixelOf(*shot, 402, 45), Red) << "the fixed-ratio image starts at the texture's second quarter";
     EXPECT_EQ(pixelOf(*shot, 447, 45), Green);
+
+    // The label's ink is white, centred well inside its 200 x 40 rectangle at (20,120), and nothing spills out.
+    const Rect labelRect(20, 120, 200, 40);
+    const Rect labelInk = inkBox(*shot, labelRect, isWhiteInk);
+    ASSERT_TRUE(labelInk.isValid()) << "no white ink in the label";
+    EXPECT_GT(labelInk.width(), 40);
+    EXPECT_GT(labelInk.left(), labelRect.left() + 20);
+    EXPECT_LT(labelInk.right(), labelRect.right() - 20);
+    EXPECT_GT(labelInk.top(), labelRect.top());
+    EXPECT_LT(labelInk.bottom(), labelRect.bottom());
+    EXPECT_EQ(inkBox(*shot, Rect(0, 100, 300, 90), isAnyInk), inkBox(*shot, labelRect, isAnyInk))
+        << "ink around the label";
+
+    // "{MMMM, red}{MMMM, blue}": red glyphs, then blue ones to their right.
+    const Rect runsRect(20, 220, 300, 40);
+    const Rect redInk = inkBox(*shot, runsRect, isRedInk);
+    const Rect blueInk = inkBox(*shot, runsRect, isBlueInk);
+    ASSERT_TRUE(redInk.isValid()) << "no red run";
+    ASSERT_TRUE(blueInk.isValid()) << "no blue run";
+    EXPECT_LT(redInk.right(), blueInk.left());
+    EXPECT_GT(redInk.width(), 40);
+    EXPECT_GT(blueInk.width(), 40);
 
     EXPECT_EQ(pixelOf(*shot, 630, 130), Yellow) << "the particle";
     EXPECT_EQ(pixelOf(*shot, 601, 101), Yellow);

@@ -1,3 +1,6 @@
+#include <fstream>
+#include <iterator>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Undrawn widgets at fixed places: a button that grows while hovered, a widget for double clicks, a list for
-// the wheel, a draggable item and a slot that takes drops.
+// the wheel, a draggable item, a slot that takes drops and a text with a clickable word.
 const char* const InputScreen = R"(HoverBox < UIWidget
   size: 100 50
   $hover:
@@ -42,6 +45,13 @@ UIWidget
     id: slot
     pos: 400 300
     size: 80 80
+  UIWidget
+    id: words
+    pos: 100 450
+    size: 300 30
+    ttf-font: /DejaVuSansMono.ttf
+    ttf-font-size: 20
+    text-align: left
 )";
 
 // Prints what reaches the widgets, one line per event; Escape on the button ends the client.
@@ -80,6 +90,11 @@ item.onDragLeave = function(self, target, pos)
   return target ~= nil
 end
 slot.onDrop = function(self, dragged, pos) say('drop slot', dragged:getId(), at(pos)) return true end
+local words = screen:getChildById('words')
+words:setEventListener(1) -- text clicks, before the text so that its markup becomes a region
+words:setText('Buy [text-event]sword[/text-event] now')
+words.onTextClick = function(self, text, pos) say('textClick words', text, at(pos)) end
+words.onClick = function(self, pos) say('click words', at(pos)) end
 
 local ready, lastSize = false, ''
 g_dispatcher.cycleEvent(function()
@@ -111,6 +126,9 @@ protected:
         m_server = std::make_unique<PrivateXServer>(false);
         m_workDir.write("input.vtui", InputScreen);
         m_workDir.write("init.lua", InitScript);
+        std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
+        m_workDir.write("DejaVuSansMono.ttf",
+                        std::string(std::istreambuf_iterator<char>(font), std::istreambuf_iterator<char>()));
         m_client = std::make_unique<ChildProcess>(
             MORLIXA_BINARY, std::vector<std::string>{},
             ChildProcess::Options{m_workDir.path(), {{"DISPLAY", m_server->display()}, {"MORLIXA_RENDERER", "cpu"}}});
@@ -181,6 +199,17 @@ TEST_F(ClientUiInput, PointerAndKeysReachTheWidgetsUnderThem)
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(said("drop slot item (420,320)")) << m_client->out();
     EXPECT_TRUE(said("dragLeave item slot (420,320)")) << m_client->out();
+
+    // DejaVu Sans Mono 20 advances 12 px a glyph: "sword" spans x 148-207 of the line at (100,450), its
+    // lower-case glyphs about y 454-462.
+    pointTo(178, 460);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(said("click words (178,460)")) << m_client->out();
+    EXPECT_THAT(m_client->out(), HasSubstr("textClick words sword (178,460)\nclick words (178,460)\n"));
+    pointTo(118, 460);
+    xdotool({"click", "1"});
+    ASSERT_TRUE(said("click words (118,460)")) << m_client->out();
+    EXPECT_THAT(m_client->out(), Not(HasSubstr("sword (118,460)"))) << "a click on \"Buy\"";
 
     // The press on the item moved the focus there: the button takes it back before Escape.
     pointTo(151, 126);
