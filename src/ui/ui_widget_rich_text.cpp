@@ -156,6 +156,8 @@ void UIWidget::computeTextGlyphRects(bool fromDraw)
 
     const Rect inner = getPaddingRect();
     const auto& glyphSizes = m_font->getGlyphsSize();
+    // TrueType glyphs are drawn shifted by their bearings; the clickable boxes must lie where the ink is.
+    const auto& glyphOffsets = m_font->getGlyphsOffset();
     const int spareHeight = inner.height() - m_textSize.height();
     const int spareWidth = inner.width() - m_textSize.width();
     for (size_t i = 0; i < length; ++i) {
@@ -164,7 +166,7 @@ void UIWidget::computeTextGlyphRects(bool fromDraw)
         const auto byte = static_cast<uint8_t>(m_drawText[i]);
         if (byte <= 31 || i >= m_glyphsPositions.size())
             continue;
-        Rect box(m_glyphsPositions[i], glyphSizes[byte]);
+        Rect box(m_glyphsPositions[i] + glyphOffsets[byte], glyphSizes[byte]);
         if (m_textAlign & Fw::AlignBottom)
             box.translate(0, spareHeight);
         else if (m_textAlign & Fw::AlignVerticalCenter)

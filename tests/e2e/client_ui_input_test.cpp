@@ -200,12 +200,12 @@ TEST_F(ClientUiInput, PointerAndKeysReachTheWidgetsUnderThem)
     EXPECT_TRUE(said("drop slot item (420,320)")) << m_client->out();
     EXPECT_TRUE(said("dragLeave item slot (420,320)")) << m_client->out();
 
-    // DejaVu Sans Mono 20 advances 12 px a glyph: "sword" spans x 148-207 of the line at (100,450), its
-    // lower-case glyphs about y 454-462.
-    pointTo(178, 460);
+    // DejaVu Sans Mono 20 advances 12 px a glyph: "sword" spans x 148-207 of the line at (100,450); the
+    // click lands in the middle of its lower-case ink, where the region must lie.
+    pointTo(178, 465);
     xdotool({"click", "1"});
-    ASSERT_TRUE(said("click words (178,460)")) << m_client->out();
-    EXPECT_THAT(m_client->out(), HasSubstr("textClick words sword (178,460)\nclick words (178,460)\n"));
+    ASSERT_TRUE(said("click words (178,465)")) << m_client->out();
+    EXPECT_THAT(m_client->out(), HasSubstr("textClick words sword (178,465)\nclick words (178,465)\n"));
     pointTo(118, 460);
     xdotool({"click", "1"});
     ASSERT_TRUE(said("click words (118,460)")) << m_client->out();
