@@ -89,6 +89,8 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x9A: return &ProtocolGame::skipEmptyRecord;
     case 0x9D: return &ProtocolGame::skipRecord9D;
     case 0xA8: return &ProtocolGame::skipRecordA8;
+    case 0xAA: return &ProtocolGame::parseTalk;
+    case 0xB4: return &ProtocolGame::parseTextMessage;
     case 0xBB: return &ProtocolGame::skipRecordBB;
     case 0xBE: return &ProtocolGame::parseFloorChangeUp;
     case 0xBF: return &ProtocolGame::parseFloorChangeDown;

@@ -47,6 +47,11 @@ public:
     // With feature 136 no fight mode; without it the PvP mode only with feature 50.
     void sendChangeFightModes(Vtr::FightModes fightMode, Vtr::ChaseModes chaseMode, bool safeFight,
                               Vtr::PVPModes pvpMode);
+    // Modes 5, 15 and 48 name the receiver, 6, 7, 8 and 13 the channel. An empty text sends nothing; one of
+    // MaxTalkLength bytes or more, or a mode without a wire byte at this protocol version, is logged and
+    // not sent.
+    void sendTalk(Vtr::MessageMode mode, uint16_t channelId, const std::string& receiver, const std::string& message);
+    static constexpr size_t MaxTalkLength = 256;
 
     // Reads every record of the message. Nothing a server sends throws out of here: a failing record ends
     // the message (the records before it stay applied) and the next message is read as usual.
@@ -172,6 +177,11 @@ private:
     void readCreatureFields(const InputMessagePtr& msg, const CreaturePtr& creature, uint16_t creatureOpcode);
     void readItemContainerData(const InputMessagePtr& msg, const ItemPtr& item);
     void skipPodiumLook(const InputMessagePtr& msg);
+
+    // Talk and text messages (protocol_game_talk.cpp). A wire mode without a message mode throws.
+    void parseTalk(const InputMessagePtr& msg);
+    // Damage and heal numbers also rise over the map as animated texts.
+    void parseTextMessage(const InputMessagePtr& msg);
 
     bool m_extendedOpcodesEnabled{false};
     bool m_gameInitialized{false};

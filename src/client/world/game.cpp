@@ -2,6 +2,7 @@
 
 #include "app/graphical_application.h"
 #include "client/world/game_config.h"
+#include "client/world/message_modes.h"
 #include "core/exception.h"
 #include "lua/lua_interface.h"
 
@@ -54,6 +55,7 @@ void Game::setProtocolVersion(uint16_t version)
         throw stdext::exception("Protocol version {} not supported", version);
 
     m_protocolVersion = version;
+    buildMessageModeTable(version);
     tellScripts("onProtocolVersionChange", static_cast<int>(version));
 }
 

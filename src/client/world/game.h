@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/world/game_enums.h"
+#include "client/world/position.h"
 
 class LocalPlayer;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
@@ -81,6 +82,13 @@ public:
     // Sends a ping unless one is outstanding or the connection is down.
     void ping();
 
+    // The action guard: online, a local player that is not dead, a connected game protocol.
+    bool canPerformGameAction() const;
+    // Under the action guard; an empty text sends nothing. talk says on the default channel (mode 1).
+    void talk(const std::string& message);
+    void talkChannel(Vtr::MessageMode mode, uint16_t channelId, const std::string& message);
+    void talkPrivate(Vtr::MessageMode mode, const std::string& receiver, const std::string& message);
+
     // Called by the protocol as the session goes.
     void processLogin();
     // The local player pending, g_game.onPendingGame, then the enter-game message.
@@ -98,6 +106,11 @@ public:
     // scheduled. A pong without a ping outstanding is logged and stops the cycle.
     void processPingBack();
     void processPlayerHelpers(int helpers);
+    // A talk or a text message: g_game.onTalk (name, level, mode, text, channel id, position) and
+    // g_game.onTextMessage (mode, text).
+    void processTalk(const std::string& name, uint16_t level, Vtr::MessageMode mode, const std::string& text,
+                     uint16_t channelId, const Position& position);
+    void processTextMessage(Vtr::MessageMode mode, const std::string& text);
     // When online: the frame-rate target back to 60, offline, g_game.onGameEnd, the failing report
     // withdrawn, the game state reset, the names emptied and the map's dynamic things dropped. In any
     // state the protocol is disconnected and dropped.

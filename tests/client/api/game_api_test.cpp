@@ -25,6 +25,11 @@ const LuaCase GameCases[] = {
         g_game.setClientVersion(0)
         eq(g_game.getFeature(137), false, 'a new client version clears the features')
         eq(g_game.getClientVersion(), 0))"},
+    {"TalkFunctionsAreQuietOffline", R"(
+        g_game.talk('hi')
+        g_game.talkChannel(7, 1, 'hi')
+        g_game.talkPrivate(5, 'Bob', 'hi')
+        eq(g_game.isOnline(), false))"},
     {"FeaturesStopAt137", R"(
         eq(g_game.getFeature(137), false)
         raises(function() g_game.getFeature(138) end, 'invalid bitset position')

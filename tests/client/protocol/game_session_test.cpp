@@ -487,3 +487,53 @@ TEST_F(GameSessionTest, ReplayOfAnUnreadableFileIsRefused)
         EXPECT_EQ(g_game.getWorldName(), "");
     }
 }
+
+TEST_F(GameSessionTest, TalkSendsTheModesWireByteAndItsFields)
+{
+    g_game.talk("hi");
+    startGame();
+    g_game.talk("hi");
+    EXPECT_EQ(receiveBody(), message("\x96\x01\x02\x00hi"));
+    g_game.talkPrivate(5, "Bob", "x");
+    EXPECT_EQ(receiveBody(), message("\x96\x05\x03\x00") + "Bob" + message("\x01\x00x"));
+    g_game.talkChannel(7, 0x1234, "x");
+    EXPECT_EQ(receiveBody(), message("\x96\x07\x34\x12\x01\x00x"));
+    // At 1098 mode 41 goes out as 43 and mode 50 as 20, both without receiver or channel.
+    g_game.talkChannel(41, 9, "x");
+    EXPECT_EQ(receiveBody(), message("\x96\x2B\x01\x00x"));
+    g_game.talkChannel(50, 9, "x");
+    EXPECT_EQ(receiveBody(), message("\x96\x14\x01\x00x"));
+}
+
+TEST_F(GameSessionTest, RefusedTalksSendNothing)
+{
+    startGame();
+    g_game.talk("");
+    g_game.talk(std::string(256, 'a'));
+    // Mode 45 has no wire byte at 1098.
+    g_game.talkChannel(45, 0, "x");
+    g_game.talk(std::string(255, 'b'));
+    // The next message out is the last talk: the refused ones sent nothing.
+    EXPECT_EQ(receiveBody(), message("\x96\x01\xFF\x00") + std::string(255, 'b'));
+    const auto lines = m_logMark.texts();
+    const auto tooLarge = [](const std::string& line) { return line.find("message too large") != std::string::npos; };
+    EXPECT_EQ(std::ranges::count_if(lines, tooLarge), 1);
+    EXPECT_THAT(lines, testing::Contains(HasSubstr("message mode 45 has no wire byte at protocol version 1098")));
+}
+
+TEST_F(GameSessionTest, TalkRoundTripReachesTheScripts)
+{
+    runLua(R"(g_game.onTalk = function(name, level, mode, text, channel)
+                  table.insert(events, string.format('onTalk %s %d %d %s %d', name, level, mode, text, channel))
+              end
+              g_game.onTextMessage = function(mode, text)
+                  table.insert(events, 'onTextMessage ' .. mode .. ' ' .. text)
+              end)");
+    startGame();
+    g_game.talkChannel(7, 3, "hello");
+    ASSERT_EQ(receiveBody(), message("\x96\x07\x03\x00\x05\x00hello"));
+    // The server echoes it on the channel, then a status text (mode 19 is wire 21 at 1098).
+    serverSends(message("\xAA\x06\x00Knight\x07\x03\x00\x05\x00hello\xB4\x15\x02\x00ok"));
+    ASSERT_TRUE(pumpUntil([] { return hasEvent("onTextMessage 19 ok"); }));
+    EXPECT_THAT(events(), ElementsAre("onTalk Knight 0 7 hello 3", "onTextMessage 19 ok"));
+}
