@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/map/creature.h"
+#include "session_lua.h"
+
 #include "client/map/local_player.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
@@ -54,30 +55,10 @@ protected:
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string(), true));
         g_lua.init();
-        g_lua.registerClass<Protocol>();
-        g_lua.registerClass<ProtocolGame, Protocol>();
-        g_lua.registerClass<InputMessage>();
-        g_lua.registerClass<AttachableObject>();
-        g_lua.registerClass<Thing, AttachableObject>();
-        g_lua.registerClass<Creature, Thing>();
-        g_lua.registerClass<Player, Creature>();
-        g_lua.registerClass<LocalPlayer, Player>();
-        runLua(R"(
-            events = {}
-            local function record(name)
-                return function(...)
-                    local line = name
-                    for _, value in ipairs({...}) do line = line .. ' ' .. tostring(value) end
-                    table.insert(events, line)
-                end
-            end
-            g_game = {}
-            for _, name in ipairs({'onLogin', 'onLoginError', 'onPendingGame', 'onEnterGame', 'onGameStart',
-                                   'onGameEnd', 'onDeath', 'onPing', 'onPingBack', 'onConnectionError',
-                                   'onConnectionFailing'}) do
-                g_game[name] = record(name)
-            end
-            LocalPlayer.onCreate = function() table.insert(events, 'onCreate') end)");
+        registerSessionClasses();
+        recordGameEvents({"onLogin", "onLoginError", "onPendingGame", "onEnterGame", "onGameStart", "onGameEnd",
+                          "onDeath", "onPing", "onPingBack", "onConnectionError", "onConnectionFailing"});
+        runLua("LocalPlayer.onCreate = function() table.insert(events, 'onCreate') end");
         g_game.setProtocolVersion(1098);
     }
 

@@ -8,6 +8,8 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+#include "session_lua.h"
+
 #include "client/map/local_player.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
@@ -73,14 +75,7 @@ protected:
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string(), true));
         g_lua.init();
-        g_lua.registerClass<Protocol>();
-        g_lua.registerClass<ProtocolGame, Protocol>();
-        g_lua.registerClass<InputMessage>();
-        g_lua.registerClass<AttachableObject>();
-        g_lua.registerClass<Thing, AttachableObject>();
-        g_lua.registerClass<Creature, Thing>();
-        g_lua.registerClass<Player, Creature>();
-        g_lua.registerClass<LocalPlayer, Player>();
+        registerSessionClasses();
         g_lua.loadBuffer("g_game = { onLoginError = function(text) loginError = text end }", "=game");
         g_lua.safeCall(0, 0);
         m_protocol = ProtocolGame::create();

@@ -2,6 +2,7 @@
 // sets, the pending state, entering the game, the bug-report flag, death, extended opcodes and the player's
 // helpers. A trailing feature record shows that each record read exactly its fields.
 #include "dispatcher_fixture.h"
+#include "session_lua.h"
 
 #include "client/map/creature.h"
 #include "client/map/local_player.h"
@@ -42,21 +43,8 @@ protected:
     void SetUp() override
     {
         DispatcherTest::SetUp();
-        runLua(R"(
-            events = {}
-            local function record(name)
-                return function(...)
-                    local line = name
-                    for _, value in ipairs({...}) do line = line .. ' ' .. tostring(value) end
-                    table.insert(events, line)
-                end
-            end
-            g_game = {}
-            for _, name in ipairs({'onLogin', 'onStoreInit', 'onPendingGame', 'onEnterGame', 'onGameStart',
-                                   'onDeath', 'onPingBack', 'onPlayerHelpersUpdate', 'onGameEnd',
-                                   'onConnectionFailing'}) do
-                g_game[name] = record(name)
-            end)");
+        recordGameEvents({"onLogin", "onStoreInit", "onPendingGame", "onEnterGame", "onGameStart", "onDeath",
+                          "onPingBack", "onPlayerHelpersUpdate", "onGameEnd", "onConnectionFailing"});
     }
 
     void TearDown() override
