@@ -4,16 +4,13 @@
 #include <algorithm>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/rect.h"
 #include "graphics/image.h"
-#include "support/child_process.h"
-#include "support/private_x_server.h"
-#include "support/temp_dir.h"
+#include "xdotool_client.h"
 
 using namespace std::chrono_literals;
 
@@ -91,14 +88,6 @@ g_window.show()
 g_window.resize({width = 800, height = 600})
 )";
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // The bounding box of the pixels of `area` that are not black; empty when there are none.
 Rect inkBox(const Image& image, const Rect& area)
 {
@@ -120,41 +109,16 @@ Rect inkBox(const Image& image, const Rect& area)
 
 } // namespace
 
-class ClientTextEdit : public ::testing::Test
+class ClientTextEdit : public XdotoolClientTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display";
-        m_server = std::make_unique<PrivateXServer>(false);
-        m_workDir.write("edits.vtui", EditScreen);
-        m_workDir.write("init.lua", InitScript);
-        m_workDir.write("DejaVuSansMono.ttf", readFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
-        m_client = std::make_unique<ChildProcess>(
-            MORLIXA_BINARY, std::vector<std::string>{},
-            ChildProcess::Options{m_workDir.path(), {{"DISPLAY", m_server->display()}, {"MORLIXA_RENDERER", "cpu"}}});
-        ASSERT_TRUE(m_client->waitForOutput("ready\n", 30s)) << m_client->out() << m_client->err();
-        const auto found =
-            m_server->run("xdotool", {"search", "--sync", "--onlyvisible", "--pid", std::to_string(m_client->pid())});
-        ASSERT_EQ(found.status, 0) << found.err;
-        m_window = found.out.substr(0, found.out.find('\n'));
-        xdotool({"windowfocus", "--sync", m_window});
-    }
-
-    void xdotool(std::vector<std::string> args)
-    {
-        const auto result = m_server->run("xdotool", args);
-        ASSERT_EQ(result.status, 0) << result.err;
-    }
+    void SetUp() override { startClient({{"edits.vtui", EditScreen}, {"init.lua", InitScript}}); }
 
     void clickAt(int x, int y)
     {
-        xdotool({"mousemove", "--window", m_window, std::to_string(x), std::to_string(y)});
+        pointTo(x, y);
         xdotool({"click", "1"});
     }
-
-    bool said(const std::string& line) { return m_client->waitForOutput(line + "\n", 20s); }
 
     // The CLIPBOARD as another program reads it.
     std::string clipboard() const { return m_server->run("xclip", {"-selection", "clipboard", "-o"}).out; }
@@ -167,11 +131,6 @@ protected:
             "/bin/sh", {"-c", "xclip -selection clipboard -i '" + file.string() + "' >/dev/null 2>&1"});
         ASSERT_EQ(result.status, 0) << result.err;
     }
-
-    std::unique_ptr<PrivateXServer> m_server;
-    TempDir m_workDir;
-    std::unique_ptr<ChildProcess> m_client;
-    std::string m_window;
 };
 
 TEST_F(ClientTextEdit, TypingSelectingAndTheClipboard)

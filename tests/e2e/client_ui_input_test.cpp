@@ -4,9 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/child_process.h"
-#include "support/private_x_server.h"
-#include "support/temp_dir.h"
+#include "xdotool_client.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -116,46 +114,10 @@ g_window.resize({width = 800, height = 600})
 
 } // namespace
 
-class ClientUiInput : public ::testing::Test
+class ClientUiInput : public XdotoolClientTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display";
-        m_server = std::make_unique<PrivateXServer>(false);
-        m_workDir.write("input.vtui", InputScreen);
-        m_workDir.write("init.lua", InitScript);
-        std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", std::ios::binary);
-        m_workDir.write("DejaVuSansMono.ttf",
-                        std::string(std::istreambuf_iterator<char>(font), std::istreambuf_iterator<char>()));
-        m_client = std::make_unique<ChildProcess>(
-            MORLIXA_BINARY, std::vector<std::string>{},
-            ChildProcess::Options{m_workDir.path(), {{"DISPLAY", m_server->display()}, {"MORLIXA_RENDERER", "cpu"}}});
-        ASSERT_TRUE(m_client->waitForOutput("ready\n", 30s)) << m_client->out() << m_client->err();
-        const auto found =
-            m_server->run("xdotool", {"search", "--sync", "--onlyvisible", "--pid", std::to_string(m_client->pid())});
-        ASSERT_EQ(found.status, 0) << found.err;
-        m_window = found.out.substr(0, found.out.find('\n'));
-        xdotool({"windowfocus", m_window});
-    }
-
-    void xdotool(std::vector<std::string> args)
-    {
-        const auto result = m_server->run("xdotool", args);
-        ASSERT_EQ(result.status, 0) << result.err;
-    }
-
-    // Moves the pointer to a point of the client area.
-    void pointTo(int x, int y) { xdotool({"mousemove", "--window", m_window, std::to_string(x), std::to_string(y)}); }
-
-    // Waits for a line of the client's output.
-    bool said(const std::string& line) { return m_client->waitForOutput(line + "\n", 20s); }
-
-    std::unique_ptr<PrivateXServer> m_server;
-    TempDir m_workDir;
-    std::unique_ptr<ChildProcess> m_client;
-    std::string m_window;
+    void SetUp() override { startClient({{"input.vtui", InputScreen}, {"init.lua", InitScript}}); }
 };
 
 TEST_F(ClientUiInput, PointerAndKeysReachTheWidgetsUnderThem)
