@@ -98,8 +98,8 @@ void LuaObject::callLuaField(std::string_view field, const T&... args)
         return;
     }
     FieldCache& cache = fieldCache();
-    const auto it = cache.find(field);
-    const bool cached = it != cache.end();
+    const auto it = cache.byName.find(field);
+    const bool cached = it != cache.byName.end();
     if (cached && !it->second)
         return;
     // The object and its cache stay alive while the handler runs, even if it releases them.
@@ -109,7 +109,24 @@ void LuaObject::callLuaField(std::string_view field, const T&... args)
     if (numResults > 0)
         g_lua.pop(numResults);
     if (!cached)
-        keptCache->try_emplace(std::string(field), numResults >= 0);
+        keptCache->byName.try_emplace(std::string(field), numResults >= 0);
+}
+
+template<int, typename... T>
+void LuaObject::callLuaField(const LuaEventKey& key, const T&... args)
+{
+    if (!LuaInterface::isInLuaThread()) {
+        warnCallOutsideLuaThread(key.name());
+        return;
+    }
+    if (m_fieldCache && (m_fieldCache->missingKeys & key.bit()) != 0)
+        return;
+    // The handler may drop the object's hold on its cache.
+    fieldCache();
+    const auto keptCache = m_fieldCache;
+    callLuaField(key.name(), args...);
+    if (const auto it = keptCache->byName.find(key.name()); it != keptCache->byName.end() && !it->second)
+        keptCache->missingKeys |= key.bit();
 }
 
 template<typename... T>
@@ -120,15 +137,32 @@ int LuaObject::luaCallCachedLuaField(std::string_view field, const T&... args)
         return 0;
     }
     FieldCache& cache = fieldCache();
-    const auto it = cache.find(field);
-    const bool cached = it != cache.end();
+    const auto it = cache.byName.find(field);
+    const bool cached = it != cache.byName.end();
     if (cached && !it->second)
         return -1;
     // The handler may drop the object's hold on its cache.
     const auto keptCache = m_fieldCache;
     const int numResults = luaCallLuaField(field, args...);
     if (!cached)
-        keptCache->try_emplace(std::string(field), numResults >= 0);
+        keptCache->byName.try_emplace(std::string(field), numResults >= 0);
+    return numResults;
+}
+
+template<typename... T>
+int LuaObject::luaCallCachedLuaField(const LuaEventKey& key, const T&... args)
+{
+    if (!LuaInterface::isInLuaThread()) {
+        warnCallOutsideLuaThread(key.name());
+        return 0;
+    }
+    if (m_fieldCache && (m_fieldCache->missingKeys & key.bit()) != 0)
+        return -1;
+    fieldCache();
+    const auto keptCache = m_fieldCache;
+    const int numResults = luaCallCachedLuaField(key.name(), args...);
+    if (const auto it = keptCache->byName.find(key.name()); it != keptCache->byName.end() && !it->second)
+        keptCache->missingKeys |= key.bit();
     return numResults;
 }
 

@@ -203,8 +203,12 @@ int LuaInterface::luaObjectSetEvent(LuaInterface* lua)
     // Stays at index 2 (the object at 1, the value at 3) while the view is used.
     const std::string_view key = keyText(L);
 
-    if (object && key.size() > 1 && key.starts_with("on"))
-        object->fieldCache().insert_or_assign(std::string(key), true);
+    if (object && key.size() > 1 && key.starts_with("on")) {
+        // The numbered keys' bits are dropped wholesale; the next miss of each sets its bit again.
+        LuaObject::FieldCache& cache = object->fieldCache();
+        cache.byName.insert_or_assign(std::string(key), true);
+        cache.missingKeys = 0;
+    }
 
     pushPrefixed(L, "set_", key);
     pushMetatableEntry(L, "fieldmethods");

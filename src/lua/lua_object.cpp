@@ -1,10 +1,18 @@
 #include "lua/lua_object.h"
 
+#include <atomic>
 #include <typeinfo>
 
 #include "core/demangle.h"
 #include "core/logger.h"
 #include "lua/lua_interface.h"
+
+LuaEventKey::LuaEventKey(std::string_view name) : m_name(name)
+{
+    static std::atomic<unsigned> numbered{0};
+    const unsigned number = numbered.fetch_add(1, std::memory_order_relaxed);
+    m_bit = number < 64 ? uint64_t{1} << number : 0;
+}
 
 LuaObject::~LuaObject()
 {

@@ -8,10 +8,28 @@
 // call them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+// The name of an event field called very often (a property setter's "on...Change"), numbered once so that
+// an object knowing the field to be missing answers with one bit test instead of hashing the name. Made
+// as a function-local static at the call site; any thread may make one. Past 64 keys the rest keep the
+// hashed look-up.
+class LuaEventKey
+{
+public:
+    explicit LuaEventKey(std::string_view name);
+    std::string_view name() const { return m_name; }
+    // Zero for a key past the 64 numbered ones.
+    uint64_t bit() const { return m_bit; }
+
+private:
+    std::string_view m_name;
+    uint64_t m_bit;
+};
 
 class LuaObject : public std::enable_shared_from_this<LuaObject>
 {
@@ -30,6 +48,9 @@ public:
     void callLuaField(std::string_view field, const T&... args);
     template<typename R, typename... T>
     R callLuaField(std::string_view field, const T&... args);
+    // The form without a result for a numbered event name: the same call, with a cheaper known miss.
+    template<int = 0, typename... T>
+    void callLuaField(const LuaEventKey& key, const T&... args);
     // The number of results left on the stack; -1 when the field is nil or nothing owns the object yet;
     // 0 (nothing pushed) when called off the Lua thread or when looking the field up raised a Lua error.
     template<typename... T>
@@ -38,6 +59,8 @@ public:
     // lookup and returns -1, and a first miss is remembered (setting an "on" field clears it again).
     template<typename... T>
     int luaCallCachedLuaField(std::string_view field, const T&... args);
+    template<typename... T>
+    int luaCallCachedLuaField(const LuaEventKey& key, const T&... args);
 
     bool hasLuaField(std::string_view key) const;
     // Stores the value on the stack top under `key` in the fields table (made when missing); pops it.
@@ -66,7 +89,17 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    using FieldCache = std::unordered_map<std::string, bool, StringHash, std::equal_to<>>;
+    struct FieldCache
+    {
+        std::unordered_map<std::string, bool, StringHash, std::equal_to<>> byName;
+        // Bits of the numbered event keys whose entry in byName is false; only ever a subset of those.
+        uint64_t missingKeys{0};
+        void clear()
+        {
+            byName.clear();
+            missingKeys = 0;
+        }
+    };
 
     enum class FieldLookup { Found, Missing, Failed };
     // Pushes the field's value and the object (the value below it) and fills `self` with a strong

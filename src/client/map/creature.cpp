@@ -197,7 +197,8 @@ void Creature::setHealthPercent(uint8_t healthPercent)
     const uint8_t old = m_healthPercent;
     m_healthPercent = healthPercent;
     m_informationColor = healthColor(healthPercent);
-    callLuaField("onHealthPercentChange", healthPercent, old);
+    static const LuaEventKey changeEvent("onHealthPercentChange");
+    callLuaField(changeEvent, healthPercent, old);
     if (healthPercent == 0)
         callLuaField("onDeath");
 }
@@ -208,7 +209,8 @@ void Creature::setHealthPercent(uint8_t healthPercent)
         if (value == field)                               \
             return;                                       \
         field = value;                                    \
-        callLuaField(event, value);                       \
+        static const LuaEventKey key(event);              \
+        callLuaField(key, value);                         \
     }
 
 CREATURE_EVENT_SETTER(setSkull, uint8_t, m_skull, "onSkullChange")
@@ -224,7 +226,8 @@ void Creature::setBaseSpeed(uint16_t baseSpeed)
         return;
     const uint16_t old = m_baseSpeed;
     m_baseSpeed = baseSpeed;
-    callLuaField("onBaseSpeedChange", baseSpeed, old);
+    static const LuaEventKey changeEvent("onBaseSpeedChange");
+    callLuaField(changeEvent, baseSpeed, old);
 }
 
 void Creature::setName(const std::string& name)

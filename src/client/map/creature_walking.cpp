@@ -71,7 +71,8 @@ void Creature::setSpeed(uint16_t speed)
     }
     if (m_walking)
         nextWalkUpdate();
-    callLuaField("onSpeedChange", speed, old);
+    static const LuaEventKey changeEvent("onSpeedChange");
+    callLuaField(changeEvent, speed, old);
 }
 
 uint16_t Creature::getStepDuration(bool ignoreDiagonal, Vtr::Direction direction)

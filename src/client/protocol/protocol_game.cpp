@@ -156,8 +156,9 @@ bool ProtocolGame::offerToScripts(uint8_t opcode, const InputMessagePtr& msg)
     if (!g_lua.hasState())
         return false;
     const uint32_t savedPos = msg->getReadPos();
-    // Called for every record: without a hook this costs one hash lookup.
-    const int numResults = luaCallCachedLuaField("onOpcode", static_cast<int>(opcode), msg);
+    // Called for every record: without a hook this costs one bit test.
+    static const LuaEventKey hook("onOpcode");
+    const int numResults = luaCallCachedLuaField(hook, static_cast<int>(opcode), msg);
     bool consumed = false;
     if (numResults > 0) {
         consumed = g_lua.toBoolean(-1);

@@ -92,6 +92,24 @@ TEST_F(CreatureTest, SettersTellTheScriptsOnlyOfChanges)
     EXPECT_THAT(Creature::create()->getIcons(), IsEmpty());
 }
 
+TEST_F(CreatureTest, HandlerSetAfterMissedEventsIsCalledFromThenOn)
+{
+    // The misses are remembered per event; a handler set on any "on" field must reach every one of them.
+    const auto other = creature(43);
+    setGlobalCreature("other", other);
+    other->setSkull(1);
+    other->setSpeed(10);
+    other->setSkull(2);
+    other->setSpeed(11);
+    runLua("other.onSkullChange = function(self, skull) table.insert(events, 'skull' .. skull) end");
+    other->setSkull(3);
+    other->setSpeed(20);
+    runLua("other.onSpeedChange = function(self, speed) table.insert(events, 'speed' .. speed) end");
+    other->setSpeed(30);
+    other->setSkull(4);
+    EXPECT_THAT(events(), ElementsAre("skull3", "speed30", "skull4"));
+}
+
 TEST_F(CreatureTest, AppearingStepsAndTeleports)
 {
     const Position start(100, 100, 7);
