@@ -9,6 +9,7 @@
 #include "client/map/effect.h"
 #include "client/map/item.h"
 #include "client/map/missile.h"
+#include "client/map/world_lua_classes.h"
 #include "client/things/dat_bytes.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
@@ -26,12 +27,7 @@ protected:
         WorkDirTest::SetUp();
         g_dispatcher.init(1);
         // The script events look for handlers on the objects: their classes must exist in Lua.
-        g_lua.registerClass<AttachedEffect>();
-        g_lua.registerClass<AttachableObject>();
-        g_lua.registerClass<Thing, AttachableObject>();
-        g_lua.registerClass<Item, Thing>();
-        g_lua.registerClass<Effect, Thing>();
-        g_lua.registerClass<Missile, Thing>();
+        registerThingLuaClasses();
         g_gameConfig.setLastSupportedVersion(1098);
         g_game.setClientVersion(860);
         g_things.resetThingTypes();

@@ -8,9 +8,10 @@
 #include "client/map/item.h"
 #include "client/map/map.h"
 #include "client/map/missile.h"
+#include "client/map/world_lua_classes.h"
 #include "client/things/generated_assets.h"
-#include "client/things/sprite_rule.h"
 #include "client/things/sprite_appearances.h"
+#include "client/things/sprite_rule.h"
 #include "client/things/thing_type_manager.h"
 #include "client/view/light_view.h"
 #include "client/world/client.h"
@@ -46,12 +47,7 @@ protected:
         g_game.setProtocolVersion(1340);
         ASSERT_TRUE(g_things.loadAppearances("/"));
         g_lua.init();
-        g_lua.registerClass<AttachedEffect>();
-        g_lua.registerClass<AttachableObject>();
-        g_lua.registerClass<Thing, AttachableObject>();
-        g_lua.registerClass<Item, Thing>();
-        g_lua.registerClass<Effect, Thing>();
-        g_lua.registerClass<Missile, Thing>();
+        registerThingLuaClasses();
     }
 
     void TearDown() override

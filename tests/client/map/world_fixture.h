@@ -14,6 +14,7 @@
 #include "client/map/map.h"
 #include "client/map/minimap.h"
 #include "client/map/tile.h"
+#include "client/map/world_lua_classes.h"
 #include "client/things/dat_bytes.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
@@ -86,16 +87,8 @@ protected:
         WorkDirTest::SetUp();
         g_dispatcher.init(1);
         g_mapTextDispatcher.init(1);
-        g_lua.registerClass<AttachedEffect>();
-        g_lua.registerClass<AttachableObject>();
-        g_lua.registerClass<Thing, AttachableObject>();
-        g_lua.registerClass<Item, Thing>();
-        g_lua.registerClass<Effect, Thing>();
-        g_lua.registerClass<Missile, Thing>();
-        g_lua.registerClass<Creature, Thing>();
-        g_lua.registerClass<Player, Creature>();
-        g_lua.registerClass<Npc, Creature>();
-        g_lua.registerClass<Monster, Creature>();
+        registerThingLuaClasses();
+        registerCreatureLuaClasses();
         g_lua.registerClass<Tile, AttachableObject>();
         g_gameConfig.setLastSupportedVersion(1098);
         g_game.setClientVersion(860);

@@ -20,6 +20,7 @@
 #include "client/map/minimap.h"
 #include "client/map/missile.h"
 #include "client/map/tile.h"
+#include "client/map/world_lua_classes.h"
 #include "client/protocol/protocol_game.h"
 #include "client/things/bytes.h"
 #include "client/things/dat_bytes.h"
@@ -71,16 +72,8 @@ protected:
         g_lua.registerClass<Protocol>();
         g_lua.registerClass<ProtocolGame, Protocol>();
         g_lua.registerClass<InputMessage>();
-        g_lua.registerClass<AttachedEffect>();
-        g_lua.registerClass<AttachableObject>();
-        g_lua.registerClass<Thing, AttachableObject>();
-        g_lua.registerClass<Item, Thing>();
-        g_lua.registerClass<Effect, Thing>();
-        g_lua.registerClass<Missile, Thing>();
-        g_lua.registerClass<Creature, Thing>();
-        g_lua.registerClass<Player, Creature>();
-        g_lua.registerClass<Npc, Creature>();
-        g_lua.registerClass<Monster, Creature>();
+        registerThingLuaClasses();
+        registerCreatureLuaClasses();
         g_lua.registerClass<LocalPlayer, Player>();
         g_lua.registerClass<TestLocalPlayer, LocalPlayer>();
         g_lua.registerClass<Tile, AttachableObject>();
