@@ -20,18 +20,15 @@
 #include "client/map/item.h"
 #include "client/map/local_player.h"
 #include "client/map/map.h"
-#include "client/map/minimap.h"
 #include "client/map/tile.h"
 #include "client/protocol/protocol_game.h"
 #include "client/things/bytes.h"
 #include "client/things/dat_bytes.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
-#include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
-#include "core/logger.h"
-#include "core/resource_manager.h"
 #include "lua/lua_interface.h"
+#include "support/bench_world.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -50,8 +47,6 @@ class World
 public:
     World()
     {
-        g_resources.init(nullptr);
-        g_resources.addSearchPath(m_dir.path().string(), true);
         g_dispatcher.init(1);
         g_mapTextDispatcher.init(1);
         // A script state as the client has one; no script takes records over.
@@ -75,13 +70,7 @@ public:
         plainEntry(dat, Bytes());
         plainEntry(dat, Bytes());
         plainEntry(dat, Bytes());
-        m_dir.write("things.dat", dat.data());
-        g_gameConfig.setLastSupportedVersion(1098);
-        g_game.setClientVersion(860);
-        if (!g_things.loadDat("/things"))
-            g_logger.fatal("protocol_bench: the dat did not load");
-        g_map.init();
-        g_minimap.init();
+        startBenchWorld(m_dir, dat, "protocol_bench");
         g_map.setCentralPosition(Center);
 
         auto player = LocalPlayer::create();
