@@ -9,11 +9,11 @@
 #include "client/map/map.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
+#include "client/world/game_script_events.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/exception.h"
 #include "core/logger.h"
-#include "lua/lua_interface.h"
 #include "net/packet_player.h"
 #include "net/packet_recorder.h"
 
@@ -25,13 +25,6 @@ constexpr Vtr::GameFeature GameClientPing = 24;
 constexpr Vtr::GameFeature GameExtendedClientPing = 25;
 constexpr int32_t ConnectionCheckPeriodMs = 1000;
 constexpr uint16_t DisconnectedTargetFps = 60;
-
-template<typename... T>
-void tellScripts(std::string_view event, const T&... args)
-{
-    if (g_lua.hasState())
-        g_lua.callGlobalField("g_game", event, args...);
-}
 
 void cancel(std::shared_ptr<ScheduledEvent>& event)
 {
@@ -142,7 +135,7 @@ void Game::processPendingGame()
 {
     if (m_localPlayer)
         m_localPlayer->setPending(true);
-    tellScripts("onPendingGame");
+    tellGameScripts("onPendingGame");
     if (m_protocolGame)
         m_protocolGame->sendEnterGame();
 }
@@ -152,7 +145,7 @@ void Game::processEnterGame()
     // The flag clears after the message being parsed is done.
     if (const LocalPlayerPtr player = m_localPlayer)
         g_dispatcher.addEvent([player] { player->setPending(false); });
-    tellScripts("onEnterGame");
+    tellGameScripts("onEnterGame");
 }
 
 void Game::processGameStart()
@@ -165,7 +158,7 @@ void Game::processGameStart()
         schedulePing();
     cancel(m_checkConnectionEvent);
     m_checkConnectionEvent = g_dispatcher.cycleEvent([this] { checkConnection(); }, ConnectionCheckPeriodMs);
-    tellScripts("onGameStart");
+    tellGameScripts("onGameStart");
 }
 
 void Game::processDeath(int deathType, int penalty)
@@ -173,12 +166,12 @@ void Game::processDeath(int deathType, int penalty)
     m_dead = true;
     if (m_localPlayer && m_localPlayer->isWalking())
         m_localPlayer->terminateWalk();
-    tellScripts("onDeath", deathType, penalty);
+    tellGameScripts("onDeath", deathType, penalty);
 }
 
 void Game::processPing()
 {
-    tellScripts("onPing");
+    tellGameScripts("onPing");
     if (m_protocolGame)
         m_protocolGame->sendPingBack();
 }
@@ -190,7 +183,7 @@ void Game::processPingBack()
         const int64_t ping = (g_clock.micros() - m_lastPingTime) / 1000;
         if (ping != m_ping) {
             m_ping = ping;
-            tellScripts("onPingBack", static_cast<int>(ping));
+            tellGameScripts("onPingBack", static_cast<int>(ping));
         }
     } else {
         g_logger.error("Got an invalid ping from server");
@@ -202,10 +195,10 @@ void Game::checkConnection()
 {
     const bool failing = !m_protocolGame || m_protocolGame->getElapsedSinceConnect() >= ConnectionFailingMs;
     if (failing && !m_connectionFailing) {
-        tellScripts("onConnectionFailing", true);
+        tellGameScripts("onConnectionFailing", true);
         m_connectionFailing = true;
     } else if (!failing && m_connectionFailing) {
-        tellScripts("onConnectionFailing", false);
+        tellGameScripts("onConnectionFailing", false);
         m_connectionFailing = false;
     }
 }
@@ -233,7 +226,7 @@ void Game::processConnectionError(const std::error_code& error)
     // the session or a replay ended, which is no error to report.
     const bool endOfStream = std::string_view(error.category().name()) == "asio.misc" && error.value() == 2;
     if (!endOfStream)
-        tellScripts("onConnectionError", error.message(), error.value());
+        tellGameScripts("onConnectionError", error.message(), error.value());
     processDisconnect();
 }
 
@@ -243,9 +236,9 @@ void Game::processDisconnect()
         if (g_app.getTargetFps() != DisconnectedTargetFps)
             g_app.setTargetFps(DisconnectedTargetFps);
         m_online = false;
-        tellScripts("onGameEnd");
+        tellGameScripts("onGameEnd");
         if (m_connectionFailing) {
-            tellScripts("onConnectionFailing", false);
+            tellGameScripts("onConnectionFailing", false);
             m_connectionFailing = false;
         }
         resetGameStates();

@@ -3,8 +3,8 @@
 #include "client/map/local_player.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
+#include "client/world/game_script_events.h"
 #include "client/world/world_lua_values.h"
-#include "lua/lua_interface.h"
 
 namespace {
 
@@ -39,13 +39,11 @@ void Game::talkPrivate(Vtr::MessageMode mode, const std::string& receiver, const
 void Game::processTalk(const std::string& name, uint16_t level, Vtr::MessageMode mode, const std::string& text,
                        uint16_t channelId, const Position& position)
 {
-    if (g_lua.hasState())
-        g_lua.callGlobalField("g_game", "onTalk", name, static_cast<int>(level), static_cast<int>(mode), text,
-                              static_cast<int>(channelId), position);
+    tellGameScripts("onTalk", name, static_cast<int>(level), static_cast<int>(mode), text,
+                    static_cast<int>(channelId), position);
 }
 
 void Game::processTextMessage(Vtr::MessageMode mode, const std::string& text)
 {
-    if (g_lua.hasState())
-        g_lua.callGlobalField("g_game", "onTextMessage", static_cast<int>(mode), text);
+    tellGameScripts("onTextMessage", static_cast<int>(mode), text);
 }

@@ -4,9 +4,9 @@
 #include "client/map/map.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
+#include "client/world/game_script_events.h"
 #include "core/color.h"
 #include "core/logger.h"
-#include "lua/lua_interface.h"
 
 namespace {
 
@@ -147,6 +147,5 @@ void ProtocolGame::parseMapAwareRange(const InputMessagePtr& msg)
     range.top = static_cast<uint8_t>(height / 2 - (height - 1) % 2);
     range.bottom = static_cast<uint8_t>(height / 2);
     g_map.setAwareRange(range);
-    if (g_lua.hasState())
-        g_lua.callGlobalField("g_game", "onMapChangeAwareRange", static_cast<int>(width), static_cast<int>(height));
+    tellGameScripts("onMapChangeAwareRange", static_cast<int>(width), static_cast<int>(height));
 }

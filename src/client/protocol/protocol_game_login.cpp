@@ -5,8 +5,8 @@
 #include "client/map/map.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
+#include "client/world/game_script_events.h"
 #include "core/logger.h"
-#include "lua/lua_interface.h"
 
 namespace {
 
@@ -25,13 +25,6 @@ constexpr uint8_t ClientChangeFightModes = 0xA0;
 constexpr uint8_t ExtendedEnable = 0;
 constexpr uint8_t ExtendedPingBack = 2;
 constexpr uint8_t NoPenaltyDeath = 100;
-
-template<typename... T>
-void tellScripts(std::string_view event, const T&... args)
-{
-    if (g_lua.hasState())
-        g_lua.callGlobalField("g_game", event, args...);
-}
 
 } // namespace
 
@@ -57,7 +50,7 @@ void ProtocolGame::parseLogin(const InputMessagePtr& msg)
     if (g_game.getFeature(GameIngameStore)) {
         const std::string storeUrl = msg->getString();
         const int packageSize = msg->getU16();
-        tellScripts("onStoreInit", storeUrl, packageSize);
+        tellGameScripts("onStoreInit", storeUrl, packageSize);
     }
     if (g_game.getClientVersion() >= 1281) {
         g_game.setExivaOptions(msg->getU8() != 0);

@@ -2,6 +2,7 @@
 // row or column after a step, single tiles), things added, transformed and removed on tiles, creature moves,
 // floor changes, creature data and outfits, the world light and the animated text.
 #include "client/protocol/protocol_game.h"
+#include "client/world/game_script_events.h"
 
 #include <fmt/format.h>
 
@@ -67,15 +68,13 @@ void requireMapFloor(const Position& position, std::string_view record)
 void postGameEvent(std::string_view field)
 {
     g_dispatcher.addEvent([field] {
-        if (g_lua.hasState())
-            g_lua.callGlobalField("g_game", field);
+        tellGameScripts(field);
     });
 }
 
 void callTeleport(const Position& newPosition, const Position& oldPosition)
 {
-    if (g_lua.hasState())
-        g_lua.callGlobalField("g_game", "onTeleport", g_game.getLocalPlayer(), newPosition, oldPosition);
+    tellGameScripts("onTeleport", g_game.getLocalPlayer(), newPosition, oldPosition);
 }
 
 } // namespace
@@ -347,8 +346,8 @@ void ProtocolGame::parseWorldLight(const InputMessagePtr& msg)
     light.color = msg->getU8();
     const Light previous = g_map.getLight();
     g_map.setLight(light);
-    if ((light.intensity != previous.intensity || light.color != previous.color) && g_lua.hasState())
-        g_lua.callGlobalField("g_game", "onWorldLightChange", LightArgument{light}, LightArgument{previous});
+    if (light.intensity != previous.intensity || light.color != previous.color)
+        tellGameScripts("onWorldLightChange", LightArgument{light}, LightArgument{previous});
 }
 
 void ProtocolGame::parseAnimatedText(const InputMessagePtr& msg)

@@ -1,10 +1,10 @@
 #include "client/world/game.h"
+#include "client/world/game_script_events.h"
 
 #include "app/graphical_application.h"
 #include "client/world/game_config.h"
 #include "client/world/message_modes.h"
 #include "core/exception.h"
-#include "lua/lua_interface.h"
 
 Game g_game;
 
@@ -21,14 +21,6 @@ bool isSupportedVersion(uint16_t version)
         || (version >= FirstSupportedVersion && version <= g_gameConfig.getLastSupportedVersion());
 }
 
-// Before the Lua state exists (start-up, tools) there is no script to tell.
-template<typename... T>
-void tellScripts(std::string_view event, const T&... args)
-{
-    if (g_lua.hasState())
-        g_lua.callGlobalField("g_game", event, args...);
-}
-
 } // namespace
 
 void Game::setClientVersion(uint16_t version)
@@ -42,7 +34,7 @@ void Game::setClientVersion(uint16_t version)
 
     m_features = {};
     m_clientVersion = version;
-    tellScripts("onClientVersionChange", static_cast<int>(version));
+    tellGameScripts("onClientVersionChange", static_cast<int>(version));
 }
 
 void Game::setProtocolVersion(uint16_t version)
@@ -56,7 +48,7 @@ void Game::setProtocolVersion(uint16_t version)
 
     m_protocolVersion = version;
     buildMessageModeTable(version);
-    tellScripts("onProtocolVersionChange", static_cast<int>(version));
+    tellGameScripts("onProtocolVersionChange", static_cast<int>(version));
 }
 
 void Game::checkFeature(Vtr::GameFeature feature)
@@ -110,14 +102,14 @@ std::string Game::formatCreatureNameText(const std::string& name) const
     return text;
 }
 
-void Game::processLoginError(const std::string& message) { tellScripts("onLoginError", message); }
+void Game::processLoginError(const std::string& message) { tellGameScripts("onLoginError", message); }
 
-void Game::processLoginAdvice(const std::string& message) { tellScripts("onLoginAdvice", message); }
+void Game::processLoginAdvice(const std::string& message) { tellGameScripts("onLoginAdvice", message); }
 
-void Game::processLoginWait(const std::string& message, int seconds) { tellScripts("onLoginWait", message, seconds); }
+void Game::processLoginWait(const std::string& message, int seconds) { tellGameScripts("onLoginWait", message, seconds); }
 
 bool Game::isLogging() const { return m_protocolGame && !m_online; }
 
-void Game::processLogin() { tellScripts("onLogin"); }
+void Game::processLogin() { tellGameScripts("onLogin"); }
 
-void Game::processPlayerHelpers(int helpers) { tellScripts("onPlayerHelpersUpdate", helpers); }
+void Game::processPlayerHelpers(int helpers) { tellGameScripts("onPlayerHelpersUpdate", helpers); }
