@@ -24,12 +24,27 @@ public:
     void setPending(bool pending) { m_pending = pending; }
     bool isPending() const { return m_pending; }
 
+    // Walking is locked until the clock's milliseconds pass the expiration; 0 = not locked.
+    void lockWalk(int milliseconds);
+    void unlockWalk() { m_walkLockExpiration = 0; }
+    bool isWalkLocked() const;
+
+    // The automatic walk's target; invalid when none.
+    bool isAutoWalking() const { return m_autoWalkDestination.isValid(); }
+    const Position& getAutoWalkDestination() const { return m_autoWalkDestination; }
+    // Forgets the target and the continuation point and cancels a pending retry or continuation.
+    void stopAutoWalk();
+
     bool isPreWalking() const { return !m_preWalks.empty(); }
     const std::deque<Position>& getPreWalks() const { return m_preWalks; }
     // Drops the steps still waiting for the server: it has just described where the player stands.
     void resetPreWalk() { m_preWalks.clear(); }
 
 protected:
+    Position m_lastAutoWalkPosition;
+    Position m_autoWalkDestination;
+    std::shared_ptr<ScheduledEvent> m_autoWalkContinueEvent;
+    int64_t m_walkLockExpiration{0};
     // Destinations of steps shown before the server confirmed them, oldest first.
     std::deque<Position> m_preWalks;
 
