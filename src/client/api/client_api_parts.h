@@ -14,6 +14,9 @@ void registerThingTypeClass();
 void registerGame();
 void registerGameConfig();
 
+// game_actions_api.cpp
+void registerGameActions();
+
 // attached_effects_api.cpp
 void registerAttachedEffects();
 void registerAttachedEffectClass();

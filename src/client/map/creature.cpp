@@ -187,6 +187,11 @@ void Creature::onDisappear()
             creature->setPosition(Position(), 0);
         creature->m_oldPosition = Position();
         creature->m_disappearEvent.reset();
+        // The player stops attacking or following what left the map.
+        if (creature == g_game.getAttackingCreature())
+            g_game.attack(nullptr);
+        else if (creature == g_game.getFollowingCreature())
+            g_game.follow(nullptr);
     });
 }
 

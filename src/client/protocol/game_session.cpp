@@ -261,6 +261,7 @@ void Game::cancelSessionEvents()
 
 void Game::resetGameStates()
 {
+    m_attackSequence = 0;
     m_online = false;
     m_dead = false;
     m_serverBeat = 50;
@@ -271,6 +272,9 @@ void Game::resetGameStates()
     m_chaseMode = Vtr::DontChase;
     m_pvpMode = Vtr::WhiteDove;
     m_safeFight = true;
+    // Without the change events: the session is over.
+    m_followingCreature.reset();
+    m_attackingCreature.reset();
     m_localPlayer.reset();
     m_pingsSent = 0;
     m_pingsReceived = 0;

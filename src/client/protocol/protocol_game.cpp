@@ -88,6 +88,8 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x98: return &ProtocolGame::skipRecord98;
     case 0x9A: return &ProtocolGame::skipEmptyRecord;
     case 0x9D: return &ProtocolGame::skipRecord9D;
+    case 0xA3: return &ProtocolGame::parseAttackCancel;
+    case 0xA7: return &ProtocolGame::parsePlayerModes;
     case 0xA8: return &ProtocolGame::skipRecordA8;
     case 0xAA: return &ProtocolGame::parseTalk;
     case 0xB4: return &ProtocolGame::parseTextMessage;

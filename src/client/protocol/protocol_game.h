@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/world/game_enums.h"
 #include "client/world/outfit.h"
@@ -91,6 +92,44 @@ public:
     int setFloorDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height, int offset,
                             int skip);
     int setTileDescription(const InputMessagePtr& msg, const Position& position);
+
+    // Player actions (protocol_game_actions.cpp). The game checked the session and supplies every value;
+    // these only follow the version and features.
+    void sendUseItem(const Position& position, uint16_t itemId, uint8_t stackPos, uint8_t index);
+    void sendUseItemWith(const Position& fromPos, uint16_t itemId, uint8_t fromStackPos, const Position& toPos,
+                         uint16_t toThingId, uint8_t toStackPos);
+    void sendUseOnCreature(const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t creatureId);
+    void sendRotateItem(const Position& position, uint16_t thingId, uint8_t stackPos);
+    void sendWrap(const Position& position, uint16_t thingId, uint8_t stackPos);
+    void sendLook(const Position& position, uint16_t thingId, uint8_t stackPos);
+    void sendLookCreature(uint32_t creatureId);
+    // The count is a u16 with feature 104, else a u8.
+    void sendMove(const Position& fromPos, uint16_t thingId, uint8_t stackPos, const Position& toPos, uint16_t count);
+    void sendEquipItemWithCount(uint16_t itemId, uint16_t count);
+    void sendEquipItemWithTier(uint16_t itemId, uint8_t tier);
+    // Only with feature 58.
+    void sendBrowseField(const Position& position);
+    // Only with feature 40.
+    void sendSeekInContainer(uint8_t containerId, uint16_t index);
+    // The sequence follows with feature 32.
+    void sendAttack(uint32_t creatureId, uint32_t sequence);
+    void sendFollow(uint32_t creatureId, uint32_t sequence);
+    void sendCancelAttackAndFollow();
+    // Only with feature 30.
+    void sendChangeMapAwareRange(uint8_t xrange, uint8_t yrange);
+    // The variant is written from client version 1332; variant 2 sends no item.
+    void sendQuickLoot(uint8_t variant, const Position& position, uint16_t itemId, uint8_t stackPos);
+    void sendOpenContainerQuickLoot(uint8_t action, uint8_t category, const Position& position, uint16_t itemId,
+                                    uint8_t stackPos, bool useMainAsFallback);
+    // `count` goes out as given, then every id of the list.
+    void sendQuickLootBlackWhiteList(uint8_t filter, uint16_t count, const std::vector<uint16_t>& itemIds);
+    // Action 0 ends with the count, any other with the stack position.
+    void sendStashStow(const Position& position, uint16_t itemId, uint32_t count, uint8_t stackPos, uint8_t action);
+    void sendStashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPos);
+    // Nothing for a skill above 6.
+    void sendStartOfflineTraining(uint8_t skill);
+    void sendGmTeleport(const Position& position);
+    void sendRequestUsefulThings(uint8_t value);
 
 protected:
     void onConnect() override;
@@ -198,6 +237,10 @@ private:
     std::string m_characterName;
     // The game's local player, taken when the connection is made.
     std::shared_ptr<LocalPlayer> m_localPlayer;
+
+    // Player actions (protocol_game_actions.cpp): the server's answers to them.
+    void parseAttackCancel(const InputMessagePtr& msg);
+    void parsePlayerModes(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -19,6 +19,12 @@
 
 class LocalPlayer;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
+class Thing;
+using ThingPtr = std::shared_ptr<Thing>;
+class Item;
+using ItemPtr = std::shared_ptr<Item>;
+class Creature;
+using CreaturePtr = std::shared_ptr<Creature>;
 class ProtocolGame;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 class ScheduledEvent;
@@ -175,6 +181,64 @@ public:
     // Present from the login until the disconnect.
     const ProtocolGamePtr& getProtocolGame() const { return m_protocolGame; }
 
+    // Player actions (client/protocol/game_actions.cpp). Each does nothing at all, silently, when the action
+    // guard fails or a thing it needs is missing; creatures go out with the thing id 99.
+    // A creature with isBattleList set is looked at by its id from protocol version 961.
+    void look(const ThingPtr& thing, bool isBattleList);
+    // Nothing when the thing is at toPosition already; a count below 1 goes out as 1.
+    void move(const ThingPtr& thing, const Position& toPosition, int count);
+    // Into the container holding the thing (its own x and y with floor 254); nothing for a count below 1.
+    void moveToParentContainer(const ThingPtr& thing, int count);
+    void rotate(const ThingPtr& thing);
+    void wrap(const ThingPtr& thing);
+    // A thing off the map goes out at (65535, 0, 0). Then g_game.onUse (position, id, stack position, 0).
+    void use(const ThingPtr& thing);
+    // On a creature by its id, else on the thing's square; then g_game.onUseWith.
+    void useWith(const ItemPtr& item, const ThingPtr& toThing);
+    // Nothing for id 0 or an id with no item type.
+    void useInventoryItem(uint16_t itemId);
+    void useInventoryItemWith(uint16_t itemId, const ThingPtr& toThing);
+    // Attacking or following the current target again cancels it; each one cancels the other, stops the
+    // auto-walk and sends the target (0 for none) with the attack sequence. Nothing for the local player.
+    void attack(CreaturePtr creature);
+    void cancelAttack() { attack(nullptr); }
+    void follow(CreaturePtr creature);
+    void cancelFollow() { follow(nullptr); }
+    void cancelAttackAndFollow();
+    // Store the mode and send all four, also when it did not change.
+    void setChaseMode(Vtr::ChaseModes chaseMode);
+    void setFightMode(Vtr::FightModes fightMode);
+    void setPVPMode(Vtr::PVPModes pvpMode);
+    void setSafeFight(bool on);
+    // By tier with feature 86 when the item type has a classification, else by count.
+    void equipItem(const ItemPtr& item);
+    void equipItemId(uint16_t itemId, uint8_t tierOrCount);
+    void changeMapAwareRange(uint8_t xrange, uint8_t yrange);
+    // True while the target is set and still on the map.
+    bool isAttacking() const;
+    bool isFollowing() const;
+    const CreaturePtr& getAttackingCreature() const { return m_attackingCreature; }
+    const CreaturePtr& getFollowingCreature() const { return m_followingCreature; }
+    uint32_t getAttackSequence() const { return m_attackSequence; }
+    void browseField(const Position& position);
+    void seekInContainer(uint8_t containerId, uint16_t index);
+    void sendRequestUsefulThings(uint8_t value);
+    void stashWithdraw(uint16_t itemId, uint32_t count, uint8_t stackPos);
+    void stashStowItem(const Position& position, uint16_t itemId, uint32_t count, uint8_t stackPos, uint8_t action);
+    // An item without a map position, or none, goes out at (0, 0, 0).
+    void sendQuickLoot(uint8_t variant, const ItemPtr& item);
+    // Sends min(list size, 65535) ids with that count; a size that differs from the list's is logged.
+    void requestQuickLootBlackWhiteList(uint8_t filter, uint16_t size, const std::vector<uint16_t>& itemIds);
+    void openContainerQuickLoot(uint8_t action, uint8_t category, const Position& position, uint16_t itemId,
+                                uint8_t stackPos, bool useMainAsFallback);
+    void sendGmTeleport(const Position& position);
+    void sendStartOfflineTraining(uint8_t skill);
+    // The server ended the attack: cleared when the sequence is 0 or the current one.
+    void processAttackCancel(uint32_t sequence);
+    // Stores all four and raises the four change events, changed or not.
+    void processPlayerModes(Vtr::FightModes fightMode, Vtr::ChaseModes chaseMode, bool safeFight,
+                            Vtr::PVPModes pvpMode);
+
 private:
     static void checkFeature(Vtr::GameFeature feature);
     // Refusals shared by loginWorld and playRecord.
@@ -217,6 +281,17 @@ private:
     double m_speedFormulaC{0};
     // Feature n is bit n % 64 of word n / 64.
     std::array<uint64_t, 3> m_features{};
+
+    // Player actions (client/protocol/game_actions.cpp)
+    // Store the target and, when it changed, tell the scripts (new, previous).
+    void changeAttackedCreature(const CreaturePtr& creature);
+    void changeFollowedCreature(const CreaturePtr& creature);
+    void sendFightModes();
+    // The container id a use asks the server to open the thing's window in.
+    int containerIdForUse();
+    CreaturePtr m_attackingCreature;
+    CreaturePtr m_followingCreature;
+    uint32_t m_attackSequence{0};
 };
 
 extern Game g_game;
