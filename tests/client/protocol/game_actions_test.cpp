@@ -259,7 +259,8 @@ TEST_F(GameActionsTest, ThingActionsSendPositionIdAndStackPosition)
                             "\x8B" + square + Bytes().u16(Common).u8(1).data(),
                             "\x8C" + square + Bytes().u16(Common).u8(1).data(), "\x8C" + monsterAt,
                             "\x84" + square + Bytes().u16(Common).u8(1).u32(FirstMonsterId).data(),
-                            "\x83" + square + Bytes().u16(Common).u8(1).data() + square + Bytes().u16(Common).u8(1).data(),
+                            "\x83" + square + Bytes().u16(Common).u8(1).data() + square +
+                                Bytes().u16(Common).u8(1).data(),
                             "\x82" + inventory + Bytes().u16(Common).u8(0).u8(0).data(),
                             "\x83" + inventory + Bytes().u16(Stackable).u8(0).data() + square +
                                 Bytes().u16(Common).u8(1).data(),
@@ -318,7 +319,8 @@ TEST_F(GameActionsTest, UseOfAThingWithoutPositionGoesOutAtTheInventoryMarker)
     EXPECT_THAT(sentUntilMarker(),
                 ElementsAre("\x82" + pos(Position(0xFFFF, 3, 0)).data() + Bytes().u16(Common).u8(0).u8(0).data(),
                             "\x82" + inventory + Bytes().u16(Stackable).u8(0xFF).u8(0).data()));
-    EXPECT_THAT(events(), ElementsAre(MatchesRegex("onUse table: .* 104 0 0"), MatchesRegex("onUse table: .* 101 255 0")));
+    EXPECT_THAT(events(),
+                ElementsAre(MatchesRegex("onUse table: .* 104 0 0"), MatchesRegex("onUse table: .* 101 255 0")));
 }
 
 TEST_F(GameActionsTest, AttackingTwiceCancelsTheAttack)
@@ -334,7 +336,8 @@ TEST_F(GameActionsTest, AttackingTwiceCancelsTheAttack)
     const std::string attack = Bytes().u8(0xA1).u32(FirstMonsterId).u32(FirstMonsterId).data();
     const std::string cancel = Bytes().u8(0xA1).u32(0).u32(FirstMonsterId).data();
     EXPECT_THAT(sentUntilMarker(), ElementsAre(attack, cancel));
-    EXPECT_THAT(events(), ElementsAre("onAttackingCreatureChange creature nil", "onAttackingCreatureChange nil creature"));
+    EXPECT_THAT(events(),
+                ElementsAre("onAttackingCreatureChange creature nil", "onAttackingCreatureChange nil creature"));
 }
 
 TEST_F(GameActionsTest, AttackingWhileFollowingCancelsTheFollowAndTheSequenceCountsBelow963)
@@ -424,8 +427,9 @@ TEST_F(GameActionsTest, CombatModesSendAllFourWhenOneChanges)
     g_game.setPVPMode(Vtr::YellowHand);
     g_game.enableFeature(136);
     g_game.setFightMode(Vtr::FightDefensive);
-    EXPECT_THAT(sentUntilMarker(), ElementsAre(std::string("\xA0\x01\x00\x01", 4), "\xA0\x01\x01\x01", std::string("\xA0\x01\x01\x00", 4),
-                                               "\xA0\x01\x01\x01", "\xA0\x01\x01\x01\x02", "\xA0\x01\x01\x02"));
+    EXPECT_THAT(sentUntilMarker(),
+                ElementsAre(std::string("\xA0\x01\x00\x01", 4), "\xA0\x01\x01\x01", std::string("\xA0\x01\x01\x00", 4),
+                            "\xA0\x01\x01\x01", "\xA0\x01\x01\x01\x02", "\xA0\x01\x01\x02"));
     EXPECT_THAT(events(), ElementsAre("onFightModeChange 1", "onChaseModeChange 1", "onSafeFightChange false",
                                       "onSafeFightChange true", "onPVPModeChange 2", "onFightModeChange 3"));
 }
@@ -495,7 +499,8 @@ TEST_F(GameActionsTest, QuickLootAndStashMessages)
                 ElementsAre("\x8F" + square + Bytes().u16(Common).u8(1).data(),
                             "\x8F" + origin + Bytes().u16(Stackable).u8(0xFF).data(),
                             "\x8F" + origin + Bytes().u16(0).u8(0).data(), "\x8F" + square,
-                            std::string("\x90\x07"), std::string("\x90\x00\x09", 3) + square + Bytes().u16(Common).u8(1).data(),
+                            std::string("\x90\x07"),
+                            std::string("\x90\x00\x09", 3) + square + Bytes().u16(Common).u8(1).data(),
                             std::string("\x90\x03\x01"), std::string("\x90\x05\x09"),
                             std::string("\x28\x00", 2) + square + Bytes().u16(Common).u8(1).u32(40).data(),
                             "\x28\x01" + square + Bytes().u16(Common).u8(1).data(),
