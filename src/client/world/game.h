@@ -205,7 +205,7 @@ public:
     void follow(CreaturePtr creature);
     void cancelFollow() { follow(nullptr); }
     void cancelAttackAndFollow();
-    // Store the mode and send all four, also when it did not change.
+    // Only for a new value: store it, send all four modes and tell the scripts. The PvP mode needs feature 50.
     void setChaseMode(Vtr::ChaseModes chaseMode);
     void setFightMode(Vtr::FightModes fightMode);
     void setPVPMode(Vtr::PVPModes pvpMode);
