@@ -14,6 +14,7 @@ void Client::registerLuaFunctions()
     registerMinimap();
     registerSatelliteMap();
     registerGame();
+    registerGameEventState();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

@@ -14,6 +14,9 @@ void registerThingTypeClass();
 void registerGame();
 void registerGameConfig();
 
+// game_events_api.cpp (g_game functions, called right after registerGame)
+void registerGameEventState();
+
 // attached_effects_api.cpp
 void registerAttachedEffects();
 void registerAttachedEffectClass();
