@@ -5,13 +5,11 @@
 #include <tuple>
 #include <vector>
 
-#include "client/map/creature.h"
 #include "client/map/item.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
 #include "client/world/game_script_events.h"
-#include "client/world/world_lua_values.h"
 #include "core/exception.h"
 #include "lua/lua_value_casts.h"
 
