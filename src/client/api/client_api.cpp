@@ -15,6 +15,7 @@ void Client::registerLuaFunctions()
     registerSatelliteMap();
     registerGame();
     registerGameActions();
+    registerGameEventState();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

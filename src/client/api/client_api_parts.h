@@ -16,6 +16,8 @@ void registerGameConfig();
 
 // game_actions_api.cpp
 void registerGameActions();
+// game_events_api.cpp (g_game functions, called right after registerGame)
+void registerGameEventState();
 
 // attached_effects_api.cpp
 void registerAttachedEffects();

@@ -278,7 +278,9 @@ void Game::resetGameStates()
     m_localPlayer.reset();
     m_pingsSent = 0;
     m_pingsReceived = 0;
+    m_unjustifiedPoints = {};
     cancelSessionEvents();
     m_gmActions.clear();
+    m_vips.clear();
     g_map.resetAwareRange();
 }

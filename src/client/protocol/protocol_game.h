@@ -241,6 +241,47 @@ private:
     // Player actions (protocol_game_actions.cpp): the server's answers to them.
     void parseAttackCancel(const InputMessagePtr& msg);
     void parsePlayerModes(const InputMessagePtr& msg);
+    // Small server records with their script events (protocol_game_events.cpp)
+    void parseUpdateNeeded(const InputMessagePtr& msg);
+    void parseSessionEnd(const InputMessagePtr& msg);
+    void parseWeaponProficiencyExperience(const InputMessagePtr& msg);
+    void parsePassiveData(const InputMessagePtr& msg);
+    void parseInspectionState(const InputMessagePtr& msg);
+    void parseCloseNpcTrade(const InputMessagePtr& msg);
+    void parseCloseTrade(const InputMessagePtr& msg);
+    void parseCloseForgeWindows(const InputMessagePtr& msg);
+    void parseEditList(const InputMessagePtr& msg);
+    void parseSpellCooldown(const InputMessagePtr& msg);
+    void parseSpellGroupCooldown(const InputMessagePtr& msg);
+    void parseMultiUseCooldown(const InputMessagePtr& msg);
+    void parseRestingAreaState(const InputMessagePtr& msg);
+    void parseOpenPrivateChannel(const InputMessagePtr& msg);
+    void parseRuleViolationChannel(const InputMessagePtr& msg);
+    // From client version 1200 two values that are dropped.
+    void parseRuleViolationRemove(const InputMessagePtr& msg);
+    void parseRuleViolationCancel(const InputMessagePtr& msg);
+    void parseRuleViolationLock(const InputMessagePtr& msg);
+    void parseCloseChannel(const InputMessagePtr& msg);
+    void parseUnjustifiedPoints(const InputMessagePtr& msg);
+    void parseOpenPvpSituations(const InputMessagePtr& msg);
+    void parseQuickLootContainers(const InputMessagePtr& msg);
+    void parseSupplyTracker(const InputMessagePtr& msg);
+    void parseLootStats(const InputMessagePtr& msg);
+    void parseVipState(const InputMessagePtr& msg);
+    void parseTutorialHint(const InputMessagePtr& msg);
+    // Throws on a cyclopedia map sub-type other than 0.
+    void parseAutomapFlag(const InputMessagePtr& msg);
+    void parseDailyRewardCollectionState(const InputMessagePtr& msg);
+    void parseStoreError(const InputMessagePtr& msg);
+    void parsePreyFreeRerolls(const InputMessagePtr& msg);
+    void parsePreyTimeLeft(const InputMessagePtr& msg);
+    void parsePreyRerollPrice(const InputMessagePtr& msg);
+    void parseStoreOfferDescription(const InputMessagePtr& msg);
+    void parseCloseImbuementWindow(const InputMessagePtr& msg);
+    void parseServerError(const InputMessagePtr& msg);
+    void parseWorldTime(const InputMessagePtr& msg);
+    void parseStoreCoinBalance(const InputMessagePtr& msg);
+    void parseChannelEvent(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

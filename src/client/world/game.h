@@ -12,10 +12,13 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "client/world/game_enums.h"
 #include "client/world/position.h"
+#include "client/world/unjustified_points.h"
 
 class LocalPlayer;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
@@ -238,6 +241,36 @@ public:
     // Stores all four and raises the four change events, changed or not.
     void processPlayerModes(Vtr::FightModes fightMode, Vtr::ChaseModes chaseMode, bool safeFight,
                             Vtr::PVPModes pvpMode);
+    // Server events and the session state they keep: VIP states, open PvP, unjustified points (game_events.cpp)
+    // A VIP entry as scripts get it: name, status, description, icon, notify at login, group ids.
+    using VipEntry = std::tuple<std::string, uint32_t, std::string, uint32_t, bool, std::vector<uint8_t>>;
+    // Each tells g_game's scripts of the server's record (the event's name follows the operation's).
+    void processUpdateNeeded(const std::string& signature);
+    void processSessionEnd(int reason);
+    void processInspectionState(uint32_t playerId, int state);
+    void processCloseNpcTrade();
+    void processCloseTrade();
+    void processEditList(uint32_t id, int doorId, const std::string& text);
+    void processOpenPrivateChannel(const std::string& name);
+    void processRuleViolationChannel(uint16_t channelId);
+    void processRuleViolationRemove(const std::string& name);
+    void processRuleViolationCancel(const std::string& name);
+    void processRuleViolationLock();
+    void processCloseChannel(uint16_t channelId);
+    void processTutorialHint(int hintId);
+    void processAddAutomapFlag(const Position& position, int icon, const std::string& description);
+    void processRemoveAutomapFlag(const Position& position, int icon, const std::string& description);
+    // Stores the status (an unknown id gets an otherwise empty entry), then g_game.onVipStateChange (id,
+    // status, the entry's group ids).
+    void processVipStateChange(uint32_t id, uint32_t status);
+    std::unordered_map<uint32_t, VipEntry> getVips() const;
+    // Under the action guard and only when the value changes: stored, then g_game.onOpenPvpSituationsChange.
+    void setOpenPvpSituations(int count);
+    int getOpenPvpSituations() const { return m_openPvpSituations; }
+    // Under the action guard, with feature 68, and only when a value changes: stored, then
+    // g_game.onUnjustifiedPointsChange.
+    void setUnjustifiedPoints(const UnjustifiedPoints& points);
+    UnjustifiedPoints getUnjustifiedPoints() const { return m_unjustifiedPoints; }
 
 private:
     static void checkFeature(Vtr::GameFeature feature);
@@ -292,6 +325,19 @@ private:
     CreaturePtr m_attackingCreature;
     CreaturePtr m_followingCreature;
     uint32_t m_attackSequence{0};
+    // Server events' state (game_events.cpp)
+    struct Vip
+    {
+        std::string name;
+        uint32_t status{0};
+        std::string description;
+        uint32_t icon{0};
+        bool notify{false};
+        std::vector<uint8_t> groups;
+    };
+    std::unordered_map<uint32_t, Vip> m_vips;
+    uint8_t m_openPvpSituations{0};
+    UnjustifiedPoints m_unjustifiedPoints;
 };
 
 extern Game g_game;

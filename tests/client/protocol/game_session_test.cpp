@@ -518,3 +518,48 @@ TEST_F(GameSessionTest, TalkRoundTripReachesTheScripts)
     ASSERT_TRUE(pumpUntil([] { return hasEvent("onTextMessage 19 ok"); }));
     EXPECT_THAT(events(), ElementsAre("onTalk Knight 0 7 hello 3", "onTextMessage 19 ok"));
 }
+
+TEST_F(GameSessionTest, OpenPvpAndUnjustifiedPointsAreKeptOnlineAndToldWhenTheyChange)
+{
+    runLua(R"(g_game.onOpenPvpSituationsChange = function(count) table.insert(events, 'onOpenPvp ' .. count) end
+              g_game.onUnjustifiedPointsChange = function(p)
+                  table.insert(events, string.format('onUnjustified %d %d %d %d %d %d %d', p.killsDay,
+                      p.killsDayRemaining, p.killsWeek, p.killsWeekRemaining, p.killsMonth,
+                      p.killsMonthRemaining, p.skullTime))
+              end
+              g_game.onServerError = function(kind, text) table.insert(events, 'onServerError ' .. text) end)");
+    const std::string points = message("\xB7\x01\x02\x03\x04\x05\x06\x07");
+    // Offline: neither is kept.
+    g_game.enableFeature(68);
+    g_game.setOpenPvpSituations(5);
+    g_game.setUnjustifiedPoints(UnjustifiedPoints{1, 1, 1, 1, 1, 1, 1});
+    EXPECT_EQ(g_game.getOpenPvpSituations(), 0);
+    EXPECT_EQ(g_game.getUnjustifiedPoints(), UnjustifiedPoints{});
+    g_game.disableFeature(68);
+    startGame();
+    // Without feature 68 the points are not kept; the error record marks the end of the message.
+    serverSends(points + message("\xB8\x02\xB8\x02\xED\x00\x01\x00" "a"));
+    ASSERT_TRUE(pumpUntil([] { return hasEvent("onServerError a"); }));
+    EXPECT_THAT(events(), ElementsAre("onOpenPvp 2", "onServerError a"));
+    EXPECT_EQ(g_game.getUnjustifiedPoints(), UnjustifiedPoints{});
+    EXPECT_EQ(g_game.getOpenPvpSituations(), 2);
+
+    clearEvents();
+    g_game.enableFeature(68);
+    serverSends(points + points + message("\xED\x00\x01\x00" "b"));
+    ASSERT_TRUE(pumpUntil([] { return hasEvent("onServerError b"); }));
+    EXPECT_THAT(events(), ElementsAre("onUnjustified 1 2 3 4 5 6 7", "onServerError b"));
+    EXPECT_EQ(g_game.getUnjustifiedPoints(), (UnjustifiedPoints{1, 2, 3, 4, 5, 6, 7}));
+
+    // The session's end clears the points and keeps the open PvP situations.
+    g_game.forceLogout();
+    EXPECT_EQ(g_game.getUnjustifiedPoints(), UnjustifiedPoints{});
+    EXPECT_EQ(g_game.getOpenPvpSituations(), 2);
+    // Back to the start value for the tests after this one (only a session can change it).
+    startGame();
+    serverSends("\xB8\x00");
+    ASSERT_TRUE(pumpUntil([] { return hasEvent("onOpenPvp 0"); }));
+    g_game.processVipStateChange(9, 1);
+    g_game.resetGameStates();
+    EXPECT_TRUE(g_game.getVips().empty());
+}
