@@ -47,10 +47,12 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x17: return &ProtocolGame::parseLogin;
     case 0x19: return &ProtocolGame::skipRecord19;
     case 0x1A: return &ProtocolGame::parseBugReportFlag;
+    case 0x1B: return &ProtocolGame::parseMultiOfflineTrainingDialog;
     case 0x1D: return &ProtocolGame::parsePingBack;
     case 0x1E: return &ProtocolGame::parsePing;
     case 0x1F: return &ProtocolGame::parseChallenge;
     case 0x28: return &ProtocolGame::parseDeath;
+    case 0x2A: return &ProtocolGame::parseSupplyStash;
     case 0x32: return &ProtocolGame::parseExtendedOpcode;
     case 0x33: return &ProtocolGame::parseMapAwareRange;
     case 0x35: return &ProtocolGame::parseDetachEffect;
@@ -70,6 +72,9 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x6B: return &ProtocolGame::parseTileTransformThing;
     case 0x6C: return &ProtocolGame::parseTileRemoveThing;
     case 0x6D: return &ProtocolGame::parseCreatureMove;
+    case 0x78: return &ProtocolGame::parseInventorySlotSet;
+    case 0x79: return &ProtocolGame::parseInventorySlotClear;
+    case 0x7B: return &ProtocolGame::parsePlayerGoods;
     case 0x82: return &ProtocolGame::parseWorldLight;
     case 0x84: return g_game.getClientVersion() >= 1320 ? nullptr : &ProtocolGame::parseAnimatedText;
     case 0x85: return g_game.getFeature(GameDiscardedRecord85) ? &ProtocolGame::skipRecord85 : nullptr;
@@ -87,18 +92,26 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x95: return &ProtocolGame::parseCreatureType;
     case 0x98: return &ProtocolGame::skipRecord98;
     case 0x9A: return &ProtocolGame::skipEmptyRecord;
+    case 0x9C: return &ProtocolGame::parseBlessings;
     case 0x9D: return &ProtocolGame::skipRecord9D;
+    case 0x9F: return &ProtocolGame::parsePlayerInfo;
+    case 0xA0: return &ProtocolGame::parsePlayerStats;
+    case 0xA1: return &ProtocolGame::parsePlayerSkills;
+    case 0xA2: return &ProtocolGame::parsePlayerStates;
     case 0xA8: return &ProtocolGame::skipRecordA8;
     case 0xAA: return &ProtocolGame::parseTalk;
     case 0xB4: return &ProtocolGame::parseTextMessage;
     case 0xBB: return &ProtocolGame::skipRecordBB;
     case 0xBE: return &ProtocolGame::parseFloorChangeUp;
     case 0xBF: return &ProtocolGame::parseFloorChangeDown;
+    case 0xC1: return &ProtocolGame::parseHarmony;
     case 0xC3: return &ProtocolGame::skipRecordC3;
     case 0xC6: return &ProtocolGame::skipRecordC6;
     case 0xCD: return &ProtocolGame::skipRecordCD;
     case 0xD9: return &ProtocolGame::skipRecordD9;
     case 0xE1: return &ProtocolGame::skipRecordE1;
+    case 0xEE: return &ProtocolGame::parseResourceBalance;
+    case 0xF5: return &ProtocolGame::parsePlayerInventory;
     default: return nullptr;
     }
 }

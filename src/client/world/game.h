@@ -17,6 +17,7 @@
 #include "client/world/game_enums.h"
 #include "client/world/position.h"
 
+class Item;
 class LocalPlayer;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
 class ProtocolGame;
@@ -174,6 +175,18 @@ public:
     void setLocalPlayer(LocalPlayerPtr player) { m_localPlayer = std::move(player); }
     // Present from the login until the disconnect.
     const ProtocolGamePtr& getProtocolGame() const { return m_protocolGame; }
+
+    // The local player's inventory and goods (client/protocol/game_player_state.cpp).
+    // An item of a merchant's list and how many of it the player may sell; scripts get {item, count}.
+    struct GoodsEntry
+    {
+        std::shared_ptr<Item> item;
+        uint16_t count{0};
+    };
+    // A given item takes the slot's inventory position before the player stores it; null empties the slot.
+    void processInventoryChange(int slot, const std::shared_ptr<Item>& item);
+    // g_game.onPlayerGoods(money, list of {item, count}).
+    void processPlayerGoods(uint64_t money, const std::vector<GoodsEntry>& goods);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);
