@@ -48,4 +48,7 @@ void registerCreatureClass();
 void registerPlayerClasses();
 void registerTileClass();
 
+// local_player_api.cpp
+void registerLocalPlayerStateMembers();
+
 } // namespace clientapi
