@@ -1,7 +1,9 @@
 // The local player's statistics, skills, inventory and resources: the setters the protocol and the scripts
 // call, each telling the player's Lua field of a change, and the queries over them.
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "client/map/item.h"
 #include "client/map/local_player.h"

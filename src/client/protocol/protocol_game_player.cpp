@@ -1,8 +1,11 @@
 // The local player's own state as the server reports it: statistics (0xA0), skills and combat values
 // (0xA1), basic information (0x9F), item counts (0xF5), sellable goods (0x7B), and the short records for
 // inventory slots, blessings, states, harmony, resources, the supply stash and the offline-training dialog.
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "client/map/item.h"
@@ -12,9 +15,9 @@
 #include "client/things/thing_type.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
+#include "client/world/game_script_events.h"
 #include "core/exception.h"
 #include "core/logger.h"
-#include "client/world/game_script_events.h"
 
 namespace {
 
@@ -54,7 +57,8 @@ bool hasShortBalance(uint8_t type)
     return type == 30 || type == 31 || type == 32 || type == 33 || type == 86 || type == 87;
 }
 
-uint32_t readHealthValue(const InputMessagePtr& msg)
+// Health, mana and mana shield values.
+uint32_t readPointValue(const InputMessagePtr& msg)
 {
     return g_game.getFeature(GameDoubleHealth) ? msg->getU32() : msg->getU16();
 }
@@ -87,8 +91,8 @@ void ProtocolGame::parsePlayerStats(const InputMessagePtr& msg)
 {
     LocalPlayer& player = sessionPlayer();
     const uint16_t version = g_game.getClientVersion();
-    const uint32_t health = readHealthValue(msg);
-    const uint32_t maxHealth = readHealthValue(msg);
+    const uint32_t health = readPointValue(msg);
+    const uint32_t maxHealth = readPointValue(msg);
 
     uint32_t freeCapacity = g_game.getFeature(GameDoubleFreeCapacity) ? msg->getU32() : msg->getU16();
     if (version >= 773)
@@ -117,8 +121,8 @@ void ProtocolGame::parsePlayerStats(const InputMessagePtr& msg)
         }
     }
 
-    const uint32_t mana = readHealthValue(msg);
-    const uint32_t maxMana = readHealthValue(msg);
+    const uint32_t mana = readPointValue(msg);
+    const uint32_t maxMana = readPointValue(msg);
 
     if (version < 1281) {
         const uint8_t magicLevel = msg->getU8();
@@ -142,8 +146,8 @@ void ProtocolGame::parsePlayerStats(const InputMessagePtr& msg)
     uint32_t manaShield = 0;
     uint32_t maxManaShield = 0;
     if (version >= 1281) {
-        manaShield = readHealthValue(msg);
-        maxManaShield = readHealthValue(msg);
+        manaShield = readPointValue(msg);
+        maxManaShield = readPointValue(msg);
     }
 
     player.setHealth(health, maxHealth);
@@ -295,13 +299,13 @@ void ProtocolGame::parsePlayerInfo(const InputMessagePtr& msg)
 void ProtocolGame::parsePlayerInventory(const InputMessagePtr& msg)
 {
     const uint16_t count = msg->getU16();
-    const bool variableAmounts = g_game.getProtocolVersion() >= 1500;
-    requireEntries(*msg, count, variableAmounts ? 4 : 5);
     // An oversized table is still read to its end, so the records after it stay in step.
     const bool refused = count > MaxInventoryCountEntries;
     if (refused)
         g_logger.warning("[game_actionBar][parsePlayerInventory]: inventory size {} exceeds maximum allowed {}", count,
                          MaxInventoryCountEntries);
+    const bool variableAmounts = g_game.getProtocolVersion() >= 1500;
+    requireEntries(*msg, count, variableAmounts ? 4 : 5);
 
     LocalPlayer::InventoryCounts counts;
     for (int i = 0; i < count; ++i) {
