@@ -35,6 +35,7 @@ void Client::registerLuaFunctions()
     registerStaticTextClass();
     registerAnimatedTextClass();
     registerPlayerClasses();
+    registerLocalPlayerStateMembers();
     // LocalPlayer
     registerTileClass();
     // the rest of the game classes and widgets

@@ -53,4 +53,7 @@ void registerCreatureClass();
 void registerPlayerClasses();
 void registerTileClass();
 
+// local_player_api.cpp
+void registerLocalPlayerStateMembers();
+
 } // namespace clientapi

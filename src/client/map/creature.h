@@ -344,6 +344,10 @@ protected:
     bool m_showShieldTexture{true};
     bool m_typing{false};
     StaticTextPtr m_text;
+
+    // The server step's walk update that a state change runs (creature_walking.cpp): pixels, animation,
+    // offset, walking tile, view refresh and the end of a finished step, without the hook or a next update.
+    void advanceWalk();
 };
 
 class Player : public Creature

@@ -150,7 +150,24 @@ void Creature::stopWalk()
 void Creature::nextWalkUpdate()
 {
     cancelWalkUpdate();
+    advanceWalk();
+    onWalking();
 
+    if (!m_walking)
+        return;
+    const auto creature = self();
+    const auto update = [creature] {
+        creature->m_walkUpdateEvent.reset();
+        creature->nextWalkUpdate();
+    };
+    if (m_cameraFollowing)
+        m_walkUpdateEvent = g_dispatcher.addEvent(update);
+    else
+        m_walkUpdateEvent = g_dispatcher.scheduleEvent(update, std::max<uint16_t>(m_stepCache.walkUpdateInterval, 1));
+}
+
+void Creature::advanceWalk()
+{
     const int spriteSize = g_gameConfig.getSpriteSize();
     const uint16_t duration = getStepDuration(true);
     // Without a duration (speed 0) the step does not advance.
@@ -168,19 +185,6 @@ void Creature::nextWalkUpdate()
         g_map.refreshViews();
     if (m_walkedPixels == spriteSize)
         terminateWalk();
-    onWalking();
-
-    if (!m_walking)
-        return;
-    const auto creature = self();
-    const auto update = [creature] {
-        creature->m_walkUpdateEvent.reset();
-        creature->nextWalkUpdate();
-    };
-    if (m_cameraFollowing)
-        m_walkUpdateEvent = g_dispatcher.addEvent(update);
-    else
-        m_walkUpdateEvent = g_dispatcher.scheduleEvent(update, std::max<uint16_t>(m_stepCache.walkUpdateInterval, 1));
 }
 
 void Creature::updateWalkAnimation()

@@ -49,10 +49,12 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x18: return &ProtocolGame::parseSessionEnd;
     case 0x19: return &ProtocolGame::skipRecord19;
     case 0x1A: return &ProtocolGame::parseBugReportFlag;
+    case 0x1B: return &ProtocolGame::parseMultiOfflineTrainingDialog;
     case 0x1D: return &ProtocolGame::parsePingBack;
     case 0x1E: return &ProtocolGame::parsePing;
     case 0x1F: return &ProtocolGame::parseChallenge;
     case 0x28: return &ProtocolGame::parseDeath;
+    case 0x2A: return &ProtocolGame::parseSupplyStash;
     case 0x32: return &ProtocolGame::parseExtendedOpcode;
     case 0x33: return &ProtocolGame::parseMapAwareRange;
     case 0x35: return &ProtocolGame::parseDetachEffect;
@@ -75,6 +77,9 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x6C: return &ProtocolGame::parseTileRemoveThing;
     case 0x6D: return &ProtocolGame::parseCreatureMove;
     case 0x77: return &ProtocolGame::parseInspectionState;
+    case 0x78: return &ProtocolGame::parseInventorySlotSet;
+    case 0x79: return &ProtocolGame::parseInventorySlotClear;
+    case 0x7B: return &ProtocolGame::parsePlayerGoods;
     case 0x7C: return &ProtocolGame::parseCloseNpcTrade;
     case 0x7F: return &ProtocolGame::parseCloseTrade;
     case 0x82: return &ProtocolGame::parseWorldLight;
@@ -96,7 +101,12 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x97: return &ProtocolGame::parseEditList;
     case 0x98: return &ProtocolGame::skipRecord98;
     case 0x9A: return &ProtocolGame::skipEmptyRecord;
+    case 0x9C: return &ProtocolGame::parseBlessings;
     case 0x9D: return &ProtocolGame::skipRecord9D;
+    case 0x9F: return &ProtocolGame::parsePlayerInfo;
+    case 0xA0: return &ProtocolGame::parsePlayerStats;
+    case 0xA1: return &ProtocolGame::parsePlayerSkills;
+    case 0xA2: return &ProtocolGame::parsePlayerStates;
     case 0xA3: return &ProtocolGame::parseAttackCancel;
     case 0xA4: return &ProtocolGame::parseSpellCooldown;
     case 0xA5: return &ProtocolGame::parseSpellGroupCooldown;
@@ -118,6 +128,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xBE: return &ProtocolGame::parseFloorChangeUp;
     case 0xBF: return &ProtocolGame::parseFloorChangeDown;
     case 0xC0: return &ProtocolGame::parseQuickLootContainers;
+    case 0xC1: return &ProtocolGame::parseHarmony;
     case 0xC3: return &ProtocolGame::skipRecordC3;
     case 0xC6: return &ProtocolGame::skipRecordC6;
     case 0xCD: return &ProtocolGame::skipRecordCD;
@@ -136,9 +147,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xEA: return &ProtocolGame::parseStoreOfferDescription;
     case 0xEC: return &ProtocolGame::parseCloseImbuementWindow;
     case 0xED: return &ProtocolGame::parseServerError;
+    case 0xEE: return &ProtocolGame::parseResourceBalance;
     case 0xEF: return &ProtocolGame::parseWorldTime;
     case 0xF2: return &ProtocolGame::parseStoreCoinBalance;
     case 0xF3: return &ProtocolGame::parseChannelEvent;
+    case 0xF5: return &ProtocolGame::parsePlayerInventory;
     default: return nullptr;
     }
 }

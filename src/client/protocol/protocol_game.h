@@ -282,6 +282,24 @@ private:
     void parseWorldTime(const InputMessagePtr& msg);
     void parseStoreCoinBalance(const InputMessagePtr& msg);
     void parseChannelEvent(const InputMessagePtr& msg);
+    // The local player's own state (protocol_game_player.cpp).
+    // The player the records apply to: the one taken at connection, else the game's; throws without one.
+    LocalPlayer& sessionPlayer() const;
+    void parsePlayerStats(const InputMessagePtr& msg);
+    void parsePlayerSkills(const InputMessagePtr& msg);
+    void readCombatStats(const InputMessagePtr& msg);
+    void parsePlayerInfo(const InputMessagePtr& msg);
+    // More than 10000 entries are read and dropped with a warning; the player's table stays.
+    void parsePlayerInventory(const InputMessagePtr& msg);
+    void parsePlayerGoods(const InputMessagePtr& msg);
+    void parseMultiOfflineTrainingDialog(const InputMessagePtr& msg);
+    void parseSupplyStash(const InputMessagePtr& msg);
+    void parseInventorySlotSet(const InputMessagePtr& msg);
+    void parseInventorySlotClear(const InputMessagePtr& msg);
+    void parseBlessings(const InputMessagePtr& msg);
+    void parsePlayerStates(const InputMessagePtr& msg);
+    void parseHarmony(const InputMessagePtr& msg);
+    void parseResourceBalance(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

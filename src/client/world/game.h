@@ -20,6 +20,7 @@
 #include "client/world/position.h"
 #include "client/world/unjustified_points.h"
 
+class Item;
 class LocalPlayer;
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;
 class Thing;
@@ -271,6 +272,17 @@ public:
     // g_game.onUnjustifiedPointsChange.
     void setUnjustifiedPoints(const UnjustifiedPoints& points);
     UnjustifiedPoints getUnjustifiedPoints() const { return m_unjustifiedPoints; }
+    // The local player's inventory and goods (client/protocol/game_player_state.cpp).
+    // An item of a merchant's list and how many of it the player may sell; scripts get {item, count}.
+    struct GoodsEntry
+    {
+        std::shared_ptr<Item> item;
+        uint16_t count{0};
+    };
+    // A given item takes the slot's inventory position before the player stores it; null empties the slot.
+    void processInventoryChange(int slot, const std::shared_ptr<Item>& item);
+    // g_game.onPlayerGoods(money, list of {item, count}).
+    void processPlayerGoods(uint64_t money, const std::vector<GoodsEntry>& goods);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);
