@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "client/map/creature.h"
+#include "client/map/path_find.h"
 
 class LocalPlayer : public Player
 {
@@ -40,6 +41,33 @@ public:
     // Drops the steps still waiting for the server: it has just described where the player stands.
     void resetPreWalk() { m_preWalks.clear(); }
 
+    // Walking ahead of the server and the automatic walk (local_player_walking.cpp)
+    // Whether a step may start now; a dead player never walks, whatever ignoreLock says.
+    bool canWalk(bool ignoreLock = false);
+    // Shows a step at once, before the server confirms it.
+    void preWalk(Vtr::Direction direction);
+    // The server refused a step: the pre-walks go, walking locks for a moment, an automatic walk retries.
+    void cancelWalk(Vtr::Direction direction = Vtr::InvalidDirection);
+    // Starts the path search to the destination; always true.
+    bool autoWalk(const Position& destination, bool retry = false);
+    // Searches the automatic walk's path again a little later; false when there is none or it gave up.
+    bool retryAutoWalk();
+    // Pre-walks the server has not confirmed by then are dropped.
+    void registerAdjustInvalidPosEvent();
+    bool isServerWalking() const { return m_serverWalking; }
+    uint8_t getAutoWalkRetries() const { return m_autoWalkRetries; }
+    const Position& getLastAutoWalkPosition() const { return m_lastAutoWalkPosition; }
+    // A server step: confirms the oldest pre-walk or replaces them all.
+    void walk(const Position& from, const Position& to) override;
+    void terminateWalk() override;
+    // Cancels a pre-walk into a square another creature is walking into.
+    void onWalking() override;
+    void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
+    // Paths longer than this are walked in parts.
+    static constexpr size_t MaxAutoWalkSteps = 127;
+    static constexpr int WalkLockAfterCancelMs = 250;
+    static constexpr uint8_t MaxAutoWalkRetries = 3;
+
 protected:
     Position m_lastAutoWalkPosition;
     Position m_autoWalkDestination;
@@ -51,6 +79,17 @@ protected:
 private:
     bool m_known{false};
     bool m_pending{false};
+
+    // Walking ahead of the server and the automatic walk (local_player_walking.cpp)
+    void onAutoWalkPath(const PathFindResult& result);
+    // A failed search: a retry in progress tries again later, else the scripts hear "onAutoWalkFail".
+    void failAutoWalk(Vtr::PathFindResult status);
+    void scheduleAutoWalk(const Position& destination, int delay);
+    std::shared_ptr<LocalPlayer> selfPlayer() { return std::static_pointer_cast<LocalPlayer>(asLuaObject()); }
+    // Held weakly like the creature's own events: the event holds the player.
+    std::weak_ptr<Event> m_adjustInvalidPosEvent;
+    uint8_t m_autoWalkRetries{0};
+    bool m_serverWalking{false};
 };
 
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;

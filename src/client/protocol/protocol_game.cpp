@@ -91,6 +91,8 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xA8: return &ProtocolGame::skipRecordA8;
     case 0xAA: return &ProtocolGame::parseTalk;
     case 0xB4: return &ProtocolGame::parseTextMessage;
+    case 0xB5: return &ProtocolGame::parseWalkCancel;
+    case 0xB6: return &ProtocolGame::parseWalkLock;
     case 0xBB: return &ProtocolGame::skipRecordBB;
     case 0xBE: return &ProtocolGame::parseFloorChangeUp;
     case 0xBF: return &ProtocolGame::parseFloorChangeDown;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/world/game_enums.h"
 #include "client/world/outfit.h"
@@ -91,6 +92,23 @@ public:
     int setFloorDescription(const InputMessagePtr& msg, int x, int y, int z, int width, int height, int offset,
                             int skip);
     int setTileDescription(const InputMessagePtr& msg, const Position& position);
+
+    // Walking, turning and stopping (protocol_game_walking.cpp)
+    void sendWalkNorth();
+    void sendWalkEast();
+    void sendWalkSouth();
+    void sendWalkWest();
+    void sendWalkNorthEast();
+    void sendWalkSouthEast();
+    void sendWalkSouthWest();
+    void sendWalkNorthWest();
+    void sendStop();
+    void sendTurnNorth();
+    void sendTurnEast();
+    void sendTurnSouth();
+    void sendTurnWest();
+    // The step count is a byte: the game never sends 256 steps or more.
+    void sendAutoWalk(const std::vector<Vtr::Direction>& path);
 
 protected:
     void onConnect() override;
@@ -198,6 +216,10 @@ private:
     std::string m_characterName;
     // The game's local player, taken when the connection is made.
     std::shared_ptr<LocalPlayer> m_localPlayer;
+
+    // The server's walk answers (protocol_game_walking.cpp).
+    void parseWalkCancel(const InputMessagePtr& msg);
+    void parseWalkLock(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
