@@ -14,6 +14,7 @@ void Client::registerLuaFunctions()
     registerMinimap();
     registerSatelliteMap();
     registerGame();
+    registerGameWalking();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();
@@ -33,6 +34,7 @@ void Client::registerLuaFunctions()
     registerStaticTextClass();
     registerAnimatedTextClass();
     registerPlayerClasses();
+    registerLocalPlayerWalking();
     // LocalPlayer
     registerTileClass();
     // the rest of the game classes and widgets

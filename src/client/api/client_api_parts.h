@@ -48,4 +48,10 @@ void registerCreatureClass();
 void registerPlayerClasses();
 void registerTileClass();
 
+// game_walking_api.cpp
+void registerGameWalking();
+
+// local_player_walk_api.cpp
+void registerLocalPlayerWalking();
+
 } // namespace clientapi
