@@ -235,7 +235,9 @@ TEST_F(WalkingSessionTest, ARefusedStepOfAnAutoWalkStopsAndSearchesAgain)
 
 TEST_F(WalkingSessionTest, WalkCancelTurnsThePlayerAndWalkLockLocksIt)
 {
-    runLua(R"(LocalPlayer.onCancelWalk = function(self, direction) table.insert(events, 'onCancelWalk ' .. direction) end)");
+    runLua(R"(LocalPlayer.onCancelWalk = function(self, direction)
+                  table.insert(events, 'onCancelWalk ' .. direction)
+              end)");
     // Cancel facing west, then a lock of 500 ms.
     serverSends(message("\xB5\x03\xB6\xF4\x01"));
     ASSERT_TRUE(pumpUntil([this] { return localPlayer->getDirection() == Vtr::West; }));
