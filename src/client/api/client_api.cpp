@@ -16,6 +16,7 @@ void Client::registerLuaFunctions()
     registerGame();
     registerGameActions();
     registerGameEventState();
+    registerGameWalking();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();
@@ -36,6 +37,7 @@ void Client::registerLuaFunctions()
     registerAnimatedTextClass();
     registerPlayerClasses();
     registerLocalPlayerStateMembers();
+    registerLocalPlayerWalking();
     // LocalPlayer
     registerTileClass();
     // the rest of the game classes and widgets

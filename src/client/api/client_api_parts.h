@@ -55,5 +55,10 @@ void registerTileClass();
 
 // local_player_api.cpp
 void registerLocalPlayerStateMembers();
+// game_walking_api.cpp
+void registerGameWalking();
+
+// local_player_walk_api.cpp
+void registerLocalPlayerWalking();
 
 } // namespace clientapi

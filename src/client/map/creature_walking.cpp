@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/map/creature.h"
+#include "client/map/local_player.h"
 #include "client/map/map.h"
 #include "client/map/tile.h"
 #include "client/world/game.h"
@@ -69,6 +70,9 @@ void Creature::setSpeed(uint16_t speed)
             m_formulaSpeed = 1;
         }
     }
+    // A new speed changes how long the player's pre-walks may wait for the server.
+    if (isLocalPlayer())
+        static_cast<LocalPlayer*>(this)->registerAdjustInvalidPosEvent();
     if (m_walking)
         nextWalkUpdate();
     static const LuaEventKey changeEvent("onSpeedChange");
@@ -80,9 +84,11 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Vtr::Direction direction
     if (m_speed == 0)
         return 0;
 
-    Position tilePosition = direction == Vtr::InvalidDirection ? m_lastStepToPosition : stepFrom(m_position, direction);
+    // getPosition: the local player's steps are timed from its last pre-walked square.
+    const Position position = getPosition();
+    Position tilePosition = direction == Vtr::InvalidDirection ? m_lastStepToPosition : stepFrom(position, direction);
     if (!tilePosition.isValid())
-        tilePosition = m_position;
+        tilePosition = position;
     const TilePtr tile = g_map.getTile(tilePosition);
     uint16_t groundSpeed = tile ? tile->getGroundSpeed() : 0;
     if (groundSpeed == 0)
@@ -108,9 +114,15 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Vtr::Direction direction
         m_stepCache.diagonalDuration = static_cast<uint16_t>(interval * factor);
     }
 
-    if (ignoreDiagonal)
-        return m_stepCache.duration;
-    return isDiagonalStep() ? m_stepCache.diagonalDuration : m_stepCache.duration;
+    uint16_t duration = m_stepCache.duration;
+    if (!ignoreDiagonal && isDiagonalStep())
+        duration = m_stepCache.diagonalDuration;
+    // The followed player's camera moves one dispatcher pass behind: a little slack per waiting step.
+    if (m_cameraFollowing && isLocalPlayer()) {
+        const size_t preWalks = static_cast<const LocalPlayer*>(this)->getPreWalks().size();
+        duration = static_cast<uint16_t>(duration + 10 * std::max<size_t>(preWalks, 1));
+    }
+    return duration;
 }
 
 float Creature::getStepProgress()
@@ -251,6 +263,7 @@ void Creature::updateWalkingTile()
     const int dy = noDisplacement ? 0 : getDisplacementY();
     const int cornerX = 2 * size - 1 + m_walkOffset.x - dx;
     const int cornerY = 2 * size - 1 + m_walkOffset.y - dy;
+    const Position position = getPosition();
 
     TilePtr tile;
     for (int xi = -1; xi <= 1 && !tile; ++xi) {
@@ -258,7 +271,7 @@ void Creature::updateWalkingTile()
             const int left = (xi + 1) * size;
             const int top = (yi + 1) * size;
             if (cornerX >= left && cornerX <= left + size - 1 && cornerY >= top && cornerY <= top + size - 1)
-                tile = g_map.getOrCreateTile(Position(m_position.x + xi, m_position.y + yi, m_position.z));
+                tile = g_map.getOrCreateTile(Position(position.x + xi, position.y + yi, position.z));
         }
     }
 
@@ -266,7 +279,7 @@ void Creature::updateWalkingTile()
         if (m_direction == Vtr::NorthWest)
             tile = m_walkingTile ? m_walkingTile : getTile();
         else if (m_direction == Vtr::SouthEast)
-            tile = g_map.getTile(Position(m_position.x - 1, m_position.y - 1, m_position.z));
+            tile = g_map.getTile(Position(position.x - 1, position.y - 1, position.z));
     }
 
     if (tile == m_walkingTile)
@@ -371,7 +384,7 @@ void Creature::updateJump()
 int Creature::getDrawElevation()
 {
     if (!m_walkingTile) {
-        const TilePtr tile = getTile();
+        const TilePtr tile = g_map.getTile(getPosition());
         return tile ? tile->getElevation() : 0;
     }
     int elevation = m_walkingTile->getElevation();

@@ -16,6 +16,7 @@
 
 class Item;
 using ItemPtr = std::shared_ptr<Item>;
+#include "client/map/path_find.h"
 
 class LocalPlayer : public Player
 {
@@ -183,9 +184,33 @@ public:
     uint32_t getInventoryCount(uint16_t itemId, uint8_t tier) const;
     // On the player's floor and inside the aware range less its outer ring.
     bool hasSight(const Position& position) const;
-    // True while the current step is one the server started (set by the walking code).
-    bool isServerWalking() const { return m_serverWalking; }
     std::optional<PlayerBars> getPlayerBars() const override;
+    // Walking ahead of the server and the automatic walk (local_player_walking.cpp)
+    // Whether a step may start now; a dead player never walks, whatever ignoreLock says.
+    bool canWalk(bool ignoreLock = false);
+    // Shows a step at once, before the server confirms it.
+    void preWalk(Vtr::Direction direction);
+    // The server refused a step: the pre-walks go, walking locks for a moment, an automatic walk retries.
+    void cancelWalk(Vtr::Direction direction = Vtr::InvalidDirection);
+    // Starts the path search to the destination; always true.
+    bool autoWalk(const Position& destination, bool retry = false);
+    // Searches the automatic walk's path again a little later; false when there is none or it gave up.
+    bool retryAutoWalk();
+    // Pre-walks the server has not confirmed by then are dropped.
+    void registerAdjustInvalidPosEvent();
+    bool isServerWalking() const { return m_serverWalking; }
+    uint8_t getAutoWalkRetries() const { return m_autoWalkRetries; }
+    const Position& getLastAutoWalkPosition() const { return m_lastAutoWalkPosition; }
+    // A server step: confirms the oldest pre-walk or replaces them all.
+    void walk(const Position& from, const Position& to) override;
+    void terminateWalk() override;
+    // Cancels a pre-walk into a square another creature is walking into.
+    void onWalking() override;
+    void onPositionChange(const Position& newPosition, const Position& oldPosition) override;
+    // Paths longer than this are walked in parts.
+    static constexpr size_t MaxAutoWalkSteps = 127;
+    static constexpr int WalkLockAfterCancelMs = 250;
+    static constexpr uint8_t MaxAutoWalkRetries = 3;
 
 protected:
     Position m_lastAutoWalkPosition;
@@ -205,7 +230,6 @@ private:
 
     uint8_t m_playerVocation{0};
     bool m_premium{false};
-    bool m_serverWalking{false};
     bool m_serene{false};
     bool m_supplyStashAvailable{false};
     std::array<ItemPtr, Vtr::LastInventorySlot> m_inventoryItems;
@@ -245,6 +269,16 @@ private:
     DefenseInfo m_defenseInfo;
     std::array<double, 5> m_imbuements{};
     std::array<double, 3> m_forgeBonuses{};
+    // Walking ahead of the server and the automatic walk (local_player_walking.cpp)
+    void onAutoWalkPath(const PathFindResult& result);
+    // A failed search: a retry in progress tries again later, else the scripts hear "onAutoWalkFail".
+    void failAutoWalk(Vtr::PathFindResult status);
+    void scheduleAutoWalk(const Position& destination, int delay);
+    std::shared_ptr<LocalPlayer> selfPlayer() { return std::static_pointer_cast<LocalPlayer>(asLuaObject()); }
+    // Held weakly like the creature's own events: the event holds the player.
+    std::weak_ptr<Event> m_adjustInvalidPosEvent;
+    uint8_t m_autoWalkRetries{0};
+    bool m_serverWalking{false};
 };
 
 using LocalPlayerPtr = std::shared_ptr<LocalPlayer>;

@@ -4,10 +4,12 @@
 
 #include "client/map/creature.h"
 #include "client/map/item.h"
+#include "client/map/local_player.h"
 #include "client/map/minimap.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
+#include "core/logger.h"
 #include "lua/lua_interface.h"
 
 Map g_map;
@@ -250,8 +252,25 @@ void Map::setCentralPosition(const Position& position)
         return;
     m_centralPosition = position;
     removeUnawareThings();
+    // Checked after the message that moved the centre: by then the player should stand on its tile there.
+    g_dispatcher.addEvent([] { g_map.correctLocalPlayerPosition(); });
     for (const auto& view : m_mapViews)
         view->requestRefresh();
+}
+
+void Map::correctLocalPlayerPosition()
+{
+    const LocalPlayerPtr player = g_game.getLocalPlayer();
+    if (!player || player->getPosition() == m_centralPosition)
+        return;
+    const TilePtr tile = player->getTile();
+    if (tile && tile->getThingStackPos(player) >= 0)
+        return;
+    if (!player->isRemoved())
+        player->onDisappear();
+    player->setPosition(m_centralPosition);
+    player->onAppear();
+    g_logger.debug("Forced player position update");
 }
 
 void Map::setAwareRange(const AwareRange& range)

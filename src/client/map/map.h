@@ -168,6 +168,9 @@ private:
     // The views' hook and, for items, the minimap record of the tile the caller already holds.
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation, const TilePtr& tile);
     void removeUnawareStaticTexts();
+    // A local player that is neither at the centre nor on its tile is moved to the centre (posted by
+    // setCentralPosition).
+    void correctLocalPlayerPosition();
 
     std::vector<Floor> m_floors;
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;

@@ -1,10 +1,12 @@
 #include "client/map/tile.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "client/map/creature.h"
 #include "client/map/draw_optimization.h"
 #include "client/map/item.h"
+#include "client/map/local_player.h"
 #include "client/map/map.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
@@ -595,7 +597,16 @@ bool Tile::blocksFloorView(bool freeView) const
     return false;
 }
 
-bool Tile::canShoot(int /*distance*/) const { return false; }
+bool Tile::canShoot(int distance) const
+{
+    const LocalPlayerPtr& player = g_game.getLocalPlayer();
+    if (!player)
+        return false;
+    const Position from = player->getPosition();
+    if (distance > 0 && std::max(std::abs(from.x - m_position.x), std::abs(from.y - m_position.y)) > distance)
+        return false;
+    return g_map.isSightClear(from, m_position);
+}
 
 bool Tile::hasLoadingThing() const
 {

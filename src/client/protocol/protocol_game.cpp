@@ -122,6 +122,8 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xB1: return g_game.getClientVersion() >= 1310 ? nullptr : &ProtocolGame::parseRuleViolationLock;
     case 0xB3: return &ProtocolGame::parseCloseChannel;
     case 0xB4: return &ProtocolGame::parseTextMessage;
+    case 0xB5: return &ProtocolGame::parseWalkCancel;
+    case 0xB6: return &ProtocolGame::parseWalkLock;
     case 0xB7: return &ProtocolGame::parseUnjustifiedPoints;
     case 0xB8: return &ProtocolGame::parseOpenPvpSituations;
     case 0xBB: return &ProtocolGame::skipRecordBB;

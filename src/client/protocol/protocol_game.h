@@ -130,6 +130,22 @@ public:
     void sendStartOfflineTraining(uint8_t skill);
     void sendGmTeleport(const Position& position);
     void sendRequestUsefulThings(uint8_t value);
+    // Walking, turning and stopping (protocol_game_walking.cpp)
+    void sendWalkNorth();
+    void sendWalkEast();
+    void sendWalkSouth();
+    void sendWalkWest();
+    void sendWalkNorthEast();
+    void sendWalkSouthEast();
+    void sendWalkSouthWest();
+    void sendWalkNorthWest();
+    void sendStop();
+    void sendTurnNorth();
+    void sendTurnEast();
+    void sendTurnSouth();
+    void sendTurnWest();
+    // The step count is a byte: the game never sends 256 steps or more.
+    void sendAutoWalk(const std::vector<Vtr::Direction>& path);
 
 protected:
     void onConnect() override;
@@ -300,6 +316,9 @@ private:
     void parsePlayerStates(const InputMessagePtr& msg);
     void parseHarmony(const InputMessagePtr& msg);
     void parseResourceBalance(const InputMessagePtr& msg);
+    // The server's walk answers (protocol_game_walking.cpp).
+    void parseWalkCancel(const InputMessagePtr& msg);
+    void parseWalkLock(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

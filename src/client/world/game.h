@@ -283,6 +283,20 @@ public:
     void processInventoryChange(int slot, const std::shared_ptr<Item>& item);
     // g_game.onPlayerGoods(money, list of {item, count}).
     void processPlayerGoods(uint64_t money, const std::vector<GoodsEntry>& goods);
+    // Walking actions and the server's walk answers (client/protocol/game_walking.cpp)
+    // False, telling no script, when the action guard fails or the direction is invalid; otherwise
+    // g_game.onWalk, the step sent through forceWalk, and true.
+    bool walk(Vtr::Direction direction);
+    // Sends a path of fewer than MaxAutoWalkSteps + 1 directions from startPosition; the first step is
+    // pre-walked when the player already stands there ahead of the server.
+    void autoWalk(const std::vector<Vtr::Direction>& directions, const Position& startPosition);
+    // Sends the step of directions 0-7 (nothing for others), then g_game.onForceWalk in every case.
+    void forceWalk(Vtr::Direction direction);
+    // Directions 0-3; others send nothing.
+    void turn(Vtr::Direction direction);
+    void stop();
+    // The server refused a step: the local player cancels its walk.
+    void processWalkCancel(Vtr::Direction direction);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

@@ -112,3 +112,20 @@ std::string Position::toString() const
 {
     return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z);
 }
+
+Position Position::translatedToDirection(Vtr::Direction direction) const
+{
+    Position next = *this;
+    switch (direction) {
+    case Vtr::North: --next.y; break;
+    case Vtr::East: ++next.x; break;
+    case Vtr::South: ++next.y; break;
+    case Vtr::West: --next.x; break;
+    case Vtr::NorthEast: ++next.x, --next.y; break;
+    case Vtr::SouthEast: ++next.x, ++next.y; break;
+    case Vtr::SouthWest: --next.x, ++next.y; break;
+    case Vtr::NorthWest: --next.x, --next.y; break;
+    default: break;
+    }
+    return next;
+}

@@ -19,6 +19,8 @@ public:
     // Radians in [0, 2*pi), east 0 and north pi/2; -1 for the same x and y.
     double getAngleFromPos(const Position& other) const;
     Vtr::Direction getDirectionFromPos(const Position& other) const;
+    // The neighbouring square in the direction (north y - 1, east x + 1, ...); itself for an invalid one.
+    Position translatedToDirection(Vtr::Direction direction) const;
 
     // Each changes the position only when it succeeds.
     bool up(int8_t n = 1);

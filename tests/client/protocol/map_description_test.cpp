@@ -171,11 +171,13 @@ TEST_F(MapDescriptionTest, FullMapSetsThePlayerAndTellsTheScripts)
     position(again.u8(0x64), Position(120, 120, 7)).u16(0xFF00 + 7);
     position(again.u8(0x4B), Position(120, 120, 7)).u8(7).u16(0xFF00);
     feedAndExpectInStep(again);
+    EXPECT_EQ(player->getPosition(), Center);
     g_dispatcher.poll();
     EXPECT_EQ(evalLua<std::string>("table.concat(events, ';')"),
               "teleport true 120,120,7 from 100,100,7;teleport true 120,120,7 from 100,100,7;"
               "description;description");
-    EXPECT_EQ(player->getPosition(), Center);
+    // The player stands on no tile: the centre check after the message puts it at the new centre.
+    EXPECT_EQ(player->getPosition(), Position(120, 120, 7));
 }
 
 TEST_F(MapDescriptionTest, FloorChanges)

@@ -248,6 +248,8 @@ TEST_F(SessionRecordsTest, DeathStopsTheLocalPlayersWalk)
 {
     g_resources.init(nullptr);
     ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string(), true));
+    // The player's walk end tells its scripts.
+    registerSessionClasses();
     const auto player = LocalPlayer::create();
     g_game.setLocalPlayer(player);
     player->walk(Position(100, 100, 7), Position(101, 100, 7));
