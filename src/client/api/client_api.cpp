@@ -14,13 +14,14 @@ void Client::registerLuaFunctions()
     registerMinimap();
     registerSatelliteMap();
     registerGame();
+    registerGameContainers();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();
     registerPaperdolls();
     registerWorldGlobals();
     registerProtocolGameClass();
-    // Container
+    registerContainerClass();
     registerAttachableObjectClass();
     registerThingClass();
     registerCreatureClass();

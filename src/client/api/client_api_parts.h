@@ -48,4 +48,8 @@ void registerCreatureClass();
 void registerPlayerClasses();
 void registerTileClass();
 
+// container_api.cpp
+void registerGameContainers();
+void registerContainerClass();
+
 } // namespace clientapi

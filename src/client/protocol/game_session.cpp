@@ -274,6 +274,7 @@ void Game::resetGameStates()
     m_localPlayer.reset();
     m_pingsSent = 0;
     m_pingsReceived = 0;
+    closeAllContainers();
     cancelSessionEvents();
     m_gmActions.clear();
     g_map.resetAwareRange();

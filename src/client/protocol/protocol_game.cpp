@@ -70,6 +70,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x6B: return &ProtocolGame::parseTileTransformThing;
     case 0x6C: return &ProtocolGame::parseTileRemoveThing;
     case 0x6D: return &ProtocolGame::parseCreatureMove;
+    case 0x6E: return &ProtocolGame::parseOpenContainer;
+    case 0x6F: return &ProtocolGame::parseCloseContainer;
+    case 0x70: return &ProtocolGame::parseContainerAddItem;
+    case 0x71: return &ProtocolGame::parseContainerUpdateItem;
+    case 0x72: return &ProtocolGame::parseContainerRemoveItem;
     case 0x82: return &ProtocolGame::parseWorldLight;
     case 0x84: return g_game.getClientVersion() >= 1320 ? nullptr : &ProtocolGame::parseAnimatedText;
     case 0x85: return g_game.getFeature(GameDiscardedRecord85) ? &ProtocolGame::skipRecord85 : nullptr;
