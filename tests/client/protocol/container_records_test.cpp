@@ -398,3 +398,15 @@ TEST_F(ContainerRecordsTest, TheSessionResetClosesEveryContainer)
     EXPECT_TRUE(first->isClosed());
     EXPECT_THAT(g_game.getContainers(), IsEmpty());
 }
+
+TEST_F(ContainerRecordsTest, TheSizeOfAnUnpagedContainerNeverWrapsBelowZero)
+{
+    // Without feature 40 the server sends no size: the container starts at 0 with items held.
+    feedAndExpectInStep(openRecord(2, 8, {Ground, Common}));
+    events();
+    Bytes bytes;
+    bytes.u8(0x72).u8(2).u8(0);
+    feedAndExpectInStep(bytes);
+    EXPECT_THAT(events(), ElementsAre("onSizeChange 2 0", "onRemoveItem 2 0 100"));
+    EXPECT_EQ(g_game.getContainer(2)->getSize(), 0);
+}
