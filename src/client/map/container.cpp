@@ -13,7 +13,7 @@ constexpr int32_t ContainerSlotBit = 0x40;
 
 } // namespace
 
-Container::Container(uint8_t id, uint8_t capacity, const std::string& name, const ItemPtr& containerItem,
+Container::Container(uint8_t id, uint8_t capacity, const ItemPtr& containerItem, const std::string& name,
                      bool hasParent, bool isUnlocked, bool hasPages, uint16_t containerSize, uint16_t firstIndex) :
     m_containerItem(containerItem),
     m_name(name),

@@ -21,7 +21,7 @@ using ItemPtr = std::shared_ptr<Item>;
 class Container : public LuaObject
 {
 public:
-    Container(uint8_t id, uint8_t capacity, const std::string& name, const ItemPtr& containerItem, bool hasParent,
+    Container(uint8_t id, uint8_t capacity, const ItemPtr& containerItem, const std::string& name, bool hasParent,
               bool isUnlocked, bool hasPages, uint16_t containerSize, uint16_t firstIndex);
 
     // The item at a page-relative index; null outside the held items.

@@ -46,7 +46,7 @@ void Game::processOpenContainer(int containerId, const ItemPtr& containerItem, c
                                 bool hasPages, int containerSize, int firstIndex)
 {
     const auto container = std::make_shared<Container>(
-        static_cast<uint8_t>(containerId), static_cast<uint8_t>(capacity), name, containerItem, hasParent,
+        static_cast<uint8_t>(containerId), static_cast<uint8_t>(capacity), containerItem, name, hasParent,
         isUnlocked, hasPages, static_cast<uint16_t>(containerSize), static_cast<uint16_t>(firstIndex));
     ContainerPtr& entry = m_containers[containerId];
     const ContainerPtr previous = entry;
