@@ -17,13 +17,14 @@ void Client::registerLuaFunctions()
     registerGameActions();
     registerGameEventState();
     registerGameWalking();
+    registerGameContainers();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();
     registerPaperdolls();
     registerWorldGlobals();
     registerProtocolGameClass();
-    // Container
+    registerContainerClass();
     registerAttachableObjectClass();
     registerThingClass();
     registerCreatureClass();

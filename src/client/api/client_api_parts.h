@@ -60,5 +60,8 @@ void registerGameWalking();
 
 // local_player_walk_api.cpp
 void registerLocalPlayerWalking();
+// container_api.cpp
+void registerGameContainers();
+void registerContainerClass();
 
 } // namespace clientapi

@@ -3,6 +3,7 @@
 
 #include "client/api/client_api_parts.h"
 #include "client/api/game_lua_values.h"
+#include "client/map/container.h"
 #include "client/map/effect.h"
 #include "client/map/item.h"
 #include "client/map/missile.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "client/map/container.h"
 #include "client/map/map.h"
 #include "client/world/game.h"
 #include "core/clock.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr int32_t OffMapX = 65535;
+// Set in the y of a container slot's position, whose y is then 64 + the container id.
+constexpr int32_t ContainerSlotBit = 0x40;
 constexpr uint16_t LastSplashPriorityVersion = 800;
 
 } // namespace
@@ -31,6 +34,13 @@ void Thing::setPosition(const Position& position, uint8_t /*stackPos*/)
     const Position oldPosition = m_position;
     m_position = position;
     onPositionChange(position, oldPosition);
+}
+
+std::shared_ptr<Container> Thing::getParentContainer() const
+{
+    if (m_position.x != OffMapX || (m_position.y & ContainerSlotBit) == 0)
+        return nullptr;
+    return g_game.getContainer(m_position.y - ContainerSlotBit);
 }
 
 Point Thing::getDisplacement() const

@@ -17,6 +17,7 @@
 #include "core/timer.h"
 #include "graphics/painter_shader_program.h"
 
+class Container;
 class LightView;
 class Tile;
 
@@ -61,8 +62,9 @@ public:
     // The map's tile at the thing's position; null off the map (containers, inventory).
     std::shared_ptr<Tile> getTile() const;
 
-    // The open container that holds the thing; none while the session tracks no containers.
-    LuaObjectPtr getParentContainer() const { return nullptr; }
+    // The open container whose slot position the thing carries; null off container slots and once the
+    // container has closed.
+    std::shared_ptr<Container> getParentContainer() const;
 
     // The slot of a thing in a container or inventory (x = 65535, item only), else the stack position the
     // tile gave; -1, logged, when there is neither.

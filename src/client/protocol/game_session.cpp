@@ -279,6 +279,7 @@ void Game::resetGameStates()
     m_pingsSent = 0;
     m_pingsReceived = 0;
     m_unjustifiedPoints = {};
+    closeAllContainers();
     cancelSessionEvents();
     m_gmActions.clear();
     m_vips.clear();

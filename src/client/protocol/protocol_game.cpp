@@ -76,6 +76,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x6B: return &ProtocolGame::parseTileTransformThing;
     case 0x6C: return &ProtocolGame::parseTileRemoveThing;
     case 0x6D: return &ProtocolGame::parseCreatureMove;
+    case 0x6E: return &ProtocolGame::parseOpenContainer;
+    case 0x6F: return &ProtocolGame::parseCloseContainer;
+    case 0x70: return &ProtocolGame::parseContainerAddItem;
+    case 0x71: return &ProtocolGame::parseContainerUpdateItem;
+    case 0x72: return &ProtocolGame::parseContainerRemoveItem;
     case 0x77: return &ProtocolGame::parseInspectionState;
     case 0x78: return &ProtocolGame::parseInventorySlotSet;
     case 0x79: return &ProtocolGame::parseInventorySlotClear;

@@ -53,6 +53,10 @@ public:
     // not sent.
     void sendTalk(Vtr::MessageMode mode, uint16_t channelId, const std::string& receiver, const std::string& message);
     static constexpr size_t MaxTalkLength = 256;
+    // Containers (protocol_game_containers.cpp)
+    void sendCloseContainer(uint8_t containerId);
+    void sendOpenParentContainer(uint8_t containerId);
+    void sendRefreshContainer(uint8_t containerId);
 
     // Reads every record of the message. Nothing a server sends throws out of here: a failing record ends
     // the message (the records before it stay applied) and the next message is read as usual.
@@ -237,6 +241,13 @@ private:
     void parseTalk(const InputMessagePtr& msg);
     // Damage and heal numbers also rise over the map as animated texts.
     void parseTextMessage(const InputMessagePtr& msg);
+
+    // Containers (protocol_game_containers.cpp). Slots are u16 with feature 40, else u8 (none on an add).
+    void parseOpenContainer(const InputMessagePtr& msg);
+    void parseCloseContainer(const InputMessagePtr& msg);
+    void parseContainerAddItem(const InputMessagePtr& msg);
+    void parseContainerUpdateItem(const InputMessagePtr& msg);
+    void parseContainerRemoveItem(const InputMessagePtr& msg);
 
     bool m_extendedOpcodesEnabled{false};
     bool m_gameInitialized{false};

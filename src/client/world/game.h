@@ -32,6 +32,10 @@ using CreaturePtr = std::shared_ptr<Creature>;
 class ProtocolGame;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 class ScheduledEvent;
+class Container;
+using ContainerPtr = std::shared_ptr<Container>;
+class Item;
+using ItemPtr = std::shared_ptr<Item>;
 
 class Game
 {
@@ -297,6 +301,31 @@ public:
     void stop();
     // The server refused a step: the local player cancels its walk.
     void processWalkCancel(Vtr::Direction direction);
+    // Open containers (the table: game_container_table.cpp; the rest: client/protocol/game_containers.cpp).
+    // The table maps the server's ids to containers; a lookup leaves an entry behind, empty when the id has
+    // no open container, and empty entries count as free.
+    using ContainerMap = std::unordered_map<int, ContainerPtr>;
+    // The id's open container; null (leaving an empty entry) when there is none.
+    ContainerPtr getContainer(int containerId);
+    // A copy of the table, empty entries included.
+    ContainerMap getContainers() const { return m_containers; }
+    // The lowest id without an open container, left in the table as an empty entry.
+    int findFreeContainerId();
+    // The first held item of the open containers with the id, the sub-type (any when -1) and the tier.
+    ItemPtr findItemInContainers(uint32_t itemId, int subType, uint8_t tier);
+    // Under the action guard and with a container; the container closes when the server says so.
+    void openParent(const ContainerPtr& container);
+    void close(const ContainerPtr& container);
+    void refreshContainer(const ContainerPtr& container);
+    // From the protocol. A new container replaces the id's previous one, which closes; item messages for
+    // an id without an open container are ignored.
+    void processOpenContainer(int containerId, const ItemPtr& containerItem, const std::string& name,
+                              int capacity, bool hasParent, const std::vector<ItemPtr>& items, bool isUnlocked,
+                              bool hasPages, int containerSize, int firstIndex);
+    void processCloseContainer(int containerId);
+    void processContainerAddItem(int containerId, const ItemPtr& item, int slot);
+    void processContainerUpdateItem(int containerId, int slot, const ItemPtr& item);
+    void processContainerRemoveItem(int containerId, int slot, const ItemPtr& lastItem);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);
@@ -364,6 +393,10 @@ private:
     std::unordered_map<uint32_t, Vip> m_vips;
     uint8_t m_openPvpSituations{0};
     UnjustifiedPoints m_unjustifiedPoints;
+    // Open containers (game_container_table.cpp, client/protocol/game_containers.cpp)
+    // Each open container closed ("onClose") in table order, then the table emptied; the session's reset.
+    void closeAllContainers();
+    ContainerMap m_containers;
 };
 
 extern Game g_game;
