@@ -38,6 +38,10 @@ class CoordsBuffer;
 class PainterShaderProgram;
 struct AtlasRegion;
 enum DrawOrder : uint8_t;
+class StyleKeyTable;
+struct StyleKeyState;
+struct ResolvedStyleKey;
+enum class StyleKeyPass : uint8_t;
 
 class UIWidget : public LuaObject
 {
@@ -681,20 +685,19 @@ public:
 protected:
     // Drawing: the "image-" keys (widget_draw_style), run after the base pass; throws VTMLException on a
     // bad value.
-    void parseImageStyle(const VTMLNodePtr& styleNode);
-    // The drawing keys of the base pass; false for a key that is none of them.
-    bool applyDrawKey(const VTMLNodePtr& key);
+    void parseImageStyle(const std::vector<ResolvedStyleKey>& keys);
     void applyBorderShorthand(const VTMLNodePtr& key);
     void invalidateImageCoords();
     void rebuildImageCoords(const Rect& screenCoords);
 
     // Runs the key parsers over a style node; derived widgets add their own keys in parseCustomStyle.
     virtual void onStyleApply(const std::string& styleName, const VTMLNodePtr& styleNode);
-    // The keys of the base pass (widget_base_style, widget_css_style); throws VTMLException on a bad key.
-    void parseBaseStyle(const VTMLNodePtr& styleNode);
+    // The script keys, then the keys of the base pass (widget_base_style, widget_draw_style,
+    // widget_css_style, widget_flex, widget_display); throws VTMLException on a bad key.
+    void parseBaseStyle(const VTMLNodePtr& styleNode, const std::vector<ResolvedStyleKey>& keys);
     virtual void parseCustomStyle(const VTMLNodePtr& /*styleNode*/) {}
     // Text: the text and font keys; throws VTMLException on a value that does not cast.
-    void parseTextStyle(const VTMLNodePtr& styleNode);
+    void parseTextStyle(const std::vector<ResolvedStyleKey>& keys);
 
     // A query: calls the field without the field cache; true when its top result is true.
     template<typename... T>
@@ -718,9 +721,17 @@ private:
     bool isFocusEligible() const;
     void postGeometryEvent(const Rect& oldRect);
     void applyScriptKey(const VTMLNodePtr& key);
-    // False for a key that is not one of the base pass's; "size" on an HTML widget ends the pass.
-    bool applyBaseKey(const VTMLNodePtr& key);
-    bool applyCssKey(const VTMLNodePtr& key);
+    // The style keys of every parser (ui_style_keys.h), built at first use; each parser file adds its own.
+    static const StyleKeyTable& styleKeys();
+    static void addBaseStyleKeys(StyleKeyTable& table);
+    static void addDrawStyleKeys(StyleKeyTable& table);
+    static void addCssStyleKeys(StyleKeyTable& table);
+    static void addFlexStyleKeys(StyleKeyTable& table);
+    static void addFlowStyleKeys(StyleKeyTable& table);
+    static void addImageStyleKeys(StyleKeyTable& table);
+    static void addTextStyleKeys(StyleKeyTable& table);
+    // Runs the handlers one pass has for the keys, in order, until a handler ends the pass.
+    void runStyleKeyPass(const std::vector<ResolvedStyleKey>& keys, StyleKeyPass pass, StyleKeyState& state);
     void applyLayoutKey(const VTMLNodePtr& key);
     void applyAnchorKey(const VTMLNodePtr& key);
     void applyMarginSide(int side, const std::string& text);
@@ -769,8 +780,6 @@ private:
 
     // Flex
     friend class LayoutFlex;
-    // The flex keys of the base pass; false for another key. Throws VTMLException on a bad number.
-    bool applyFlexKey(const VTMLNodePtr& key);
     DisplayType m_display{DisplayType::Inline};
     PositionKind m_positionKind{PositionKind::Static};
     FlexDirection m_flexDirection{FlexDirection::Row};
@@ -788,7 +797,6 @@ private:
     FlexBasis m_flexBasis;
 
     // Display and flow
-    bool applyFlowKey(const VTMLNodePtr& key);
     CssLength* positionOffset(std::string_view side);
     DisplayType m_savedDisplay{DisplayType::Inline};
     OverflowType m_overflow{OverflowType::Hidden};

@@ -6,6 +6,7 @@
 #include "ui/ui_anchor_layout.h"
 #include "ui/ui_box_layout.h"
 #include "ui/ui_grid_layout.h"
+#include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -25,20 +26,19 @@ Fw::AutoFocusPolicy translateAutoFocusPolicy(std::string text)
 
 } // namespace
 
-void UIWidget::parseBaseStyle(const VTMLNodePtr& styleNode)
+void UIWidget::parseBaseStyle(const VTMLNodePtr& styleNode, const ResolvedStyleKeys& keys)
 {
-    const VTMLNodeList keys = styleNode->children();
-    for (const VTMLNodePtr& key : keys)
-        applyScriptKey(key);
-    for (const VTMLNodePtr& key : keys) {
-        if (!applyBaseKey(key))
-            return;
+    for (const VTMLNodePtr& key : styleNode->allChildren()) {
+        if (!key->isNull())
+            applyScriptKey(key);
     }
+    StyleKeyState state;
+    runStyleKeyPass(keys, StyleKeyPass::Base, state);
 }
 
 void UIWidget::applyScriptKey(const VTMLNodePtr& key)
 {
-    const std::string tag = key->tag();
+    const std::string& tag = key->tag();
     if (tag.empty() || (tag.front() != '@' && tag.front() != '&'))
         return;
     if (tag.front() == '@' && !isFirstOnStyle())
@@ -59,66 +59,84 @@ void UIWidget::applyScriptKey(const VTMLNodePtr& key)
     setLuaField(field);
 }
 
-bool UIWidget::applyBaseKey(const VTMLNodePtr& key)
+void UIWidget::addBaseStyleKeys(StyleKeyTable& table)
 {
-    const std::string_view tag = key->tag();
-    if (tag == "x")
-        move(key->valueAs<int>(), m_rect.top());
-    else if (tag == "y")
-        move(m_rect.left(), key->valueAs<int>());
-    else if (tag == "pos") {
+    constexpr StyleKeyPass Base = StyleKeyPass::Base;
+    table.add("x", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.move(key->valueAs<int>(), w.m_rect.top());
+    });
+    table.add("y", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.move(w.m_rect.left(), key->valueAs<int>());
+    });
+    table.add("pos", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         const auto pos = key->valueAs<Point>();
-        move(pos.x, pos.y);
-    } else if (tag == "rect")
-        setRect(key->valueAs<Rect>());
-    else if (tag == "size") {
-        if (isOnHtml())
-            return false;
-        setSize(key->valueAs<Size>());
-    } else if (tag == "fixed-size")
-        setFixedSize(parseBool(key));
-    else if (tag == "min-size")
-        setMinSize(key->valueAs<Size>());
-    else if (tag == "max-size")
-        setMaxSize(key->valueAs<Size>());
-    else if (tag == "enabled")
-        setEnabled(parseBool(key));
-    else if (tag == "visible")
-        setVisible(parseBool(key));
-    else if (tag == "visibility")
-        setVisible(key->valueAs<std::string>() == "visible");
-    else if (tag == "checked")
-        setChecked(parseBool(key));
-    else if (tag == "on")
-        setOn(parseBool(key));
-    else if (tag == "draggable")
-        setDraggable(parseBool(key));
-    else if (tag == "focusable")
-        setFocusable(parseBool(key));
-    else if (tag == "auto-focus")
-        setAutoFocusPolicy(translateAutoFocusPolicy(key->valueAs<std::string>()));
-    else if (tag == "phantom")
-        setPhantom(parseBool(key));
-    else if (tag == "pointer-events")
-        setPhantom(key->valueAs<std::string>() == "none");
-    else if (tag == "click-sound")
-        setClickSound(key->valueAs<int>());
-    else if (tag == "display-sound")
-        addSound(DisplaySound, key->valueAs<int>());
-    else if (tag == "layout")
-        applyLayoutKey(key);
-    else if (tag.starts_with("anchors."))
-        applyAnchorKey(key);
-    else if (tag == "events") {
+        w.move(pos.x, pos.y);
+    });
+    table.add("rect", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setRect(key->valueAs<Rect>());
+    });
+    table.add("size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState& state) {
+        // HTML widgets take their size from their CSS: the pass ends here.
+        if (w.isOnHtml())
+            state.endPass = true;
+        else
+            w.setSize(key->valueAs<Size>());
+    });
+    table.add("fixed-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFixedSize(parseBool(key));
+    });
+    table.add("min-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setMinSize(key->valueAs<Size>());
+    });
+    table.add("max-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setMaxSize(key->valueAs<Size>());
+    });
+    table.add("enabled", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setEnabled(parseBool(key));
+    });
+    table.add("visible", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setVisible(parseBool(key));
+    });
+    table.add("visibility", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setVisible(key->valueAs<std::string>() == "visible");
+    });
+    table.add("checked", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setChecked(parseBool(key));
+    });
+    table.add("on", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) { w.setOn(parseBool(key)); });
+    table.add("draggable", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setDraggable(parseBool(key));
+    });
+    table.add("focusable", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFocusable(parseBool(key));
+    });
+    table.add("auto-focus", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setAutoFocusPolicy(translateAutoFocusPolicy(key->valueAs<std::string>()));
+    });
+    table.add("phantom", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setPhantom(parseBool(key));
+    });
+    table.add("pointer-events", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setPhantom(key->valueAs<std::string>() == "none");
+    });
+    table.add("click-sound", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setClickSound(key->valueAs<int>());
+    });
+    table.add("display-sound", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.addSound(DisplaySound, key->valueAs<int>());
+    });
+    table.add("layout", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) { w.applyLayoutKey(key); });
+    table.addPrefix("anchors.", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyAnchorKey(key);
+    });
+    table.add("events", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         for (const std::string& name : stdext::split(key->valueAs<std::string>(), " \t")) {
             if (name == "text-click")
-                setEventListener(EVENT_TEXT_CLICK);
+                w.setEventListener(EVENT_TEXT_CLICK);
             else if (name == "text-hover")
-                setEventListener(EVENT_TEXT_HOVER);
+                w.setEventListener(EVENT_TEXT_HOVER);
         }
-    } else if (!applyDrawKey(key))
-        applyCssKey(key);
-    return true;
+    });
 }
 
 void UIWidget::applyLayoutKey(const VTMLNodePtr& key)

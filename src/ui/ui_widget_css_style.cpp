@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/string_utils.h"
+#include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -32,44 +33,57 @@ bool isAuto(std::string text)
 
 } // namespace
 
-bool UIWidget::applyCssKey(const VTMLNodePtr& key)
+void UIWidget::addCssStyleKeys(StyleKeyTable& table)
 {
-    const std::string_view tag = key->tag();
-    if (tag == "width")
-        applyCssDimension(true, key->valueAs<std::string>());
-    else if (tag == "height")
-        applyCssDimension(false, key->valueAs<std::string>());
-    else if (tag == "min-width")
-        setMinWidth(roundedValue(key));
-    else if (tag == "max-width")
-        setMaxWidth(roundedValue(key));
-    else if (tag == "min-height")
-        setMinHeight(roundedValue(key));
-    else if (tag == "max-height")
-        setMaxHeight(roundedValue(key));
-    else if (tag == "margin-top")
-        applyMarginSide(Top, key->valueAs<std::string>());
-    else if (tag == "margin-right")
-        applyMarginSide(Right, key->valueAs<std::string>());
-    else if (tag == "margin-bottom")
-        applyMarginSide(Bottom, key->valueAs<std::string>());
-    else if (tag == "margin-left")
-        applyMarginSide(Left, key->valueAs<std::string>());
-    else if (tag == "margin")
-        applyMarginShorthand(key->valueAs<std::string>());
-    else if (tag == "padding-top")
-        setPaddingTop(roundedValue(key));
-    else if (tag == "padding-right")
-        setPaddingRight(roundedValue(key));
-    else if (tag == "padding-bottom")
-        setPaddingBottom(roundedValue(key));
-    else if (tag == "padding-left")
-        setPaddingLeft(roundedValue(key));
-    else if (tag == "padding")
-        applyPaddingShorthand(key->valueAs<std::string>());
-    else
-        return applyFlexKey(key) || applyFlowKey(key);
-    return true;
+    constexpr StyleKeyPass Base = StyleKeyPass::Base;
+    table.add("width", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyCssDimension(true, key->valueAs<std::string>());
+    });
+    table.add("height", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyCssDimension(false, key->valueAs<std::string>());
+    });
+    table.add("min-width", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setMinWidth(roundedValue(key));
+    });
+    table.add("max-width", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setMaxWidth(roundedValue(key));
+    });
+    table.add("min-height", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setMinHeight(roundedValue(key));
+    });
+    table.add("max-height", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setMaxHeight(roundedValue(key));
+    });
+    table.add("margin-top", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyMarginSide(Top, key->valueAs<std::string>());
+    });
+    table.add("margin-right", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyMarginSide(Right, key->valueAs<std::string>());
+    });
+    table.add("margin-bottom", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyMarginSide(Bottom, key->valueAs<std::string>());
+    });
+    table.add("margin-left", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyMarginSide(Left, key->valueAs<std::string>());
+    });
+    table.add("margin", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyMarginShorthand(key->valueAs<std::string>());
+    });
+    table.add("padding-top", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setPaddingTop(roundedValue(key));
+    });
+    table.add("padding-right", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setPaddingRight(roundedValue(key));
+    });
+    table.add("padding-bottom", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setPaddingBottom(roundedValue(key));
+    });
+    table.add("padding-left", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setPaddingLeft(roundedValue(key));
+    });
+    table.add("padding", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyPaddingShorthand(key->valueAs<std::string>());
+    });
 }
 
 void UIWidget::applyMarginSide(int side, const std::string& text)

@@ -5,6 +5,7 @@
 #include "core/string_utils.h"
 #include "core/vtml_exception.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -159,31 +160,38 @@ void UIWidget::setLineHeight(std::string_view text)
     m_lineHeight.needsResolve = true;
 }
 
-bool UIWidget::applyFlowKey(const VTMLNodePtr& key)
+void UIWidget::addFlowStyleKeys(StyleKeyTable& table)
 {
-    const std::string tag = key->tag();
-    if (tag == "display") {
+    constexpr StyleKeyPass Base = StyleKeyPass::Base;
+    table.add("display", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         std::string word = key->valueAs<std::string>();
         stdext::tolower(word);
         const std::optional<DisplayType> display = parseDisplayType(word);
         if (!display)
             throw VTMLException(*key, fmt::format("Invalid display value '{}'", word));
-        setDisplay(*display);
-    } else if (tag == "line-height")
-        setLineHeight(normalizedLength(key->valueAs<std::string>()));
-    else if (tag == "position")
-        setPositionKind(parsePositionKind(key->valueAs<std::string>()));
-    else if (tag == "top" || tag == "right" || tag == "bottom" || tag == "left")
-        setPositionOffset(tag, normalizedLength(key->valueAs<std::string>()));
-    else if (tag == "float")
-        setFloat(parseFloatKind(key->valueAs<std::string>()));
-    else if (tag == "clear")
-        setClear(parseClearKind(key->valueAs<std::string>()));
-    else if (tag == "justify-items")
-        setJustifyItems(parseJustifyItems(key->valueAs<std::string>()));
-    else if (tag == "overflow")
-        setOverflow(key->valueAs<std::string>());
-    else
-        return false;
-    return true;
+        w.setDisplay(*display);
+    });
+    table.add("line-height", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setLineHeight(normalizedLength(key->valueAs<std::string>()));
+    });
+    table.add("position", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setPositionKind(parsePositionKind(key->valueAs<std::string>()));
+    });
+    const StyleKeyHandler positionOffset = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setPositionOffset(key->tag(), normalizedLength(key->valueAs<std::string>()));
+    };
+    for (const std::string_view side : {"top", "right", "bottom", "left"})
+        table.add(side, Base, positionOffset);
+    table.add("float", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFloat(parseFloatKind(key->valueAs<std::string>()));
+    });
+    table.add("clear", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setClear(parseClearKind(key->valueAs<std::string>()));
+    });
+    table.add("justify-items", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setJustifyItems(parseJustifyItems(key->valueAs<std::string>()));
+    });
+    table.add("overflow", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setOverflow(key->valueAs<std::string>());
+    });
 }

@@ -8,6 +8,7 @@
 #include "core/string_utils.h"
 #include "core/vtml_exception.h"
 #include "ui/ui_alignment.h"
+#include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -27,92 +28,141 @@ bool isBorderStyleWord(const std::string& word)
 
 } // namespace
 
-bool UIWidget::applyDrawKey(const VTMLNodePtr& key)
+void UIWidget::addDrawStyleKeys(StyleKeyTable& table)
 {
-    const std::string tag = key->tag();
-    if (tag == "background-draw-order")
-        setBackgroundDrawOrder(key->valueAs<int>());
-    else if (tag == "border-draw-order")
-        setBorderDrawOrder(key->valueAs<int>());
-    else if (tag == "icon-draw-order")
-        setIconDrawOrder(key->valueAs<int>());
-    else if (tag == "image-draw-order")
-        setImageDrawOrder(key->valueAs<int>());
-    else if (tag == "text-draw-order")
-        setTextDrawOrder(static_cast<uint8_t>(std::clamp(key->valueAs<int>(), 0, 255)));
-    else if (tag == "color")
-        setColor(key->valueAs<Color>());
-    else if (tag == "background" || tag == "background-color")
-        setBackgroundColor(key->valueAs<Color>());
-    else if (tag == "background-offset-x")
-        setBackgroundOffsetX(key->valueAs<int>());
-    else if (tag == "background-offset-y")
-        setBackgroundOffsetY(key->valueAs<int>());
-    else if (tag == "background-offset")
-        setBackgroundOffset(key->valueAs<Point>());
-    else if (tag == "background-width")
-        setBackgroundWidth(key->valueAs<int>());
-    else if (tag == "background-height")
-        setBackgroundHeight(key->valueAs<int>());
-    else if (tag == "background-size")
-        setBackgroundSize(key->valueAs<Size>());
-    else if (tag == "background-rect")
-        setBackgroundRect(key->valueAs<Rect>());
-    else if (tag == "icon" || tag == "icon-source")
-        setIcon(stdext::resolve_path(key->valueAs<std::string>(), key->source()));
-    else if (tag == "icon-color")
-        setIconColor(key->valueAs<Color>());
-    else if (tag == "icon-offset-x")
-        setIconOffsetX(key->valueAs<int>());
-    else if (tag == "icon-offset-y")
-        setIconOffsetY(key->valueAs<int>());
-    else if (tag == "icon-offset")
-        setIconOffset(key->valueAs<Point>());
-    else if (tag == "icon-width")
-        setIconWidth(key->valueAs<int>());
-    else if (tag == "icon-height")
-        setIconHeight(key->valueAs<int>());
-    else if (tag == "icon-size")
-        setIconSize(key->valueAs<Size>());
-    else if (tag == "icon-rect")
-        setIconRect(key->valueAs<Rect>());
-    else if (tag == "icon-clip")
-        setIconClip(key->valueAs<Rect>());
-    else if (tag == "icon-align")
-        setIconAlign(Fw::translateAlignment(key->valueAs<std::string>()));
-    else if (tag == "shader")
-        setShader(key->valueAs<std::string>());
-    else if (tag == "opacity")
-        setOpacity(key->valueAs<float>());
-    else if (tag == "rotation")
-        setRotation(key->valueAs<float>());
-    else if (tag == "clipping")
-        setProperty(PropClipping, key->valueAs<bool>());
-    else if (tag == "border")
-        applyBorderShorthand(key);
-    else if (tag == "border-width")
-        setBorderWidth(roundedValue(key));
-    else if (tag == "border-width-top" || tag == "border-top-width")
-        setBorderWidthTop(roundedValue(key));
-    else if (tag == "border-width-right" || tag == "border-right-width")
-        setBorderWidthRight(roundedValue(key));
-    else if (tag == "border-width-bottom" || tag == "border-bottom-width")
-        setBorderWidthBottom(roundedValue(key));
-    else if (tag == "border-width-left" || tag == "border-left-width")
-        setBorderWidthLeft(roundedValue(key));
-    else if (tag == "border-color")
-        setBorderColor(key->valueAs<Color>());
-    else if (tag == "border-color-top")
-        setBorderColorTop(key->valueAs<Color>());
-    else if (tag == "border-color-right")
-        setBorderColorRight(key->valueAs<Color>());
-    else if (tag == "border-color-bottom")
-        setBorderColorBottom(key->valueAs<Color>());
-    else if (tag == "border-color-left")
-        setBorderColorLeft(key->valueAs<Color>());
-    else
-        return false;
-    return true;
+    constexpr StyleKeyPass Base = StyleKeyPass::Base;
+    table.add("background-draw-order", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBackgroundDrawOrder(key->valueAs<int>());
+    });
+    table.add("border-draw-order", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderDrawOrder(key->valueAs<int>());
+    });
+    table.add("icon-draw-order", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconDrawOrder(key->valueAs<int>());
+    });
+    table.add("image-draw-order", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageDrawOrder(key->valueAs<int>());
+    });
+    table.add("text-draw-order", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextDrawOrder(static_cast<uint8_t>(std::clamp(key->valueAs<int>(), 0, 255)));
+    });
+    table.add("color", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setColor(key->valueAs<Color>());
+    });
+    const StyleKeyHandler backgroundColor = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBackgroundColor(key->valueAs<Color>());
+    };
+    table.add("background", Base, backgroundColor);
+    table.add("background-color", Base, backgroundColor);
+    table.add("background-offset-x", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBackgroundOffsetX(key->valueAs<int>());
+    });
+    table.add("background-offset-y", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBackgroundOffsetY(key->valueAs<int>());
+    });
+    table.add("background-offset", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBackgroundOffset(key->valueAs<Point>());
+    });
+    table.add("background-width", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBackgroundWidth(key->valueAs<int>());
+    });
+    table.add("background-height", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBackgroundHeight(key->valueAs<int>());
+    });
+    table.add("background-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBackgroundSize(key->valueAs<Size>());
+    });
+    table.add("background-rect", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBackgroundRect(key->valueAs<Rect>());
+    });
+    const StyleKeyHandler icon = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIcon(stdext::resolve_path(key->valueAs<std::string>(), key->source()));
+    };
+    table.add("icon", Base, icon);
+    table.add("icon-source", Base, icon);
+    table.add("icon-color", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconColor(key->valueAs<Color>());
+    });
+    table.add("icon-offset-x", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconOffsetX(key->valueAs<int>());
+    });
+    table.add("icon-offset-y", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconOffsetY(key->valueAs<int>());
+    });
+    table.add("icon-offset", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconOffset(key->valueAs<Point>());
+    });
+    table.add("icon-width", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconWidth(key->valueAs<int>());
+    });
+    table.add("icon-height", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconHeight(key->valueAs<int>());
+    });
+    table.add("icon-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconSize(key->valueAs<Size>());
+    });
+    table.add("icon-rect", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconRect(key->valueAs<Rect>());
+    });
+    table.add("icon-clip", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconClip(key->valueAs<Rect>());
+    });
+    table.add("icon-align", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setIconAlign(Fw::translateAlignment(key->valueAs<std::string>()));
+    });
+    table.add("shader", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setShader(key->valueAs<std::string>());
+    });
+    table.add("opacity", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setOpacity(key->valueAs<float>());
+    });
+    table.add("rotation", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setRotation(key->valueAs<float>());
+    });
+    table.add("clipping", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setProperty(PropClipping, key->valueAs<bool>());
+    });
+    table.add("border", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.applyBorderShorthand(key);
+    });
+    table.add("border-width", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderWidth(roundedValue(key));
+    });
+    const StyleKeyHandler borderWidthTop = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderWidthTop(roundedValue(key));
+    };
+    table.add("border-width-top", Base, borderWidthTop);
+    table.add("border-top-width", Base, borderWidthTop);
+    const StyleKeyHandler borderWidthRight = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderWidthRight(roundedValue(key));
+    };
+    table.add("border-width-right", Base, borderWidthRight);
+    table.add("border-right-width", Base, borderWidthRight);
+    const StyleKeyHandler borderWidthBottom = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderWidthBottom(roundedValue(key));
+    };
+    table.add("border-width-bottom", Base, borderWidthBottom);
+    table.add("border-bottom-width", Base, borderWidthBottom);
+    const StyleKeyHandler borderWidthLeft = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderWidthLeft(roundedValue(key));
+    };
+    table.add("border-width-left", Base, borderWidthLeft);
+    table.add("border-left-width", Base, borderWidthLeft);
+    table.add("border-color", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderColor(key->valueAs<Color>());
+    });
+    table.add("border-color-top", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderColorTop(key->valueAs<Color>());
+    });
+    table.add("border-color-right", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderColorRight(key->valueAs<Color>());
+    });
+    table.add("border-color-bottom", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderColorBottom(key->valueAs<Color>());
+    });
+    table.add("border-color-left", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setBorderColorLeft(key->valueAs<Color>());
+    });
 }
 
 void UIWidget::applyBorderShorthand(const VTMLNodePtr& key)
@@ -166,63 +216,85 @@ void UIWidget::applyBorderShorthand(const VTMLNodePtr& key)
     setBorderColor(*color);
 }
 
-void UIWidget::parseImageStyle(const VTMLNodePtr& styleNode)
+void UIWidget::parseImageStyle(const ResolvedStyleKeys& keys)
 {
-    const VTMLNodeList keys = styleNode->children();
-    // Smoothing first, so a source in the same style is loaded with it.
-    for (const VTMLNodePtr& key : keys) {
-        if (key->tag() == "image-smooth")
-            setImageSmooth(key->valueAs<bool>());
-    }
+    StyleKeyState state;
+    runStyleKeyPass(keys, StyleKeyPass::ImageSmooth, state);
+    runStyleKeyPass(keys, StyleKeyPass::Image, state);
+}
 
-    for (const VTMLNodePtr& key : keys) {
-        const std::string tag = key->tag();
-        if (tag == "image-source") {
-            const std::string value = key->valueAs<std::string>();
-            const std::vector<std::string> parts = stdext::split(value, ":");
-            const bool base64 = parts.size() >= 2 && parts[0] == "base64";
-            const std::string source = parts.size() >= 2 ? parts[1] : parts.empty() ? std::string() : parts[0];
-            if (source.empty() || source == "none")
-                setImageSource("", false);
-            else if (base64)
-                setImageSource(source, true);
-            else
-                setImageSource(stdext::resolve_path(source, key->source()), false);
-        } else if (tag == "image-offset-x")
-            setImageOffsetX(key->valueAs<int>());
-        else if (tag == "image-offset-y")
-            setImageOffsetY(key->valueAs<int>());
-        else if (tag == "image-offset")
-            setImageOffset(key->valueAs<Point>());
-        else if (tag == "image-width")
-            setImageWidth(key->valueAs<int>());
-        else if (tag == "image-height")
-            setImageHeight(key->valueAs<int>());
-        else if (tag == "image-size")
-            setImageSize(key->valueAs<Size>());
-        else if (tag == "image-rect")
-            setImageRect(key->valueAs<Rect>());
-        else if (tag == "image-clip")
-            setImageClip(key->valueAs<Rect>());
-        else if (tag == "image-fixed-ratio")
-            setImageFixedRatio(key->valueAs<bool>());
-        else if (tag == "image-repeated")
-            setImageRepeated(key->valueAs<bool>());
-        else if (tag == "image-color")
-            setImageColor(key->valueAs<Color>());
-        else if (tag == "image-border-top")
-            setImageBorderTop(key->valueAs<int>());
-        else if (tag == "image-border-right")
-            setImageBorderRight(key->valueAs<int>());
-        else if (tag == "image-border-bottom")
-            setImageBorderBottom(key->valueAs<int>());
-        else if (tag == "image-border-left")
-            setImageBorderLeft(key->valueAs<int>());
-        else if (tag == "image-border")
-            setImageBorder(key->valueAs<int>());
-        else if (tag == "image-auto-resize")
-            setImageAutoResize(key->valueAs<bool>());
-        else if (tag == "image-individual-animation")
-            setImageIndividualAnimation(key->valueAs<bool>());
-    }
+void UIWidget::addImageStyleKeys(StyleKeyTable& table)
+{
+    // Smoothing in a pass of its own, so a source in the same style is loaded with it.
+    table.add("image-smooth", StyleKeyPass::ImageSmooth, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageSmooth(key->valueAs<bool>());
+    });
+
+    constexpr StyleKeyPass Image = StyleKeyPass::Image;
+    table.add("image-source", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        const std::string value = key->valueAs<std::string>();
+        const std::vector<std::string> parts = stdext::split(value, ":");
+        const bool base64 = parts.size() >= 2 && parts[0] == "base64";
+        const std::string source = parts.size() >= 2 ? parts[1] : parts.empty() ? std::string() : parts[0];
+        if (source.empty() || source == "none")
+            w.setImageSource("", false);
+        else if (base64)
+            w.setImageSource(source, true);
+        else
+            w.setImageSource(stdext::resolve_path(source, key->source()), false);
+    });
+    table.add("image-offset-x", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageOffsetX(key->valueAs<int>());
+    });
+    table.add("image-offset-y", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageOffsetY(key->valueAs<int>());
+    });
+    table.add("image-offset", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageOffset(key->valueAs<Point>());
+    });
+    table.add("image-width", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageWidth(key->valueAs<int>());
+    });
+    table.add("image-height", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageHeight(key->valueAs<int>());
+    });
+    table.add("image-size", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageSize(key->valueAs<Size>());
+    });
+    table.add("image-rect", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageRect(key->valueAs<Rect>());
+    });
+    table.add("image-clip", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageClip(key->valueAs<Rect>());
+    });
+    table.add("image-fixed-ratio", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageFixedRatio(key->valueAs<bool>());
+    });
+    table.add("image-repeated", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageRepeated(key->valueAs<bool>());
+    });
+    table.add("image-color", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageColor(key->valueAs<Color>());
+    });
+    table.add("image-border-top", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageBorderTop(key->valueAs<int>());
+    });
+    table.add("image-border-right", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageBorderRight(key->valueAs<int>());
+    });
+    table.add("image-border-bottom", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageBorderBottom(key->valueAs<int>());
+    });
+    table.add("image-border-left", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageBorderLeft(key->valueAs<int>());
+    });
+    table.add("image-border", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageBorder(key->valueAs<int>());
+    });
+    table.add("image-auto-resize", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageAutoResize(key->valueAs<bool>());
+    });
+    table.add("image-individual-animation", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setImageIndividualAnimation(key->valueAs<bool>());
+    });
 }

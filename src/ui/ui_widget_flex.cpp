@@ -5,6 +5,7 @@
 #include "core/string_utils.h"
 #include "ui/layout_generation.h"
 #include "ui/ui_flex_layout.h"
+#include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -35,6 +36,15 @@ bool readWholeInt(const std::string& text, int32_t& out)
         return false;
     out = value;
     return true;
+}
+
+// "flex-grow" and "flex-shrink": the text when all of it is a number, else the node's float cast.
+float readFlexFactor(const VTMLNodePtr& key)
+{
+    float value = 0.0f;
+    if (!readWholeFloat(key->valueAs<std::string>(), value))
+        value = key->valueAs<float>();
+    return value;
 }
 
 bool isBlockLevel(DisplayType display)
@@ -219,57 +229,65 @@ void UIWidget::setFlexShorthand(std::string_view text)
     setFlexBasis(basis);
 }
 
-bool UIWidget::applyFlexKey(const VTMLNodePtr& key)
+void UIWidget::addFlexStyleKeys(StyleKeyTable& table)
 {
-    const std::string tag = key->tag();
-    if (tag == "flex-direction")
-        setFlexDirection(parseFlexDirection(key->valueAs<std::string>()));
-    else if (tag == "flex-wrap")
-        setFlexWrap(parseFlexWrap(key->valueAs<std::string>()));
-    else if (tag == "flex-flow") {
+    constexpr StyleKeyPass Base = StyleKeyPass::Base;
+    table.add("flex-direction", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFlexDirection(parseFlexDirection(key->valueAs<std::string>()));
+    });
+    table.add("flex-wrap", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFlexWrap(parseFlexWrap(key->valueAs<std::string>()));
+    });
+    table.add("flex-flow", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         for (std::string piece : stdext::split(key->valueAs<std::string>(), " \t\r\n")) {
             stdext::trim(piece);
             stdext::tolower(piece);
             if (piece == "row" || piece == "row-reverse" || piece == "column" || piece == "column-reverse")
-                setFlexDirection(parseFlexDirection(piece));
+                w.setFlexDirection(parseFlexDirection(piece));
             else if (piece == "wrap" || piece == "nowrap" || piece == "wrap-reverse")
-                setFlexWrap(parseFlexWrap(piece));
+                w.setFlexWrap(parseFlexWrap(piece));
         }
-    } else if (tag == "justify-content")
-        setJustifyContent(parseJustifyContent(key->valueAs<std::string>()));
-    else if (tag == "align-items")
-        setAlignItems(parseAlignItems(key->valueAs<std::string>()));
-    else if (tag == "align-content")
-        setAlignContent(parseAlignContent(key->valueAs<std::string>()));
-    else if (tag == "gap") {
+    });
+    table.add("justify-content", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setJustifyContent(parseJustifyContent(key->valueAs<std::string>()));
+    });
+    table.add("align-items", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setAlignItems(parseAlignItems(key->valueAs<std::string>()));
+    });
+    table.add("align-content", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setAlignContent(parseAlignContent(key->valueAs<std::string>()));
+    });
+    table.add("gap", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         const int32_t gap = parseGapLength(key->valueAs<std::string>());
-        setGaps(gap, gap);
-    } else if (tag == "row-gap")
-        setGaps(parseGapLength(key->valueAs<std::string>()), m_columnGap);
-    else if (tag == "column-gap")
-        setGaps(m_rowGap, parseGapLength(key->valueAs<std::string>()));
-    else if (tag == "flex")
-        setFlexShorthand(key->valueAs<std::string>());
-    else if (tag == "flex-grow" || tag == "flex-shrink") {
-        float value = 0.0f;
-        if (!readWholeFloat(key->valueAs<std::string>(), value))
-            value = key->valueAs<float>();
-        if (tag == "flex-grow")
-            setFlexGrow(value);
-        else
-            setFlexShrink(value);
-    } else if (tag == "flex-basis")
-        setFlexBasis(parseFlexBasis(key->valueAs<std::string>()));
-    else if (tag == "order") {
+        w.setGaps(gap, gap);
+    });
+    table.add("row-gap", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setGaps(parseGapLength(key->valueAs<std::string>()), w.m_columnGap);
+    });
+    table.add("column-gap", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setGaps(w.m_rowGap, parseGapLength(key->valueAs<std::string>()));
+    });
+    table.add("flex", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFlexShorthand(key->valueAs<std::string>());
+    });
+    table.add("flex-grow", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFlexGrow(readFlexFactor(key));
+    });
+    table.add("flex-shrink", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFlexShrink(readFlexFactor(key));
+    });
+    table.add("flex-basis", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFlexBasis(parseFlexBasis(key->valueAs<std::string>()));
+    });
+    table.add("order", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         int32_t value = 0;
         if (!readWholeInt(key->valueAs<std::string>(), value))
             value = key->valueAs<int>();
-        setOrder(value);
-    } else if (tag == "align-self")
-        setAlignSelf(parseAlignSelf(key->valueAs<std::string>()));
-    else
-        return false;
-    return true;
+        w.setOrder(value);
+    });
+    table.add("align-self", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setAlignSelf(parseAlignSelf(key->valueAs<std::string>()));
+    });
 }
 
 void UIWidget::invalidateAutoSizes()

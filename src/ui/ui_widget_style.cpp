@@ -9,6 +9,7 @@
 #include "lua/lua_interface.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_manager.h"
+#include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -109,10 +110,42 @@ void UIWidget::onStyleApply(const std::string& /*styleName*/, const VTMLNodePtr&
         return;
     if (const VTMLNodePtr idNode = styleNode->findChild("id"))
         setId(idNode->valueAs<std::string>());
-    parseBaseStyle(styleNode);
-    parseImageStyle(styleNode);
-    parseTextStyle(styleNode);
+    const ResolvedStyleKeys keys = styleKeys().resolve(*styleNode);
+    parseBaseStyle(styleNode, keys);
+    parseImageStyle(keys);
+    parseTextStyle(keys);
     parseCustomStyle(styleNode);
+}
+
+const StyleKeyTable& UIWidget::styleKeys()
+{
+    static const StyleKeyTable table = [] {
+        StyleKeyTable keys;
+        // In the order the base pass asks the parsers: where two know a key, the first handles it.
+        addBaseStyleKeys(keys);
+        addDrawStyleKeys(keys);
+        addCssStyleKeys(keys);
+        addFlexStyleKeys(keys);
+        addFlowStyleKeys(keys);
+        addImageStyleKeys(keys);
+        addTextStyleKeys(keys);
+        return keys;
+    }();
+    return table;
+}
+
+void UIWidget::runStyleKeyPass(const ResolvedStyleKeys& keys, StyleKeyPass pass, StyleKeyState& state)
+{
+    const auto index = static_cast<size_t>(pass);
+    for (const ResolvedStyleKey& key : keys) {
+        if (const StyleKeyHandler handler = (*key.handlers)[index]) {
+            handler(*this, key.node, state);
+            if (state.endPass) {
+                state.endPass = false;
+                return;
+            }
+        }
+    }
 }
 
 void UIWidget::setStyle(const std::string& styleName)

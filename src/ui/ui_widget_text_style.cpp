@@ -4,31 +4,24 @@
 #include "core/logger.h"
 #include "core/string_utils.h"
 #include "ui/ui_alignment.h"
+#include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
 
-struct TTFStyle
-{
-    std::string file;
-    int size{12};
-    int strokeWidth{0};
-    Color strokeColor{Color::black};
-};
-
 // "<width> [colour]": the width as a stream reads an int; the colour only after a width.
-void readStroke(const std::string& value, TTFStyle& style)
+void readStroke(const std::string& value, StyleKeyState& state)
 {
     std::istringstream in(value);
     int width = 0;
     if (!(in >> width)) {
-        style.strokeWidth = 0;
+        state.ttfStrokeWidth = 0;
         return;
     }
-    style.strokeWidth = width;
+    state.ttfStrokeWidth = width;
     std::string word;
     if (in >> word)
-        style.strokeColor = Color(word);
+        state.ttfStrokeColor = Color(word);
 }
 
 int32_t translateWordBreak(const std::string& value)
@@ -60,72 +53,95 @@ int32_t translateHyphens(const std::string& value)
 
 } // namespace
 
-void UIWidget::parseTextStyle(const VTMLNodePtr& styleNode)
+void UIWidget::parseTextStyle(const ResolvedStyleKeys& keys)
 {
-    const VTMLNodeList keys = styleNode->children();
+    StyleKeyState state;
+    runStyleKeyPass(keys, StyleKeyPass::TextFont, state);
+    if (!state.ttfFile.empty()) {
+        g_logger.debug("ParseTextStyle: setting TTF font '{}' size {} stroke {} rgba({},{},{},{})", state.ttfFile,
+                       state.ttfSize, state.ttfStrokeWidth, static_cast<int>(state.ttfStrokeColor.rF() * 255) & 0xff,
+                       static_cast<int>(state.ttfStrokeColor.gF() * 255) & 0xff,
+                       static_cast<int>(state.ttfStrokeColor.bF() * 255) & 0xff,
+                       static_cast<int>(state.ttfStrokeColor.aF() * 255) & 0xff);
+        setTTFFont(state.ttfFile, state.ttfSize, state.ttfStrokeWidth, state.ttfStrokeColor);
+    }
+    runStyleKeyPass(keys, StyleKeyPass::Text, state);
+}
 
-    TTFStyle ttf;
-    bool hasTTFKey = false;
-    for (const VTMLNodePtr& key : keys) {
-        const std::string& tag = key->tag();
-        if (tag == "ttf-font") {
-            ttf.file = key->valueAs<std::string>();
-            hasTTFKey = true;
-        }
-        else if (tag == "ttf-font-size")
-            ttf.size = key->valueAs<int>();
-        else if (tag == "ttf-stroke" || tag == "stroke")
-            readStroke(key->valueAs<std::string>(), ttf);
-        else if (tag == "ttf-stroke-width")
-            ttf.strokeWidth = key->valueAs<int>();
-        else if (tag == "ttf-stroke-color")
-            ttf.strokeColor = key->valueAs<Color>();
-    }
-    if (!ttf.file.empty()) {
-        g_logger.debug("ParseTextStyle: setting TTF font '{}' size {} stroke {} rgba({},{},{},{})", ttf.file, ttf.size,
-                       ttf.strokeWidth, static_cast<int>(ttf.strokeColor.rF() * 255) & 0xff,
-                       static_cast<int>(ttf.strokeColor.gF() * 255) & 0xff,
-                       static_cast<int>(ttf.strokeColor.bF() * 255) & 0xff,
-                       static_cast<int>(ttf.strokeColor.aF() * 255) & 0xff);
-        setTTFFont(ttf.file, ttf.size, ttf.strokeWidth, ttf.strokeColor);
-    }
+void UIWidget::addTextStyleKeys(StyleKeyTable& table)
+{
+    // The TrueType keys make one font, set before the other keys.
+    constexpr StyleKeyPass TextFont = StyleKeyPass::TextFont;
+    table.add("ttf-font", TextFont, [](UIWidget&, const VTMLNodePtr& key, StyleKeyState& state) {
+        state.ttfFile = key->valueAs<std::string>();
+        state.ttfNamed = true;
+    });
+    table.add("ttf-font-size", TextFont, [](UIWidget&, const VTMLNodePtr& key, StyleKeyState& state) {
+        state.ttfSize = key->valueAs<int>();
+    });
+    const StyleKeyHandler stroke = [](UIWidget&, const VTMLNodePtr& key, StyleKeyState& state) {
+        readStroke(key->valueAs<std::string>(), state);
+    };
+    table.add("ttf-stroke", TextFont, stroke);
+    table.add("stroke", TextFont, stroke);
+    table.add("ttf-stroke-width", TextFont, [](UIWidget&, const VTMLNodePtr& key, StyleKeyState& state) {
+        state.ttfStrokeWidth = key->valueAs<int>();
+    });
+    table.add("ttf-stroke-color", TextFont, [](UIWidget&, const VTMLNodePtr& key, StyleKeyState& state) {
+        state.ttfStrokeColor = key->valueAs<Color>();
+    });
 
-    for (const VTMLNodePtr& key : keys) {
-        const std::string& tag = key->tag();
-        if (tag == "text")
-            setText(key->valueAs<std::string>());
-        else if (tag == "text-align")
-            setTextAlign(Fw::translateAlignment(key->valueAs<std::string>()));
-        else if (tag == "text-offset")
-            setTextOffset(key->valueAs<Point>());
-        else if (tag == "text-wrap")
-            setTextWrap(key->valueAs<bool>());
-        else if (tag == "text-auto-resize")
-            setTextAutoResize(key->valueAs<bool>());
-        else if (tag == "text-horizontal-auto-resize")
-            setTextHorizontalAutoResize(key->valueAs<bool>());
-        else if (tag == "text-vertical-auto-resize")
-            setTextVerticalAutoResize(key->valueAs<bool>());
-        else if (tag == "text-only-upper-case")
-            setTextOnlyUpperCase(key->valueAs<bool>());
-        else if (tag == "font") {
-            if (!hasTTFKey)
-                setFont(key->valueAs<std::string>());
-        } else if (tag == "font-scale")
-            setFontScale(key->valueAs<float>());
-        else if (tag == "font-size") {
-            const int64_t tenths = stdext::parseRoundedInt(key->valueAs<std::string>());
-            if (tenths > 0)
-                setFontScale(static_cast<float>(tenths) / 10.0f);
-        } else if (tag == "word-break")
-            m_textWrapStyle.wordBreak = translateWordBreak(key->valueAs<std::string>());
-        else if (tag == "overflow-wrap")
-            m_textWrapStyle.overflowWrap = translateOverflowWrap(key->valueAs<std::string>());
-        else if (tag == "hyphens")
-            m_textWrapStyle.hyphens = translateHyphens(key->valueAs<std::string>());
-        else if (tag == "text-overflow-length")
-            setTextOverflowLength(key->valueAs<uint16_t>());
-        else if (tag == "text-overflow-character")
-            setTextOverflowCharacter(key->valueAs<std::string>());
-    }
+    constexpr StyleKeyPass Text = StyleKeyPass::Text;
+    table.add("text", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setText(key->valueAs<std::string>());
+    });
+    table.add("text-align", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextAlign(Fw::translateAlignment(key->valueAs<std::string>()));
+    });
+    table.add("text-offset", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextOffset(key->valueAs<Point>());
+    });
+    table.add("text-wrap", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextWrap(key->valueAs<bool>());
+    });
+    table.add("text-auto-resize", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextAutoResize(key->valueAs<bool>());
+    });
+    table.add("text-horizontal-auto-resize", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextHorizontalAutoResize(key->valueAs<bool>());
+    });
+    table.add("text-vertical-auto-resize", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextVerticalAutoResize(key->valueAs<bool>());
+    });
+    table.add("text-only-upper-case", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextOnlyUpperCase(key->valueAs<bool>());
+    });
+    table.add("font", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState& state) {
+        // A TrueType font of the same style wins over a named font.
+        if (!state.ttfNamed)
+            w.setFont(key->valueAs<std::string>());
+    });
+    table.add("font-scale", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setFontScale(key->valueAs<float>());
+    });
+    table.add("font-size", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        const int64_t tenths = stdext::parseRoundedInt(key->valueAs<std::string>());
+        if (tenths > 0)
+            w.setFontScale(static_cast<float>(tenths) / 10.0f);
+    });
+    table.add("word-break", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.m_textWrapStyle.wordBreak = translateWordBreak(key->valueAs<std::string>());
+    });
+    table.add("overflow-wrap", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.m_textWrapStyle.overflowWrap = translateOverflowWrap(key->valueAs<std::string>());
+    });
+    table.add("hyphens", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.m_textWrapStyle.hyphens = translateHyphens(key->valueAs<std::string>());
+    });
+    table.add("text-overflow-length", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextOverflowLength(key->valueAs<uint16_t>());
+    });
+    table.add("text-overflow-character", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        w.setTextOverflowCharacter(key->valueAs<std::string>());
+    });
 }

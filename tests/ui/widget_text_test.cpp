@@ -177,6 +177,31 @@ TEST_F(WidgetTextTest, StyleKeysSetTheText)
     EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre(HasSubstr("failed to cast node value 'yes'")));
 }
 
+TEST_F(WidgetTextTest, TrueTypeStyleKeysMakeOneFontThatWinsOverANamedFont)
+{
+    copyDejaVu("DejaVuSans.ttf", "fonts/DejaVuSans.ttf");
+    const UIWidgetPtr widget = makeWidget();
+    // Gathered in document order whatever keys stand between, and set before "font" is read.
+    widget->applyStyle(styleOf({{"font", "fixed"},
+                                {"ttf-stroke-width", "3"},
+                                {"ttf-font", "/fonts/DejaVuSans.ttf"},
+                                {"text", "abc"},
+                                {"stroke", "2 red"},
+                                {"ttf-font-size", "14"}}));
+    EXPECT_EQ(widget->getFont(), "DejaVuSans_14_s2_ff0000ff");
+    EXPECT_EQ(widget->getText(), "abc");
+
+    widget->applyStyle(styleOf({{"ttf-font", "/fonts/DejaVuSans.ttf"},
+                                {"ttf-stroke-color", "blue"},
+                                {"ttf-stroke", "1"},
+                                {"ttf-font-size", "12"}}));
+    EXPECT_EQ(widget->getFont(), "DejaVuSans_12_s1_0000ffff");
+
+    // Without a TrueType key the named font applies.
+    widget->applyStyle(styleOf({{"font", "fixed"}}));
+    EXPECT_EQ(widget->getFont(), "fixed");
+}
+
 TEST_F(WidgetTextTest, TrueTypeFontsAreSharedByName)
 {
     copyDejaVu("DejaVuSans.ttf", "fonts/DejaVuSans.ttf");
