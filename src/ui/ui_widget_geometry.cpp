@@ -110,12 +110,15 @@ void UIWidget::setDimensionUnit(bool isWidth, CssUnit unit, int32_t number)
     dimension.number = number;
     // Automatic, content-sized and relative lengths are resolved by the document layout; fixed ones now.
     dimension.needsResolve = unit == CssUnit::Auto || unit == CssUnit::FitContent || unit == CssUnit::Percent;
-    if (dimension.needsResolve)
-        return;
-    if (isWidth)
-        setRect(Rect(m_rect.left(), m_rect.top(), number, m_rect.height()));
-    else
-        setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), number));
+    if (!dimension.needsResolve) {
+        if (isWidth)
+            setRect(Rect(m_rect.left(), m_rect.top(), number, m_rect.height()));
+        else
+            setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), number));
+    }
+    // A flex container lays its items out again for a new fixed size too.
+    if (dimension.needsResolve || (isFlexContainer() && (unit == CssUnit::Px || unit == CssUnit::Em)))
+        scheduleLayoutUpdate(PropSizeUpdatePending);
 }
 
 void UIWidget::bindRectToParent()
