@@ -230,12 +230,15 @@ void UIWidget::placeInContainingBlock()
             const int size = horizontal ? m_rect.width() : m_rect.height();
             return size < 0 && length.computed >= 0 ? length.computed : size;
         };
-        const auto applySize = [&](int size) {
+        // The size asked for: the rectangle may clamp it to the widget's limits.
+        int size = currentSize();
+        const auto applySize = [&](int newSize) {
+            size = newSize;
             if (horizontal)
-                setRect(Rect(m_rect.left(), m_rect.top(), size, m_rect.height()));
+                setRect(Rect(m_rect.left(), m_rect.top(), newSize, m_rect.height()));
             else
-                setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), size));
-            markResolved(length, size);
+                setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), newSize));
+            markResolved(length, horizontal ? m_rect.width() : m_rect.height());
         };
         const auto intrinsicSize = [&] {
             int width = 0, height = 0;
@@ -254,11 +257,11 @@ void UIWidget::placeInContainingBlock()
             if (automatic)
                 applySize(std::max(0, range - end - start));
             else
-                end = range - std::max(0, currentSize()) - start;
+                end = range - std::max(0, size) - start;
         } else if (startSet || endSet) {
             if (automatic)
                 applySize(intrinsicSize());
-            const int rest = range - std::max(0, currentSize());
+            const int rest = range - std::max(0, size);
             if (startSet)
                 end = rest - start;
             else
@@ -268,11 +271,10 @@ void UIWidget::placeInContainingBlock()
             if (automatic)
                 applySize(intrinsicSize());
             start = paddingStart;
-            end = range - std::max(0, currentSize()) - start;
+            end = range - std::max(0, size) - start;
         }
 
         if (minSize > 0 || maxSize >= 1) {
-            const int size = currentSize();
             int limited = std::max(std::max(0, size), minSize);
             if (maxSize >= 1)
                 limited = std::min(limited, maxSize);
