@@ -205,6 +205,7 @@ void UIWidget::setMarginTop(int margin)
     m_marginTop = margin;
     m_marginTopAuto = false;
     updateParentLayout();
+    updateParentFlexLayout();
 }
 
 void UIWidget::setMarginRight(int margin)
@@ -212,6 +213,7 @@ void UIWidget::setMarginRight(int margin)
     m_marginRight = margin;
     m_marginRightAuto = false;
     updateParentLayout();
+    updateParentFlexLayout();
 }
 
 void UIWidget::setMarginBottom(int margin)
@@ -219,6 +221,7 @@ void UIWidget::setMarginBottom(int margin)
     m_marginBottom = margin;
     m_marginBottomAuto = false;
     updateParentLayout();
+    updateParentFlexLayout();
 }
 
 void UIWidget::setMarginLeft(int margin)
@@ -226,6 +229,7 @@ void UIWidget::setMarginLeft(int margin)
     m_marginLeft = margin;
     m_marginLeftAuto = false;
     updateParentLayout();
+    updateParentFlexLayout();
 }
 
 void UIWidget::setMargin(int margin)
