@@ -1,4 +1,5 @@
 #include "ui/html_layout_fixture.h"
+#include "ui/html_node_queries.h"
 #include "ui/ui_flex_layout.h"
 
 using HtmlSize = HtmlLayoutTest;
@@ -229,4 +230,50 @@ TEST_F(HtmlSize, TextNodeTakesItsParentsWidthAndWrapsToIt)
     EXPECT_EQ(text->getWidth(), 150);
     EXPECT_TRUE(text->testFlag(UIWidget::PropTextVerticalAutoResize));
     EXPECT_FALSE(text->testFlag(UIWidget::PropTextHorizontalAutoResize));
+}
+
+TEST(HtmlNodeQueries, SpanAttributesAreClampedAndFallBack)
+{
+    const HtmlNodePtr cell = HtmlNode::create();
+    EXPECT_EQ(readHtmlSpanAttribute(nullptr, "colspan", ""), 1);
+    EXPECT_EQ(readHtmlSpanAttribute(cell, "colspan", ""), 1);
+    const std::vector<std::pair<std::string, int>> cases = {{"3", 3}, {"0", 1}, {"5000", 1000}, {"-2", 1}, {"2.5", 3}};
+    for (const auto& [value, span] : cases) {
+        cell->attributes = {{"colrows", value}};
+        EXPECT_EQ(readHtmlSpanAttribute(cell, "rowspan", "colrows"), span) << value;
+        EXPECT_EQ(readHtmlSpanAttribute(cell, "colspan", ""), 1);
+    }
+    cell->attributes = {{"rowspan", "4"}, {"colrows", "3"}};
+    EXPECT_EQ(readHtmlSpanAttribute(cell, "rowspan", "colrows"), 4);
+}
+
+TEST(HtmlNodeQueries, InlineNodesAndTheSpaceThatJoinsThem)
+{
+    const HtmlNodePtr parent = HtmlNode::create();
+    const auto add = [&](HtmlNode::NodeType type, const std::string& display) {
+        HtmlNodePtr node = HtmlNode::create();
+        node->type = type;
+        if (!display.empty())
+            node->inlineStyles["display"] = display;
+        node->parent = parent;
+        parent->children.push_back(node);
+        return node;
+    };
+    const HtmlNodePtr span = add(HtmlNode::Element, "");
+    const HtmlNodePtr text = add(HtmlNode::Text, "");
+    const HtmlNodePtr block = add(HtmlNode::Element, "block");
+    const HtmlNodePtr inlineBlock = add(HtmlNode::Element, "inline-block");
+    const HtmlNodePtr comment = add(HtmlNode::Comment, "");
+    EXPECT_TRUE(isInlineHtmlNode(span));
+    EXPECT_TRUE(isInlineHtmlNode(text));
+    EXPECT_FALSE(isInlineHtmlNode(block));
+    EXPECT_TRUE(isInlineHtmlNode(inlineBlock));
+    EXPECT_FALSE(isInlineHtmlNode(comment));
+    EXPECT_FALSE(isInlineHtmlNode(nullptr));
+
+    EXPECT_EQ(inlineSpaceJoins(text, " a "), std::make_pair(true, false));
+    EXPECT_EQ(inlineSpaceJoins(text, "a"), std::make_pair(false, false));
+    EXPECT_EQ(inlineSpaceJoins(span, "\ta\n"), std::make_pair(false, true));
+    EXPECT_EQ(inlineSpaceJoins(HtmlNode::create(), " a "), std::make_pair(false, false));
+    EXPECT_EQ(inlineSpaceJoins(text, ""), std::make_pair(false, false));
 }
