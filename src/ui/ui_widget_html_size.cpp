@@ -60,7 +60,8 @@ void UIWidget::updateHtmlSize()
         resolveHtmlSizes();
     if (m_positionKind == PositionKind::Absolute && m_parent)
         placeInContainingBlock();
-    layoutHtmlContent();
+    if (!isDestroyed())
+        layoutHtmlContent();
 }
 
 void UIWidget::updateHtmlTextSize()
