@@ -166,7 +166,9 @@ int HtmlAnchorRules::edgeMargin(const UIWidget& widget, const UIAnchor& anchor, 
     const bool positioned = isPositioned(widget);
     const bool edgesDiffer = anchor.getHookedEdge() != anchor.getAnchoredEdge();
     // An absolutely positioned widget's offsets are already its margins (its size update put them there).
-    const auto ownOffset = [&](const char* side) { return absolute ? 0 : offsetNumber(widget.getPositionOffset(side)); };
+    const auto ownOffset = [&](const char* side) {
+        return absolute ? 0 : offsetNumber(widget.getPositionOffset(side));
+    };
 
     switch (anchor.getAnchoredEdge()) {
     case Fw::AnchorTop: {

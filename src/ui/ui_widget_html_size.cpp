@@ -41,6 +41,11 @@ int offsetPixels(const CssLength& offset, int base)
 
 bool isSet(const CssLength& offset) { return offset.unit != CssUnit::Auto; }
 
+bool takesPartInFlexHeight(const UIWidgetPtr& child)
+{
+    return child && child->getDisplay() != DisplayType::None && child->getPositionKind() != PositionKind::Absolute;
+}
+
 } // namespace
 
 bool UIWidget::takesHtmlTextBranch() const
@@ -168,7 +173,7 @@ void UIWidget::resolveHtmlSizes()
             if (isColumnDirection(m_flexDirection)) {
                 int counted = 0;
                 for (const UIWidgetPtr& child : m_children) {
-                    if (!child || child->m_display == DisplayType::None || child->m_positionKind == PositionKind::Absolute)
+                    if (!takesPartInFlexHeight(child))
                         continue;
                     target += child->m_rect.height() + child->m_marginTop + child->m_marginBottom;
                     ++counted;
@@ -181,7 +186,7 @@ void UIWidget::resolveHtmlSizes()
                 padded = false;
             } else {
                 for (const UIWidgetPtr& child : m_children) {
-                    if (!child || child->m_display == DisplayType::None || child->m_positionKind == PositionKind::Absolute)
+                    if (!takesPartInFlexHeight(child))
                         continue;
                     target = std::max(target, child->m_rect.height() + child->m_marginTop + child->m_marginBottom);
                 }

@@ -1,7 +1,6 @@
 #include "core/vtml_node.h"
 #include "ui/html_layout_fixture.h"
 
-using HtmlAnchorRulesTest = HtmlLayoutTest;
 
 namespace {
 

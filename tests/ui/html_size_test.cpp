@@ -168,7 +168,8 @@ TEST_F(HtmlSize, PercentagesResolveAgainstTheContentBoxAndDownTheTree)
 
 TEST_F(HtmlSize, MeasuredWidthWithinTwoPixelsIsKept)
 {
-    for (const auto& [content, expected] : std::vector<std::pair<int, int>>{{101, 100}, {102, 102}, {99, 100}, {97, 97}}) {
+    const std::vector<std::pair<int, int>> cases = {{101, 100}, {102, 102}, {99, 100}, {97, 97}};
+    for (const auto& [content, expected] : cases) {
         SCOPED_TRACE(content);
         const UIWidgetPtr container = html("container", plain("root"));
         container->setDisplay(DisplayType::Flex);
