@@ -1,7 +1,6 @@
 #include "core/vtml_node.h"
 #include "ui/html_layout_fixture.h"
 
-
 namespace {
 
 void applyKeys(const UIWidgetPtr& widget, const std::vector<std::pair<std::string, std::string>>& keys)
