@@ -29,3 +29,10 @@ uint8_t parseJustifyItems(std::string_view text);
 std::optional<DisplayType> parseDisplayType(std::string_view text);
 // Fw::AlignmentFlag bits of a placement name (lower-cased, not trimmed); unknown names give top-left.
 int translatePlacement(std::string_view text);
+
+// Inline, inline-block, inline-flex and inline-grid.
+inline bool isInlineLevelDisplay(DisplayType display)
+{
+    return display == DisplayType::Inline || display == DisplayType::InlineBlock ||
+           display == DisplayType::InlineFlex || display == DisplayType::InlineGrid;
+}

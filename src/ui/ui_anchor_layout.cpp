@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "core/logger.h"
+#include "ui/html_anchor_rules.h"
 #include "ui/ui_widget.h"
 
 namespace Fw {
@@ -159,10 +161,19 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
         edge = value;
     };
 
+    // Widgets built from HTML follow the CSS rules, measured once per placement.
+    std::optional<HtmlAnchorRules> html;
+    if (widget->isOnHtml())
+        html.emplace(*widget, *parentWidget, *this, *group);
+    const auto margin = [&](const UIAnchor& anchor, int plain, const UIWidget& hooked, bool hooksBase) {
+        return html ? html->edgeMargin(*widget, anchor, hooked, hooksBase) : plain;
+    };
+
     for (const UIAnchorPtr& anchor : group->anchors) {
         if (anchor->getHookedEdge() == Fw::AnchorNone)
             continue;
-        const UIWidgetPtr hookedWidget = anchor->getHookedWidget(widget, parentWidget);
+        const UIWidgetPtr base = html ? html->base(*widget, parentWidget, anchor->getAnchoredEdge()) : parentWidget;
+        const UIWidgetPtr hookedWidget = anchor->getHookedWidget(widget, base);
         if (!hookedWidget)
             continue;
         if (hookedWidget != parentWidget) {
@@ -174,19 +185,28 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             }
         }
 
-        const int point = anchor->getHookedPoint(hookedWidget, parentWidget);
+        const int point = anchor->getHookedPoint(hookedWidget, base);
+        if (html && html->placeByAutoMargins(*widget, *anchor, *hookedWidget, *base, newRect.x1, newRect.x2)) {
+            horizontalMoved = true;
+            continue;
+        }
+        const bool hooksBase = hookedWidget == base;
         switch (anchor->getAnchoredEdge()) {
         case Fw::AnchorTop:
-            setEdge(newRect.y1, newRect.y2, point + widget->getMarginTop(), verticalMoved);
+            setEdge(newRect.y1, newRect.y2, point + margin(*anchor, widget->getMarginTop(), *hookedWidget, hooksBase),
+                    verticalMoved);
             break;
         case Fw::AnchorBottom:
-            setEdge(newRect.y2, newRect.y1, point - widget->getMarginBottom(), verticalMoved);
+            setEdge(newRect.y2, newRect.y1,
+                    point - margin(*anchor, widget->getMarginBottom(), *hookedWidget, hooksBase), verticalMoved);
             break;
         case Fw::AnchorLeft:
-            setEdge(newRect.x1, newRect.x2, point + widget->getMarginLeft(), horizontalMoved);
+            setEdge(newRect.x1, newRect.x2,
+                    point + margin(*anchor, widget->getMarginLeft(), *hookedWidget, hooksBase), horizontalMoved);
             break;
         case Fw::AnchorRight:
-            setEdge(newRect.x2, newRect.x1, point - widget->getMarginRight(), horizontalMoved);
+            setEdge(newRect.x2, newRect.x1,
+                    point - margin(*anchor, widget->getMarginRight(), *hookedWidget, hooksBase), horizontalMoved);
             break;
         case Fw::AnchorVerticalCenter: {
             const int height = newRect.y2 - newRect.y1;
@@ -197,7 +217,10 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
         }
         case Fw::AnchorHorizontalCenter: {
             const int width = newRect.x2 - newRect.x1;
-            newRect.x1 = point + widget->getMarginLeft() - widget->getMarginRight() - width / 2;
+            int displacement = widget->getMarginLeft() - widget->getMarginRight();
+            if (html)
+                displacement = html->horizontalCentreDisplacement(displacement);
+            newRect.x1 = point + displacement - width / 2;
             newRect.x2 = newRect.x1 + width;
             horizontalMoved = true;
             break;

@@ -802,6 +802,7 @@ void LayoutFlex::Run::followUp()
             markForResolve(parent->m_width);
         if (isAutomatic(parent->m_height.unit))
             markForResolve(parent->m_height);
+        parent->scheduleLayoutUpdate(UIWidget::PropSizeUpdatePending);
     }
 
     for (const FlexItem& item : items) {

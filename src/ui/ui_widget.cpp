@@ -86,6 +86,8 @@ void UIWidget::internalDestroy()
         m_layout = nullptr;
     }
     m_parent = nullptr;
+    // The node holds the widget too: dropping this side frees the pair.
+    m_htmlNode = nullptr;
     m_lockedChildren.clear();
     m_childrenById.clear();
 

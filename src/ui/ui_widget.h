@@ -26,6 +26,7 @@
 #include "core/vtml_node.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/font_manager.h"
+#include "html/html_node.h"
 #include "lua/lua_object.h"
 #include "ui/css_length.h"
 #include "graphics/draw_pool_type.h"
@@ -112,7 +113,10 @@ public:
             m_flags &= ~mask;
     }
     bool isFirstOnStyle() const { return testFlag(PropFirstOnStyle); }
-    bool isOnHtml() const { return false; }
+    // The HTML node this widget shows; null for widgets not built from HTML. Destruction drops it.
+    bool isOnHtml() const { return m_htmlNode != nullptr; }
+    const HtmlNodePtr& getHtmlNode() const { return m_htmlNode; }
+    void setHtmlNode(const HtmlNodePtr& node) { m_htmlNode = node; }
 
     // Tree mutations (widget_tree).
     void addChild(const UIWidgetPtr& child);
@@ -601,11 +605,11 @@ public:
     // and items, and the content measurement that the size update uses. Container setters relayout the
     // widget, item setters its parent; an equal value does nothing.
     DisplayType getDisplay() const { return m_display; }
-    // None hides the widget; leaving none shows it again.
+    // None hides the widget; leaving none shows it again. Asks for a flow relayout.
     void setDisplay(DisplayType display);
     bool isFlexContainer() const { return isFlexDisplay(m_display); }
     PositionKind getPositionKind() const { return m_positionKind; }
-    // Absolute re-applies the width and height lengths.
+    // Absolute re-applies the width and height lengths; any kind refreshes the fit-content ancestors.
     void setPositionKind(PositionKind kind);
     FlexDirection getFlexDirection() const { return m_flexDirection; }
     void setFlexDirection(FlexDirection direction);
@@ -645,8 +649,28 @@ public:
     void computeFlexIntrinsicSize(int& maxWidth, int& height, int available);
     // Marks the automatic and relative sizes of the descendants for the next size update.
     void invalidateAutoSizes();
-    // The size update of a widget built from HTML; widgets carry no HTML node yet, so it has nothing to do.
+
+    // HTML relayout (widget_html_layout, widget_html_size): requests into the relayout queue
+    // (html_layout_queue.h) and the size update the queue runs. All ignore widgets without an HTML node.
+    // Lists the widget for the queue with PropDisplayRelayoutPending or PropSizeUpdatePending; any other
+    // value does nothing.
+    void scheduleLayoutUpdate(uint64_t requestBit);
+    // A size update of the parent when it is a flex container and this widget is not absolutely positioned.
+    void updateParentFlexLayout();
+    // Re-applies the sizes of the outermost fit-content ancestors; with queueSiblings, a flow relayout of
+    // every child of the parent (not under the UI root).
+    void refreshFlowAncestors(bool queueSiblings);
+    // A size update of each fit-content-height ancestor, up to the first that is not one.
+    void invalidateFitContentHeights();
+    // Resolves the out-of-date automatic, fit-content and percentage sizes, turns an absolutely positioned
+    // widget's offsets into margins inside its containing block, then lays out its own content.
     void updateHtmlSize();
+    // Applies percentage and filling sizes for a container of that content size (-1: none), and below.
+    void resolveRelativeSizes(int containerWidth, int containerHeight);
+    // An inline-level widget that shares its line with another in-flow inline-level sibling.
+    bool hasInlineFlowSiblings() const;
+    // The nearest ancestor whose position is not static; the parent when there is none.
+    UIWidgetPtr getContainingBlock() const;
 
     // Display and flow (widget_display): the CSS-like values that the document flow reads, overflow with its
     // scroll bar, the position offsets and the script's conditional display.
@@ -660,12 +684,13 @@ public:
     // Scroll shows this widget's vertical scroll bar, made once and kept after it as a sibling.
     void setOverflowType(OverflowType type);
     int getPlacement() const { return m_placement; }
+    // Asks for a flow relayout.
     void setPlacement(std::string_view text);
     // side is "top", "right", "bottom" or "left"; the CSS length text is stored as written, nothing relays out.
     void setPositionOffset(std::string_view side, std::string_view text);
     // The stored offset of a side; a default length for another name.
     CssLength getPositionOffset(std::string_view side) const;
-    // A pixel offset from a script; the widget's layout is updated.
+    // A pixel offset from a script: asks for a size update and a flow relayout, and updates the layout.
     void setTop(int offset);
     void setRight(int offset);
     void setBottom(int offset);
@@ -674,11 +699,12 @@ public:
     // Stores the unit and number written (never converted to pixels); nothing relays out.
     void setLineHeight(std::string_view text);
     uint8_t getFloat() const { return m_float; }
-    void setFloat(uint8_t kind) { m_float = kind; }
+    // Float, clear and justify items each ask for a flow relayout.
+    void setFloat(uint8_t kind);
     uint8_t getClear() const { return m_clear; }
-    void setClear(uint8_t kind) { m_clear = kind; }
+    void setClear(uint8_t kind);
     uint8_t getJustifyItems() const { return m_justifyItems; }
-    void setJustifyItems(uint8_t kind) { m_justifyItems = kind; }
+    void setJustifyItems(uint8_t kind);
     // False only for the scroll bar that overflow scroll makes.
     bool isInFlow() const { return m_inFlow; }
 
@@ -747,6 +773,7 @@ private:
     std::unordered_map<std::string, UIWidgetPtr> m_childrenById;
     int32_t m_pendingInsertIndex{-1};
     uint64_t m_flags{0};
+    HtmlNodePtr m_htmlNode;
 
     uint32_t m_states{0};
     UIWidgetPtr m_focusedChild;
@@ -795,6 +822,15 @@ private:
     float m_flexGrow{0.0f};
     float m_flexShrink{1.0f};
     FlexBasis m_flexBasis;
+
+    // HTML size update steps (widget_html_size).
+    bool takesHtmlTextBranch() const;
+    void updateHtmlTextSize();
+    void resolveHtmlSizes();
+    void placeInContainingBlock();
+    void layoutHtmlContent();
+    int measureHtmlWidth();
+    int measureHtmlHeight();
 
     // Display and flow
     CssLength* positionOffset(std::string_view side);

@@ -86,6 +86,25 @@ void UIWidget::setOverflowType(OverflowType type)
 void UIWidget::setPlacement(std::string_view text)
 {
     m_placement = translatePlacement(text);
+    scheduleLayoutUpdate(PropDisplayRelayoutPending);
+}
+
+void UIWidget::setFloat(uint8_t kind)
+{
+    m_float = kind;
+    scheduleLayoutUpdate(PropDisplayRelayoutPending);
+}
+
+void UIWidget::setClear(uint8_t kind)
+{
+    m_clear = kind;
+    scheduleLayoutUpdate(PropDisplayRelayoutPending);
+}
+
+void UIWidget::setJustifyItems(uint8_t kind)
+{
+    m_justifyItems = kind;
+    scheduleLayoutUpdate(PropDisplayRelayoutPending);
 }
 
 CssLength* UIWidget::positionOffset(std::string_view side)
@@ -127,6 +146,8 @@ void UIWidget::setTop(int offset)
 {
     m_top.unit = CssUnit::Px;
     m_top.number = offset;
+    scheduleLayoutUpdate(PropSizeUpdatePending);
+    scheduleLayoutUpdate(PropDisplayRelayoutPending);
     updateLayout();
 }
 
@@ -134,6 +155,8 @@ void UIWidget::setRight(int offset)
 {
     m_right.unit = CssUnit::Px;
     m_right.number = offset;
+    scheduleLayoutUpdate(PropSizeUpdatePending);
+    scheduleLayoutUpdate(PropDisplayRelayoutPending);
     updateLayout();
 }
 
@@ -141,6 +164,8 @@ void UIWidget::setBottom(int offset)
 {
     m_bottom.unit = CssUnit::Px;
     m_bottom.number = offset;
+    scheduleLayoutUpdate(PropSizeUpdatePending);
+    scheduleLayoutUpdate(PropDisplayRelayoutPending);
     updateLayout();
 }
 
@@ -148,6 +173,8 @@ void UIWidget::setLeft(int offset)
 {
     m_left.unit = CssUnit::Px;
     m_left.number = offset;
+    scheduleLayoutUpdate(PropSizeUpdatePending);
+    scheduleLayoutUpdate(PropDisplayRelayoutPending);
     updateLayout();
 }
 

@@ -89,15 +89,17 @@ void UIWidget::setDisplay(DisplayType display)
         setVisible(false);
     else if (previous == DisplayType::None)
         setVisible(true);
+    scheduleLayoutUpdate(PropDisplayRelayoutPending);
 }
 
 void UIWidget::setPositionKind(PositionKind kind)
 {
     m_positionKind = kind;
-    if (kind != PositionKind::Absolute)
-        return;
-    setDimensionUnit(true, m_width.unit, m_width.number);
-    setDimensionUnit(false, m_height.unit, m_height.number);
+    if (kind == PositionKind::Absolute) {
+        setDimensionUnit(true, m_width.unit, m_width.number);
+        setDimensionUnit(false, m_height.unit, m_height.number);
+    }
+    refreshFlowAncestors(false);
 }
 
 void UIWidget::setFlexDirection(FlexDirection direction)
@@ -304,11 +306,6 @@ void UIWidget::invalidateAutoSizes()
         if (child->hasChildren())
             child->invalidateAutoSizes();
     }
-}
-
-void UIWidget::updateHtmlSize()
-{
-    // Only widgets built from HTML resolve CSS sizes, and none carries an HTML node yet.
 }
 
 void UIWidget::computeFlexIntrinsicSize(int& maxWidth, int& height, int available)

@@ -110,12 +110,15 @@ void UIWidget::setDimensionUnit(bool isWidth, CssUnit unit, int32_t number)
     dimension.number = number;
     // Automatic, content-sized and relative lengths are resolved by the document layout; fixed ones now.
     dimension.needsResolve = unit == CssUnit::Auto || unit == CssUnit::FitContent || unit == CssUnit::Percent;
-    if (dimension.needsResolve)
-        return;
-    if (isWidth)
-        setRect(Rect(m_rect.left(), m_rect.top(), number, m_rect.height()));
-    else
-        setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), number));
+    if (!dimension.needsResolve) {
+        if (isWidth)
+            setRect(Rect(m_rect.left(), m_rect.top(), number, m_rect.height()));
+        else
+            setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), number));
+    }
+    // A flex container lays its items out again for a new fixed size too.
+    if (dimension.needsResolve || (isFlexContainer() && (unit == CssUnit::Px || unit == CssUnit::Em)))
+        scheduleLayoutUpdate(PropSizeUpdatePending);
 }
 
 void UIWidget::bindRectToParent()
@@ -202,6 +205,7 @@ void UIWidget::setMarginTop(int margin)
     m_marginTop = margin;
     m_marginTopAuto = false;
     updateParentLayout();
+    updateParentFlexLayout();
 }
 
 void UIWidget::setMarginRight(int margin)
@@ -209,6 +213,7 @@ void UIWidget::setMarginRight(int margin)
     m_marginRight = margin;
     m_marginRightAuto = false;
     updateParentLayout();
+    updateParentFlexLayout();
 }
 
 void UIWidget::setMarginBottom(int margin)
@@ -216,6 +221,7 @@ void UIWidget::setMarginBottom(int margin)
     m_marginBottom = margin;
     m_marginBottomAuto = false;
     updateParentLayout();
+    updateParentFlexLayout();
 }
 
 void UIWidget::setMarginLeft(int margin)
@@ -223,6 +229,7 @@ void UIWidget::setMarginLeft(int margin)
     m_marginLeft = margin;
     m_marginLeftAuto = false;
     updateParentLayout();
+    updateParentFlexLayout();
 }
 
 void UIWidget::setMargin(int margin)

@@ -52,6 +52,7 @@ void UIWidget::setText(const std::string& text, bool dontFireEvent)
     std::string oldText = std::move(m_text);
     m_text = std::move(newText);
     updateText();
+    scheduleLayoutUpdate(PropSizeUpdatePending);
     if (!dontFireEvent)
         onTextChange(m_text, oldText);
 }
@@ -195,6 +196,7 @@ void UIWidget::setFont(const std::string& fontName)
     m_ttfFile.clear();
     m_ttfSize = 0;
     updateText();
+    scheduleLayoutUpdate(PropSizeUpdatePending);
     onFontChange(fontName);
 }
 
@@ -219,6 +221,7 @@ void UIWidget::setTTFFont(const std::string& file, int size, int strokeWidth, co
     m_ttfSize = size;
     m_font = g_fonts.getFont(name);
     updateText();
+    scheduleLayoutUpdate(PropSizeUpdatePending);
     onFontChange(file);
 }
 

@@ -1,0 +1,77 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "html/html_node.h"
+
+namespace {
+
+HtmlNodePtr element(const std::string& tag, const HtmlNodePtr& parent = nullptr)
+{
+    HtmlNodePtr node = HtmlNode::create();
+    node->tag = tag;
+    if (parent) {
+        node->parent = parent;
+        parent->children.push_back(node);
+    }
+    return node;
+}
+
+HtmlNodePtr textNode(const std::string& text, const HtmlNodePtr& parent)
+{
+    HtmlNodePtr node = element("", parent);
+    node->type = HtmlNode::Text;
+    node->text = text;
+    return node;
+}
+
+} // namespace
+
+TEST(HtmlNode, NewNodeIsAnEmptyElement)
+{
+    const HtmlNodePtr node = HtmlNode::create();
+    EXPECT_EQ(node->type, HtmlNode::Element);
+    EXPECT_EQ(node->elementIndex, -1);
+    EXPECT_EQ(node->typeIndex, -1);
+    EXPECT_FALSE(node->hovered || node->focused || node->active || node->isExpression || node->attributesApplied);
+    EXPECT_EQ(node->getRoot(), node);
+}
+
+TEST(HtmlNode, AttributeNamesAreLowerCasedForTheLookup)
+{
+    const HtmlNodePtr node = HtmlNode::create();
+    node->attributes = {{"id", "main"}, {"hidden", ""}};
+    EXPECT_EQ(node->getAttr("ID"), "main");
+    EXPECT_EQ(node->getAttr("class"), "");
+    EXPECT_TRUE(node->hasAttr("Hidden"));
+    EXPECT_FALSE(node->hasAttr("class"));
+}
+
+TEST(HtmlNode, InlineStylesWinOverStyleSheets)
+{
+    const HtmlNodePtr node = HtmlNode::create();
+    node->sheetStyles["styles"]["width"] = {"10px", "", false, false};
+    node->sheetStyles["styles"]["display"] = {"block", "", false, false};
+    node->inlineStyles["width"] = "20px";
+    EXPECT_EQ(node->getStyle("width"), "20px");
+    EXPECT_EQ(node->getStyle("display"), "block");
+    EXPECT_EQ(node->getStyle("float"), "");
+}
+
+TEST(HtmlNode, TextContentAndEnclosingTable)
+{
+    const HtmlNodePtr table = element("table");
+    const HtmlNodePtr row = element("tr", table);
+    const HtmlNodePtr cell = element("td", row);
+    cell->text = "[";
+    textNode("a", cell);
+    element("b", cell);
+    textNode("c", element("i", cell));
+    const HtmlNodePtr comment = element("", cell);
+    comment->type = HtmlNode::Comment;
+    comment->text = "hidden";
+    EXPECT_EQ(cell->getTextContent(), "[ac");
+    EXPECT_EQ(comment->getTextContent(), "");
+    EXPECT_EQ(cell->closestTable(), table);
+    EXPECT_EQ(table->closestTable(), nullptr);
+    EXPECT_EQ(cell->getRoot(), table);
+}
