@@ -229,9 +229,10 @@ TEST_F(LocalPlayerStatsTest, ADeadPlayerStopsItsPreWalkAndLocksWalking)
 
     // A pre-walk in progress stops at once.
     player->setHealthPercent(50);
+    // A pre-walk: the step starts before the server confirms it.
     player->addPreWalk(Position(101, 100, 7));
     player->setSpeed(200);
-    player->walk(Position(100, 100, 7), Position(101, 100, 7));
+    player->Creature::walk(Position(100, 100, 7), Position(101, 100, 7));
     ASSERT_TRUE(player->isWalking());
     player->setHealthPercent(0);
     player->setHealth(0, 90);
