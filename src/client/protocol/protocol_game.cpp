@@ -53,9 +53,13 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x28: return &ProtocolGame::parseDeath;
     case 0x32: return &ProtocolGame::parseExtendedOpcode;
     case 0x33: return &ProtocolGame::parseMapAwareRange;
+    case 0x34: return &ProtocolGame::parseAttachedEffect;
     case 0x35: return &ProtocolGame::parseDetachEffect;
     case 0x36: return &ProtocolGame::parseCreatureShader;
+    case 0x37: return &ProtocolGame::parseMapShader;
     case 0x38: return &ProtocolGame::parseCreatureTyping;
+    case 0x3C: return &ProtocolGame::parseAttachPaperdoll;
+    case 0x3D: return &ProtocolGame::parseDetachPaperdoll;
     case 0x43: return &ProtocolGame::parseFeatures;
     case 0x4B: return &ProtocolGame::parseFloorDescription;
     case 0x61: return &ProtocolGame::skipRecord61;
@@ -71,8 +75,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x6C: return &ProtocolGame::parseTileRemoveThing;
     case 0x6D: return &ProtocolGame::parseCreatureMove;
     case 0x82: return &ProtocolGame::parseWorldLight;
-    case 0x84: return g_game.getClientVersion() >= 1320 ? nullptr : &ProtocolGame::parseAnimatedText;
-    case 0x85: return g_game.getFeature(GameDiscardedRecord85) ? &ProtocolGame::skipRecord85 : nullptr;
+    case 0x83: return &ProtocolGame::parseMagicEffect;
+    case 0x84: return g_game.getClientVersion() >= 1320 ? &ProtocolGame::parseRemoveMagicEffect
+                                                   : &ProtocolGame::parseAnimatedText;
+    case 0x85: return g_game.getFeature(GameDiscardedRecord85) ? &ProtocolGame::skipRecord85
+                                                          : &ProtocolGame::parseDistanceMissile;
     case 0x86: return g_game.getClientVersion() >= 1281 ? nullptr : &ProtocolGame::parseCreatureMark;
     case 0x8B: return &ProtocolGame::parseCreatureData;
     case 0x8C: return &ProtocolGame::parseCreatureHealth;

@@ -20,9 +20,11 @@ class LocalPlayer;
 class Thing;
 class Item;
 class Creature;
+class Paperdoll;
 using ThingPtr = std::shared_ptr<Thing>;
 using ItemPtr = std::shared_ptr<Item>;
 using CreaturePtr = std::shared_ptr<Creature>;
+using PaperdollPtr = std::shared_ptr<Paperdoll>;
 
 class ProtocolGame : public Protocol
 {
@@ -130,6 +132,10 @@ public:
     void sendStartOfflineTraining(uint8_t skill);
     void sendGmTeleport(const Position& position);
     void sendRequestUsefulThings(uint8_t value);
+
+    // Effects, missiles and attachments (protocol_game_effects.cpp). Reads one paperdoll record whole; a
+    // clone of the registered paperdoll with the record's settings, or null for an unknown id.
+    PaperdollPtr getPaperdoll(const InputMessagePtr& msg);
 
 protected:
     void onConnect() override;
@@ -241,6 +247,16 @@ private:
     // Player actions (protocol_game_actions.cpp): the server's answers to them.
     void parseAttackCancel(const InputMessagePtr& msg);
     void parsePlayerModes(const InputMessagePtr& msg);
+
+    // Effects, missiles and attachments (protocol_game_effects.cpp). Ids that name no loaded type are
+    // logged and skipped; the record is always read whole.
+    void parseMagicEffect(const InputMessagePtr& msg);
+    void parseRemoveMagicEffect(const InputMessagePtr& msg);
+    void parseDistanceMissile(const InputMessagePtr& msg);
+    void parseAttachedEffect(const InputMessagePtr& msg);
+    void parseAttachPaperdoll(const InputMessagePtr& msg);
+    void parseDetachPaperdoll(const InputMessagePtr& msg);
+    void parseMapShader(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
