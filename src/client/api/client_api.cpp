@@ -15,6 +15,7 @@ void Client::registerLuaFunctions()
     registerSatelliteMap();
     registerGame();
     registerGameActions();
+    registerGameQuestsAndOutfits();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

@@ -51,4 +51,7 @@ void registerCreatureClass();
 void registerPlayerClasses();
 void registerTileClass();
 
+// game_quests_outfits_api.cpp
+void registerGameQuestsAndOutfits();
+
 } // namespace clientapi

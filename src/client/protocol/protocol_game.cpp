@@ -106,8 +106,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xC3: return &ProtocolGame::skipRecordC3;
     case 0xC6: return &ProtocolGame::skipRecordC6;
     case 0xCD: return &ProtocolGame::skipRecordCD;
+    case 0xD0: return &ProtocolGame::parseQuestTracker;
     case 0xD9: return &ProtocolGame::skipRecordD9;
     case 0xE1: return &ProtocolGame::skipRecordE1;
+    case 0xF0: return &ProtocolGame::parseQuestLog;
+    case 0xF1: return &ProtocolGame::parseQuestLine;
     default: return nullptr;
     }
 }

@@ -137,6 +137,17 @@ public:
     // clone of the registered paperdoll with the record's settings, or null for an unknown id.
     PaperdollPtr getPaperdoll(const InputMessagePtr& msg);
 
+    // Quests and the outfit window (protocol_game_quests.cpp, protocol_game_outfits.cpp).
+    void sendRequestQuestLog();
+    void sendRequestQuestLine(uint16_t questId);
+    // At most 255 ids go out; the three bytes from client version 1410.
+    void sendRequestTrackerQuestLog(const std::vector<uint16_t>& questIds, uint8_t first, uint8_t second,
+                                    uint8_t third);
+    void sendRequestOutfit();
+    void sendChangeOutfit(const Outfit& outfit);
+    // Needs feature 12: without it the error is logged and nothing goes out.
+    void sendMountStatus(bool mount);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& inputMessage) override;
@@ -257,6 +268,11 @@ private:
     void parseAttachPaperdoll(const InputMessagePtr& msg);
     void parseDetachPaperdoll(const InputMessagePtr& msg);
     void parseMapShader(const InputMessagePtr& msg);
+
+    // Quests (protocol_game_quests.cpp).
+    void parseQuestLog(const InputMessagePtr& msg);
+    void parseQuestLine(const InputMessagePtr& msg);
+    void parseQuestTracker(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

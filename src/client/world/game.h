@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "client/world/game_enums.h"
@@ -28,6 +29,7 @@ using CreaturePtr = std::shared_ptr<Creature>;
 class ProtocolGame;
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
 class ScheduledEvent;
+class Outfit;
 
 class Game
 {
@@ -238,6 +240,18 @@ public:
     // Stores all four and raises the four change events, changed or not.
     void processPlayerModes(Vtr::FightModes fightMode, Vtr::ChaseModes chaseMode, bool safeFight,
                             Vtr::PVPModes pvpMode);
+
+    // Quests and the outfit window (protocol_game_quests.cpp, protocol_game_outfits.cpp). Each lists in
+    // wire order; quests are (id, name, completed), missions (first text, second text, id).
+    void processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests);
+    void processQuestLine(uint16_t questId,
+                          const std::vector<std::tuple<std::string, std::string, uint16_t>>& missions);
+    void requestQuestLog();
+    void requestQuestLine(uint16_t questId);
+    void sendRequestTrackerQuestLog(const std::vector<uint16_t>& questIds, bool first, bool second, uint8_t third);
+    void requestOutfit();
+    void changeOutfit(const Outfit& outfit);
+    void mount(bool mount);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

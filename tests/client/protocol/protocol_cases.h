@@ -1,9 +1,7 @@
-// The protocol case tables: every Lua file of tests/client/protocol/cases/
-// returns { server = {...}, client = {...} }. A server case names its bracket
-// (protocol, client version, features), the record's bytes in hex with the
-// bytes left for the next record, the g_game events expected and, where a
-// record only changes the world, what the world shows afterwards and the lines
-// logged. A client case names the bracket, a Lua call and the bytes it sends.
+// The protocol case tables: every Lua file of tests/client/protocol/cases/ returns { server = {...}, client = {...} }.
+// A server case names its bracket (protocol, client version, features), the record's bytes in hex with the bytes left
+// for the next record, the g_game events expected and, where a record only changes the world, what the world shows
+// afterwards and the lines logged. A client case names the bracket, a Lua call and the bytes it sends.
 #pragma once
 
 #include <lauxlib.h>
@@ -17,42 +15,41 @@
 #include <string>
 #include <vector>
 
-struct ProtocolCase {
-  std::string file; // without ".lua"
-  std::string kind; // "server" or "client"
-  int index{0};     // 1-based within its list
-  std::string name;
+struct ProtocolCase
+{
+    std::string file; // without ".lua"
+    std::string kind; // "server" or "client"
+    int index{0};     // 1-based within its list
+    std::string name;
 };
 
 namespace protocol_cases_detail {
 
-inline void collect(lua_State *L, const std::string &file, const char *kind,
-                    std::vector<ProtocolCase> &cases) {
-  lua_getfield(L, -1, kind);
-  if (lua_istable(L, -1)) {
-    for (int i = 1;; ++i) {
-      lua_rawgeti(L, -1, i);
-      if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        break;
-      }
-      lua_getfield(L, -1, "name");
-      const char *name = lua_tostring(L, -1);
-      if (!name)
-        throw std::runtime_error(file + ": " + kind + " case " +
-                                 std::to_string(i) + " has no name");
-      cases.push_back({file, kind, i, name});
-      lua_pop(L, 2);
+inline void collect(lua_State* L, const std::string& file, const char* kind, std::vector<ProtocolCase>& cases)
+{
+    lua_getfield(L, -1, kind);
+    if (lua_istable(L, -1)) {
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            lua_getfield(L, -1, "name");
+            const char* name = lua_tostring(L, -1);
+            if (!name)
+                throw std::runtime_error(file + ": " + kind + " case " + std::to_string(i) + " has no name");
+            cases.push_back({file, kind, i, name});
+            lua_pop(L, 2);
+        }
     }
-  }
-  lua_pop(L, 1);
+    lua_pop(L, 1);
 }
 
 } // namespace protocol_cases_detail
 
-// The Lua helpers the cases and the driver use: hex parsing, typed deep
-// comparison, Item(id, count).
-inline const char *const ProtocolCasePrelude = R"lua(
+// The Lua helpers the cases and the driver use: hex parsing, typed deep comparison, Item(id, count).
+inline const char* const ProtocolCasePrelude = R"lua(
 -- "83 6400 0A" -> the bytes; blanks are only for the reader.
 function hexBytes(text)
     local clean = (text or ''):gsub('%s', '')
@@ -122,31 +119,28 @@ function recordAllGameEvents()
 end
 )lua";
 
-// Every case of every file, in file and list order. A file that does not load
-// throws.
-inline std::vector<ProtocolCase> loadProtocolCases() {
-  const std::filesystem::path folder =
-      std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases";
-  std::vector<std::filesystem::path> files;
-  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() == ".lua")
-      files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
+// Every case of every file, in file and list order. A file that does not load throws.
+inline std::vector<ProtocolCase> loadProtocolCases()
+{
+    const std::filesystem::path folder = std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".lua")
+            files.push_back(entry.path());
+    }
+    std::ranges::sort(files);
 
-  std::vector<ProtocolCase> cases;
-  const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(),
-                                                               &lua_close);
-  lua_State *L = state.get();
-  luaL_openlibs(L);
-  for (const auto &path : files) {
-    if (luaL_dostring(L, ProtocolCasePrelude) != 0 ||
-        luaL_dofile(L, path.c_str()) != 0)
-      throw std::runtime_error(path.string() + ": " + lua_tostring(L, -1));
-    const std::string file = path.stem().string();
-    protocol_cases_detail::collect(L, file, "server", cases);
-    protocol_cases_detail::collect(L, file, "client", cases);
-    lua_settop(L, 0);
-  }
-  return cases;
+    std::vector<ProtocolCase> cases;
+    const std::unique_ptr<lua_State, decltype(&lua_close)> state(luaL_newstate(), &lua_close);
+    lua_State* L = state.get();
+    luaL_openlibs(L);
+    for (const auto& path : files) {
+        if (luaL_dostring(L, ProtocolCasePrelude) != 0 || luaL_dofile(L, path.c_str()) != 0)
+            throw std::runtime_error(path.string() + ": " + lua_tostring(L, -1));
+        const std::string file = path.stem().string();
+        protocol_cases_detail::collect(L, file, "server", cases);
+        protocol_cases_detail::collect(L, file, "client", cases);
+        lua_settop(L, 0);
+    }
+    return cases;
 }
