@@ -119,8 +119,9 @@ function recordAllGameEvents()
 end
 )lua";
 
-// Every case of every file, in file and list order. A file that does not load throws.
-inline std::vector<ProtocolCase> loadProtocolCases()
+// Every case of that kind ("server" or "client") of every file, in file and list order. A file that does not
+// load throws.
+inline std::vector<ProtocolCase> loadProtocolCases(const char* kind)
 {
     const std::filesystem::path folder = std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases";
     std::vector<std::filesystem::path> files;
@@ -138,8 +139,7 @@ inline std::vector<ProtocolCase> loadProtocolCases()
         if (luaL_dostring(L, ProtocolCasePrelude) != 0 || luaL_dofile(L, path.c_str()) != 0)
             throw std::runtime_error(path.string() + ": " + lua_tostring(L, -1));
         const std::string file = path.stem().string();
-        protocol_cases_detail::collect(L, file, "server", cases);
-        protocol_cases_detail::collect(L, file, "client", cases);
+        protocol_cases_detail::collect(L, file, kind, cases);
         lua_settop(L, 0);
     }
     return cases;

@@ -156,8 +156,6 @@ protected:
 
 TEST_P(ProtocolCaseTest, Runs)
 {
-    if (GetParam().kind != "server")
-        GTEST_SKIP() << "client cases run in the session driver";
 
     // Records that set the world up for the case.
     feedRaw(luaText("hexBytes(theCase.before)"));
@@ -208,7 +206,7 @@ TEST_P(ProtocolCaseTest, Runs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProtocolCaseTest, testing::ValuesIn(loadProtocolCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, ProtocolCaseTest, testing::ValuesIn(loadProtocolCases("server")),
                          [](const testing::TestParamInfo<ProtocolCase>& info) {
                              std::string name = info.param.file + "_" + info.param.name;
                              std::ranges::replace_if(
