@@ -105,6 +105,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xBF: return &ProtocolGame::parseFloorChangeDown;
     case 0xC3: return &ProtocolGame::skipRecordC3;
     case 0xC6: return &ProtocolGame::skipRecordC6;
+    case 0xC8: return &ProtocolGame::parseOpenOutfitWindow;
     case 0xCD: return &ProtocolGame::skipRecordCD;
     case 0xD0: return &ProtocolGame::parseQuestTracker;
     case 0xD9: return &ProtocolGame::skipRecordD9;

@@ -273,6 +273,8 @@ private:
     void parseQuestLog(const InputMessagePtr& msg);
     void parseQuestLine(const InputMessagePtr& msg);
     void parseQuestTracker(const InputMessagePtr& msg);
+    // The outfit window (protocol_game_outfits.cpp).
+    void parseOpenOutfitWindow(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -252,6 +252,14 @@ public:
     void requestOutfit();
     void changeOutfit(const Outfit& outfit);
     void mount(bool mount);
+    // The outfit window's lists: outfits (look type, name, addons, mode), mounts (id, name, mode), and
+    // (id, name) for familiars and the four further lists.
+    using OutfitEntries = std::vector<std::tuple<uint16_t, std::string, uint8_t, uint8_t>>;
+    using MountEntries = std::vector<std::tuple<uint16_t, std::string, uint8_t>>;
+    using NamedEntries = std::vector<std::tuple<uint16_t, std::string>>;
+    // Builds the preview creatures (the mount's only with feature 12) and tells the scripts.
+    void processOpenOutfitWindow(const Outfit& currentOutfit, const OutfitEntries& outfits, const MountEntries& mounts,
+                                 const NamedEntries& familiars, const std::array<NamedEntries, 4>& further);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

@@ -48,7 +48,7 @@ inline void collect(lua_State* L, const std::string& file, const char* kind, std
 
 } // namespace protocol_cases_detail
 
-// The Lua helpers the cases and the driver use: hex parsing, typed deep comparison, Item(id, count).
+// The Lua helpers the cases and the driver use: hex parsing, typed deep comparison, Item(id, count), AnyObject.
 inline const char* const ProtocolCasePrelude = R"lua(
 -- "83 6400 0A" -> the bytes; blanks are only for the reader.
 function hexBytes(text)
@@ -64,6 +64,9 @@ end
 function toHex(bytes)
     return (bytes:gsub('.', function(c) return string.format('%02X ', c:byte()) end)):gsub(' $', '')
 end
+
+-- Any bound object (a creature, say): only its kind is compared.
+AnyObject = { __object = true }
 
 -- An expected Item argument: compared by id and count.
 function Item(id, count) return { __item = true, id = id, count = count or 1 } end
@@ -86,6 +89,10 @@ function caseDiff(expected, actual, path)
             return string.format('%s: expected Item(%d, %d), got Item(%d, %d)', path, expected.id, expected.count,
                                  actual:getId(), actual:getCount())
         end
+        return nil
+    end
+    if type(expected) == 'table' and expected.__object then
+        if type(actual) ~= 'userdata' then return path .. ': expected an object, got ' .. show(actual) end
         return nil
     end
     if type(expected) ~= type(actual) then
