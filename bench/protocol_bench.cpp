@@ -359,4 +359,122 @@ void BM_ReferenceRecords(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceRecords)->Unit(benchmark::kMicrosecond);
 
+// One message of quest records (a log of 300 quests, a line of 200 missions, a tracker of 200 missions, at
+// client 1098) through parseMessage with no g_game handlers; the reference reads the same bytes straight into
+// plain structs.
+class QuestStream
+{
+public:
+    QuestStream()
+    {
+        world();
+        Bytes bytes;
+        bytes.u8(0xF0).u16(300);
+        for (int i = 0; i < 300; ++i)
+            bytes.u16(static_cast<uint16_t>(i)).str("Quest " + std::to_string(i)).u8(i % 2);
+        bytes.u8(0xF1).u16(7).u8(200);
+        for (int i = 0; i < 200; ++i)
+            bytes.str("Mission " + std::to_string(i)).str("Find the key and open the door");
+        bytes.u8(0xD0).u8(1).u8(10).u8(200);
+        for (int i = 0; i < 200; ++i)
+            bytes.u16(static_cast<uint16_t>(i)).str("Mission").str("Slay the beast").str("0/10");
+        m_bytes = bytes.data();
+        m_message = InputMessage::create();
+        m_message->setBuffer(m_bytes);
+        m_protocol = ProtocolGame::create();
+    }
+
+    static const char* label() { return "F0 F1 D0"; }
+
+    void parse()
+    {
+        m_message->setReadPos(m_message->getHeaderPos());
+        m_protocol->parseMessage(m_message);
+    }
+
+    size_t reference()
+    {
+        size_t at = 0;
+        const auto u8 = [&] { return static_cast<uint8_t>(m_bytes.at(at++)); };
+        const auto u16 = [&] {
+            const uint16_t low = u8();
+            return static_cast<uint16_t>(low | (u8() << 8));
+        };
+        const auto str = [&] {
+            const uint16_t size = u16();
+            std::string text = m_bytes.substr(at, size);
+            at += size;
+            return text;
+        };
+        m_quests.clear();
+        m_missions.clear();
+        u8();
+        for (uint16_t count = u16(), i = 0; i < count; ++i) {
+            const uint16_t id = u16();
+            std::string name = str();
+            m_quests.push_back({id, std::move(name), u8() != 0});
+        }
+        u8();
+        u16();
+        for (uint8_t count = u8(), i = 0; i < count; ++i) {
+            std::string first = str();
+            m_missions.push_back({0, std::move(first), str(), {}});
+        }
+        u8();
+        u8();
+        u8();
+        for (uint8_t count = u8(), i = 0; i < count; ++i) {
+            const uint16_t id = u16();
+            std::string first = str();
+            std::string second = str();
+            m_missions.push_back({id, std::move(first), std::move(second), str()});
+        }
+        return m_quests.size() + m_missions.size();
+    }
+
+private:
+    struct Quest
+    {
+        uint16_t id;
+        std::string name;
+        bool completed;
+    };
+    struct Mission
+    {
+        uint16_t id;
+        std::string first;
+        std::string second;
+        std::string third;
+    };
+
+    std::string m_bytes;
+    InputMessagePtr m_message;
+    ProtocolGamePtr m_protocol;
+    std::vector<Quest> m_quests;
+    std::vector<Mission> m_missions;
+};
+
+QuestStream& questStream()
+{
+    static QuestStream instance;
+    return instance;
+}
+
+void BM_ParseRecordStream(benchmark::State& state)
+{
+    QuestStream& stream = questStream();
+    bench::runAgainstReference(state, [&] { stream.parse(); }, [&] { benchmark::DoNotOptimize(stream.reference()); });
+    state.SetLabel(QuestStream::label());
+}
+BENCHMARK(BM_ParseRecordStream)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ReferenceRecordStream(benchmark::State& state)
+{
+    QuestStream& stream = questStream();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stream.reference());
+    state.SetLabel(QuestStream::label());
+}
+BENCHMARK(BM_ReferenceRecordStream)->Unit(benchmark::kMicrosecond);
+
 } // namespace

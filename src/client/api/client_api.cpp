@@ -18,6 +18,7 @@ void Client::registerLuaFunctions()
     registerGameEventState();
     registerGameWalking();
     registerGameContainers();
+    registerGameQuestsAndOutfits();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

@@ -63,5 +63,7 @@ void registerLocalPlayerWalking();
 // container_api.cpp
 void registerGameContainers();
 void registerContainerClass();
+// game_quests_outfits_api.cpp
+void registerGameQuestsAndOutfits();
 
 } // namespace clientapi

@@ -57,9 +57,13 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x2A: return &ProtocolGame::parseSupplyStash;
     case 0x32: return &ProtocolGame::parseExtendedOpcode;
     case 0x33: return &ProtocolGame::parseMapAwareRange;
+    case 0x34: return &ProtocolGame::parseAttachedEffect;
     case 0x35: return &ProtocolGame::parseDetachEffect;
     case 0x36: return &ProtocolGame::parseCreatureShader;
+    case 0x37: return &ProtocolGame::parseMapShader;
     case 0x38: return &ProtocolGame::parseCreatureTyping;
+    case 0x3C: return &ProtocolGame::parseAttachPaperdoll;
+    case 0x3D: return &ProtocolGame::parseDetachPaperdoll;
     case 0x43: return &ProtocolGame::parseFeatures;
     case 0x4B: return &ProtocolGame::parseFloorDescription;
     case 0x5C: return &ProtocolGame::parseWeaponProficiencyExperience;
@@ -88,8 +92,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x7C: return &ProtocolGame::parseCloseNpcTrade;
     case 0x7F: return &ProtocolGame::parseCloseTrade;
     case 0x82: return &ProtocolGame::parseWorldLight;
-    case 0x84: return g_game.getClientVersion() >= 1320 ? nullptr : &ProtocolGame::parseAnimatedText;
-    case 0x85: return g_game.getFeature(GameDiscardedRecord85) ? &ProtocolGame::skipRecord85 : nullptr;
+    case 0x83: return &ProtocolGame::parseMagicEffect;
+    case 0x84: return g_game.getClientVersion() >= 1320 ? &ProtocolGame::parseRemoveMagicEffect
+                                                   : &ProtocolGame::parseAnimatedText;
+    case 0x85: return g_game.getFeature(GameDiscardedRecord85) ? &ProtocolGame::skipRecord85
+                                                          : &ProtocolGame::parseDistanceMissile;
     case 0x86: return g_game.getClientVersion() >= 1281 ? nullptr : &ProtocolGame::parseCreatureMark;
     case 0x89: return &ProtocolGame::parseCloseForgeWindows;
     case 0x8B: return &ProtocolGame::parseCreatureData;
@@ -138,9 +145,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xC1: return &ProtocolGame::parseHarmony;
     case 0xC3: return &ProtocolGame::skipRecordC3;
     case 0xC6: return &ProtocolGame::skipRecordC6;
+    case 0xC8: return &ProtocolGame::parseOpenOutfitWindow;
     case 0xCD: return &ProtocolGame::skipRecordCD;
     case 0xCE: return &ProtocolGame::parseSupplyTracker;
     case 0xCF: return &ProtocolGame::parseLootStats;
+    case 0xD0: return &ProtocolGame::parseQuestTracker;
     case 0xD3: return &ProtocolGame::parseVipState;
     case 0xD9: return &ProtocolGame::skipRecordD9;
     case 0xDC: return &ProtocolGame::parseTutorialHint;
@@ -156,6 +165,8 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xED: return &ProtocolGame::parseServerError;
     case 0xEE: return &ProtocolGame::parseResourceBalance;
     case 0xEF: return &ProtocolGame::parseWorldTime;
+    case 0xF0: return &ProtocolGame::parseQuestLog;
+    case 0xF1: return &ProtocolGame::parseQuestLine;
     case 0xF2: return &ProtocolGame::parseStoreCoinBalance;
     case 0xF3: return &ProtocolGame::parseChannelEvent;
     case 0xF5: return &ProtocolGame::parsePlayerInventory;

@@ -20,9 +20,11 @@ class LocalPlayer;
 class Thing;
 class Item;
 class Creature;
+class Paperdoll;
 using ThingPtr = std::shared_ptr<Thing>;
 using ItemPtr = std::shared_ptr<Item>;
 using CreaturePtr = std::shared_ptr<Creature>;
+using PaperdollPtr = std::shared_ptr<Paperdoll>;
 
 class ProtocolGame : public Protocol
 {
@@ -150,6 +152,21 @@ public:
     void sendTurnWest();
     // The step count is a byte: the game never sends 256 steps or more.
     void sendAutoWalk(const std::vector<Vtr::Direction>& path);
+
+    // Effects, missiles and attachments (protocol_game_effects.cpp). Reads one paperdoll record whole; a
+    // clone of the registered paperdoll with the record's settings, or null for an unknown id.
+    PaperdollPtr getPaperdoll(const InputMessagePtr& msg);
+
+    // Quests and the outfit window (protocol_game_quests.cpp, protocol_game_outfits.cpp).
+    void sendRequestQuestLog();
+    void sendRequestQuestLine(uint16_t questId);
+    // At most 255 ids go out; the three bytes from client version 1410.
+    void sendRequestTrackerQuestLog(const std::vector<uint16_t>& questIds, uint8_t first, uint8_t second,
+                                    uint8_t third);
+    void sendRequestOutfit();
+    void sendChangeOutfit(const Outfit& outfit);
+    // Needs feature 12: without it the error is logged and nothing goes out.
+    void sendMountStatus(bool mount);
 
 protected:
     void onConnect() override;
@@ -330,6 +347,23 @@ private:
     // The server's walk answers (protocol_game_walking.cpp).
     void parseWalkCancel(const InputMessagePtr& msg);
     void parseWalkLock(const InputMessagePtr& msg);
+
+    // Effects, missiles and attachments (protocol_game_effects.cpp). Ids that name no loaded type are
+    // logged and skipped; the record is always read whole.
+    void parseMagicEffect(const InputMessagePtr& msg);
+    void parseRemoveMagicEffect(const InputMessagePtr& msg);
+    void parseDistanceMissile(const InputMessagePtr& msg);
+    void parseAttachedEffect(const InputMessagePtr& msg);
+    void parseAttachPaperdoll(const InputMessagePtr& msg);
+    void parseDetachPaperdoll(const InputMessagePtr& msg);
+    void parseMapShader(const InputMessagePtr& msg);
+
+    // Quests (protocol_game_quests.cpp).
+    void parseQuestLog(const InputMessagePtr& msg);
+    void parseQuestLine(const InputMessagePtr& msg);
+    void parseQuestTracker(const InputMessagePtr& msg);
+    // The outfit window (protocol_game_outfits.cpp).
+    void parseOpenOutfitWindow(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

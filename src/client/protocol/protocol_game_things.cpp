@@ -86,15 +86,6 @@ uint32_t localPlayerId()
     return player ? player->getId() : 0;
 }
 
-// Paperdolls are not modelled by the client yet: their records are read to keep the stream in step.
-void skipPaperdoll(InputMessage& msg)
-{
-    msg.getU16();
-    for (int i = 0; i < 6; ++i)
-        msg.getU8();
-    msg.getString();
-}
-
 } // namespace
 
 Position ProtocolGame::getPosition(const InputMessagePtr& msg)
@@ -395,11 +386,14 @@ void ProtocolGame::readCreatureFields(const InputMessagePtr& msg, const Creature
     bool unpassable = false;
     if (version >= 854)
         unpassable = msg->getU8() != 0;
+    std::vector<PaperdollPtr> paperdolls;
     if (g_game.getFeature(GameCreaturePaperdolls)) {
         const uint8_t count = msg->getU8();
         requireEntries(*msg, count, MinPaperdollSize);
-        for (uint8_t i = 0; i < count; ++i)
-            skipPaperdoll(*msg);
+        for (uint8_t i = 0; i < count; ++i) {
+            if (PaperdollPtr paperdoll = getPaperdoll(msg))
+                paperdolls.push_back(std::move(paperdoll));
+        }
     }
     std::string shader;
     if (g_game.getFeature(GameCreatureShader))
@@ -434,6 +428,11 @@ void ProtocolGame::readCreatureFields(const InputMessagePtr& msg, const Creature
             effect->setPermanent(false);
             creature->attachEffect(effect);
         }
+    }
+    // A record repeated for a known creature must not stack its paperdolls twice.
+    for (const PaperdollPtr& paperdoll : paperdolls) {
+        if (!creature->hasPaperdoll(paperdoll->getId()))
+            creature->attachPaperdoll(paperdoll);
     }
     if (emblem != 0)
         creature->setEmblem(emblem);

@@ -36,6 +36,7 @@ class Container;
 using ContainerPtr = std::shared_ptr<Container>;
 class Item;
 using ItemPtr = std::shared_ptr<Item>;
+class Outfit;
 
 class Game
 {
@@ -326,6 +327,26 @@ public:
     void processContainerAddItem(int containerId, const ItemPtr& item, int slot);
     void processContainerUpdateItem(int containerId, int slot, const ItemPtr& item);
     void processContainerRemoveItem(int containerId, int slot, const ItemPtr& lastItem);
+
+    // Quests and the outfit window (protocol_game_quests.cpp, protocol_game_outfits.cpp). Each lists in
+    // wire order; quests are (id, name, completed), missions (first text, second text, id).
+    void processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests);
+    void processQuestLine(uint16_t questId,
+                          const std::vector<std::tuple<std::string, std::string, uint16_t>>& missions);
+    void requestQuestLog();
+    void requestQuestLine(uint16_t questId);
+    void sendRequestTrackerQuestLog(const std::vector<uint16_t>& questIds, bool first, bool second, uint8_t third);
+    void requestOutfit();
+    void changeOutfit(const Outfit& outfit);
+    void mount(bool mount);
+    // The outfit window's lists: outfits (look type, name, addons, mode), mounts (id, name, mode), and
+    // (id, name) for familiars and the four further lists.
+    using OutfitEntries = std::vector<std::tuple<uint16_t, std::string, uint8_t, uint8_t>>;
+    using MountEntries = std::vector<std::tuple<uint16_t, std::string, uint8_t>>;
+    using NamedEntries = std::vector<std::tuple<uint16_t, std::string>>;
+    // Builds the preview creatures (the mount's only with feature 12) and tells the scripts.
+    void processOpenOutfitWindow(const Outfit& currentOutfit, const OutfitEntries& outfits, const MountEntries& mounts,
+                                 const NamedEntries& familiars, const std::array<NamedEntries, 4>& further);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

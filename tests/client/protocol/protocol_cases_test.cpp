@@ -1,0 +1,215 @@
+// Runs the case tables of cases/*.lua: one test per case, named by file and case. A server case is fed as one message
+// (its record, then the bytes it leaves for the next one) and then cut at each byte of its record (after the case's
+// "before" records, which set the world up): a cut record takes the failure path, fires no event and crashes nothing.
+// The world: the records fixture's map with grounds around the centre, ten effect and five missile types, monster
+// 0x40000001 at the centre, paperdolls 1 (priority 2, colours 1 2 3 4) and 2 (priority 3) and attached effect 1
+// registered.
+#include "protocol_cases.h"
+#include "world_records_fixture.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "client/map/attached_effect_manager.h"
+#include "client/map/paperdoll_manager.h"
+#include "lua/lua_value_casts.h"
+
+namespace {
+
+constexpr uint32_t CaseMonsterId = 0x40000001;
+constexpr int GroundRadius = 3;
+constexpr uint8_t MaxCaseFloor = 15;
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::string at(const Position& position)
+{
+    return fmt::format("{},{},{}", position.x, position.y, position.z);
+}
+
+} // namespace
+
+class ProtocolCaseTest : public WorldRecordsTest, public testing::WithParamInterface<ProtocolCase>
+{
+protected:
+    void SetUp() override
+    {
+        WorldRecordsTest::SetUp();
+        loadCaseDat();
+        g_lua.registerClass<Paperdoll>();
+        g_lua.bindClassMemberFunction<InputMessage>("getUnreadSize", &InputMessage::getUnreadSize);
+        g_lua.bindClassMemberFunction<InputMessage>("skipBytes", &InputMessage::skipBytes);
+        for (int dx = -GroundRadius; dx <= GroundRadius; ++dx) {
+            for (int dy = -GroundRadius; dy <= GroundRadius; ++dy)
+                g_map.addThing(Item::create(Ground), Position(Center.x + dx, Center.y + dy, Center.z), -1);
+        }
+        knownCreature(CaseMonsterId, Center);
+        const PaperdollPtr first = g_paperdolls.registerPaperdoll(1, 1);
+        first->setPriority(2);
+        first->setHeadColor(1);
+        first->setBodyColor(2);
+        first->setLegsColor(3);
+        first->setFeetColor(4);
+        g_paperdolls.registerPaperdoll(2, 1)->setPriority(3);
+        g_attachedEffects.registerByThing(1, "spark", 1, ThingCategoryEffect);
+
+        const ProtocolCase& which = GetParam();
+        const auto path =
+            std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
+        g_lua.loadBuffer(ProtocolCasePrelude, "=prelude");
+        g_lua.safeCall(0, 0);
+        g_lua.loadBuffer(readFile(path), "@" + path.string());
+        g_lua.safeCall(0, 1);
+        g_lua.setGlobal("caseFile");
+        runLua(fmt::format("theCase = caseFile.{}[{}] recordAllGameEvents()", which.kind, which.index));
+        applyBracket();
+        // The game starts at the first record above the login range: before the case, so its events are the record's
+        // own.
+        feedRaw("\x9A");
+        runLua("recordAllGameEvents()");
+    }
+
+    void TearDown() override
+    {
+        g_paperdolls.clear();
+        g_attachedEffects.clear();
+        g_game.processDisconnect();
+        g_game.setProtocolVersion(0);
+        WorldRecordsTest::TearDown();
+    }
+
+    void applyBracket()
+    {
+        const int protocolVersion = evalLua<int>("theCase.protocol or 1098");
+        g_game.setClientVersion(static_cast<uint16_t>(evalLua<int>("theCase.client or theCase.protocol or 1098")));
+        g_game.setProtocolVersion(static_cast<uint16_t>(protocolVersion));
+        const int count = evalLua<int>("#(theCase.features or {})");
+        for (int i = 1; i <= count; ++i)
+            g_game.enableFeature(static_cast<Vtr::GameFeature>(evalLua<int>(fmt::format("theCase.features[{}]", i))));
+    }
+
+    std::string luaText(const std::string& expression) { return evalLua<std::string>(expression); }
+
+    void feedRaw(const std::string& raw)
+    {
+        auto msg = InputMessage::create();
+        msg->setBuffer(raw);
+        protocol->parseMessage(msg);
+    }
+
+    // What the world shows, as Lua lists of short texts, in the global `caseWorld`.
+    void snapshotWorld()
+    {
+        std::string lua = "caseWorld = { effects = {";
+        for (const TilePtr& tile : g_map.getTiles(-1)) {
+            for (const EffectPtr& effect : tile->getEffects())
+                lua += fmt::format("'{} {}', ", effect->getId(), at(tile->getPosition()));
+        }
+        lua += "}, missiles = {";
+        const int spriteSize = std::max<int>(g_gameConfig.getSpriteSize(), 1);
+        for (uint8_t z = 0; z <= MaxCaseFloor; ++z) {
+            for (const MissilePtr& missile : g_map.getFloorMissiles(z)) {
+                const Position from = missile->getPosition();
+                const Position to(from.x + missile->getDelta().x / spriteSize,
+                                  from.y + missile->getDelta().y / spriteSize, from.z);
+                lua += fmt::format("'{} {} -> {}', ", missile->getId(), at(from), at(to));
+            }
+        }
+        lua += "}, paperdolls = {";
+        const CreaturePtr monster = g_map.getCreatureById(CaseMonsterId);
+        for (const PaperdollPtr& doll : monster->getPaperdolls()) {
+            lua += fmt::format("'{} p{} {} {} {} {}', ", doll->getId(), doll->getPriority(), doll->getHeadColor(),
+                               doll->getBodyColor(), doll->getLegsColor(), doll->getFeetColor());
+        }
+        lua += "}, attached = {";
+        for (const AttachedEffectPtr& effect : monster->getAttachedEffects())
+            lua += fmt::format("{}, ", effect->getId());
+        lua += "} }";
+        runLua(lua);
+    }
+
+    // The fixture's items with two creatures, ten effects and five missiles.
+    void loadCaseDat()
+    {
+        Bytes dat;
+        dat.u32(0x00120034).u16(LastRecordItem).u16(2).u16(10).u16(5);
+        plainEntry(dat, Bytes().u8(ThingAttrGround).u16(150));
+        for (int id = Ground + 1; id <= LastRecordItem; ++id)
+            plainEntry(dat, Bytes());
+        for (int i = 0; i < 2 + 10 + 5; ++i)
+            plainEntry(dat, Bytes());
+        dir.write("things.dat", dat.data());
+        g_things.resetThingTypes();
+        ASSERT_TRUE(g_things.loadDat("/things"));
+    }
+
+    int parseFailures() const { return loggedCount("ProtocolGame parse message exception"); }
+};
+
+TEST_P(ProtocolCaseTest, Runs)
+{
+
+    // Records that set the world up for the case.
+    feedRaw(luaText("hexBytes(theCase.before)"));
+    ASSERT_EQ(parseFailures(), 0) << "the records before the case failed";
+    const std::string record = luaText("hexBytes(theCase.bytes)");
+    const std::string left = luaText("hexBytes(theCase.left)");
+    push_luavalue(protocol);
+    g_lua.setGlobal("protocol");
+    // The record's parser runs; the first record after it is only measured.
+    runLua(R"(
+        hookCalls, nextUnread = 0, nil
+        protocol.onOpcode = function(self, opcode, msg)
+            hookCalls = hookCalls + 1
+            if hookCalls == 1 then return false end
+            nextUnread = msg:getUnreadSize() + 1
+            msg:skipBytes(nextUnread - 1)
+            return true
+        end)");
+    feedRaw(record + left);
+
+    // A case marked "fails" is a whole record the parser must refuse.
+    if (evalLua<bool>("theCase.fails == true")) {
+        EXPECT_EQ(parseFailures(), 1) << "the record did not fail";
+    } else {
+        EXPECT_EQ(parseFailures(), 0) << "the record failed";
+        EXPECT_EQ(luaText("tostring(nextUnread or 0)"), std::to_string(left.size()))
+            << "the record left other bytes for the next one";
+    }
+    EXPECT_EQ(luaText("caseDiff(theCase.events or {}, caseEvents, 'events') or ''"), "");
+    snapshotWorld();
+    EXPECT_EQ(luaText("caseDiff(theCase.world or {}, (function() local w = {} for k in "
+                      "pairs(theCase.world or {}) "
+                      "do w[k] = caseWorld[k] end return w end)(), 'world') or ''"),
+              "");
+    const int logCount = evalLua<int>("#(theCase.logs or {})");
+    for (int i = 1; i <= logCount; ++i) {
+        const std::string text = luaText(fmt::format("theCase.logs[{}]", i));
+        EXPECT_TRUE(logged(text)) << "not logged: " << text;
+    }
+
+    runLua("protocol.onOpcode = nil");
+    for (size_t cut = 1; cut < record.size(); ++cut) {
+        runLua("recordAllGameEvents()");
+        const int failuresBefore = parseFailures();
+        feedRaw(record.substr(0, cut));
+        EXPECT_EQ(parseFailures(), failuresBefore + 1) << "cut at byte " << cut << " did not fail";
+        EXPECT_EQ(luaText("caseDiff({}, caseEvents, 'events') or ''"), "") << "cut at byte " << cut;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProtocolCaseTest, testing::ValuesIn(loadProtocolCases("server")),
+                         [](const testing::TestParamInfo<ProtocolCase>& info) {
+                             std::string name = info.param.file + "_" + info.param.name;
+                             std::ranges::replace_if(
+                                 name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             return name;
+                         });
