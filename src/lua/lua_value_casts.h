@@ -24,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <lua.h>
+
 class Color;
 template<typename T>
 class TPoint;
@@ -57,7 +59,12 @@ constexpr bool pushesAsDouble()
 }
 
 // Integers: nil reads as 0; a text that is not a number fails. Unsigned values stay non-negative.
-int push_luavalue_integer(int64_t value);
+// Inline: protocol records push thousands of them into one table.
+inline int push_luavalue_integer(int64_t value)
+{
+    lua_pushinteger(g_lua.binderState(), static_cast<lua_Integer>(value));
+    return 1;
+}
 bool luavalue_cast_integer(int index, int64_t& out);
 template<LuaIntegerValue T>
 int push_luavalue(T value)
@@ -228,11 +235,12 @@ bool luavalue_cast(int index, std::function<void(Args...)>& out)
 template<typename T>
 int push_luavalue(const std::vector<T>& values)
 {
-    g_lua.createTable(static_cast<int>(values.size()), 0);
+    lua_State* L = g_lua.binderState();
+    lua_createtable(L, static_cast<int>(values.size()), 0);
     int n = 0;
     for (const auto& value : values) {
         push_luavalue(value);
-        g_lua.rawSeti(++n);
+        lua_rawseti(L, -2, ++n);
     }
     return 1;
 }
@@ -306,10 +314,12 @@ bool luavalue_cast(int index, std::unordered_map<K, V, Rest...>& out) { return l
 template<typename... T>
 int push_luavalue(const std::tuple<T...>& values)
 {
-    g_lua.newTable();
-    std::apply([](const auto&... parts) {
+    lua_State* L = g_lua.binderState();
+    // Sized up front: growing from empty reallocates the array part at the first, second and third part.
+    lua_createtable(L, static_cast<int>(sizeof...(T)), 0);
+    std::apply([L](const auto&... parts) {
         int n = 0;
-        ((push_luavalue(parts), g_lua.rawSeti(++n)), ...);
+        ((push_luavalue(parts), lua_rawseti(L, -2, ++n)), ...);
     }, values);
     return 1;
 }
