@@ -7,14 +7,15 @@
 //
 // It is also the application's draw-events object: the program entry hands g_client to the application
 // (in a shared pointer that never deletes it), which asks it whether and how each draw pool is drawn. It
-// reaches the map through the widget "gameMapPanel", found while the game is online and kept as an atomic
-// shared pointer: the pool preparations of one frame run on several threads, copy it out and replace it.
+// reaches the map through the widget "gameMapPanel", found while the game is online and kept as a shared
+// pointer behind a small lock: the pool preparations of one frame run on several threads, copy it out and
+// replace it with one store.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/application_draw_events.h"
@@ -76,8 +77,8 @@ public:
     void doMapScreenshot(std::string fileName) override;
 
     // The map panel found last, or empty; any thread.
-    std::shared_ptr<MapPanel> getMapPanel() const { return m_mapPanel.load(); }
-    void dropMapPanel() { m_mapPanel.store(nullptr); }
+    std::shared_ptr<MapPanel> getMapPanel() const;
+    void dropMapPanel();
 
     static constexpr const char* MapPanelId = "gameMapPanel";
     static constexpr const char* DefaultMapScreenshotName = "screenshot_map.png";
@@ -91,7 +92,10 @@ private:
     void dropMapPanelIfStill(std::shared_ptr<MapPanel> panel);
     // Logic thread: searches the widget tree for the map panel and stores it when found.
     std::shared_ptr<MapPanel> findMapPanel();
-    std::atomic<std::shared_ptr<MapPanel>> m_mapPanel;
+    // Not std::atomic<std::shared_ptr>: libstdc++ 12 releases its lock after a load with relaxed order, so
+    // a copy taken on one thread races the next store on another.
+    mutable std::mutex m_mapPanelMutex;
+    std::shared_ptr<MapPanel> m_mapPanel; // guarded by m_mapPanelMutex
 };
 
 extern Client g_client;

@@ -18,9 +18,24 @@ bool poolCanRepaint(DrawPoolType type)
 
 } // namespace
 
+std::shared_ptr<MapPanel> Client::getMapPanel() const
+{
+    std::lock_guard lock(m_mapPanelMutex);
+    return m_mapPanel;
+}
+
+void Client::dropMapPanel()
+{
+    std::shared_ptr<MapPanel> dropped;
+    std::lock_guard lock(m_mapPanelMutex);
+    dropped.swap(m_mapPanel);
+}
+
 void Client::dropMapPanelIfStill(std::shared_ptr<MapPanel> panel)
 {
-    m_mapPanel.compare_exchange_strong(panel, nullptr);
+    std::lock_guard lock(m_mapPanelMutex);
+    if (m_mapPanel == panel)
+        m_mapPanel.reset();
 }
 
 std::shared_ptr<MapPanel> Client::findMapPanel()
@@ -32,13 +47,14 @@ std::shared_ptr<MapPanel> Client::findMapPanel()
     auto panel = std::dynamic_pointer_cast<MapPanel>(root->recursiveGetChildById(MapPanelId));
     if (!panel || panel->isDestroyed())
         return nullptr;
-    m_mapPanel.store(panel);
+    std::lock_guard lock(m_mapPanelMutex);
+    m_mapPanel = panel;
     return panel;
 }
 
 void Client::preLoad()
 {
-    const std::shared_ptr<MapPanel> panel = m_mapPanel.load();
+    const std::shared_ptr<MapPanel> panel = getMapPanel();
     if (!panel)
         return;
     if (panel->isDestroyed()) {
@@ -63,7 +79,7 @@ void Client::draw(DrawPoolType type)
         return;
     }
 
-    std::shared_ptr<MapPanel> panel = m_mapPanel.load();
+    std::shared_ptr<MapPanel> panel = getMapPanel();
     if (panel && panel->isDestroyed()) {
         dropMapPanelIfStill(panel);
         panel.reset();
@@ -91,7 +107,7 @@ bool Client::canDraw(DrawPoolType type) const
         case DrawPoolType::LIGHT: {
             if (!online)
                 return false;
-            const std::shared_ptr<MapPanel> panel = m_mapPanel.load();
+            const std::shared_ptr<MapPanel> panel = getMapPanel();
             return panel && panel->isDrawingLights();
         }
         case DrawPoolType::FOREGROUND:
@@ -113,7 +129,7 @@ void Client::onLoadingAsyncTextureChanged(bool /*loadingAsync*/)
 
 void Client::doMapScreenshot(std::string fileName)
 {
-    const std::shared_ptr<MapPanel> panel = m_mapPanel.load();
+    const std::shared_ptr<MapPanel> panel = getMapPanel();
     if (!panel)
         return;
     if (fileName.empty())
