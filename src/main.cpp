@@ -90,8 +90,10 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    // The application takes ownership of the context.
-    auto* context = new GraphicalApplicationContext(DefaultSpriteSize, nullptr);
+    // The application takes ownership of the context. The client is a static object: its pointer never
+    // deletes it.
+    const std::shared_ptr<ApplicationDrawEvents> drawEvents(&g_client, [](ApplicationDrawEvents*) {});
+    auto* context = new GraphicalApplicationContext(DefaultSpriteSize, drawEvents);
     g_app.init(args, context);
     Client::init();
     g_http.init();

@@ -102,6 +102,36 @@ void read_argument(LuaInterface* lua, int index, holder_t<Param>& out)
         throw LuaBadValueCastException(lua->typeName(index), stdext::demangle_type<Value>());
 }
 
+template<typename T>
+struct is_tuple : std::false_type
+{
+};
+template<typename... T>
+struct is_tuple<std::tuple<T...>> : std::true_type
+{
+};
+
+// A function's result: a tuple gives one Lua result per part (inside containers a tuple is one array).
+template<typename R>
+int push_result(LuaInterface* lua, R&& result)
+{
+    using Value = std::remove_cvref_t<R>;
+    if constexpr (is_tuple<Value>::value) {
+        return std::apply([](const auto&... parts) {
+            int pushed = 0;
+            ((pushed += push_luavalue(parts)), ...);
+            return pushed;
+        }, result);
+    } else if constexpr (LuaIntegerValue<Value>) {
+        if constexpr (pushesAsDouble<Value>())
+            return push_luavalue(result);
+        lua_pushinteger(lua->binderState(), static_cast<lua_Integer>(result));
+        return 1;
+    } else {
+        return push_luavalue(result);
+    }
+}
+
 template<typename R, typename... Args, typename F, size_t... I>
 int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
 {
@@ -119,11 +149,8 @@ int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
     if constexpr (std::is_void_v<R>) {
         function(std::get<I>(arguments)...);
         return 0;
-    } else if constexpr (LuaIntegerValue<std::remove_cvref_t<R>>) {
-        lua_pushinteger(lua->binderState(), static_cast<lua_Integer>(function(std::get<I>(arguments)...)));
-        return 1;
     } else {
-        return push_luavalue(function(std::get<I>(arguments)...));
+        return push_result(lua, function(std::get<I>(arguments)...));
     }
 }
 

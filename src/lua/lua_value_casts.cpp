@@ -53,12 +53,6 @@ bool luavalue_cast(int index, bool& out)
     return true;
 }
 
-int push_luavalue_integer(int64_t value)
-{
-    g_lua.pushInteger(value);
-    return 1;
-}
-
 bool luavalue_cast_integer(int index, int64_t& out)
 {
     out = g_lua.toInteger(index);

@@ -24,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <lua.h>
+
 class Color;
 template<typename T>
 class TPoint;
@@ -42,11 +44,36 @@ concept LuaIntegerValue = (std::integral<T> && !std::same_as<T, bool>) || std::i
 int push_luavalue(bool value);
 bool luavalue_cast(int index, bool& out);
 
-// Integers: nil reads as 0; a text that is not a number fails.
-int push_luavalue_integer(int64_t value);
+// Floating point, declared here for the integers below.
+int push_luavalue(double value);
+
+// Unsigned 64-bit values (and enumerations over them) would turn negative as signed integers: they travel
+// as doubles, exact up to 2^53 and rounded to the nearest double above.
+template<LuaIntegerValue T>
+constexpr bool pushesAsDouble()
+{
+    if constexpr (std::is_enum_v<T>)
+        return pushesAsDouble<std::underlying_type_t<T>>();
+    else
+        return std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t);
+}
+
+// Integers: nil reads as 0; a text that is not a number fails. Unsigned values stay non-negative.
+// Inline: protocol records push thousands of them into one table.
+inline int push_luavalue_integer(int64_t value)
+{
+    lua_pushinteger(g_lua.binderState(), static_cast<lua_Integer>(value));
+    return 1;
+}
 bool luavalue_cast_integer(int index, int64_t& out);
 template<LuaIntegerValue T>
-int push_luavalue(T value) { return push_luavalue_integer(static_cast<int64_t>(value)); }
+int push_luavalue(T value)
+{
+    if constexpr (pushesAsDouble<T>())
+        return push_luavalue(static_cast<double>(value));
+    else
+        return push_luavalue_integer(static_cast<int64_t>(value));
+}
 template<LuaIntegerValue T>
 bool luavalue_cast(int index, T& out)
 {
@@ -56,8 +83,7 @@ bool luavalue_cast(int index, T& out)
     return ok;
 }
 
-// Floating point: nil reads as 0.
-int push_luavalue(double value);
+// Floating point (push_luavalue(double) is declared above): nil reads as 0.
 bool luavalue_cast(int index, double& out);
 inline int push_luavalue(float value) { return push_luavalue(static_cast<double>(value)); }
 inline bool luavalue_cast(int index, float& out)
@@ -117,7 +143,10 @@ bool luavalue_cast(int index, Device& out);
 int push_luavalue(const std::shared_ptr<VTMLNode>& node);
 bool luavalue_cast(int index, std::shared_ptr<VTMLNode>& out);
 
-// Containers. Reading a vector or a map needs a table and skips the entries that do not convert.
+// Containers. A sequence is an array from index 1, a map a table of its keys, a tuple an array of its
+// parts in order (a tuple a bound function returns is several results instead; see lua_binder.h). Empty
+// containers give empty tables. Reading a vector or a map needs a table and skips the entries that do not
+// convert.
 template<typename T>
 int push_luavalue(const std::vector<T>& values);
 template<typename T>
@@ -130,7 +159,6 @@ template<typename K, typename V, typename... Rest>
 int push_luavalue(const std::unordered_map<K, V, Rest...>& values);
 template<typename K, typename V, typename... Rest>
 bool luavalue_cast(int index, std::unordered_map<K, V, Rest...>& out);
-// A tuple pushes its parts one after another.
 template<typename... T>
 int push_luavalue(const std::tuple<T...>& values);
 
@@ -207,11 +235,12 @@ bool luavalue_cast(int index, std::function<void(Args...)>& out)
 template<typename T>
 int push_luavalue(const std::vector<T>& values)
 {
-    g_lua.createTable(static_cast<int>(values.size()), 0);
+    lua_State* L = g_lua.binderState();
+    lua_createtable(L, static_cast<int>(values.size()), 0);
     int n = 0;
     for (const auto& value : values) {
         push_luavalue(value);
-        g_lua.rawSeti(++n);
+        lua_rawseti(L, -2, ++n);
     }
     return 1;
 }
@@ -285,11 +314,14 @@ bool luavalue_cast(int index, std::unordered_map<K, V, Rest...>& out) { return l
 template<typename... T>
 int push_luavalue(const std::tuple<T...>& values)
 {
-    return std::apply([](const auto&... parts) {
-        int pushed = 0;
-        ((pushed += push_luavalue(parts)), ...);
-        return pushed;
+    lua_State* L = g_lua.binderState();
+    // Sized up front: growing from empty reallocates the array part at the first, second and third part.
+    lua_createtable(L, static_cast<int>(sizeof...(T)), 0);
+    std::apply([L](const auto&... parts) {
+        int n = 0;
+        ((push_luavalue(parts), lua_rawseti(L, -2, ++n)), ...);
     }, values);
+    return 1;
 }
 
 template<typename T>

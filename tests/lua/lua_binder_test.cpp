@@ -1,3 +1,4 @@
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -69,6 +70,12 @@ TEST_F(LuaBinder, StaticFunctionsAndResultsOfEveryKind)
     EXPECT_EQ(eval<std::string>("LuaTestShape.create():getClassName()"), "LuaTestBox");
     EXPECT_EQ(eval<int>("select('#', nothing())"), 0);
     EXPECT_TRUE(eval<bool>("select('#', several()) == 3 and select(2, several()) == 'two'"));
+    // Only a returned tuple spreads: inside a returned container each tuple is one array.
+    g_lua.bindGlobalFunction("pairsOf", [] { return std::vector<std::tuple<int, bool>>{{5, true}, {6, false}}; });
+    EXPECT_TRUE(eval<bool>("select('#', pairsOf()) == 1 and pairsOf()[2][1] == 6 and pairsOf()[2][2] == false"));
+    g_lua.bindGlobalFunction("widest", [] { return std::numeric_limits<uint64_t>::max(); });
+    g_lua.bindGlobalFunction("widestU32", [] { return std::numeric_limits<uint32_t>::max(); });
+    EXPECT_TRUE(eval<bool>("widest() > 0 and widestU32() == 4294967295"));
 }
 
 TEST_F(LuaBinder, ExceptionsBecomeLuaErrorsWithATraceback)

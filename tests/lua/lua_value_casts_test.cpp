@@ -1,4 +1,5 @@
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "app/platform/platform.h"
@@ -159,6 +160,62 @@ TEST_F(LuaValueCasts, Containers)
     EXPECT_THAT((castOf<std::unordered_map<int, std::string>>("{'a', 'b', x = 'skipped', [5] = {}}").value()),
                 UnorderedElementsAre(Pair(1, "a"), Pair(2, "b"), Pair(5, "")));
     EXPECT_EQ(seenByLua(std::unordered_map<int, bool>{{7, true}}, "tostring(v[7])"), "true");
+}
+
+TEST_F(LuaValueCasts, UnsignedValuesStayNonNegativeAndWideOnesBecomeNearestDoubles)
+{
+    const int64_t twoTo53 = int64_t{1} << 53;
+    EXPECT_EQ(seenByLua(uint32_t{4294967295}, "string.format('%.0f', v)"), "4294967295");
+    EXPECT_EQ(seenByLua(std::vector<uint32_t>{4294967295}, "string.format('%.0f', v[1])"), "4294967295");
+    EXPECT_EQ(seenByLua(uint64_t{18446744073709551615ULL}, "tostring(v > 0)"), "true");
+    EXPECT_EQ(seenByLua(static_cast<uint64_t>(twoTo53), "string.format('%.0f', v)"), "9007199254740992");
+    // 2^53 + 1 has no double: it rounds to 2^53.
+    EXPECT_EQ(seenByLua(static_cast<uint64_t>(twoTo53 + 1), "string.format('%.0f', v)"), "9007199254740992");
+    EXPECT_EQ(seenByLua(std::vector<std::vector<uint64_t>>{{static_cast<uint64_t>(twoTo53 + 1), 7}},
+                        "string.format('%.0f %d', v[1][1], v[1][2])"),
+              "9007199254740992 7");
+}
+
+TEST_F(LuaValueCasts, ProtocolRecordShapes)
+{
+    // Empty containers are tables, never nil.
+    EXPECT_EQ(seenByLua(std::vector<std::string>{}, "type(v) .. #v .. tostring(next(v))"), "table0nil");
+    EXPECT_EQ(seenByLua(std::map<uint8_t, uint8_t>{}, "type(v) .. tostring(next(v))"), "tablenil");
+
+    // A zero byte inside a string keeps the full length, also inside a sequence.
+    const std::string withZero("ab\0cd", 5);
+    EXPECT_EQ(seenByLua(withZero, "#v .. ' ' .. v:byte(3) .. v:sub(4)"), "5 0cd");
+    EXPECT_EQ(seenByLua(std::vector<std::string>{withZero}, "tostring(#v[1])"), "5");
+
+    // Three strings sit at exactly 1, 2 and 3.
+    EXPECT_EQ(seenByLua(std::vector<std::string>{"a", "b", "c"},
+                        "(function() local keys = {} for k in pairs(v) do keys[#keys + 1] = tostring(k) end "
+                        "table.sort(keys) return table.concat(keys, ',') .. ' ' .. tostring(v[0]) end)()"),
+              "1,2,3 nil");
+
+    // Map keys stay keys, whatever the order they were added in.
+    EXPECT_EQ(seenByLua(std::map<uint8_t, uint8_t>{{3, 30}, {1, 10}},
+                        "(function() local n = 0 for _ in pairs(v) do n = n + 1 end return n .. ' ' .. v[1] .. ' ' "
+                        ".. v[3] end)()"),
+              "2 10 30");
+    EXPECT_EQ(seenByLua(std::unordered_map<int32_t, std::string>{{-5, "x"}, {70000, "y"}}, "v[-5] .. v[70000]"),
+              "xy");
+    EXPECT_EQ(seenByLua(std::map<std::string, uint32_t>{{"flag", 1}, {"price", 4294967295}},
+                        "string.format('%d %.0f', v.flag, v.price)"),
+              "1 4294967295");
+
+    // Tuples inside containers are arrays of their parts, in order, without named keys.
+    using Reward = std::tuple<uint32_t, bool, std::string, uint16_t>;
+    EXPECT_EQ(seenByLua(std::vector<Reward>{{4294967295, true, "gold", 3}, {1, false, "", 0}},
+                        "string.format('%d %.0f %s %s %d %s', #v, v[1][1], tostring(v[1][2]), v[1][3], v[1][4], "
+                        "tostring(v[2][2])) .. ' ' .. #v[1] .. tostring(next(v[1], 4))"),
+              "2 4294967295 true gold 3 false 4nil");
+    EXPECT_EQ(seenByLua(std::unordered_map<int32_t, std::tuple<std::string, uint32_t, uint32_t>>{{7, {"x", 2, 3}}},
+                        "v[7][1] .. v[7][2] .. v[7][3]"),
+              "x23");
+    // An event argument that is a tuple is one value.
+    EXPECT_EQ(push_luavalue(std::make_tuple(1, std::string("two"))), 1);
+    g_lua.pop();
 }
 
 TEST_F(LuaValueCasts, Objects)

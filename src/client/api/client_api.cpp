@@ -9,7 +9,7 @@ void Client::registerLuaFunctions()
     registerThings();
     registerSprites();
     registerSpriteAppearances();
-    // setDrawViewportEdge, isDrawingViewportEdge
+    registerViewportEdgeGlobals();
     registerMap();
     registerMinimap();
     registerSatelliteMap();

@@ -29,6 +29,7 @@ void registerPaperdollClass();
 
 // client_object_api.cpp
 void registerClientObject();
+void registerViewportEdgeGlobals();
 
 // map_api.cpp
 void registerMap();

@@ -1,4 +1,4 @@
-// g_client: the opacities of effects and missiles.
+// g_client: the opacities of effects and missiles; the global switch of the map panel's viewport edge.
 #include "client/api/client.h"
 #include "client/api/client_api_parts.h"
 #include "lua/lua_interface.h"
@@ -18,6 +18,20 @@ void registerClientObject()
     g_lua.bindSingletonFunction("g_client", "setBossAreaCreatureEffectAlpha", &Client::setBossAreaCreatureEffectAlpha,
                                 &g_client);
     g_lua.bindSingletonFunction("g_client", "setMissileAlpha", &Client::setMissileAlpha, &g_client);
+}
+
+// Without a live map panel the edge cannot be switched on and reads as off.
+void registerViewportEdgeGlobals()
+{
+    g_lua.bindGlobalFunction("setDrawViewportEdge", [](bool enabled) {
+        const std::shared_ptr<MapPanel> panel = g_client.getMapPanel();
+        if (panel && !panel->isDestroyed())
+            panel->setDrawViewportEdge(enabled);
+    });
+    g_lua.bindGlobalFunction("isDrawingViewportEdge", [] {
+        const std::shared_ptr<MapPanel> panel = g_client.getMapPanel();
+        return panel && !panel->isDestroyed() && panel->isDrawingViewportEdge();
+    });
 }
 
 } // namespace clientapi

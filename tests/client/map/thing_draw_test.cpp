@@ -55,7 +55,10 @@ protected:
         g_dispatcher.poll();
         g_particles.terminate();
         g_map.clean();
-        g_client = Client();
+        for (const auto set : {&Client::setOwnSpellEffectAlpha, &Client::setOtherPlayerSpellEffectAlpha,
+                               &Client::setCreatureSpellEffectAlpha, &Client::setBossAreaCreatureEffectAlpha,
+                               &Client::setMissileAlpha})
+            (g_client.*set)(1.0f);
         g_drawPool.select(DrawPoolType::LAST);
         g_drawPool.terminate();
         g_things.clearCategories();
