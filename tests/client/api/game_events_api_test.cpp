@@ -16,7 +16,6 @@ TEST_F(ClientApiTest, KillStatisticsAndOpenPvpStartEmpty)
 
 TEST_F(ClientApiTest, VipsAreArraysOfSixByPlayerId)
 {
-    GTEST_SKIP() << "tuples inside maps are pushed as arrays once the Lua tables work lands";
     g_game.processVipStateChange(4000000000u, 2);
     expectPasses({"Vips", R"(
         eq(g_game.getVips(), {[4000000000] = {'', 2, '', 0, false, {}}}))"});

@@ -233,7 +233,6 @@ TEST_F(EventRecordsTest, QuickLootContainersReadASecondItemFrom1332)
 
 TEST_F(EventRecordsTest, QuickLootContainersReachScriptsAsArrays)
 {
-    GTEST_SKIP() << "tuples inside arrays are pushed as arrays once the Lua tables work lands";
     {
         const ClientVersionGuard version(1331);
         feedRecord(Bytes().u8(0xC0).u8(1).u8(2).u8(1).u16(100).u8(2).u16(200));
