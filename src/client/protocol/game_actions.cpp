@@ -51,12 +51,6 @@ ItemPtr findCarriedItem(uint16_t /*itemId*/) { return nullptr; }
 
 } // namespace
 
-int Game::containerIdForUse()
-{
-    // No container window is tracked yet, so the first id is always free.
-    return 0;
-}
-
 void Game::look(const ThingPtr& thing, bool isBattleList)
 {
     if (!canPerformGameAction() || !thing)
@@ -106,7 +100,7 @@ void Game::use(const ThingPtr& thing)
     const Position position = usePosition(thing);
     const uint16_t id = wireId(thing);
     const uint8_t stackPos = wireStackPos(thing);
-    m_protocolGame->sendUseItem(position, id, stackPos, static_cast<uint8_t>(containerIdForUse()));
+    m_protocolGame->sendUseItem(position, id, stackPos, static_cast<uint8_t>(findFreeContainerId()));
     tellGameScripts("onUse", position, static_cast<int>(id), static_cast<int>(stackPos), 0);
 }
 

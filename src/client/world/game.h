@@ -326,6 +326,10 @@ public:
     void processContainerAddItem(int containerId, const ItemPtr& item, int slot);
     void processContainerUpdateItem(int containerId, int slot, const ItemPtr& item);
     void processContainerRemoveItem(int containerId, int slot, const ItemPtr& lastItem);
+    // Opening a container item (client/protocol/game_containers.cpp)
+    // Asks the server to open the item in the previous container's window when one is given, else under the
+    // first free id; returns that id, or -1 when refused.
+    int open(const ItemPtr& item, const ContainerPtr& previousContainer);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);
@@ -375,8 +379,6 @@ private:
     void changeAttackedCreature(const CreaturePtr& creature);
     void changeFollowedCreature(const CreaturePtr& creature);
     void sendFightModes();
-    // The container id a use asks the server to open the thing's window in.
-    int containerIdForUse();
     CreaturePtr m_attackingCreature;
     CreaturePtr m_followingCreature;
     uint32_t m_attackSequence{0};
