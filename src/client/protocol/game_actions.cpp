@@ -45,10 +45,6 @@ Position usePosition(const ThingPtr& thing)
     return position == Position() ? NoMapPosition : position;
 }
 
-// The first carried item of the id, for old servers that want it by its place. The inventory and the open
-// containers are not tracked by the game yet, so nothing is found.
-ItemPtr findCarriedItem(uint16_t /*itemId*/) { return nullptr; }
-
 } // namespace
 
 void Game::look(const ThingPtr& thing, bool isBattleList)
@@ -143,6 +139,17 @@ void Game::useInventoryItemWith(uint16_t itemId, const ThingPtr& toThing)
         m_protocolGame->sendUseItemWith(NoMapPosition, itemId, 0, toThing->getPosition(), wireId(toThing),
                                         wireStackPos(toThing));
     tellGameScripts("onUseWith", NoMapPosition, static_cast<int>(itemId), toThing, 0);
+}
+
+ItemPtr Game::findCarriedItem(uint16_t itemId)
+{
+    // Slot 0 holds no item of the inventory.
+    for (Vtr::InventorySlot slot = 1; slot < Vtr::LastInventorySlot; ++slot) {
+        const ItemPtr item = m_localPlayer->getInventoryItem(slot);
+        if (item && item->getId() == itemId)
+            return item;
+    }
+    return findItemInContainers(itemId, -1, 0);
 }
 
 void Game::attack(CreaturePtr creature)

@@ -379,6 +379,9 @@ private:
     void changeAttackedCreature(const CreaturePtr& creature);
     void changeFollowedCreature(const CreaturePtr& creature);
     void sendFightModes();
+    // The first item of the id in inventory slots 1-15, else in the open containers; old servers want a
+    // carried item by its place.
+    ItemPtr findCarriedItem(uint16_t itemId);
     CreaturePtr m_attackingCreature;
     CreaturePtr m_followingCreature;
     uint32_t m_attackSequence{0};
