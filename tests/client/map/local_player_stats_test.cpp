@@ -230,9 +230,9 @@ TEST_F(LocalPlayerStatsTest, ADeadPlayerStopsItsPreWalkAndLocksWalking)
 
     // A pre-walk in progress stops at once.
     player->setHealthPercent(50);
-    player->addPreWalk(Position(101, 100, 7));
+    player->setPosition(Position(100, 100, 7));
     player->setSpeed(200);
-    player->walk(Position(100, 100, 7), Position(101, 100, 7));
+    player->preWalk(Vtr::East);
     ASSERT_TRUE(player->isWalking());
     player->setHealthPercent(0);
     player->setHealth(0, 90);
