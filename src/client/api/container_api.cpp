@@ -11,6 +11,7 @@ namespace clientapi {
 void registerGameContainers()
 {
     g_lua.bindSingletonFunction("g_game", "findItemInContainers", &Game::findItemInContainers, &g_game);
+    g_lua.bindSingletonFunction("g_game", "open", &Game::open, &g_game);
     g_lua.bindSingletonFunction("g_game", "openParent", &Game::openParent, &g_game);
     g_lua.bindSingletonFunction("g_game", "close", &Game::close, &g_game);
     g_lua.bindSingletonFunction("g_game", "refreshContainer", &Game::refreshContainer, &g_game);

@@ -225,8 +225,8 @@ private:
     bool m_pending{false};
 
     // Statistics, skills, inventory and resources (local_player_stats.cpp).
-    // The stack counts of the items with this id and tier in the inventory slots.
-    uint32_t countInSlots(uint16_t itemId, uint8_t tier) const;
+    // The stack counts of the items with this id and tier in the inventory slots and the open containers.
+    uint32_t countCarried(uint16_t itemId, uint8_t tier) const;
 
     uint8_t m_playerVocation{0};
     bool m_premium{false};

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "client/map/container.h"
 #include "client/map/item.h"
 #include "client/map/local_player.h"
 #include "client/map/map.h"
@@ -404,15 +405,20 @@ uint32_t LocalPlayer::getInventoryCount(uint16_t itemId, uint8_t tier) const
         return 0;
     if (const auto it = m_inventoryCountCache.find({itemId, tier}); it != m_inventoryCountCache.end())
         return it->second;
-    return countInSlots(itemId, tier);
+    return countCarried(itemId, tier);
 }
 
-uint32_t LocalPlayer::countInSlots(uint16_t itemId, uint8_t tier) const
+uint32_t LocalPlayer::countCarried(uint16_t itemId, uint8_t tier) const
 {
     uint64_t count = 0;
-    for (const ItemPtr& item : m_inventoryItems) {
+    const auto add = [&](const ItemPtr& item) {
         if (item && item->getId() == itemId && item->getTier() == tier)
             count += static_cast<uint64_t>(std::max(item->getCount(), 0));
+    };
+    std::ranges::for_each(m_inventoryItems, add);
+    for (const auto& [id, container] : g_game.getContainers()) {
+        if (container)
+            std::ranges::for_each(container->getItems(), add);
     }
     return static_cast<uint32_t>(std::min<uint64_t>(count, std::numeric_limits<uint32_t>::max()));
 }

@@ -45,17 +45,7 @@ Position usePosition(const ThingPtr& thing)
     return position == Position() ? NoMapPosition : position;
 }
 
-// The first carried item of the id, for old servers that want it by its place. The inventory and the open
-// containers are not tracked by the game yet, so nothing is found.
-ItemPtr findCarriedItem(uint16_t /*itemId*/) { return nullptr; }
-
 } // namespace
-
-int Game::containerIdForUse()
-{
-    // No container window is tracked yet, so the first id is always free.
-    return 0;
-}
 
 void Game::look(const ThingPtr& thing, bool isBattleList)
 {
@@ -106,7 +96,7 @@ void Game::use(const ThingPtr& thing)
     const Position position = usePosition(thing);
     const uint16_t id = wireId(thing);
     const uint8_t stackPos = wireStackPos(thing);
-    m_protocolGame->sendUseItem(position, id, stackPos, static_cast<uint8_t>(containerIdForUse()));
+    m_protocolGame->sendUseItem(position, id, stackPos, static_cast<uint8_t>(findFreeContainerId()));
     tellGameScripts("onUse", position, static_cast<int>(id), static_cast<int>(stackPos), 0);
 }
 
@@ -149,6 +139,17 @@ void Game::useInventoryItemWith(uint16_t itemId, const ThingPtr& toThing)
         m_protocolGame->sendUseItemWith(NoMapPosition, itemId, 0, toThing->getPosition(), wireId(toThing),
                                         wireStackPos(toThing));
     tellGameScripts("onUseWith", NoMapPosition, static_cast<int>(itemId), toThing, 0);
+}
+
+ItemPtr Game::findCarriedItem(uint16_t itemId)
+{
+    // Slot 0 holds no item of the inventory.
+    for (Vtr::InventorySlot slot = 1; slot < Vtr::LastInventorySlot; ++slot) {
+        const ItemPtr item = m_localPlayer->getInventoryItem(slot);
+        if (item && item->getId() == itemId)
+            return item;
+    }
+    return findItemInContainers(itemId, -1, 0);
 }
 
 void Game::attack(CreaturePtr creature)

@@ -20,6 +20,16 @@ ItemPtr Game::findItemInContainers(uint32_t itemId, int subType, uint8_t tier)
     return nullptr;
 }
 
+int Game::open(const ItemPtr& item, const ContainerPtr& previousContainer)
+{
+    if (!canPerformGameAction() || !item)
+        return -1;
+    const int containerId = previousContainer ? previousContainer->getId() : findFreeContainerId();
+    m_protocolGame->sendUseItem(item->getPosition(), static_cast<uint16_t>(item->getId()),
+                                static_cast<uint8_t>(item->getStackPos()), static_cast<uint8_t>(containerId));
+    return containerId;
+}
+
 void Game::openParent(const ContainerPtr& container)
 {
     if (!canPerformGameAction() || !container)

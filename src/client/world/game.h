@@ -327,6 +327,10 @@ public:
     void processContainerAddItem(int containerId, const ItemPtr& item, int slot);
     void processContainerUpdateItem(int containerId, int slot, const ItemPtr& item);
     void processContainerRemoveItem(int containerId, int slot, const ItemPtr& lastItem);
+    // Opening a container item (client/protocol/game_containers.cpp)
+    // Asks the server to open the item in the previous container's window when one is given, else under the
+    // first free id; returns that id, or -1 when refused.
+    int open(const ItemPtr& item, const ContainerPtr& previousContainer);
 
     // Quests and the outfit window (protocol_game_quests.cpp, protocol_game_outfits.cpp). Each lists in
     // wire order; quests are (id, name, completed), missions (first text, second text, id).
@@ -396,8 +400,9 @@ private:
     void changeAttackedCreature(const CreaturePtr& creature);
     void changeFollowedCreature(const CreaturePtr& creature);
     void sendFightModes();
-    // The container id a use asks the server to open the thing's window in.
-    int containerIdForUse();
+    // The first item of the id in inventory slots 1-15, else in the open containers; old servers want a
+    // carried item by its place.
+    ItemPtr findCarriedItem(uint16_t itemId);
     CreaturePtr m_attackingCreature;
     CreaturePtr m_followingCreature;
     uint32_t m_attackSequence{0};

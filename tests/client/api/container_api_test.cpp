@@ -130,3 +130,12 @@ TEST_F(ContainerApiTest, FindItemInContainersSearchesTheHeldItems)
         eq(g_game.findItemInContainers(100, -1, 0), nil)
     )"});
 }
+
+TEST_F(ContainerApiTest, OpenIsRefusedOffline)
+{
+    open(0, 1);
+    expectPasses({"offline", R"(
+        eq(g_game.open(g_game.getContainer(0):getItem(0), nil), -1)
+        eq(g_game.open(nil, nil), -1)
+    )"});
+}

@@ -3,6 +3,7 @@
 // items, and the queries. Script events are collected as "name(arguments)" in the Lua list `events`.
 #include "world_fixture.h"
 
+#include "client/map/container.h"
 #include "client/map/local_player.h"
 
 using ::testing::Contains;
@@ -229,10 +230,9 @@ TEST_F(LocalPlayerStatsTest, ADeadPlayerStopsItsPreWalkAndLocksWalking)
 
     // A pre-walk in progress stops at once.
     player->setHealthPercent(50);
-    // A pre-walk: the step starts before the server confirms it.
-    player->addPreWalk(Position(101, 100, 7));
+    player->setPosition(Position(100, 100, 7));
     player->setSpeed(200);
-    player->Creature::walk(Position(100, 100, 7), Position(101, 100, 7));
+    player->preWalk(Vtr::East);
     ASSERT_TRUE(player->isWalking());
     player->setHealthPercent(0);
     player->setHealth(0, 90);
@@ -301,6 +301,26 @@ TEST_F(LocalPlayerStatsTest, CountsComeFromTheServersTableElseFromTheSlots)
     EXPECT_TRUE(player->hasEquippedItemId(LastingRing, 0));
     EXPECT_FALSE(player->hasEquippedItemId(LastingRing, 2));
     EXPECT_FALSE(player->hasEquippedItemId(0, 0));
+}
+
+TEST_F(LocalPlayerStatsTest, CountsTakeInTheOpenContainers)
+{
+    g_lua.registerClass<Container>();
+    player->setInventoryItem(3, item(Coin, 30));
+    g_game.processOpenContainer(0, item(LastingRing), "bag", 8, false, {item(Coin, 5), item(LastingRing)}, true,
+                                false, 2, 0);
+    // An empty entry in the table is no container.
+    EXPECT_EQ(g_game.getContainer(1), nullptr);
+    g_game.processOpenContainer(2, item(LastingRing), "box", 8, false, {item(Coin, 7), item(LastingRing)}, true,
+                                false, 2, 0);
+    EXPECT_EQ(player->getInventoryCount(Coin, 0), 42u);
+    // A container's own item is not in it, and an item that is not stackable counts 1.
+    EXPECT_EQ(player->getInventoryCount(LastingRing, 0), 2u);
+
+    g_game.processCloseContainer(2);
+    EXPECT_EQ(player->getInventoryCount(Coin, 0), 35u);
+    g_game.processCloseContainer(0);
+    EXPECT_EQ(player->getInventoryCount(Coin, 0), 30u);
 }
 
 TEST_F(LocalPlayerStatsTest, LevelPercentInHundredthsWithFeature131)

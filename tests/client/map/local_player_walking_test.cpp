@@ -377,3 +377,24 @@ TEST_F(LocalPlayerWalkingTest, TilesAreShotAtFromThePlayersSquareWithinTheDistan
     EXPECT_FALSE(target->canShoot(0));
     g_game.setLocalPlayer(player);
 }
+
+TEST_F(LocalPlayerWalkingTest, StateBit0x20CatchesOnlyAServerStepUp)
+{
+    const Position south(Center.x, Center.y + 1, Center.z);
+    player->walk(Center, south);
+    ASSERT_TRUE(player->isServerWalking());
+    const uint8_t atStart = player->getWalkedPixels();
+    advance(100);
+    player->setStates(0x20);
+    EXPECT_GT(player->getWalkedPixels(), atStart);
+    EXPECT_TRUE(player->isWalking());
+    pass(1000);
+    ASSERT_FALSE(player->isWalking());
+
+    player->preWalk(Vtr::East);
+    const uint8_t preWalked = player->getWalkedPixels();
+    advance(100);
+    player->setStates(0x60);
+    EXPECT_EQ(player->getWalkedPixels(), preWalked) << "a step walked ahead of the server is not caught up";
+    EXPECT_EQ(player->getStates(), 0x60u);
+}

@@ -290,3 +290,34 @@ TEST_F(ContainerSessionTest, TheEndOfTheSessionClosesTheOpenContainersAfterOnGam
     EXPECT_THAT(events(), ElementsAre("onGameEnd", "onClose 4"));
     EXPECT_TRUE(g_game.getContainers().empty());
 }
+
+TEST_F(ContainerSessionTest, OneOpenedByTheGameTakesTheFirstFreeIdOrThePreviousWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    // Id 0 holds a sword and a bag at slot 1.
+    Bytes open;
+    open.u8(0x6E).u8(0).u16(Bag).str("bag").u8(8).u8(0).u8(0).u8(1).u8(0).u16(2).u16(0);
+    open.u8(2).u16(Sword).u16(Bag).u8(0).u8(0);
+    serverSendsAndWait(open);
+    events();
+    const ContainerPtr outer = g_game.getContainer(0);
+    ASSERT_NE(outer, nullptr);
+    const ItemPtr bag = outer->getItem(1);
+
+    // The use of an item and the open of a bag: the item at (65535, 0x40, 1), stack position 1, window 1.
+    const std::string useBagInWindow1 = Bytes().u8(0x82).u16(0xFFFF).u16(0x40).u8(1).u16(Bag).u8(1).u8(1).data();
+    g_game.use(bag);
+    EXPECT_EQ(receiveBody(), useBagInWindow1) << "id 0 is taken";
+    EXPECT_EQ(g_game.open(bag, nullptr), 1);
+    EXPECT_EQ(receiveBody(), useBagInWindow1);
+
+    Bytes opened;
+    opened.u8(0x6E).u8(1).u16(Bag).str("inner").u8(8).u8(1).u8(0).u8(1).u8(0).u16(0).u16(0).u8(0).u8(0).u8(0);
+    serverSendsAndWait(opened);
+    EXPECT_THAT(events(), ElementsAre("onOpen 1 nil"));
+
+    // Asked with a window to reuse, the bag opens in that window.
+    EXPECT_EQ(g_game.open(bag, outer), 0);
+    EXPECT_EQ(receiveBody(), Bytes().u8(0x82).u16(0xFFFF).u16(0x40).u8(1).u16(Bag).u8(1).u8(0).data());
+    EXPECT_EQ(g_game.open(nullptr, nullptr), -1);
+}

@@ -9,6 +9,9 @@
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 
+// Before the fixture, whose item enum hides the class name.
+#include "client/map/container.h"
+
 #include "session_lua.h"
 #include "world_records_fixture.h"
 
@@ -268,6 +271,44 @@ TEST_F(GameActionsTest, ThingActionsSendPositionIdAndStackPosition)
     EXPECT_THAT(events(), ElementsAre(HasSubstr("onUseWith table: "), HasSubstr("onUseWith table: "),
                                       HasSubstr("onUse table: "), HasSubstr("onUseWith table: "),
                                       HasSubstr("onUseWith table: ")));
+}
+
+TEST_F(GameActionsTest, BelowVersion780AnInventoryItemIsUsedFromWhereItIsCarried)
+{
+    g_lua.registerClass<class Container>();
+    for (const uint16_t version : {760, 780}) {
+        SCOPED_TRACE(version);
+        startGame(version);
+        const ItemPtr target = commonOnSquare();
+        // Slot 0 is not searched; slot 3 holds the stackable item, container 0 the common one at slot 1.
+        g_game.processInventoryChange(0, Item::create(Common));
+        g_game.processInventoryChange(3, Item::create(Stackable));
+        g_game.processOpenContainer(0, Item::create(Common), "bag", 8, false,
+                                    {Item::create(Stackable), Item::create(Common)}, true, false, 2, 0);
+
+        g_game.useInventoryItemWith(Stackable, target);
+        g_game.useInventoryItemWith(Common, target);
+        g_game.useInventoryItemWith(Ground, target);
+
+        const std::string toTarget = pos(Square).data() + Bytes().u16(Common).u8(1).data();
+        const std::string inventory = pos(Position(0xFFFF, 0, 0)).data();
+        if (version < 780)
+            EXPECT_THAT(sentUntilMarker(),
+                        ElementsAre("\x83" + pos(Position(0xFFFF, 3, 0)).data() + Bytes().u16(Stackable).u8(0).data() +
+                                        toTarget,
+                                    "\x83" + pos(Position(0xFFFF, 0x40, 1)).data() + Bytes().u16(Common).u8(1).data() +
+                                        toTarget,
+                                    "\x83" + inventory + Bytes().u16(Ground).u8(0).data() + toTarget));
+        else
+            EXPECT_THAT(sentUntilMarker(),
+                        ElementsAre("\x83" + inventory + Bytes().u16(Stackable).u8(0).data() + toTarget,
+                                    "\x83" + inventory + Bytes().u16(Common).u8(0).data() + toTarget,
+                                    "\x83" + inventory + Bytes().u16(Ground).u8(0).data() + toTarget));
+        g_game.processDisconnect();
+        g_game.resetGameStates();
+        m_server.closeClient();
+        g_map.clean();
+    }
 }
 
 TEST_F(GameActionsTest, LookAtACreatureFromTheBattleListByIdFrom961)
