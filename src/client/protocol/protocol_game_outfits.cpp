@@ -39,32 +39,6 @@ enum OutfitOpcode : uint8_t
 constexpr uint64_t MinNamedEntrySize = 4;
 constexpr uint8_t PaidEntryMode = 1;
 
-// A list entry as scripts get it: an array of its parts.
-template<typename... T>
-struct LuaArrayRow
-{
-    std::tuple<T...> parts;
-};
-
-template<typename... T>
-int push_luavalue(const LuaArrayRow<T...>& row)
-{
-    g_lua.createTable(sizeof...(T), 0);
-    int n = 0;
-    std::apply([&n](const auto&... part) { ((::push_luavalue(part), g_lua.rawSeti(++n)), ...); }, row.parts);
-    return 1;
-}
-
-template<typename... T>
-std::vector<LuaArrayRow<T...>> asArrayRows(const std::vector<std::tuple<T...>>& rows)
-{
-    std::vector<LuaArrayRow<T...>> result;
-    result.reserve(rows.size());
-    for (const auto& row : rows)
-        result.push_back({row});
-    return result;
-}
-
 using OutfitEntries = Game::OutfitEntries;
 using MountEntries = Game::MountEntries;
 using NamedEntries = Game::NamedEntries;
@@ -262,7 +236,6 @@ void Game::processOpenOutfitWindow(const Outfit& currentOutfit, const OutfitEntr
             mountOutfit.category = ThingCategoryCreature;
         mountCreature->setOutfit(mountOutfit);
     }
-    tellGameScripts("onOpenOutfitWindow", creature, asArrayRows(outfits), mountCreature, asArrayRows(mounts),
-                    asArrayRows(familiars), asArrayRows(further[0]), asArrayRows(further[1]),
-                    asArrayRows(further[2]), asArrayRows(further[3]));
+    tellGameScripts("onOpenOutfitWindow", creature, outfits, mountCreature, mounts, familiars, further[0], further[1],
+                    further[2], further[3]);
 }

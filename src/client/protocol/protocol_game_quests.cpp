@@ -39,32 +39,6 @@ constexpr uint64_t MinQuestLineEntrySize = 4;
 // The smallest tracked mission: u16 id and three empty strings.
 constexpr uint64_t MinTrackedMissionSize = 8;
 
-// A list entry as scripts get it: an array of its parts, not the parts one after another.
-template<typename... T>
-struct LuaArrayRow
-{
-    std::tuple<T...> parts;
-};
-
-template<typename... T>
-int push_luavalue(const LuaArrayRow<T...>& row)
-{
-    g_lua.createTable(sizeof...(T), 0);
-    int n = 0;
-    std::apply([&n](const auto&... part) { ((::push_luavalue(part), g_lua.rawSeti(++n)), ...); }, row.parts);
-    return 1;
-}
-
-template<typename... T>
-std::vector<LuaArrayRow<T...>> asArrayRows(const std::vector<std::tuple<T...>>& rows)
-{
-    std::vector<LuaArrayRow<T...>> result;
-    result.reserve(rows.size());
-    for (const auto& row : rows)
-        result.push_back({row});
-    return result;
-}
-
 } // namespace
 
 void ProtocolGame::parseQuestLog(const InputMessagePtr& msg)
@@ -117,7 +91,7 @@ void ProtocolGame::parseQuestTracker(const InputMessagePtr& msg)
             std::string c = msg->getString();
             missions.emplace_back(firstId, secondId, std::move(a), std::move(b), std::move(c));
         }
-        tellGameScripts("onQuestTracker", value, asArrayRows(missions));
+        tellGameScripts("onQuestTracker", value, missions);
     } else if (kind == TrackerUpdate) {
         const uint16_t first = newer ? msg->getU16() : 0;
         const uint16_t second = msg->getU16();
@@ -162,13 +136,13 @@ void ProtocolGame::sendRequestTrackerQuestLog(const std::vector<uint16_t>& quest
 
 void Game::processQuestLog(const std::vector<std::tuple<uint16_t, std::string, bool>>& quests)
 {
-    tellGameScripts("onQuestLog", asArrayRows(quests));
+    tellGameScripts("onQuestLog", quests);
 }
 
 void Game::processQuestLine(uint16_t questId,
                             const std::vector<std::tuple<std::string, std::string, uint16_t>>& missions)
 {
-    tellGameScripts("onQuestLine", questId, asArrayRows(missions));
+    tellGameScripts("onQuestLine", questId, missions);
 }
 
 void Game::requestQuestLog()
