@@ -32,23 +32,6 @@ bool isDiagonal(Vtr::Direction direction)
         direction == Vtr::NorthWest;
 }
 
-Position stepFrom(const Position& position, Vtr::Direction direction)
-{
-    Position next = position;
-    switch (direction) {
-    case Vtr::North: --next.y; break;
-    case Vtr::East: ++next.x; break;
-    case Vtr::South: ++next.y; break;
-    case Vtr::West: --next.x; break;
-    case Vtr::NorthEast: ++next.x, --next.y; break;
-    case Vtr::SouthEast: ++next.x, ++next.y; break;
-    case Vtr::SouthWest: --next.x, ++next.y; break;
-    case Vtr::NorthWest: --next.x, --next.y; break;
-    default: break;
-    }
-    return next;
-}
-
 } // namespace
 
 bool Creature::isDiagonalStep() const { return isDiagonal(m_lastStepDirection); }
@@ -86,7 +69,7 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Vtr::Direction direction
 
     // getPosition: the local player's steps are timed from its last pre-walked square.
     const Position position = getPosition();
-    Position tilePosition = direction == Vtr::InvalidDirection ? m_lastStepToPosition : stepFrom(position, direction);
+    Position tilePosition = direction == Vtr::InvalidDirection ? m_lastStepToPosition : position.translatedToDirection(direction);
     if (!tilePosition.isValid())
         tilePosition = position;
     const TilePtr tile = g_map.getTile(tilePosition);
