@@ -4,11 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +22,7 @@
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
 #include "lua/lua_value_casts.h"
+#include "net/fresh_rsa_key.h"
 #include "net/game_server_fixture.h"
 #include "net/reference_framing.h"
 #include "net/version_guard.h"
@@ -38,17 +34,6 @@ namespace {
 
 constexpr Vtr::GameFeature GameContainerPagination = 40;
 constexpr Vtr::GameFeature GameLoginPacketEncryption = 63;
-
-std::string decimal(EVP_PKEY* key, const char* name)
-{
-    BIGNUM* number = nullptr;
-    EVP_PKEY_get_bn_param(key, name, &number);
-    char* text = BN_bn2dec(number);
-    std::string result(text);
-    OPENSSL_free(text);
-    BN_free(number);
-    return result;
-}
 
 enum SessionItem : uint16_t
 {
@@ -70,14 +55,8 @@ class ContainerSessionTest : public testing::Test
 {
 protected:
     // A session of 1412 sends its login block under RSA and then runs XTEA-encrypted.
-    static void SetUpTestSuite()
-    {
-        EVP_PKEY* key = EVP_RSA_gen(1024);
-        ASSERT_NE(key, nullptr);
-        g_crypt.rsaSetPublicKey(decimal(key, OSSL_PKEY_PARAM_RSA_N), decimal(key, OSSL_PKEY_PARAM_RSA_E));
-        EVP_PKEY_free(key);
-    }
-    static void TearDownTestSuite() { g_crypt.rsaSetPublicKey("0", "0"); }
+    static void SetUpTestSuite() { fresh_rsa_key::install(); }
+    static void TearDownTestSuite() { fresh_rsa_key::uninstall(); }
 
     void SetUp() override
     {

@@ -4,11 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
-
 // Before the fixture, whose item enum hides the class name.
 #include "client/map/container.h"
 
@@ -17,6 +12,7 @@
 
 #include "client/map/item.h"
 #include "core/crypt.h"
+#include "net/fresh_rsa_key.h"
 #include "net/game_server_fixture.h"
 #include "net/reference_framing.h"
 
@@ -29,17 +25,6 @@ namespace {
 constexpr Vtr::GameFeature ChecksumFeature = 1;
 constexpr Vtr::GameFeature LoginEncryptionFeature = 63;
 constexpr uint16_t BlockFramingVersion = 1405;
-
-std::string decimal(EVP_PKEY* key, const char* name)
-{
-    BIGNUM* number = nullptr;
-    EVP_PKEY_get_bn_param(key, name, &number);
-    char* text = BN_bn2dec(number);
-    std::string result(text);
-    OPENSSL_free(text);
-    BN_free(number);
-    return result;
-}
 
 uint32_t le32(const std::string& bytes, size_t at) { return reference::le32(bytes, at); }
 
@@ -60,16 +45,8 @@ protected:
     static constexpr uint32_t SecondMonsterId = 0x40000002;
 
     // Block-framed sessions run encrypted: the server holds the private half of a fresh key.
-    static void SetUpTestSuite()
-    {
-        EVP_PKEY* key = EVP_RSA_gen(1024);
-        ASSERT_NE(key, nullptr);
-        g_crypt.rsaSetPublicKey(decimal(key, OSSL_PKEY_PARAM_RSA_N), decimal(key, OSSL_PKEY_PARAM_RSA_E));
-        g_crypt.rsaSetPrivateKey(decimal(key, OSSL_PKEY_PARAM_RSA_FACTOR1), decimal(key, OSSL_PKEY_PARAM_RSA_FACTOR2),
-                                 decimal(key, OSSL_PKEY_PARAM_RSA_D));
-        EVP_PKEY_free(key);
-    }
-    static void TearDownTestSuite() { g_crypt.rsaSetPublicKey("0", "0"); }
+    static void SetUpTestSuite() { fresh_rsa_key::install(); }
+    static void TearDownTestSuite() { fresh_rsa_key::uninstall(); }
 
     void SetUp() override
     {

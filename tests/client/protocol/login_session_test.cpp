@@ -3,11 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
-
 #include "session_lua.h"
 
 #include "client/map/local_player.h"
@@ -17,6 +12,7 @@
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
 #include "lua/lua_value_casts.h"
+#include "net/fresh_rsa_key.h"
 #include "net/game_server_fixture.h"
 #include "net/reference_framing.h"
 #include "net/version_guard.h"
@@ -24,17 +20,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string decimal(EVP_PKEY* key, const char* name)
-{
-    BIGNUM* number = nullptr;
-    EVP_PKEY_get_bn_param(key, name, &number);
-    char* text = BN_bn2dec(number);
-    std::string result(text);
-    OPENSSL_free(text);
-    BN_free(number);
-    return result;
-}
 
 // Reads what the login block holds, in the order the client writes it.
 struct Reader
@@ -58,16 +43,8 @@ struct Reader
 class LoginSessionTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        EVP_PKEY* key = EVP_RSA_gen(1024);
-        ASSERT_NE(key, nullptr);
-        g_crypt.rsaSetPublicKey(decimal(key, OSSL_PKEY_PARAM_RSA_N), decimal(key, OSSL_PKEY_PARAM_RSA_E));
-        g_crypt.rsaSetPrivateKey(decimal(key, OSSL_PKEY_PARAM_RSA_FACTOR1), decimal(key, OSSL_PKEY_PARAM_RSA_FACTOR2),
-                                 decimal(key, OSSL_PKEY_PARAM_RSA_D));
-        EVP_PKEY_free(key);
-    }
-    static void TearDownTestSuite() { g_crypt.rsaSetPublicKey("0", "0"); }
+    static void SetUpTestSuite() { fresh_rsa_key::install(); }
+    static void TearDownTestSuite() { fresh_rsa_key::uninstall(); }
 
     void SetUp() override
     {

@@ -4,11 +4,6 @@
 #include "protocol_cases.h"
 #include "world_records_fixture.h"
 
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
-
 #include <fmt/format.h>
 
 #include <fstream>
@@ -17,21 +12,11 @@
 #include "client/api/client_api_parts.h"
 #include "core/crypt.h"
 #include "lua/lua_value_casts.h"
+#include "net/fresh_rsa_key.h"
 #include "net/game_server_fixture.h"
 #include "net/reference_framing.h"
 
 namespace {
-
-std::string decimal(EVP_PKEY* key, const char* name)
-{
-    BIGNUM* number = nullptr;
-    EVP_PKEY_get_bn_param(key, name, &number);
-    char* text = BN_bn2dec(number);
-    std::string result(text);
-    OPENSSL_free(text);
-    BN_free(number);
-    return result;
-}
 
 std::string hex(const std::string& bytes)
 {
@@ -54,16 +39,8 @@ class ProtocolClientCaseTest : public WorldRecordsTest, public testing::WithPara
 {
 protected:
     // The login block is encrypted: the server holds the private half of a fresh key.
-    static void SetUpTestSuite()
-    {
-        EVP_PKEY* key = EVP_RSA_gen(1024);
-        ASSERT_NE(key, nullptr);
-        g_crypt.rsaSetPublicKey(decimal(key, OSSL_PKEY_PARAM_RSA_N), decimal(key, OSSL_PKEY_PARAM_RSA_E));
-        g_crypt.rsaSetPrivateKey(decimal(key, OSSL_PKEY_PARAM_RSA_FACTOR1), decimal(key, OSSL_PKEY_PARAM_RSA_FACTOR2),
-                                 decimal(key, OSSL_PKEY_PARAM_RSA_D));
-        EVP_PKEY_free(key);
-    }
-    static void TearDownTestSuite() { g_crypt.rsaSetPublicKey("0", "0"); }
+    static void SetUpTestSuite() { fresh_rsa_key::install(); }
+    static void TearDownTestSuite() { fresh_rsa_key::uninstall(); }
 
     void SetUp() override
     {
