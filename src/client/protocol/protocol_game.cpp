@@ -150,7 +150,9 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xCE: return &ProtocolGame::parseSupplyTracker;
     case 0xCF: return &ProtocolGame::parseLootStats;
     case 0xD0: return &ProtocolGame::parseQuestTracker;
+    case 0xD2: return &ProtocolGame::parseVipAdd;
     case 0xD3: return &ProtocolGame::parseVipState;
+    case 0xD4: return &ProtocolGame::parseVipGroupData;
     case 0xD9: return &ProtocolGame::skipRecordD9;
     case 0xDC: return &ProtocolGame::parseTutorialHint;
     case 0xDD: return &ProtocolGame::parseAutomapFlag;

@@ -168,6 +168,14 @@ public:
     // Needs feature 12: without it the error is logged and nothing goes out.
     void sendMountStatus(bool mount);
 
+    // The VIP list (protocol_game_vip.cpp). The edit carries the group ids only with feature 96 (at most
+    // 255); group actions other than add (1), rename (2) and remove (3) send nothing.
+    void sendAddVip(const std::string& name);
+    void sendRemoveVip(uint32_t id);
+    void sendEditVip(uint32_t id, const std::string& description, uint32_t icon, bool notify,
+                     const std::vector<uint8_t>& groups);
+    void sendEditVipGroups(uint8_t action, uint8_t groupId, const std::string& name);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& inputMessage) override;
@@ -364,6 +372,9 @@ private:
     void parseQuestTracker(const InputMessagePtr& msg);
     // The outfit window (protocol_game_outfits.cpp).
     void parseOpenOutfitWindow(const InputMessagePtr& msg);
+    // The VIP list (protocol_game_vip.cpp). Without feature 96, 0xD4 reports a VIP offline.
+    void parseVipAdd(const InputMessagePtr& msg);
+    void parseVipGroupData(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -352,6 +352,23 @@ public:
     void processOpenOutfitWindow(const Outfit& currentOutfit, const OutfitEntries& outfits, const MountEntries& mounts,
                                  const NamedEntries& familiars, const std::array<NamedEntries, 4>& further);
 
+    // The VIP list (client/protocol/protocol_game_vip.cpp)
+    // Creates or overwrites the entry, then g_game.onAddVip with the same values.
+    void processVipAdd(uint32_t id, const std::string& name, uint32_t status, const std::string& description,
+                       uint32_t icon, bool notify, const std::vector<uint8_t>& groups);
+    // g_game.onVipGroupChange with the groups (id, name, editable) in wire order and the groups left.
+    void processVipGroupChange(const std::vector<std::tuple<uint8_t, std::string, bool>>& groups,
+                               uint8_t groupsLeft);
+    // Under the action guard; an empty name sends nothing. The entry arrives with the server's answer.
+    void addVip(const std::string& name);
+    // Under the action guard and only for a known id: forgotten, then sent.
+    void removeVip(uint32_t id);
+    // Under the action guard and only for a known id: the entry is updated, and sent only with feature 52.
+    void editVip(uint32_t id, const std::string& description, uint32_t icon, bool notify,
+                 const std::vector<uint8_t>& groups);
+    // Under the action guard; action 1 adds a group, 2 renames, 3 removes, others send nothing.
+    void editVipGroups(uint8_t action, uint8_t groupId, const std::string& name);
+
 private:
     static void checkFeature(Vtr::GameFeature feature);
     // Refusals shared by loginWorld and playRecord.

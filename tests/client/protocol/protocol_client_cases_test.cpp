@@ -1,6 +1,7 @@
 // Runs the client cases of cases/*.lua against a scripted game server on 127.0.0.1: the session starts at the
 // case's bracket, the case's Lua call runs with the client's g_game bindings, and the message bodies sent are
-// compared with the case's list ("sent", hex; empty for none) up to a marker message sent last.
+// compared with the case's list ("sent", hex; empty for none) up to a marker message sent last. A case's "before"
+// records come from the server with the game start.
 #include "protocol_cases.h"
 #include "world_records_fixture.h"
 
@@ -48,6 +49,8 @@ protected:
         clientapi::registerGame();
         clientapi::registerGameActions();
         clientapi::registerGameQuestsAndOutfits();
+        clientapi::registerGameEventState();
+        clientapi::registerGameVip();
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
@@ -88,7 +91,8 @@ protected:
         ASSERT_FALSE(receiveBody().empty()) << "no login packet";
         reference::Mode mode;
         mode.sequence = version >= SequenceModeVersion;
-        m_server.send(reference::frame("\x9A", mode));
+        // Records the case wants the client to hold first ("before", hex) ride with the game start.
+        m_server.send(reference::frame("\x9A" + luaText("hexBytes(theCase.before)"), mode));
         ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
         // The fight modes the game start sends.
         ASSERT_EQ(receiveBody().substr(0, 1), "\xA0");

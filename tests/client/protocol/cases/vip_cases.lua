@@ -1,0 +1,56 @@
+-- The VIP list: entries the server adds, its group data and the client's VIP messages. "0300 416263" is the
+-- string "Abc". A case marked fails is a record the parser must refuse.
+-- VIP 7 "Abc" online, as the server adds it with features 52 and 96 (empty description, icon 0, no groups).
+local Abc52And96 = 'D2 07000000 0300 416263 0000 00000000 00 01 00'
+
+return {
+    server = {
+        { name = 'AddWithout52And96', protocol = 1098, bytes = 'D2 07000000 0300 416263 01', left = '9A',
+          events = { { 'onAddVip', 7, 'Abc', 1, '', 0, false, {} } } },
+        { name = 'AddNameNormalised', protocol = 1098, features = { 22 }, bytes = 'D2 07000000 0700 616263 20 646566 01',
+          events = { { 'onAddVip', 7, 'Abc Def', 1, '', 0, false, {} } } },
+        { name = 'AddWith52', protocol = 1098, features = { 52 },
+          bytes = 'D2 07000000 0300 416263 0100 44 05000000 01 02',
+          events = { { 'onAddVip', 7, 'Abc', 2, 'D', 5, true, {} } } },
+        { name = 'AddWith96', protocol = 1098, features = { 96 }, bytes = 'D2 07000000 0300 416263 01 02 03 04',
+          left = '9A', events = { { 'onAddVip', 7, 'Abc', 1, '', 0, false, { 3, 4 } } } },
+        { name = 'AddWith52And96', protocol = 1098, features = { 52, 96 },
+          bytes = 'D2 07000000 0300 416263 0100 44 05000000 00 00 01 09',
+          events = { { 'onAddVip', 7, 'Abc', 0, 'D', 5, false, { 9 } } } },
+        { name = 'AddGroupCountThatCannotFit', protocol = 1098, features = { 96 },
+          bytes = 'D2 07000000 0300 416263 01 FF 03', fails = true },
+        { name = 'GroupDataWith96', protocol = 1098, features = { 96 },
+          bytes = 'D4 02  01 0100 41 01  02 0100 42 00  05', left = '9A',
+          events = { { 'onVipGroupChange', { { 1, 'A', true }, { 2, 'B', false } }, 5 } } },
+        { name = 'NoGroupsWith96', protocol = 1098, features = { 96 }, bytes = 'D4 00 03',
+          events = { { 'onVipGroupChange', {}, 3 } } },
+        { name = 'GroupCountThatCannotFit', protocol = 1098, features = { 96 }, bytes = 'D4 FF 01 0100 41 01 05',
+          fails = true },
+        { name = 'GroupDataWithout96IsOffline', protocol = 1098, bytes = 'D4 07000000', left = '9A',
+          events = { { 'onVipStateChange', 7, 0, {} } } },
+    },
+    client = {
+        { name = 'Add', protocol = 1098, call = 'g_game.addVip("Abc")', sent = { 'DC 0300 416263' } },
+        { name = 'AddEmptyNameSendsNothing', protocol = 1098, call = 'g_game.addVip("")', sent = {} },
+        { name = 'RemoveKnown', protocol = 1098, before = 'D2 07000000 0300 416263 01',
+          call = 'g_game.removeVip(7) assert(g_game.getVips()[7] == nil)', sent = { 'DD 07000000' } },
+        { name = 'RemoveUnknownSendsNothing', protocol = 1098, before = 'D2 07000000 0300 416263 01',
+          call = 'g_game.removeVip(8) assert(g_game.getVips()[7] ~= nil)', sent = {} },
+        { name = 'EditWithout52OnlyChangesTheEntry', protocol = 1098, before = 'D2 07000000 0300 416263 01',
+          call = 'g_game.editVip(7, "D", 5, true, {3}) local v = g_game.getVips()[7] '
+              .. 'assert(v[3] == "D" and v[4] == 5 and v[5] == true and v[6][1] == 3)',
+          sent = {} },
+        { name = 'EditWith52Without96', protocol = 1098, features = { 52 },
+          before = 'D2 07000000 0300 416263 0000 00000000 00 01',
+          call = 'g_game.editVip(7, "D", 5, true, {3, 4})', sent = { 'DE 07000000 0100 44 05000000 01' } },
+        { name = 'EditWith52And96', protocol = 1098, features = { 52, 96 }, before = Abc52And96,
+          call = 'g_game.editVip(7, "D", 5, false, {3, 4})', sent = { 'DE 07000000 0100 44 05000000 00 02 03 04' } },
+        { name = 'EditUnknownSendsNothing', protocol = 1098, features = { 52, 96 }, before = Abc52And96,
+          call = 'g_game.editVip(8, "D", 5, true, {}) assert(g_game.getVips()[8] == nil)', sent = {} },
+        { name = 'GroupAdd', protocol = 1098, call = 'g_game.editVipGroups(1, 5, "A")', sent = { 'DF 01 0100 41' } },
+        { name = 'GroupRename', protocol = 1098, call = 'g_game.editVipGroups(2, 5, "A")',
+          sent = { 'DF 02 05 0100 41' } },
+        { name = 'GroupRemove', protocol = 1098, call = 'g_game.editVipGroups(3, 5, "A")', sent = { 'DF 03 05' } },
+        { name = 'GroupOtherActionSendsNothing', protocol = 1098, call = 'g_game.editVipGroups(4, 5, "A")', sent = {} },
+    },
+}
