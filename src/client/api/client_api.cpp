@@ -19,6 +19,7 @@ void Client::registerLuaFunctions()
     registerGameWalking();
     registerGameContainers();
     registerGameQuestsAndOutfits();
+    registerGameParty();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

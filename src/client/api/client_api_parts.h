@@ -66,5 +66,7 @@ void registerGameContainers();
 void registerContainerClass();
 // game_quests_outfits_api.cpp
 void registerGameQuestsAndOutfits();
+// game_party_api.cpp
+void registerGameParty();
 
 } // namespace clientapi

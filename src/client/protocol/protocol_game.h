@@ -168,6 +168,16 @@ public:
     // Needs feature 12: without it the error is logged and nothing goes out.
     void sendMountStatus(bool mount);
 
+    // Party actions (protocol_game_party.cpp). Share experience adds a zero byte below client version 910.
+    void sendInviteToParty(uint32_t creatureId);
+    void sendJoinParty(uint32_t creatureId);
+    void sendRevokeInvitation(uint32_t creatureId);
+    void sendPassLeadership(uint32_t creatureId);
+    void sendLeaveParty();
+    void sendShareExperience(bool active);
+    // Action 0 resets the analyzer, 1 and 2 choose its price type and value.
+    void sendPartyAnalyzerAction(uint8_t action);
+
 protected:
     void onConnect() override;
     void onRecv(const InputMessagePtr& inputMessage) override;
@@ -364,6 +374,15 @@ private:
     void parseQuestTracker(const InputMessagePtr& msg);
     // The outfit window (protocol_game_outfits.cpp).
     void parseOpenOutfitWindow(const InputMessagePtr& msg);
+
+    // Party, analyzers and trackers (protocol_game_party.cpp). A party analyzer report within 1000 ms
+    // (g_clock) of the last delivered one is read and dropped; the first of a session always counts from 0.
+    void parsePartyAnalyzer(const InputMessagePtr& msg);
+    void parseKillTracker(const InputMessagePtr& msg);
+    void parseImpactTracker(const InputMessagePtr& msg);
+    void parseSupplyStashEnter(const InputMessagePtr& msg);
+    void parseTrappers(const InputMessagePtr& msg);
+    int64_t m_lastPartyAnalyzerMillis{0};
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -352,6 +352,17 @@ public:
     void processOpenOutfitWindow(const Outfit& currentOutfit, const OutfitEntries& outfits, const MountEntries& mounts,
                                  const NamedEntries& familiars, const std::array<NamedEntries, 4>& further);
 
+    // Party actions and the party analyzer's requests (protocol_game_party.cpp).
+    void partyInvite(uint32_t creatureId);
+    void partyJoin(uint32_t creatureId);
+    void partyRevokeInvitation(uint32_t creatureId);
+    void partyPassLeadership(uint32_t creatureId);
+    void partyLeave();
+    void partyShareExperience(bool active);
+    void sendPartyAnalyzerReset();
+    void sendPartyAnalyzerPriceType();
+    void sendPartyAnalyzerPriceValue();
+
 private:
     static void checkFeature(Vtr::GameFeature feature);
     // Refusals shared by loginWorld and playRecord.

@@ -48,6 +48,7 @@ protected:
         clientapi::registerGame();
         clientapi::registerGameActions();
         clientapi::registerGameQuestsAndOutfits();
+        clientapi::registerGameParty();
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
