@@ -20,6 +20,7 @@ void Client::registerLuaFunctions()
     registerGameContainers();
     registerGameQuestsAndOutfits();
     registerGameVip();
+    registerGameParty();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

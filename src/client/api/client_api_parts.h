@@ -68,5 +68,7 @@ void registerContainerClass();
 void registerGameQuestsAndOutfits();
 // game_vip_api.cpp
 void registerGameVip();
+// game_party_api.cpp
+void registerGameParty();
 
 } // namespace clientapi

@@ -54,7 +54,9 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x1E: return &ProtocolGame::parsePing;
     case 0x1F: return &ProtocolGame::parseChallenge;
     case 0x28: return &ProtocolGame::parseDeath;
+    case 0x29: return &ProtocolGame::parseSupplyStashEnter;
     case 0x2A: return &ProtocolGame::parseSupplyStash;
+    case 0x2B: return &ProtocolGame::parsePartyAnalyzer;
     case 0x32: return &ProtocolGame::parseExtendedOpcode;
     case 0x33: return &ProtocolGame::parseMapAwareRange;
     case 0x34: return &ProtocolGame::parseAttachedEffect;
@@ -98,6 +100,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x85: return g_game.getFeature(GameDiscardedRecord85) ? &ProtocolGame::skipRecord85
                                                           : &ProtocolGame::parseDistanceMissile;
     case 0x86: return g_game.getClientVersion() >= 1281 ? nullptr : &ProtocolGame::parseCreatureMark;
+    case 0x87: return g_game.getClientVersion() >= 1281 ? nullptr : &ProtocolGame::parseTrappers;
     case 0x89: return &ProtocolGame::parseCloseForgeWindows;
     case 0x8B: return &ProtocolGame::parseCreatureData;
     case 0x8C: return &ProtocolGame::parseCreatureHealth;
@@ -146,10 +149,12 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xC3: return &ProtocolGame::skipRecordC3;
     case 0xC6: return &ProtocolGame::skipRecordC6;
     case 0xC8: return &ProtocolGame::parseOpenOutfitWindow;
+    case 0xCC: return &ProtocolGame::parseImpactTracker;
     case 0xCD: return &ProtocolGame::skipRecordCD;
     case 0xCE: return &ProtocolGame::parseSupplyTracker;
     case 0xCF: return &ProtocolGame::parseLootStats;
     case 0xD0: return &ProtocolGame::parseQuestTracker;
+    case 0xD1: return &ProtocolGame::parseKillTracker;
     case 0xD2: return &ProtocolGame::parseVipAdd;
     case 0xD3: return &ProtocolGame::parseVipState;
     case 0xD4: return &ProtocolGame::parseVipGroupData;

@@ -175,6 +175,15 @@ public:
     void sendEditVip(uint32_t id, const std::string& description, uint32_t icon, bool notify,
                      const std::vector<uint8_t>& groups);
     void sendEditVipGroups(uint8_t action, uint8_t groupId, const std::string& name);
+    // Party actions (protocol_game_party.cpp). Share experience adds a zero byte below client version 910.
+    void sendInviteToParty(uint32_t creatureId);
+    void sendJoinParty(uint32_t creatureId);
+    void sendRevokeInvitation(uint32_t creatureId);
+    void sendPassLeadership(uint32_t creatureId);
+    void sendLeaveParty();
+    void sendShareExperience(bool active);
+    // Action 0 resets the analyzer, 1 and 2 choose its price type and value.
+    void sendPartyAnalyzerAction(uint8_t action);
 
 protected:
     void onConnect() override;
@@ -375,6 +384,15 @@ private:
     // The VIP list (protocol_game_vip.cpp). Without feature 96, 0xD4 reports a VIP offline.
     void parseVipAdd(const InputMessagePtr& msg);
     void parseVipGroupData(const InputMessagePtr& msg);
+
+    // Party, analyzers and trackers (protocol_game_party.cpp). A party analyzer report within 1000 ms
+    // (g_clock) of the last delivered one is read and dropped; the first of a session always counts from 0.
+    void parsePartyAnalyzer(const InputMessagePtr& msg);
+    void parseKillTracker(const InputMessagePtr& msg);
+    void parseImpactTracker(const InputMessagePtr& msg);
+    void parseSupplyStashEnter(const InputMessagePtr& msg);
+    void parseTrappers(const InputMessagePtr& msg);
+    int64_t m_lastPartyAnalyzerMillis{0};
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -368,6 +368,16 @@ public:
                  const std::vector<uint8_t>& groups);
     // Under the action guard; action 1 adds a group, 2 renames, 3 removes, others send nothing.
     void editVipGroups(uint8_t action, uint8_t groupId, const std::string& name);
+    // Party actions and the party analyzer's requests (protocol_game_party.cpp).
+    void partyInvite(uint32_t creatureId);
+    void partyJoin(uint32_t creatureId);
+    void partyRevokeInvitation(uint32_t creatureId);
+    void partyPassLeadership(uint32_t creatureId);
+    void partyLeave();
+    void partyShareExperience(bool active);
+    void sendPartyAnalyzerReset();
+    void sendPartyAnalyzerPriceType();
+    void sendPartyAnalyzerPriceValue();
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

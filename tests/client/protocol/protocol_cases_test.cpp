@@ -14,6 +14,7 @@
 
 #include "client/map/attached_effect_manager.h"
 #include "client/map/paperdoll_manager.h"
+#include "core/clock.h"
 #include "lua/lua_value_casts.h"
 
 namespace {
@@ -47,6 +48,9 @@ protected:
         g_lua.registerClass<Paperdoll>();
         g_lua.bindClassMemberFunction<InputMessage>("getUnreadSize", &InputMessage::getUnreadSize);
         g_lua.bindClassMemberFunction<InputMessage>("skipBytes", &InputMessage::skipBytes);
+        // Item arguments compare by id and count.
+        g_lua.bindClassMemberFunction<Item>("getId", &Item::getId);
+        g_lua.bindClassMemberFunction<Item>("getCount", &Item::getCount);
         for (int dx = -GroundRadius; dx <= GroundRadius; ++dx) {
             for (int dy = -GroundRadius; dy <= GroundRadius; ++dy)
                 g_map.addThing(Item::create(Ground), Position(Center.x + dx, Center.y + dy, Center.z), -1);
@@ -157,8 +161,12 @@ protected:
 TEST_P(ProtocolCaseTest, Runs)
 {
 
+    // The clock reads "beforeMillis" for the records before the case and "millis" for its record.
+    const int64_t savedMicros = g_clock.micros();
+    g_clock.setMicros(evalLua<int64_t>("theCase.beforeMillis or 0") * 1000);
     // Records that set the world up for the case.
     feedRaw(luaText("hexBytes(theCase.before)"));
+    g_clock.setMicros(evalLua<int64_t>("theCase.millis or 1000000") * 1000);
     ASSERT_EQ(parseFailures(), 0) << "the records before the case failed";
     const std::string record = luaText("hexBytes(theCase.bytes)");
     const std::string left = luaText("hexBytes(theCase.left)");
@@ -175,6 +183,7 @@ TEST_P(ProtocolCaseTest, Runs)
             return true
         end)");
     feedRaw(record + left);
+    g_clock.setMicros(savedMicros);
 
     // A case marked "fails" is a whole record the parser must refuse.
     if (evalLua<bool>("theCase.fails == true")) {
