@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "client/map/container.h"
@@ -26,17 +27,32 @@ constexpr int DeathWalkLockMs = 250;
 // Bit of the condition set with which the server tells of a step it moved the player on.
 constexpr uint64_t StatesStepUpdateBit = 0x20;
 
+// Stores the value and gives back the one it replaced; nothing when they are equal.
+template<typename T>
+std::optional<T> replaced(T& field, T value)
+{
+    if (field == value)
+        return std::nullopt;
+    return std::exchange(field, value);
+}
+
+// The same for two fields that change together: nothing when both are equal.
+template<typename T>
+std::optional<std::pair<T, T>> replaced(T& first, T& second, T firstValue, T secondValue)
+{
+    if (first == firstValue && second == secondValue)
+        return std::nullopt;
+    return std::pair<T, T>(std::exchange(first, firstValue), std::exchange(second, secondValue));
+}
+
 } // namespace
 
 void LocalPlayer::setHealth(uint32_t health, uint32_t maxHealth)
 {
-    if (health == m_health && maxHealth == m_maxHealth)
+    const auto old = replaced(m_health, m_maxHealth, health, maxHealth);
+    if (!old)
         return;
-    const uint32_t oldHealth = m_health;
-    const uint32_t oldMaxHealth = m_maxHealth;
-    m_health = health;
-    m_maxHealth = maxHealth;
-    callLuaField("onHealthChange", health, maxHealth, oldHealth, oldMaxHealth);
+    callLuaField("onHealthChange", health, maxHealth, old->first, old->second);
 
     if (isDead()) {
         if (isPreWalking())
@@ -47,55 +63,32 @@ void LocalPlayer::setHealth(uint32_t health, uint32_t maxHealth)
 
 void LocalPlayer::setMana(uint32_t mana, uint32_t maxMana)
 {
-    if (mana == m_mana && maxMana == m_maxMana)
-        return;
-    const uint32_t oldMana = m_mana;
-    const uint32_t oldMaxMana = m_maxMana;
-    m_mana = mana;
-    m_maxMana = maxMana;
-    callLuaField("onManaChange", mana, maxMana, oldMana, oldMaxMana);
+    if (const auto old = replaced(m_mana, m_maxMana, mana, maxMana))
+        callLuaField("onManaChange", mana, maxMana, old->first, old->second);
 }
 
 void LocalPlayer::setManaShield(uint32_t manaShield, uint32_t maxManaShield)
 {
-    if (manaShield == m_manaShield && maxManaShield == m_maxManaShield)
-        return;
-    const uint32_t oldManaShield = m_manaShield;
-    const uint32_t oldMaxManaShield = m_maxManaShield;
-    m_manaShield = manaShield;
-    m_maxManaShield = maxManaShield;
-    callLuaField("onManaShieldChange", manaShield, maxManaShield, oldManaShield, oldMaxManaShield);
+    if (const auto old = replaced(m_manaShield, m_maxManaShield, manaShield, maxManaShield))
+        callLuaField("onManaShieldChange", manaShield, maxManaShield, old->first, old->second);
 }
 
 void LocalPlayer::setLevel(uint16_t level, uint16_t levelPercent)
 {
-    if (level == m_level && levelPercent == m_levelPercent)
-        return;
-    const uint16_t oldLevel = m_level;
-    const uint16_t oldLevelPercent = m_levelPercent;
-    m_level = level;
-    m_levelPercent = levelPercent;
-    callLuaField("onLevelChange", level, levelPercent, oldLevel, oldLevelPercent);
+    if (const auto old = replaced(m_level, m_levelPercent, level, levelPercent))
+        callLuaField("onLevelChange", level, levelPercent, old->first, old->second);
 }
 
 void LocalPlayer::setMagicLevel(uint16_t magicLevel, uint16_t magicLevelPercent)
 {
-    if (magicLevel == m_magicLevel && magicLevelPercent == m_magicLevelPercent)
-        return;
-    const uint16_t oldMagicLevel = m_magicLevel;
-    const uint16_t oldMagicLevelPercent = m_magicLevelPercent;
-    m_magicLevel = magicLevel;
-    m_magicLevelPercent = magicLevelPercent;
-    callLuaField("onMagicLevelChange", magicLevel, magicLevelPercent, oldMagicLevel, oldMagicLevelPercent);
+    if (const auto old = replaced(m_magicLevel, m_magicLevelPercent, magicLevel, magicLevelPercent))
+        callLuaField("onMagicLevelChange", magicLevel, magicLevelPercent, old->first, old->second);
 }
 
 void LocalPlayer::setBaseMagicLevel(uint16_t baseMagicLevel)
 {
-    if (baseMagicLevel == m_baseMagicLevel)
-        return;
-    const uint16_t old = m_baseMagicLevel;
-    m_baseMagicLevel = baseMagicLevel;
-    callLuaField("onBaseMagicLevelChange", baseMagicLevel, old);
+    if (const auto old = replaced(m_baseMagicLevel, baseMagicLevel))
+        callLuaField("onBaseMagicLevelChange", baseMagicLevel, *old);
 }
 
 void LocalPlayer::setSkill(Vtr::Skill skill, uint16_t level, uint16_t levelPercent)
@@ -130,11 +123,8 @@ void LocalPlayer::setBaseSkill(Vtr::Skill skill, uint16_t baseLevel)
 
 void LocalPlayer::setExperience(uint64_t experience)
 {
-    if (experience == m_experience)
-        return;
-    const uint64_t old = m_experience;
-    m_experience = experience;
-    callLuaField("onExperienceChange", experience, old);
+    if (const auto old = replaced(m_experience, experience))
+        callLuaField("onExperienceChange", experience, *old);
 }
 
 void LocalPlayer::setExperienceRate(uint8_t type, uint16_t rate)
@@ -148,20 +138,14 @@ void LocalPlayer::setExperienceRate(uint8_t type, uint16_t rate)
 
 void LocalPlayer::setFreeCapacity(uint32_t freeCapacity)
 {
-    if (freeCapacity == m_freeCapacity)
-        return;
-    const uint32_t old = m_freeCapacity;
-    m_freeCapacity = freeCapacity;
-    callLuaField("onFreeCapacityChange", freeCapacity, old);
+    if (const auto old = replaced(m_freeCapacity, freeCapacity))
+        callLuaField("onFreeCapacityChange", freeCapacity, *old);
 }
 
 void LocalPlayer::setTotalCapacity(uint32_t totalCapacity)
 {
-    if (totalCapacity == m_totalCapacity)
-        return;
-    const uint32_t old = m_totalCapacity;
-    m_totalCapacity = totalCapacity;
-    callLuaField("onTotalCapacityChange", totalCapacity, old);
+    if (const auto old = replaced(m_totalCapacity, totalCapacity))
+        callLuaField("onTotalCapacityChange", totalCapacity, *old);
 }
 
 void LocalPlayer::setBaseCapacity(uint32_t baseCapacity)
@@ -174,38 +158,26 @@ void LocalPlayer::setBaseCapacity(uint32_t baseCapacity)
 
 void LocalPlayer::setSoul(uint8_t soul)
 {
-    if (soul == m_soul)
-        return;
-    const uint8_t old = m_soul;
-    m_soul = soul;
-    callLuaField("onSoulChange", soul, old);
+    if (const auto old = replaced(m_soul, soul))
+        callLuaField("onSoulChange", soul, *old);
 }
 
 void LocalPlayer::setStamina(uint16_t stamina)
 {
-    if (stamina == m_stamina)
-        return;
-    const uint16_t old = m_stamina;
-    m_stamina = stamina;
-    callLuaField("onStaminaChange", stamina, old);
+    if (const auto old = replaced(m_stamina, stamina))
+        callLuaField("onStaminaChange", stamina, *old);
 }
 
 void LocalPlayer::setRegenerationTime(uint16_t regenerationTime)
 {
-    if (regenerationTime == m_regenerationTime)
-        return;
-    const uint16_t old = m_regenerationTime;
-    m_regenerationTime = regenerationTime;
-    callLuaField("onRegenerationChange", regenerationTime, old);
+    if (const auto old = replaced(m_regenerationTime, regenerationTime))
+        callLuaField("onRegenerationChange", regenerationTime, *old);
 }
 
 void LocalPlayer::setOfflineTrainingTime(uint16_t offlineTrainingTime)
 {
-    if (offlineTrainingTime == m_offlineTrainingTime)
-        return;
-    const uint16_t old = m_offlineTrainingTime;
-    m_offlineTrainingTime = offlineTrainingTime;
-    callLuaField("onOfflineTrainingChange", offlineTrainingTime, old);
+    if (const auto old = replaced(m_offlineTrainingTime, offlineTrainingTime))
+        callLuaField("onOfflineTrainingChange", offlineTrainingTime, *old);
 }
 
 void LocalPlayer::setStates(uint64_t states)
@@ -223,11 +195,8 @@ void LocalPlayer::setStates(uint64_t states)
 
 void LocalPlayer::setVocation(uint8_t vocation)
 {
-    if (vocation == m_playerVocation)
-        return;
-    const uint8_t old = m_playerVocation;
-    m_playerVocation = vocation;
-    callLuaField("onVocationChange", vocation, old);
+    if (const auto old = replaced(m_playerVocation, vocation))
+        callLuaField("onVocationChange", vocation, *old);
 }
 
 void LocalPlayer::setPremium(bool premium)
