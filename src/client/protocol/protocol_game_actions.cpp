@@ -75,6 +75,16 @@ OutputMessagePtr startMessage(uint8_t opcode)
     return msg;
 }
 
+// Rotate, wrap and look name a thing by its square, id and stack position alone.
+OutputMessagePtr thingAtPositionMessage(uint8_t opcode, const Position& position, uint16_t thingId, uint8_t stackPos)
+{
+    auto msg = startMessage(opcode);
+    addPosition(msg, position);
+    msg->addU16(thingId);
+    msg->addU8(stackPos);
+    return msg;
+}
+
 } // namespace
 
 void ProtocolGame::sendUseItem(const Position& position, uint16_t itemId, uint8_t stackPos, uint8_t index)
@@ -112,29 +122,17 @@ void ProtocolGame::sendUseOnCreature(const Position& position, uint16_t itemId, 
 
 void ProtocolGame::sendRotateItem(const Position& position, uint16_t thingId, uint8_t stackPos)
 {
-    const auto msg = startMessage(ClientRotateItem);
-    addPosition(msg, position);
-    msg->addU16(thingId);
-    msg->addU8(stackPos);
-    send(msg);
+    send(thingAtPositionMessage(ClientRotateItem, position, thingId, stackPos));
 }
 
 void ProtocolGame::sendWrap(const Position& position, uint16_t thingId, uint8_t stackPos)
 {
-    const auto msg = startMessage(ClientWrap);
-    addPosition(msg, position);
-    msg->addU16(thingId);
-    msg->addU8(stackPos);
-    send(msg);
+    send(thingAtPositionMessage(ClientWrap, position, thingId, stackPos));
 }
 
 void ProtocolGame::sendLook(const Position& position, uint16_t thingId, uint8_t stackPos)
 {
-    const auto msg = startMessage(ClientLook);
-    addPosition(msg, position);
-    msg->addU16(thingId);
-    msg->addU8(stackPos);
-    send(msg);
+    send(thingAtPositionMessage(ClientLook, position, thingId, stackPos));
 }
 
 void ProtocolGame::sendLookCreature(uint32_t creatureId)
