@@ -239,6 +239,11 @@ TEST_F(LocalPlayerStatsTest, ADeadPlayerStopsItsPreWalkAndLocksWalking)
     EXPECT_FALSE(player->isWalking());
     EXPECT_TRUE(player->isWalkLocked());
 
+    // An unchanged health is no news: it locks nothing again.
+    player->unlockWalk();
+    player->setHealth(0, 90);
+    EXPECT_FALSE(player->isWalkLocked());
+
     // A living player is not locked by a health change.
     player->unlockWalk();
     player->setHealthPercent(80);
