@@ -7,7 +7,6 @@
 // hash map of creature structs. Goal: each at most 2.0 times its reference's time.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -28,7 +27,10 @@
 #include "client/world/game.h"
 #include "core/event_dispatcher.h"
 #include "lua/lua_interface.h"
+#include "client/world/game_config.h"
+#include "record_stream/record_stream.h"
 #include "support/bench_world.h"
+#include "support/reference_reader.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -110,7 +112,7 @@ public:
 
     size_t referenceMap()
     {
-        Reader reader(m_mapBytes);
+        ReferenceReader reader(m_mapBytes);
         if (reader.u8() != 0x64)
             throw std::runtime_error("not a map description");
         const Position center = reader.position();
@@ -141,7 +143,7 @@ public:
     void referenceRecords()
     {
         for (const std::string& bytes : m_smallBytes) {
-            Reader reader(bytes);
+            ReferenceReader reader(bytes);
             while (!reader.atEnd()) {
                 const uint8_t opcode = reader.u8();
                 if (opcode == 0x82) {
@@ -201,57 +203,7 @@ private:
         std::pair<uint8_t, uint8_t> light;
     };
 
-    // Little-endian reads with the bounds check every wire reader needs.
-    class Reader
-    {
-    public:
-        explicit Reader(const std::string& bytes) : m_bytes(bytes) {}
-        bool atEnd() const { return m_pos >= m_bytes.size(); }
-        uint8_t u8()
-        {
-            need(1);
-            return static_cast<uint8_t>(m_bytes[m_pos++]);
-        }
-        uint16_t u16()
-        {
-            need(2);
-            uint16_t value;
-            std::memcpy(&value, m_bytes.data() + m_pos, 2);
-            m_pos += 2;
-            return value;
-        }
-        uint16_t peekU16()
-        {
-            const uint16_t value = u16();
-            m_pos -= 2;
-            return value;
-        }
-        uint32_t u32()
-        {
-            need(4);
-            uint32_t value;
-            std::memcpy(&value, m_bytes.data() + m_pos, 4);
-            m_pos += 4;
-            return value;
-        }
-        Position position()
-        {
-            const uint16_t x = u16();
-            const uint16_t y = u16();
-            return {x, y, u8()};
-        }
-
-    private:
-        void need(size_t bytes) const
-        {
-            if (m_pos + bytes > m_bytes.size())
-                throw std::runtime_error("end of data");
-        }
-        const std::string& m_bytes;
-        size_t m_pos{0};
-    };
-
-    int referenceTile(Reader& reader, ReferenceTile& tile)
+    int referenceTile(ReferenceReader& reader, ReferenceTile& tile)
     {
         for (int stackPos = 0; stackPos < 256; ++stackPos) {
             const uint16_t marker = reader.peekU16();
@@ -359,32 +311,33 @@ void BM_ReferenceRecords(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceRecords)->Unit(benchmark::kMicrosecond);
 
-// One message of quest records (a log of 300 quests, a line of 200 missions, a tracker of 200 missions, at
-// client 1098) through parseMessage with no g_game handlers; the reference reads the same bytes straight into
-// plain structs.
-class QuestStream
+// One message holding every theme's records (record_stream/) through parseMessage with no g_game handlers; the
+// reference reads the same bytes straight into plain structs, segment by segment.
+class RecordStream
 {
 public:
-    QuestStream()
+    RecordStream()
     {
         world();
+        g_gameConfig.setLastSupportedVersion(RecordStreamVersion);
+        useStreamVersion();
         Bytes bytes;
-        bytes.u8(0xF0).u16(300);
-        for (int i = 0; i < 300; ++i)
-            bytes.u16(static_cast<uint16_t>(i)).str("Quest " + std::to_string(i)).u8(i % 2);
-        bytes.u8(0xF1).u16(7).u8(200);
-        for (int i = 0; i < 200; ++i)
-            bytes.str("Mission " + std::to_string(i)).str("Find the key and open the door");
-        bytes.u8(0xD0).u8(1).u8(10).u8(200);
-        for (int i = 0; i < 200; ++i)
-            bytes.u16(static_cast<uint16_t>(i)).str("Mission").str("Slay the beast").str("0/10");
+        for (const RecordStreamSegment& segment : recordStreamSegments()) {
+            segment.write(bytes);
+            m_label += (m_label.empty() ? "" : " ") + segment.opcodes;
+        }
         m_bytes = bytes.data();
         m_message = InputMessage::create();
         m_message->setBuffer(m_bytes);
         m_protocol = ProtocolGame::create();
+        // A stream the parse does not read to its end would measure a failure path.
+        parse();
+        if (m_message->getUnreadSize() != 0)
+            throw std::runtime_error("the record stream stopped with " + std::to_string(m_message->getUnreadSize()) +
+                                     " bytes unread");
     }
 
-    static const char* label() { return "F0 F1 D0"; }
+    const std::string& label() const { return m_label; }
 
     void parse()
     {
@@ -394,86 +347,58 @@ public:
 
     size_t reference()
     {
-        size_t at = 0;
-        const auto u8 = [&] { return static_cast<uint8_t>(m_bytes.at(at++)); };
-        const auto u16 = [&] {
-            const uint16_t low = u8();
-            return static_cast<uint16_t>(low | (u8() << 8));
-        };
-        const auto str = [&] {
-            const uint16_t size = u16();
-            std::string text = m_bytes.substr(at, size);
-            at += size;
-            return text;
-        };
-        m_quests.clear();
-        m_missions.clear();
-        u8();
-        for (uint16_t count = u16(), i = 0; i < count; ++i) {
-            const uint16_t id = u16();
-            std::string name = str();
-            m_quests.push_back({id, std::move(name), u8() != 0});
-        }
-        u8();
-        u16();
-        for (uint8_t count = u8(), i = 0; i < count; ++i) {
-            std::string first = str();
-            m_missions.push_back({0, std::move(first), str(), {}});
-        }
-        u8();
-        u8();
-        u8();
-        for (uint8_t count = u8(), i = 0; i < count; ++i) {
-            const uint16_t id = u16();
-            std::string first = str();
-            std::string second = str();
-            m_missions.push_back({id, std::move(first), std::move(second), str()});
-        }
-        return m_quests.size() + m_missions.size();
+        ReferenceReader reader(m_bytes);
+        size_t kept = 0;
+        for (const RecordStreamSegment& segment : recordStreamSegments())
+            kept += segment.reference(reader);
+        if (!reader.atEnd())
+            throw std::runtime_error("the reference left bytes unread");
+        return kept;
     }
 
 private:
-    struct Quest
+    // The map benchmarks, registered first, run at the bench world's version in a game their map parse
+    // started; the stream ends that game to switch versions once, when it is first used, and plays with a
+    // fresh local player.
+    static void useStreamVersion()
     {
-        uint16_t id;
-        std::string name;
-        bool completed;
-    };
-    struct Mission
-    {
-        uint16_t id;
-        std::string first;
-        std::string second;
-        std::string third;
-    };
+        g_game.processDisconnect();
+        g_game.setClientVersion(RecordStreamVersion);
+        g_game.setProtocolVersion(RecordStreamVersion);
+        for (const RecordStreamSegment& segment : recordStreamSegments())
+            for (const Vtr::GameFeature feature : segment.features)
+                g_game.enableFeature(feature);
+        auto player = LocalPlayer::create();
+        player->setName("Bench");
+        g_game.setLocalPlayer(player);
+    }
 
     std::string m_bytes;
+    std::string m_label;
     InputMessagePtr m_message;
     ProtocolGamePtr m_protocol;
-    std::vector<Quest> m_quests;
-    std::vector<Mission> m_missions;
 };
 
-QuestStream& questStream()
+RecordStream& recordStream()
 {
-    static QuestStream instance;
+    static RecordStream instance;
     return instance;
 }
 
 void BM_ParseRecordStream(benchmark::State& state)
 {
-    QuestStream& stream = questStream();
+    RecordStream& stream = recordStream();
     bench::runAgainstReference(state, [&] { stream.parse(); }, [&] { benchmark::DoNotOptimize(stream.reference()); });
-    state.SetLabel(QuestStream::label());
+    state.SetLabel(stream.label());
 }
 BENCHMARK(BM_ParseRecordStream)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ReferenceRecordStream(benchmark::State& state)
 {
-    QuestStream& stream = questStream();
+    RecordStream& stream = recordStream();
     for (auto _ : state)
         benchmark::DoNotOptimize(stream.reference());
-    state.SetLabel(QuestStream::label());
+    state.SetLabel(stream.label());
 }
 BENCHMARK(BM_ReferenceRecordStream)->Unit(benchmark::kMicrosecond);
 

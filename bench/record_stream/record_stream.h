@@ -1,0 +1,31 @@
+// The mixed record stream of the protocol benchmark: every theme of server records appends its share to one
+// message, parsed at RecordStreamVersion with the segments' features on. Each segment also reads its own bytes
+// straight into plain structs, the reference the parse is measured against. Benchmarks only, main thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/things/bytes.h"
+#include "client/world/game_enums.h"
+#include "support/reference_reader.h"
+
+constexpr uint16_t RecordStreamVersion = 1412;
+
+struct RecordStreamSegment
+{
+    // The records' opcodes in stream order, two upper-case hex digits each, blank-separated.
+    std::string opcodes;
+    std::vector<Vtr::GameFeature> features;
+    void (*write)(Bytes& bytes);
+    // Reads exactly what write appended; returns how many records or entries it kept.
+    size_t (*reference)(ReferenceReader& reader);
+};
+
+// In stream order; a record that consumes the rest of its message comes last.
+const std::vector<RecordStreamSegment>& recordStreamSegments();
+
+// One line per theme.
+RecordStreamSegment questRecordSegment();

@@ -1,0 +1,9 @@
+#include "record_stream/record_stream.h"
+
+const std::vector<RecordStreamSegment>& recordStreamSegments()
+{
+    static const std::vector<RecordStreamSegment> segments{
+        questRecordSegment(),
+    };
+    return segments;
+}
