@@ -11,10 +11,8 @@
 #include "world_records_fixture.h"
 
 #include "client/map/item.h"
-#include "core/crypt.h"
+#include "loopback_game_server.h"
 #include "net/fresh_rsa_key.h"
-#include "net/game_server_fixture.h"
-#include "net/reference_framing.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -25,8 +23,6 @@ namespace {
 constexpr Vtr::GameFeature ChecksumFeature = 1;
 constexpr Vtr::GameFeature LoginEncryptionFeature = 63;
 constexpr uint16_t BlockFramingVersion = 1405;
-
-uint32_t le32(const std::string& bytes, size_t at) { return reference::le32(bytes, at); }
 
 Bytes pos(const Position& at)
 {
@@ -80,7 +76,6 @@ protected:
     {
         g_game.setClientVersion(version);
         g_game.setProtocolVersion(version);
-        m_encrypted = false;
         if (version >= BlockFramingVersion) {
             g_game.enableFeature(ChecksumFeature);
             g_game.enableFeature(LoginEncryptionFeature);
@@ -88,18 +83,7 @@ protected:
         for (const Vtr::GameFeature feature : features)
             g_game.enableFeature(feature);
         g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "");
-        ASSERT_TRUE(m_server.accept());
-        if (version >= 1200)
-            ASSERT_EQ(m_server.receive(6), "World\n");
-        const std::string login = receiveBody();
-        ASSERT_FALSE(login.empty()) << "no login packet";
-        if (version >= BlockFramingVersion) {
-            // The session key opens the RSA block at the end of the login packet.
-            std::string block = login.substr(login.size() - static_cast<size_t>(g_crypt.rsaGetSize()));
-            ASSERT_TRUE(g_crypt.rsaDecrypt(reinterpret_cast<uint8_t*>(block.data()), static_cast<int>(block.size())));
-            m_key = {le32(block, 1), le32(block, 5), le32(block, 9), le32(block, 13)};
-            m_encrypted = true;
-        }
+        ASSERT_FALSE(m_server.acceptLogin().empty()) << "no login packet";
         // The first message of a block-framed session starts with a byte that is skipped.
         serverSends(version >= BlockFramingVersion ? std::string("\x00\x9A", 2) : std::string("\x9A"));
         ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
@@ -107,51 +91,9 @@ protected:
         clearEvents();
     }
 
-    // The body of the client's next frame; empty when none comes in time.
-    std::string receiveBody()
-    {
-        const std::string size = m_server.receive(2);
-        if (size.size() != 2)
-            return {};
-        const uint32_t value = static_cast<uint8_t>(size[0]) | (static_cast<uint8_t>(size[1]) << 8);
-        if (g_game.getClientVersion() < BlockFramingVersion)
-            return m_server.receive(value);
-        // Checksum, then the padding count, the body and the padding (encrypted once the login is out).
-        std::string inner = m_server.receive(value * 8 + 4);
-        if (inner.size() < 5)
-            return {};
-        inner.erase(0, 4);
-        if (m_encrypted)
-            reference::crypt(inner, m_key, false);
-        const auto padding = static_cast<uint8_t>(inner[0]);
-        return inner.substr(1, inner.size() - 1 - padding);
-    }
-
-    void serverSends(const std::string& body)
-    {
-        reference::Mode mode;
-        mode.blocks = g_game.getClientVersion() >= BlockFramingVersion;
-        mode.checksum = mode.blocks;
-        mode.xtea = m_encrypted;
-        mode.key = m_key;
-        m_server.send(reference::frame(body, mode));
-    }
-
-    // What the actions sent up to now, read up to a marker message that this sends last.
-    std::vector<std::string> sentUntilMarker()
-    {
-        const std::string marker = Bytes().u8(0xFB).u8(3).u8(0xEE).data();
-        g_game.sendRequestUsefulThings(0xEE);
-        std::vector<std::string> bodies;
-        for (std::string body = receiveBody(); body != marker; body = receiveBody()) {
-            if (body.empty()) {
-                ADD_FAILURE() << "the marker never came";
-                break;
-            }
-            bodies.push_back(body);
-        }
-        return bodies;
-    }
+    std::string receiveBody() { return m_server.receiveBody(); }
+    void serverSends(const std::string& body) { m_server.send(body); }
+    std::vector<std::string> sentUntilMarker() { return m_server.sentUntilMarker(); }
 
     static std::vector<std::string> events()
     {
@@ -187,9 +129,7 @@ protected:
         return itemOnMap(Common, Square);
     }
 
-    GameServerFixture m_server{[] { Connection::poll(); }};
-    bool m_encrypted{false};
-    reference::Key m_key{};
+    LoopbackGameServer m_server;
 };
 
 TEST_F(GameActionsTest, OfflineEveryActionIsQuiet)
@@ -283,7 +223,7 @@ TEST_F(GameActionsTest, BelowVersion780AnInventoryItemIsUsedFromWhereItIsCarried
                                     "\x83" + inventory + Bytes().u16(Ground).u8(0).data() + toTarget));
         g_game.processDisconnect();
         g_game.resetGameStates();
-        m_server.closeClient();
+        m_server.raw().closeClient();
         g_map.clean();
     }
 }
@@ -299,7 +239,7 @@ TEST_F(GameActionsTest, LookAtACreatureFromTheBattleListByIdFrom961)
                                                     : "\x8D" + Bytes().u32(FirstMonsterId).data();
         EXPECT_THAT(sentUntilMarker(), ElementsAre(expected));
         g_game.processDisconnect();
-        m_server.closeClient();
+        m_server.raw().closeClient();
         g_map.clean();
     }
 }

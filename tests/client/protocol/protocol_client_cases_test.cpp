@@ -1,7 +1,8 @@
 // Runs the client cases of cases/*.lua against a scripted game server on 127.0.0.1: the session starts at the
 // case's bracket, the case's Lua call runs with the client's g_game bindings, and the message bodies sent are
 // compared with the case's list ("sent", hex; empty for none) up to a marker message sent last. A case's "before"
-// records come from the server with the game start.
+// records come from the server with the game start. From 1405 the session is block-framed and encrypted.
+#include "loopback_game_server.h"
 #include "protocol_cases.h"
 #include "world_records_fixture.h"
 
@@ -11,11 +12,8 @@
 #include <sstream>
 
 #include "client/api/client_api_parts.h"
-#include "core/crypt.h"
 #include "lua/lua_value_casts.h"
 #include "net/fresh_rsa_key.h"
-#include "net/game_server_fixture.h"
-#include "net/reference_framing.h"
 
 namespace {
 
@@ -29,10 +27,10 @@ std::string hex(const std::string& bytes)
     return text;
 }
 
-// Frames carry a sequence number from this version on.
-constexpr uint16_t SequenceModeVersion = 1200;
-// Block framing (and its encryption) starts at this version; the client cases stay below it.
+// Block framing starts here; its sessions encrypt with a checksum, as real ones do.
 constexpr uint16_t BlockFramingVersion = 1405;
+constexpr Vtr::GameFeature ChecksumFeature = 1;
+constexpr Vtr::GameFeature LoginEncryptionFeature = 63;
 
 } // namespace
 
@@ -79,56 +77,30 @@ protected:
     void startGame()
     {
         const auto version = static_cast<uint16_t>(evalLua<int>("theCase.protocol or 1098"));
-        ASSERT_LT(version, BlockFramingVersion) << "client cases run without block framing";
-        g_game.setClientVersion(static_cast<uint16_t>(evalLua<int>("theCase.client or theCase.protocol or 1098")));
+        const auto client = static_cast<uint16_t>(evalLua<int>("theCase.client or theCase.protocol or 1098"));
+        g_game.setClientVersion(client);
         g_game.setProtocolVersion(version);
+        if (client >= BlockFramingVersion) {
+            g_game.enableFeature(ChecksumFeature);
+            g_game.enableFeature(LoginEncryptionFeature);
+        }
         const int count = evalLua<int>("#(theCase.features or {})");
         for (int i = 1; i <= count; ++i)
             g_game.enableFeature(static_cast<Vtr::GameFeature>(evalLua<int>(fmt::format("theCase.features[{}]", i))));
         g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "");
-        ASSERT_TRUE(m_server.accept());
-        if (version >= 1200)
-            ASSERT_EQ(m_server.receive(6), "World\n");
-        ASSERT_FALSE(receiveBody().empty()) << "no login packet";
-        reference::Mode mode;
-        mode.sequence = version >= SequenceModeVersion;
-        // Records the case wants the client to hold first ("before", hex) ride with the game start.
-        m_server.send(reference::frame("\x9A" + luaText("hexBytes(theCase.before)"), mode));
+        ASSERT_FALSE(m_server.acceptLogin().empty()) << "no login packet";
+        // Records the case wants the client to hold first ("before", hex) ride with the game start; from 1405
+        // the first message starts with a byte the client skips.
+        const std::string skipped = client >= BlockFramingVersion ? std::string(1, '\0') : std::string();
+        m_server.send(skipped + "\x9A" + luaText("hexBytes(theCase.before)"));
         ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
         // The fight modes the game start sends.
-        ASSERT_EQ(receiveBody().substr(0, 1), "\xA0");
+        ASSERT_EQ(m_server.receiveBody().substr(0, 1), "\xA0");
     }
 
     std::string luaText(const std::string& expression) { return evalLua<std::string>(expression); }
 
-    std::string receiveBody()
-    {
-        const std::string size = m_server.receive(2);
-        if (size.size() != 2)
-            return {};
-        std::string body = m_server.receive(static_cast<uint8_t>(size[0]) | (static_cast<uint8_t>(size[1]) << 8));
-        if (g_game.getClientVersion() >= SequenceModeVersion)
-            body.erase(0, std::min<size_t>(body.size(), 4));
-        return body;
-    }
-
-    // What was sent up to now, read up to a marker message that this sends last.
-    std::vector<std::string> sentUntilMarker()
-    {
-        const std::string marker("\xFB\x03\xEE", 3);
-        g_game.sendRequestUsefulThings(0xEE);
-        std::vector<std::string> bodies;
-        for (std::string body = receiveBody(); body != marker; body = receiveBody()) {
-            if (body.empty()) {
-                ADD_FAILURE() << "the marker never came";
-                break;
-            }
-            bodies.push_back(hex(body));
-        }
-        return bodies;
-    }
-
-    GameServerFixture m_server{[] { Connection::poll(); }};
+    LoopbackGameServer m_server;
 };
 
 TEST_P(ProtocolClientCaseTest, Sends)
@@ -139,7 +111,10 @@ TEST_P(ProtocolClientCaseTest, Sends)
     const int count = evalLua<int>("#(theCase.sent or {})");
     for (int i = 1; i <= count; ++i)
         expected.push_back(luaText(fmt::format("toHex(hexBytes(theCase.sent[{}]))", i)));
-    EXPECT_EQ(sentUntilMarker(), expected);
+    std::vector<std::string> sent;
+    for (const std::string& body : m_server.sentUntilMarker())
+        sent.push_back(hex(body));
+    EXPECT_EQ(sent, expected);
     const int logCount = evalLua<int>("#(theCase.logs or {})");
     for (int i = 1; i <= logCount; ++i) {
         const std::string text = luaText(fmt::format("theCase.logs[{}]", i));
