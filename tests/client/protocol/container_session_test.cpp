@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "loopback_game_server.h"
 #include "session_lua.h"
 
 #include "client/map/container.h"
@@ -17,13 +18,11 @@
 #include "client/things/dat_bytes.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
-#include "core/crypt.h"
 #include "core/event_dispatcher.h"
 #include "core/resource_manager.h"
 #include "lua/lua_interface.h"
 #include "lua/lua_value_casts.h"
 #include "net/fresh_rsa_key.h"
-#include "net/game_server_fixture.h"
 #include "net/reference_framing.h"
 #include "net/version_guard.h"
 #include "support/temp_dir.h"
@@ -135,12 +134,7 @@ protected:
     void startGame()
     {
         g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "");
-        ASSERT_TRUE(m_server.accept());
-        ASSERT_EQ(m_server.receive(6), "World\n");
-        ASSERT_FALSE(receiveFrame().empty()) << "no login packet";
-        // The server would find the key in the login block; the test takes it from the client.
-        const auto key = g_game.getProtocolGame()->getXteaKey();
-        m_key = reference::Key{key[0], key[1], key[2], key[3]};
+        ASSERT_FALSE(m_server.acceptLogin().empty()) << "no login packet";
         // From 1405 the first message starts with a byte the client skips.
         serverSends("\x14" + loginAnswer() + "\x0F");
         ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
@@ -148,33 +142,8 @@ protected:
         ASSERT_EQ(receiveBody(), std::string("\xA0\x02\x00\x01", 4));
     }
 
-    // The client's next frame after its size word and sequence word (block framing from 1405); empty when
-    // none comes in time.
-    std::string receiveFrame()
-    {
-        const std::string size = m_server.receive(2);
-        if (size.size() != 2)
-            return {};
-        const size_t blocks = static_cast<uint8_t>(size[0]) | (static_cast<uint8_t>(size[1]) << 8);
-        const std::string frame = m_server.receive(4 + blocks * 8);
-        return frame.size() < 4 ? std::string() : frame.substr(4);
-    }
-
-    // The body of the client's next encrypted frame.
-    std::string receiveBody()
-    {
-        std::string inner = receiveFrame();
-        if (inner.empty())
-            return {};
-        reference::crypt(inner, m_key, false);
-        const size_t padding = static_cast<uint8_t>(inner[0]);
-        return inner.substr(1, inner.size() - 1 - padding);
-    }
-
-    void serverSends(const std::string& body)
-    {
-        m_server.send(reference::frame(body, reference::encryptedSequenceMode(m_key, 1412)));
-    }
+    std::string receiveBody() { return m_server.receiveBody(); }
+    void serverSends(const std::string& body) { m_server.send(body); }
 
     // Sends the records and waits until the client has read them (a marker record turns on feature 137).
     void serverSendsAndWait(const Bytes& records)
@@ -189,8 +158,7 @@ protected:
     const ClientVersionGuard m_version{1412};
     TempDir m_dir;
     std::filesystem::path m_previousDir;
-    GameServerFixture m_server{[] { Connection::poll(); }};
-    reference::Key m_key{};
+    LoopbackGameServer m_server;
 
 private:
     void loadDat()
@@ -264,7 +232,7 @@ TEST_F(ContainerSessionTest, TheEndOfTheSessionClosesTheOpenContainersAfterOnGam
     serverSendsAndWait(open);
     events();
 
-    m_server.closeClient();
+    m_server.raw().closeClient();
     ASSERT_TRUE(pumpUntil([] { return !g_game.isOnline(); }));
     EXPECT_THAT(events(), ElementsAre("onGameEnd", "onClose 4"));
     EXPECT_TRUE(g_game.getContainers().empty());
