@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -392,7 +393,8 @@ private:
     void parseImpactTracker(const InputMessagePtr& msg);
     void parseSupplyStashEnter(const InputMessagePtr& msg);
     void parseTrappers(const InputMessagePtr& msg);
-    int64_t m_lastPartyAnalyzerMillis{0};
+    // Empty until a report is delivered: the client's clock starts at 0, so 0 would throttle the first one.
+    std::optional<int64_t> m_lastPartyAnalyzerMillis;
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

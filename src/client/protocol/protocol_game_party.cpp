@@ -108,7 +108,7 @@ int push_luavalue(const PartyMemberName& name)
 void ProtocolGame::parsePartyAnalyzer(const InputMessagePtr& msg)
 {
     const int64_t now = g_clock.millis();
-    const bool deliver = now - m_lastPartyAnalyzerMillis >= PartyAnalyzerIntervalMillis;
+    const bool deliver = !m_lastPartyAnalyzerMillis || now - *m_lastPartyAnalyzerMillis >= PartyAnalyzerIntervalMillis;
 
     const uint32_t first = msg->getU32();
     const uint32_t second = msg->getU32();

@@ -12,6 +12,8 @@ local NineTrappers = '09' .. string.rep(' 05000000', 9)
 return {
     server = {
         { name = 'PartyAnalyzer', protocol = 1098, bytes = Analyzer, left = '9A', events = { Delivered } },
+        { name = 'FirstReportInTheClocksFirstSecond', protocol = 1098, millis = 5, bytes = Analyzer, left = '9A',
+          events = { Delivered } },
         { name = 'PartyAnalyzerLargeValues', protocol = 1098,
           bytes = '2B FFFFFFFF 00000080 FF 00 00', events = { { 'onPartyAnalyzer', 4294967295, 2147483648, 255, {}, {} } } },
         { name = 'PartyAnalyzerWithoutNames', protocol = 1098, bytes = '2B 01000000 02000000 03 00 00', left = '9A',
