@@ -6,12 +6,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "client/map/local_player.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
 #include "client/world/game_script_events.h"
 #include "client/world/store_records.h"
+#include "core/exception.h"
 #include "lua/lua_value_casts.h"
 #include "net/input_message.h"
 #include "net/output_message.h"
@@ -65,6 +68,8 @@ enum CoinResource : Vtr::ResourceTypes_t
 };
 
 constexpr uint8_t StoreStateTimed = 2;
+// The categories and their copies the delivered list may hold: as many as one message can name.
+constexpr uint64_t MaxCategoryListEntries = 65535;
 
 // Smallest wire sizes of list entries: a string is at least its u16 length.
 constexpr uint64_t MinStringSize = 2;
@@ -109,7 +114,22 @@ std::vector<StoreCategory> categoryList(const std::vector<StoreCategory>& parsed
         if (!category.parent.empty())
             children[category.parent].push_back(&category);
     }
+    // Every top-level category repeats its children, so repeated top-level names multiply the list: a
+    // server could make it outgrow memory from one message.
+    uint64_t entries = 0;
+    for (const StoreCategory& category : parsed) {
+        if (!category.parent.empty())
+            continue;
+        const auto it = children.find(category.name);
+        entries += 1 + (it == children.end() ? 0 : 2 * uint64_t{it->second.size()});
+    }
+    if (entries > MaxCategoryListEntries)
+        throw stdext::exception(fmt::format("ProtocolGame::parseStoreCategories: {} categories make {} entries with "
+                                            "their repeated children, more than {}",
+                                            parsed.size(), entries, MaxCategoryListEntries));
+
     std::vector<StoreCategory> list;
+    list.reserve(entries);
     for (const StoreCategory& category : parsed) {
         if (!category.parent.empty())
             continue;
