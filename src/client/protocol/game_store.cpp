@@ -15,18 +15,18 @@ void Game::buyStoreOffer(uint32_t offerId, uint8_t productType, const std::strin
     m_protocolGame->sendBuyStoreOffer(offerId, productType, name, extraByte, extraText);
 }
 
-void Game::sendRequestStoreSearch(const std::string& text, uint8_t sortOrder, uint8_t serviceType)
+void Game::sendRequestStoreSearch(const std::string& text, uint8_t first, uint8_t second)
 {
     if (!canPerformGameAction())
         return;
-    m_protocolGame->sendRequestStoreSearch(text, sortOrder, serviceType);
+    m_protocolGame->sendRequestStoreSearch(text, first, second);
 }
 
-void Game::sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType)
+void Game::sendRequestStoreOfferById(uint32_t offerId, uint8_t first, uint8_t second)
 {
     if (!canPerformGameAction())
         return;
-    m_protocolGame->sendRequestStoreOfferById(offerId, sortOrder, serviceType);
+    m_protocolGame->sendRequestStoreOfferById(offerId, first, second);
 }
 
 void Game::sendRequestStorePremiumBoost()
@@ -50,12 +50,12 @@ void Game::requestTransactionHistory(uint32_t page, uint32_t entriesPerPage)
     m_protocolGame->sendRequestTransactionHistory(page, entriesPerPage);
 }
 
-void Game::requestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t sortOrder,
-                              uint8_t serviceType)
+void Game::requestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t first,
+                              uint8_t second)
 {
     if (!canPerformGameAction())
         return;
-    m_protocolGame->sendRequestStoreOffers(category, subCategory, sortOrder, serviceType);
+    m_protocolGame->sendRequestStoreOffers(category, subCategory, first, second);
 }
 
 void Game::openStore(uint8_t serviceType, const std::string& category)

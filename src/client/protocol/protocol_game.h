@@ -190,10 +190,10 @@ public:
     void sendOpenStore(uint8_t serviceType, const std::string& category);
     void sendRequestStoreHome();
     void sendRequestStorePremiumBoost();
-    void sendRequestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t sortOrder,
-                                uint8_t serviceType);
-    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType);
-    void sendRequestStoreSearch(const std::string& text, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t first,
+                                uint8_t second);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t first, uint8_t second);
+    void sendRequestStoreSearch(const std::string& text, uint8_t first, uint8_t second);
     // Product types 1-5 add the name, 3 and 5 the extra byte, 5 the extra text.
     void sendBuyStoreOffer(uint32_t offerId, uint8_t productType, const std::string& name, uint8_t extraByte,
                            const std::string& extraText);

@@ -498,37 +498,37 @@ void ProtocolGame::sendRequestStorePremiumBoost()
 }
 
 void ProtocolGame::sendRequestStoreOffers(const std::string& category, const std::string& subCategory,
-                                          uint8_t sortOrder, uint8_t serviceType)
+                                          uint8_t first, uint8_t second)
 {
     auto msg = OutputMessage::create();
     msg->addU8(RequestStore);
     msg->addU8(StoreRequestOffers);
     msg->addString(category);
     msg->addString(subCategory);
-    msg->addU8(sortOrder);
-    msg->addU8(serviceType);
+    msg->addU8(first);
+    msg->addU8(second);
     send(msg);
 }
 
-void ProtocolGame::sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType)
+void ProtocolGame::sendRequestStoreOfferById(uint32_t offerId, uint8_t first, uint8_t second)
 {
     auto msg = OutputMessage::create();
     msg->addU8(RequestStore);
     msg->addU8(StoreRequestOfferById);
     msg->addU32(offerId);
-    msg->addU8(sortOrder);
-    msg->addU8(serviceType);
+    msg->addU8(first);
+    msg->addU8(second);
     send(msg);
 }
 
-void ProtocolGame::sendRequestStoreSearch(const std::string& text, uint8_t sortOrder, uint8_t serviceType)
+void ProtocolGame::sendRequestStoreSearch(const std::string& text, uint8_t first, uint8_t second)
 {
     auto msg = OutputMessage::create();
     msg->addU8(RequestStore);
     msg->addU8(StoreRequestSearch);
     msg->addString(text);
-    msg->addU8(sortOrder);
-    msg->addU8(serviceType);
+    msg->addU8(first);
+    msg->addU8(second);
     send(msg);
 }
 

@@ -383,13 +383,13 @@ public:
     // 0..4294967295 is logged and sends nothing.
     void buyStoreOffer(uint32_t offerId, uint8_t productType, const std::string& name, uint8_t extraByte,
                        const std::string& extraText);
-    void sendRequestStoreSearch(const std::string& text, uint8_t sortOrder, uint8_t serviceType);
-    void sendRequestStoreOfferById(uint32_t offerId, uint8_t sortOrder, uint8_t serviceType);
+    void sendRequestStoreSearch(const std::string& text, uint8_t first, uint8_t second);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t first, uint8_t second);
     void sendRequestStorePremiumBoost();
     void sendRequestStoreHome();
     void requestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
-    void requestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t sortOrder,
-                            uint8_t serviceType);
+    void requestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t first,
+                            uint8_t second);
     void openStore(uint8_t serviceType, const std::string& category);
     void transferCoins(const std::string& recipient, double amount);
     void openTransactionHistory(uint8_t entriesPerPage);
