@@ -70,5 +70,7 @@ void registerGameQuestsAndOutfits();
 void registerGameVip();
 // game_party_api.cpp
 void registerGameParty();
+// game_store_api.cpp
+void registerGameStore();
 
 } // namespace clientapi

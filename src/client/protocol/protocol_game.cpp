@@ -162,8 +162,12 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xDC: return &ProtocolGame::parseTutorialHint;
     case 0xDD: return &ProtocolGame::parseAutomapFlag;
     case 0xDE: return &ProtocolGame::parseDailyRewardCollectionState;
+    case 0xDF: return &ProtocolGame::parseCoinBalance;
     case 0xE0: return &ProtocolGame::parseStoreError;
     case 0xE1: return &ProtocolGame::skipRecordE1;
+    case 0xE2: return &ProtocolGame::parseOpenRewardWall;
+    case 0xE4: return &ProtocolGame::parseDailyReward;
+    case 0xE5: return &ProtocolGame::parseRewardHistory;
     case 0xE6: return &ProtocolGame::parsePreyFreeRerolls;
     case 0xE7: return &ProtocolGame::parsePreyTimeLeft;
     case 0xE9: return &ProtocolGame::parsePreyRerollPrice;
@@ -177,6 +181,10 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xF2: return &ProtocolGame::parseStoreCoinBalance;
     case 0xF3: return &ProtocolGame::parseChannelEvent;
     case 0xF5: return &ProtocolGame::parsePlayerInventory;
+    case 0xFB: return &ProtocolGame::parseStoreCategories;
+    case 0xFC: return &ProtocolGame::parseStoreOffers;
+    case 0xFD: return &ProtocolGame::parseStoreTransactionHistory;
+    case 0xFE: return &ProtocolGame::parseStorePurchaseStatus;
     default: return nullptr;
     }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,6 +186,26 @@ public:
     void sendShareExperience(bool active);
     // Action 0 resets the analyzer, 1 and 2 choose its price type and value.
     void sendPartyAnalyzerAction(uint8_t action);
+    // Store and daily rewards (protocol_game_store.cpp, protocol_game_daily_rewards.cpp). The service type and
+    // category go out only with feature 75; the bytes of the 0xFB requests pass as given.
+    void sendOpenStore(uint8_t serviceType, const std::string& category);
+    void sendRequestStoreHome();
+    void sendRequestStorePremiumBoost();
+    void sendRequestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t first,
+                                uint8_t second);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t first, uint8_t second);
+    void sendRequestStoreSearch(const std::string& text, uint8_t first, uint8_t second);
+    // Product types 1-5 add the name, 3 and 5 the extra byte, 5 the extra text.
+    void sendBuyStoreOffer(uint32_t offerId, uint8_t productType, const std::string& name, uint8_t extraByte,
+                           const std::string& extraText);
+    void sendOpenTransactionHistory(uint8_t entriesPerPage);
+    // Above client version 1096 a u32 page and a u8 entry count, up to it a u16 page and a u32 count.
+    void sendRequestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    void sendTransferCoins(const std::string& recipient, uint32_t amount);
+    void sendOpenRewardWall();
+    void sendOpenRewardHistory();
+    // Entries by ascending item id; a claim of more than 255 sends the first 255, with a warning.
+    void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
 
 protected:
     void onConnect() override;
@@ -395,6 +416,20 @@ private:
     void parseTrappers(const InputMessagePtr& msg);
     // Empty until a report is delivered: the client's clock starts at 0, so 0 would throttle the first one.
     std::optional<int64_t> m_lastPartyAnalyzerMillis;
+
+    // Store and daily rewards (protocol_game_store.cpp, protocol_game_daily_rewards.cpp). A coin balance is
+    // read whole before it is stored, so a short record changes no balance.
+    using CoinBalances = std::vector<std::pair<Vtr::ResourceTypes_t, uint32_t>>;
+    void parseCoinBalance(const InputMessagePtr& msg);
+    CoinBalances readCoinBalance(const InputMessagePtr& msg);
+    void applyCoinBalance(const CoinBalances& balances);
+    void parseStoreCategories(const InputMessagePtr& msg);
+    void parseStoreOffers(const InputMessagePtr& msg);
+    void parseStoreTransactionHistory(const InputMessagePtr& msg);
+    void parseStorePurchaseStatus(const InputMessagePtr& msg);
+    void parseOpenRewardWall(const InputMessagePtr& msg);
+    void parseDailyReward(const InputMessagePtr& msg);
+    void parseRewardHistory(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -378,6 +379,23 @@ public:
     void sendPartyAnalyzerReset();
     void sendPartyAnalyzerPriceType();
     void sendPartyAnalyzerPriceValue();
+    // Store and daily rewards (client/protocol/game_store.cpp), each under the action guard. An amount outside
+    // 0..4294967295 is logged and sends nothing.
+    void buyStoreOffer(uint32_t offerId, uint8_t productType, const std::string& name, uint8_t extraByte,
+                       const std::string& extraText);
+    void sendRequestStoreSearch(const std::string& text, uint8_t first, uint8_t second);
+    void sendRequestStoreOfferById(uint32_t offerId, uint8_t first, uint8_t second);
+    void sendRequestStorePremiumBoost();
+    void sendRequestStoreHome();
+    void requestTransactionHistory(uint32_t page, uint32_t entriesPerPage);
+    void requestStoreOffers(const std::string& category, const std::string& subCategory, uint8_t first,
+                            uint8_t second);
+    void openStore(uint8_t serviceType, const std::string& category);
+    void transferCoins(const std::string& recipient, double amount);
+    void openTransactionHistory(uint8_t entriesPerPage);
+    void sendOpenRewardWall();
+    void requestOpenRewardHistory();
+    void requestGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);
