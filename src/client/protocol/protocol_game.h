@@ -184,6 +184,16 @@ public:
     void sendShareExperience(bool active);
     // Action 0 resets the analyzer, 1 and 2 choose its price type and value.
     void sendPartyAnalyzerAction(uint8_t action);
+    // Bestiary, charms and bosstiary (protocol_game_bestiary.cpp, protocol_game_bosstiary.cpp). The overview
+    // request sends the race ids when searching, else the class name.
+    void sendRequestBestiary();
+    void sendRequestBestiaryOverview(const std::string& className, bool search, const std::vector<uint16_t>& raceIds);
+    void sendRequestBestiarySearch(uint16_t raceId);
+    void sendBuyCharmRune(uint8_t action, uint8_t charmId, uint16_t raceId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    void sendRequestBosstiaryInfo();
+    void sendRequestBossSlotInfo();
+    void sendRequestBossSlotAction(uint8_t action, uint32_t bossId);
 
 protected:
     void onConnect() override;
@@ -393,6 +403,15 @@ private:
     void parseSupplyStashEnter(const InputMessagePtr& msg);
     void parseTrappers(const InputMessagePtr& msg);
     int64_t m_lastPartyAnalyzerMillis{0};
+    // Bestiary, charms and bosstiary (protocol_game_bestiary.cpp, protocol_game_bosstiary.cpp).
+    void parseBestiaryRaces(const InputMessagePtr& msg);
+    void parseBestiaryOverview(const InputMessagePtr& msg);
+    void parseBestiaryMonsterData(const InputMessagePtr& msg);
+    void parseBestiaryCharmsData(const InputMessagePtr& msg);
+    void parseCyclopediaTracker(const InputMessagePtr& msg);
+    void parseBosstiaryInfo(const InputMessagePtr& msg);
+    void parseBosstiarySlots(const InputMessagePtr& msg);
+    void parseBossCooldown(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
