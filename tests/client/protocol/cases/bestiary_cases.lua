@@ -46,7 +46,8 @@ return {
         { name = 'Classes', protocol = 1098, bytes = 'D5 0200  0300 416263 0A00 0500  0100 42 0000 0000', left = '9A',
           events = { { 'onParseBestiaryRaces', { { race = 0, bestClass = 'Abc', count = 10, unlockedCount = 5 },
                                                  { race = 1, bestClass = 'B', count = 0, unlockedCount = 0 } } } } },
-        { name = 'NoClasses', protocol = 1098, bytes = 'D5 0000', left = '9A', events = { { 'onParseBestiaryRaces', {} } } },
+        { name = 'NoClasses', protocol = 1098, bytes = 'D5 0000', left = '9A',
+          events = { { 'onParseBestiaryRaces', {} } } },
         { name = 'ClassCountThatCannotFit', protocol = 1098, bytes = 'D5 FFFF 0000 0000 0000', fails = true },
 
         -- A race at level 0 has no occurrence byte.
@@ -66,7 +67,8 @@ return {
           events = { { 'onUpdateBestiaryMonsterData', monster(1, { loot = LootItems }) } } },
         { name = 'MonsterLevel1From1340', protocol = 1340,
           bytes = 'D7 ' .. MonsterHead .. ' 01 0700 0800 ' .. MonsterCounts .. ' 00', left = '9A',
-          events = { { 'onUpdateBestiaryMonsterData', monster(1, { AnimusMasteryBonus = 7, AnimusMasteryPoints = 8 }) } } },
+          events = { { 'onUpdateBestiaryMonsterData',
+                       monster(1, { AnimusMasteryBonus = 7, AnimusMasteryPoints = 8 }) } } },
         { name = 'MonsterLevel0', protocol = 1339, bytes = 'D7 ' .. MonsterHead .. ' 00 ' .. MonsterCounts .. ' 00',
           events = { { 'onUpdateBestiaryMonsterData', monster(0) } } },
         { name = 'MonsterLevel2', protocol = 1339,
