@@ -22,6 +22,7 @@ void Client::registerLuaFunctions()
     registerGameVip();
     registerGameParty();
     registerGameStore();
+    registerGameBestiary();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

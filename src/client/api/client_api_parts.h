@@ -72,5 +72,7 @@ void registerGameVip();
 void registerGameParty();
 // game_store_api.cpp
 void registerGameStore();
+// game_bestiary_api.cpp
+void registerGameBestiary();
 
 } // namespace clientapi

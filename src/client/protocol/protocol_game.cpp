@@ -71,6 +71,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x5C: return &ProtocolGame::parseWeaponProficiencyExperience;
     case 0x5E: return &ProtocolGame::parsePassiveData;
     case 0x61: return &ProtocolGame::skipRecord61;
+    case 0x62: return &ProtocolGame::parseBosstiarySlots;
     case 0x63: return &ProtocolGame::skipRecord63;
     case 0x64: return &ProtocolGame::parseMapDescription;
     case 0x65: return &ProtocolGame::parseMapMoveNorth;
@@ -87,6 +88,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x70: return &ProtocolGame::parseContainerAddItem;
     case 0x71: return &ProtocolGame::parseContainerUpdateItem;
     case 0x72: return &ProtocolGame::parseContainerRemoveItem;
+    case 0x73: return &ProtocolGame::parseBosstiaryInfo;
     case 0x77: return &ProtocolGame::parseInspectionState;
     case 0x78: return &ProtocolGame::parseInventorySlotSet;
     case 0x79: return &ProtocolGame::parseInventorySlotClear;
@@ -141,7 +143,9 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xB6: return &ProtocolGame::parseWalkLock;
     case 0xB7: return &ProtocolGame::parseUnjustifiedPoints;
     case 0xB8: return &ProtocolGame::parseOpenPvpSituations;
+    case 0xB9: return &ProtocolGame::parseCyclopediaTracker;
     case 0xBB: return &ProtocolGame::skipRecordBB;
+    case 0xBD: return &ProtocolGame::parseBossCooldown;
     case 0xBE: return &ProtocolGame::parseFloorChangeUp;
     case 0xBF: return &ProtocolGame::parseFloorChangeDown;
     case 0xC0: return &ProtocolGame::parseQuickLootContainers;
@@ -158,6 +162,10 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xD2: return &ProtocolGame::parseVipAdd;
     case 0xD3: return &ProtocolGame::parseVipState;
     case 0xD4: return &ProtocolGame::parseVipGroupData;
+    case 0xD5: return &ProtocolGame::parseBestiaryRaces;
+    case 0xD6: return &ProtocolGame::parseBestiaryOverview;
+    case 0xD7: return &ProtocolGame::parseBestiaryMonsterData;
+    case 0xD8: return &ProtocolGame::parseBestiaryCharmsData;
     case 0xD9: return &ProtocolGame::skipRecordD9;
     case 0xDC: return &ProtocolGame::parseTutorialHint;
     case 0xDD: return &ProtocolGame::parseAutomapFlag;

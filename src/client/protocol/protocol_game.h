@@ -206,6 +206,16 @@ public:
     void sendOpenRewardHistory();
     // Entries by ascending item id; a claim of more than 255 sends the first 255, with a warning.
     void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    // Bestiary, charms and bosstiary (protocol_game_bestiary.cpp, protocol_game_bosstiary.cpp). The overview
+    // request sends the race ids when searching, else the class name.
+    void sendRequestBestiary();
+    void sendRequestBestiaryOverview(const std::string& className, bool search, const std::vector<uint16_t>& raceIds);
+    void sendRequestBestiarySearch(uint16_t raceId);
+    void sendBuyCharmRune(uint8_t action, uint8_t charmId, uint16_t raceId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    void sendRequestBosstiaryInfo();
+    void sendRequestBossSlotInfo();
+    void sendRequestBossSlotAction(uint8_t action, uint32_t bossId);
 
 protected:
     void onConnect() override;
@@ -430,6 +440,15 @@ private:
     void parseOpenRewardWall(const InputMessagePtr& msg);
     void parseDailyReward(const InputMessagePtr& msg);
     void parseRewardHistory(const InputMessagePtr& msg);
+    // Bestiary, charms and bosstiary (protocol_game_bestiary.cpp, protocol_game_bosstiary.cpp).
+    void parseBestiaryRaces(const InputMessagePtr& msg);
+    void parseBestiaryOverview(const InputMessagePtr& msg);
+    void parseBestiaryMonsterData(const InputMessagePtr& msg);
+    void parseBestiaryCharmsData(const InputMessagePtr& msg);
+    void parseCyclopediaTracker(const InputMessagePtr& msg);
+    void parseBosstiaryInfo(const InputMessagePtr& msg);
+    void parseBosstiarySlots(const InputMessagePtr& msg);
+    void parseBossCooldown(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

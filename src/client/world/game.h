@@ -38,6 +38,12 @@ using ContainerPtr = std::shared_ptr<Container>;
 class Item;
 using ItemPtr = std::shared_ptr<Item>;
 class Outfit;
+struct BestiaryRaceEntry;
+struct BestiaryOverviewEntry;
+struct BestiaryMonsterData;
+struct BestiaryCharmsData;
+struct BosstiaryEntry;
+struct BosstiarySlots;
 
 class Game
 {
@@ -396,6 +402,23 @@ public:
     void sendOpenRewardWall();
     void requestOpenRewardHistory();
     void requestGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    // Bestiary, charms and bosstiary (client/protocol/game_bestiary.cpp). The process operations tell the
+    // scripts of the server's records; the requests go out under the action guard.
+    void processParseBestiaryRaces(const std::vector<BestiaryRaceEntry>& classes);
+    void processParseBestiaryOverview(const std::string& className, const std::vector<BestiaryOverviewEntry>& races,
+                                      uint16_t value);
+    void processUpdateBestiaryMonsterData(const BestiaryMonsterData& data);
+    void processUpdateBestiaryCharmsData(const BestiaryCharmsData& data);
+    void processBosstiaryInfo(const std::vector<BosstiaryEntry>& entries);
+    void processBosstiarySlots(const BosstiarySlots& slots);
+    void requestBestiary();
+    void requestBestiaryOverview(const std::string& className, bool search, const std::vector<uint16_t>& raceIds);
+    void requestBestiarySearch(uint16_t raceId);
+    void BuyCharmRune(uint8_t action, uint8_t charmId, uint16_t raceId);
+    void requestBosstiaryInfo();
+    void requestBossSlootInfo();
+    void requestBossSlotAction(uint8_t action, uint32_t bossId);
+    void sendStatusTrackerBestiary(uint16_t raceId, bool status);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);
