@@ -23,6 +23,7 @@ void Client::registerLuaFunctions()
     registerGameParty();
     registerGameStore();
     registerGameBestiary();
+    registerGameChannels();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

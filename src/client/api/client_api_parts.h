@@ -74,5 +74,7 @@ void registerGameParty();
 void registerGameStore();
 // game_bestiary_api.cpp
 void registerGameBestiary();
+// game_channels_api.cpp
+void registerGameChannels();
 
 } // namespace clientapi

@@ -233,6 +233,9 @@ public:
     int getDrawElevation();
     Point getDrawOffset();
 
+    // Typing (client/protocol/game_channels.cpp): sends the typing flag under the game's action guard.
+    void sendTyping();
+
 protected:
     void nextWalkUpdate();
     void updateWalkAnimation();

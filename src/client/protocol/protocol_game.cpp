@@ -50,6 +50,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x19: return &ProtocolGame::skipRecord19;
     case 0x1A: return &ProtocolGame::parseBugReportFlag;
     case 0x1B: return &ProtocolGame::parseMultiOfflineTrainingDialog;
+    case 0x1C: return &ProtocolGame::parseNpcChatWindow;
     case 0x1D: return &ProtocolGame::parsePingBack;
     case 0x1E: return &ProtocolGame::parsePing;
     case 0x1F: return &ProtocolGame::parseChallenge;
@@ -115,6 +116,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x93: return &ProtocolGame::parseCreaturesMark;
     case 0x94: return &ProtocolGame::parsePlayerHelpers;
     case 0x95: return &ProtocolGame::parseCreatureType;
+    case 0x96: return &ProtocolGame::parseEditText;
     case 0x97: return &ProtocolGame::parseEditList;
     case 0x98: return &ProtocolGame::skipRecord98;
     case 0x9A: return &ProtocolGame::skipEmptyRecord;
@@ -132,11 +134,14 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xA8: return &ProtocolGame::skipRecordA8;
     case 0xA9: return &ProtocolGame::parseRestingAreaState;
     case 0xAA: return &ProtocolGame::parseTalk;
+    case 0xAB: return &ProtocolGame::parseChannelList;
+    case 0xAC: return &ProtocolGame::parseOpenChannel;
     case 0xAD: return &ProtocolGame::parseOpenPrivateChannel;
     case 0xAE: return &ProtocolGame::parseRuleViolationChannel;
     case 0xAF: return &ProtocolGame::parseRuleViolationRemove;
     case 0xB0: return &ProtocolGame::parseRuleViolationCancel;
     case 0xB1: return g_game.getClientVersion() >= 1310 ? nullptr : &ProtocolGame::parseRuleViolationLock;
+    case 0xB2: return &ProtocolGame::parseOpenOwnPrivateChannel;
     case 0xB3: return &ProtocolGame::parseCloseChannel;
     case 0xB4: return &ProtocolGame::parseTextMessage;
     case 0xB5: return &ProtocolGame::parseWalkCancel;
@@ -189,6 +194,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xF2: return &ProtocolGame::parseStoreCoinBalance;
     case 0xF3: return &ProtocolGame::parseChannelEvent;
     case 0xF5: return &ProtocolGame::parsePlayerInventory;
+    case 0xFA: return &ProtocolGame::parseModalDialog;
     case 0xFB: return &ProtocolGame::parseStoreCategories;
     case 0xFC: return &ProtocolGame::parseStoreOffers;
     case 0xFD: return &ProtocolGame::parseStoreTransactionHistory;

@@ -216,6 +216,29 @@ public:
     void sendRequestBosstiaryInfo();
     void sendRequestBossSlotInfo();
     void sendRequestBossSlotAction(uint8_t action, uint32_t bossId);
+    // Channels, dialogs and reports (protocol_game_channels.cpp, protocol_game_dialogs.cpp).
+    void sendRequestChannels();
+    void sendJoinChannel(uint16_t channelId);
+    void sendLeaveChannel(uint16_t channelId);
+    void sendOpenPrivateChannel(const std::string& receiver);
+    void sendOpenOwnChannel();
+    void sendInviteToOwnChannel(const std::string& name);
+    void sendExcludeFromOwnChannel(const std::string& name);
+    void sendCloseNpcChannel();
+    void sendEditText(uint32_t id, const std::string& text);
+    void sendEditList(uint8_t listType, uint32_t id, const std::string& text);
+    void sendAnswerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
+    void sendTyping(bool typing);
+    void sendOpenRuleViolation(const std::string& reporter);
+    void sendCloseRuleViolation(const std::string& reporter);
+    void sendCancelRuleViolation();
+    void sendRuleViolation(const std::string& target, uint8_t reason, uint8_t action, const std::string& comment,
+                           const std::string& statement, uint16_t statementId, bool ipBanishment);
+    // Above protocol version 1000 the text follows a kind byte 3.
+    void sendBugReport(const std::string& comment);
+    // Four texts of the script's choosing, in the call's order.
+    void sendDebugReport(const std::string& first, const std::string& second, const std::string& third,
+                         const std::string& fourth);
 
 protected:
     void onConnect() override;
@@ -449,6 +472,15 @@ private:
     void parseBosstiaryInfo(const InputMessagePtr& msg);
     void parseBosstiarySlots(const InputMessagePtr& msg);
     void parseBossCooldown(const InputMessagePtr& msg);
+
+    // Channels and dialogs (protocol_game_channels.cpp, protocol_game_dialogs.cpp). Channel member names
+    // (feature 11) are read and dropped; an NPC chat window mode other than 0 closes the window.
+    void parseChannelList(const InputMessagePtr& msg);
+    void parseOpenChannel(const InputMessagePtr& msg);
+    void parseOpenOwnPrivateChannel(const InputMessagePtr& msg);
+    void parseNpcChatWindow(const InputMessagePtr& msg);
+    void parseEditText(const InputMessagePtr& msg);
+    void parseModalDialog(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

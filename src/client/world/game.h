@@ -419,6 +419,40 @@ public:
     void requestBossSlootInfo();
     void requestBossSlotAction(uint8_t action, uint32_t bossId);
     void sendStatusTrackerBestiary(uint16_t raceId, bool status);
+    // Channels, dialogs and reports (client/protocol/game_channels.cpp). The process operations tell g_game's
+    // scripts (the event's name follows the operation's); lists keep wire order, channels and dialog options
+    // as (id, name).
+    using ChannelList = std::vector<std::tuple<uint16_t, std::string>>;
+    using DialogOptions = std::vector<std::tuple<uint8_t, std::string>>;
+    void processChannelList(const ChannelList& channels);
+    void processOpenChannel(uint16_t channelId, const std::string& name);
+    void processOpenOwnPrivateChannel(uint16_t channelId, const std::string& name);
+    void processEditText(uint32_t id, uint16_t itemId, uint16_t maxLength, const std::string& text,
+                         const std::string& writer, const std::string& date);
+    void processModalDialog(uint32_t id, const std::string& title, const std::string& message,
+                            const DialogOptions& buttons, uint8_t enterButton, uint8_t escapeButton,
+                            const DialogOptions& choices, bool priority);
+    // Under the action guard, each sends its message with the arguments unchanged.
+    void openPrivateChannel(const std::string& receiver);
+    void requestChannels();
+    void joinChannel(uint16_t channelId);
+    void leaveChannel(uint16_t channelId);
+    void closeNpcChannel();
+    void openOwnChannel();
+    void inviteToOwnChannel(const std::string& name);
+    void excludeFromOwnChannel(const std::string& name);
+    void openRuleViolation(const std::string& reporter);
+    void closeRuleViolation(const std::string& reporter);
+    void cancelRuleViolation();
+    void reportBug(const std::string& comment);
+    void reportRuleViolation(const std::string& target, uint8_t reason, uint8_t action, const std::string& comment,
+                             const std::string& statement, uint16_t statementId, bool ipBanishment);
+    // Without the action guard: sent whenever a protocol exists.
+    void debugReport(const std::string& first, const std::string& second, const std::string& third,
+                     const std::string& fourth);
+    void editText(uint32_t id, const std::string& text);
+    void editList(uint32_t id, uint8_t doorId, const std::string& text);
+    void answerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

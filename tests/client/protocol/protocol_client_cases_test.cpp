@@ -52,6 +52,10 @@ protected:
         clientapi::registerGameParty();
         clientapi::registerGameStore();
         clientapi::registerGameBestiary();
+        clientapi::registerGameChannels();
+        // The typing flag goes out through a creature member.
+        g_lua.bindClassMemberFunction<Creature>("setTyping", &Creature::setTyping);
+        g_lua.bindClassMemberFunction<Creature>("sendTyping", &Creature::sendTyping);
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");

@@ -1,0 +1,23 @@
+#include "client/world/channel_records.h"
+
+#include "lua/lua_interface.h"
+#include "lua/lua_value_casts.h"
+
+int push_luavalue(const NpcChatWindowData& data)
+{
+    g_lua.createTable(0, 2);
+    push_luavalue(data.npcIds);
+    g_lua.setField("npcIds");
+    g_lua.createTable(static_cast<int>(data.buttons.size()), 0);
+    int index = 0;
+    for (const NpcChatWindowButton& button : data.buttons) {
+        g_lua.createTable(0, 2);
+        push_luavalue(button.id);
+        g_lua.setField("id");
+        push_luavalue(button.text);
+        g_lua.setField("text");
+        g_lua.rawSeti(++index);
+    }
+    g_lua.setField("buttons");
+    return 1;
+}
