@@ -21,6 +21,7 @@ void Client::registerLuaFunctions()
     registerGameQuestsAndOutfits();
     registerGameVip();
     registerGameParty();
+    registerGameMarket();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

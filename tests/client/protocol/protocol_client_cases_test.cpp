@@ -2,6 +2,7 @@
 // case's bracket, the case's Lua call runs with the client's g_game bindings, and the message bodies sent are
 // compared with the case's list ("sent", hex; empty for none) up to a marker message sent last. A case's "before"
 // records come from the server with the game start.
+#include "classified_items.h"
 #include "protocol_cases.h"
 #include "world_records_fixture.h"
 
@@ -52,6 +53,7 @@ protected:
         clientapi::registerGameEventState();
         clientapi::registerGameVip();
         clientapi::registerGameParty();
+        clientapi::registerGameMarket();
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
@@ -64,6 +66,9 @@ protected:
         g_lua.safeCall(0, 1);
         g_lua.setGlobal("caseFile");
         runLua(fmt::format("theCase = caseFile.{}[{}]", which.kind, which.index));
+        // Item types the case lists under "classified" carry tiers.
+        for (int i = 1, count = evalLua<int>("#(theCase.classified or {})"); i <= count; ++i)
+            classifyItemType(static_cast<uint16_t>(evalLua<int>(fmt::format("theCase.classified[{}]", i))));
     }
 
     void TearDown() override
