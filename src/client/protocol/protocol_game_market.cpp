@@ -85,7 +85,8 @@ int descriptionFieldCount(uint16_t version)
     return 15;
 }
 
-// The time that every statistics entry carries, as the game's market window has always computed it.
+// The time that every statistics entry carries: (seconds / 1000) * 86400 - 86400 of the calendar time, wrapping
+// in 32 bits.
 uint32_t marketStatisticsTime()
 {
     const auto seconds = static_cast<uint32_t>(stdext::time());
@@ -215,9 +216,9 @@ void ProtocolGame::parseMarketDetail(const InputMessagePtr& msg)
     const MarketDescriptions descriptions = getMarketItemDescriptions(msg);
     const uint32_t time = marketStatisticsTime();
     const bool from1281 = g_game.getClientVersion() >= MarketTierVersion;
-    const MarketStatistics purchases = getMarketStatistics(msg, false, time, from1281);
-    const MarketStatistics sales = getMarketStatistics(msg, true, time, from1281);
-    tellGameScripts("onMarketDetail", itemId, descriptions, purchases, sales, tier);
+    const MarketStatistics firstList = getMarketStatistics(msg, false, time, from1281);
+    const MarketStatistics secondList = getMarketStatistics(msg, true, time, from1281);
+    tellGameScripts("onMarketDetail", itemId, descriptions, firstList, secondList, tier);
 }
 
 void ProtocolGame::parseMarketBrowse(const InputMessagePtr& msg)

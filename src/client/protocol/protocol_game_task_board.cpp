@@ -247,9 +247,9 @@ void ProtocolGame::parseTaskHuntingShopData(const InputMessagePtr& msg)
     offers.reserve(count);
     for (uint8_t id = 0; id < count; ++id) {
         const uint8_t type = msg->getU8();
-        TextMap offer{{"id", text(id)},           {"offerType", text(type)},   {"title", ""},
-                      {"description", ""},        {"lookType", "0"},           {"lookAddons", "0"},
-                      {"itemId", "0"},            {"maxPurchases", "0"},       {"currentPurchases", "0"},
+        TextMap offer{{"id", text(id)},   {"offerType", text(type)}, {"title", ""},
+                      {"description", ""}, {"lookType", "0"},          {"lookAddons", "0"},
+                      {"itemId", "0"},     {"maxPurchases", "0"},      {"currentPurchases", "0"},
                       {"nextCost", "0"}};
         if (type == ShopPurchaseCounter) {
             const uint16_t purchases = msg->getU16();

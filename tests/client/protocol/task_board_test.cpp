@@ -21,12 +21,13 @@ TEST(TaskBoardValues, TalismanValuesByLevelAndPath)
         uint16_t value;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0},    {0, 3, 0},     {1, 0, 250},    {26, 0, 1500},  {27, 1, 1525}, {166, 2, 5000},
-        {200, 2, 5000}, {1, 3, 100}, {20, 3, 2000},  {21, 3, 2050},  {180, 3, 10000}, {255, 3, 10000},
+        {0, 0, 0},     {0, 3, 0},    {1, 0, 250},   {26, 0, 1500},   {27, 1, 1525},   {166, 2, 5000},
+        {200, 2, 5000}, {1, 3, 100}, {20, 3, 2000}, {21, 3, 2050},   {180, 3, 10000}, {255, 3, 10000},
         {10, 4, 0},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(talismanValue(test.level, test.path), test.value) << "level " << test.level << " path " << +test.path;
+        EXPECT_EQ(talismanValue(test.level, test.path), test.value)
+            << "level " << test.level << " path " << +test.path;
     EXPECT_EQ(talismanMaxLevel(0), 166u);
     EXPECT_EQ(talismanMaxLevel(2), 166u);
     EXPECT_EQ(talismanMaxLevel(3), 180u);
@@ -99,4 +100,18 @@ TEST_F(TaskBoardTest, AnActionAbove16IsRefusedWithAnError)
 {
     protocol->sendTaskBoardAction(17, 1, 1);
     EXPECT_TRUE(logged("Unknown task board action option 17"));
+}
+
+TEST_F(TaskBoardTest, TheWeeklySummaryCarriesTheLocalPlayersLevel)
+{
+    runLua("g_game = { onWeeklyTaskData = function(summary) levels[#levels + 1] = summary.currentPlayerLevel end }"
+           " levels = {}");
+    Bytes weekly;
+    weekly.u8(0x5B).u8(1).u16(0).u16(0).u8(0).u8(0);
+    weekly.u8(0).u32(0).u32(0).u8(0).u8(0).u8(0).u8(0).u32(0).u8(0).u32(0).u32(0);
+    player->setLevel(83, 0);
+    feedAndExpectInStep(weekly);
+    g_game.setLocalPlayer(nullptr);
+    feedAndExpectInStep(weekly);
+    EXPECT_EQ(evalLua<std::vector<int>>("levels"), (std::vector<int>{83, 0}));
 }

@@ -101,7 +101,8 @@ local server = {
       events = { { 'onWeeklyTaskData', summary({}), {}, {} } } },
     { name = 'WeeklyTasks', protocol = 1340,
       bytes = '5B 01 0000 0500 01 2A00 0A00 0A00  03 01 6400 07 08 00000000 03000000 00  '
-          .. '02 6500 00 00 05000000 05000000 00  03 6400 00 00 00000000 00000000 07  ' .. weeklyTrailer('01', '00', ThreeDaysAhead, '01'),
+          .. '02 6500 00 00 05000000 05000000 00  03 6400 00 00 00000000 00000000 07  '
+          .. weeklyTrailer('01', '00', ThreeDaysAhead, '01'),
       left = '9A',
       events = { { 'onWeeklyTaskData',
                    summary({ difficulty = 2, remainingDays = 3, totalTaskSlots = 9, extraSlot = 1 }),
@@ -116,8 +117,8 @@ local server = {
       events = { { 'onWeeklyTaskData', summary({ difficulty = 3, weeklyProgressFinished = 1 }), {}, {} } } },
     { name = 'WeeklyAnyCreatureGoalWithoutCount', protocol = 1340,
       bytes = '5B 01 0300 0000 00 00 ' .. weeklyTrailer('FF', '00', 0, '00'), left = '9A',
-      events = { { 'onWeeklyTaskData', summary({ difficulty = 1 }), { { raceId = 0, current = 0, total = 3, state = 0 } },
-                   {} } } },
+      events = { { 'onWeeklyTaskData', summary({ difficulty = 1 }),
+                   { { raceId = 0, current = 0, total = 3, state = 0 } }, {} } } },
     { name = 'WeeklyKillTaskCountThatCannotFit', protocol = 1340, bytes = '5B 01 0000 0000 FF 2A00 0A00 0A00',
       fails = true },
     { name = 'WeeklyRewardSlotCountThatCannotFit', protocol = 1340, bytes = '5B 01 0000 0000 00 FF 01 6400 00 00',
