@@ -24,6 +24,7 @@ void Client::registerLuaFunctions()
     registerGameStore();
     registerGameBestiary();
     registerGameChannels();
+    registerGameMarket();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

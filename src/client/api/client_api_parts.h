@@ -76,5 +76,7 @@ void registerGameStore();
 void registerGameBestiary();
 // game_channels_api.cpp
 void registerGameChannels();
+// game_market_api.cpp
+void registerGameMarket();
 
 } // namespace clientapi

@@ -69,6 +69,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x3D: return &ProtocolGame::parseDetachPaperdoll;
     case 0x43: return &ProtocolGame::parseFeatures;
     case 0x4B: return &ProtocolGame::parseFloorDescription;
+    case 0x5B: return &ProtocolGame::parseTaskBoardData;
     case 0x5C: return &ProtocolGame::parseWeaponProficiencyExperience;
     case 0x5E: return &ProtocolGame::parsePassiveData;
     case 0x61: return &ProtocolGame::skipRecord61;
@@ -194,11 +195,15 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xF2: return &ProtocolGame::parseStoreCoinBalance;
     case 0xF3: return &ProtocolGame::parseChannelEvent;
     case 0xF5: return &ProtocolGame::parsePlayerInventory;
+    case 0xF6: return g_game.getClientVersion() >= 1281 ? &ProtocolGame::parseMarketEnter
     case 0xFA: return &ProtocolGame::parseModalDialog;
     case 0xFB: return &ProtocolGame::parseStoreCategories;
     case 0xFC: return &ProtocolGame::parseStoreOffers;
     case 0xFD: return &ProtocolGame::parseStoreTransactionHistory;
     case 0xFE: return &ProtocolGame::parseStorePurchaseStatus;
+                                                   : &ProtocolGame::parseMarketEnterLegacy;
+    case 0xF8: return &ProtocolGame::parseMarketDetail;
+    case 0xF9: return &ProtocolGame::parseMarketBrowse;
     default: return nullptr;
     }
 }

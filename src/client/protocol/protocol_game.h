@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/world/game_enums.h"
+#include "client/world/market_records.h"
 #include "client/world/outfit.h"
 #include "client/world/position.h"
 #include "net/protocol.h"
@@ -239,6 +240,20 @@ public:
     // Four texts of the script's choosing, in the call's order.
     void sendDebugReport(const std::string& first, const std::string& second, const std::string& third,
                          const std::string& fourth);
+    // Market and task board (protocol_game_market.cpp, protocol_game_task_board.cpp). A tier byte goes out
+    // only for an item type with a classification, at any client version.
+    void sendMarketLeave();
+    // Below client version 1251 only the item id (the browse id); from 1251 the request type, the item id
+    // unless it is 0, and for request type 3 the tier.
+    void sendMarketBrowse(uint8_t requestType, uint16_t itemId, uint8_t tier);
+    void sendMarketCreateOffer(uint8_t action, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
+                               uint8_t finalByte);
+    void sendMarketCancelOffer(uint32_t timestamp, uint16_t counter);
+    void sendMarketAcceptOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
+    // Byte-sized values above 255 go out as 255; an action above 16 is logged and sends nothing.
+    void sendTaskBoardAction(uint8_t action, uint16_t firstValue, uint16_t secondValue);
+    // Whether the item id's type has a classification (an unknown id has none).
+    static bool isClassifiedItem(uint16_t itemId);
 
 protected:
     void onConnect() override;
@@ -481,6 +496,23 @@ private:
     void parseNpcChatWindow(const InputMessagePtr& msg);
     void parseEditText(const InputMessagePtr& msg);
     void parseModalDialog(const InputMessagePtr& msg);
+    // Market and task board (protocol_game_market.cpp, protocol_game_task_board.cpp). Each record is read
+    // whole before the scripts hear of it, so a record cut short tells them nothing.
+    void parseMarketEnter(const InputMessagePtr& msg);
+    void parseMarketEnterLegacy(const InputMessagePtr& msg);
+    void parseMarketDetail(const InputMessagePtr& msg);
+    void parseMarketBrowse(const InputMessagePtr& msg);
+    MarketOffer readMarketOffer(const InputMessagePtr& msg, uint8_t action, uint16_t browseId);
+    // The tier byte from client version 1281 for a classified item, else 0 with nothing read.
+    uint8_t getMarketItemTier(const InputMessagePtr& msg, uint16_t itemId);
+    MarketDescriptions getMarketItemDescriptions(const InputMessagePtr& msg);
+    // One statistics list; `secondList` gives its entries the kind 1.
+    MarketStatistics getMarketStatistics(const InputMessagePtr& msg, bool secondList, uint32_t time, bool from1281);
+    // Throws on a sub-type other than 0, 1 and 2.
+    void parseTaskBoardData(const InputMessagePtr& msg);
+    void parseBountyTaskData(const InputMessagePtr& msg);
+    void parseWeeklyTaskData(const InputMessagePtr& msg);
+    void parseTaskHuntingShopData(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

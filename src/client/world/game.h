@@ -453,6 +453,23 @@ public:
     void editText(uint32_t id, const std::string& text);
     void editList(uint32_t id, uint8_t doorId, const std::string& text);
     void answerModalDialog(uint32_t dialogId, uint8_t button, uint8_t choice);
+    // Market and task board (client/protocol/game_market.cpp). Each does nothing at all when the action
+    // guard fails; the task-board operations log a warning for a type they do not know and send nothing.
+    // leaveMarket tells g_game.onMarketLeave after sending.
+    void leaveMarket();
+    void browseMarket(uint8_t requestType, uint16_t itemId, uint8_t tier);
+    void createMarketOffer(uint8_t action, uint16_t itemId, uint8_t tier, uint16_t amount, uint64_t price,
+                           uint8_t finalByte);
+    void cancelMarketOffer(uint32_t timestamp, uint16_t counter);
+    void acceptMarketOffer(uint32_t timestamp, uint16_t counter, uint16_t amount);
+    void bountyTaskAction(uint8_t type, uint16_t value);
+    void weeklyTaskAction(uint8_t type, uint16_t value);
+    void taskHuntingShopRequest();
+    void taskHuntingShopPurchase(uint8_t offer);
+    // Paths 0 to 3.
+    void bountyTalismanUpgrade(uint8_t pathIndex);
+    // Types 1 to 5 send nothing, silently, while a value they need is 0.
+    void bountyPreferredAction(uint8_t type, uint16_t first, uint16_t second);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

@@ -2,6 +2,7 @@
 // A server case names its bracket (protocol, client version, features), the record's bytes in hex with the bytes left
 // for the next record, the g_game events expected and, where a record only changes the world, what the world shows
 // afterwards and the lines logged. A client case names the bracket, a Lua call and the bytes it sends.
+// Either kind may list item ids under "classified": their types get a classification (they carry tiers).
 #pragma once
 
 #include <lauxlib.h>

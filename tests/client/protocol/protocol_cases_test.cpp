@@ -4,6 +4,7 @@
 // The world: the records fixture's map with grounds around the centre, ten effect and five missile types, monster
 // 0x40000001 at the centre, paperdolls 1 (priority 2, colours 1 2 3 4) and 2 (priority 3) and attached effect 1
 // registered.
+#include "classified_items.h"
 #include "protocol_cases.h"
 #include "world_records_fixture.h"
 
@@ -75,6 +76,9 @@ protected:
         g_lua.setGlobal("caseFile");
         runLua(fmt::format("theCase = caseFile.{}[{}] recordAllGameEvents()", which.kind, which.index));
         applyBracket();
+        // Item types the case lists under "classified" carry tiers.
+        for (int i = 1, count = evalLua<int>("#(theCase.classified or {})"); i <= count; ++i)
+            classifyItemType(static_cast<uint16_t>(evalLua<int>(fmt::format("theCase.classified[{}]", i))));
         // The game starts at the first record above the login range: before the case, so its events are the record's
         // own.
         feedRaw("\x9A");
@@ -93,6 +97,10 @@ protected:
     void applyBracket()
     {
         const int protocolVersion = evalLua<int>("theCase.protocol or 1098");
+        // Brackets past the fixture's last supported version raise it for the case (the version guard restores it).
+        const auto highest = static_cast<uint16_t>(std::max(protocolVersion, evalLua<int>("theCase.client or 0")));
+        if (highest > g_gameConfig.getLastSupportedVersion())
+            g_gameConfig.setLastSupportedVersion(highest);
         g_game.setClientVersion(static_cast<uint16_t>(evalLua<int>("theCase.client or theCase.protocol or 1098")));
         g_game.setProtocolVersion(static_cast<uint16_t>(protocolVersion));
         const int count = evalLua<int>("#(theCase.features or {})");

@@ -3,6 +3,8 @@
 // compared with the case's list ("sent", hex; empty for none) up to a marker message sent last. A case's "before"
 // records come from the server with the game start. From 1405 the session is block-framed and encrypted.
 #include "loopback_game_server.h"
+// records come from the server with the game start.
+#include "classified_items.h"
 #include "protocol_cases.h"
 #include "world_records_fixture.h"
 
@@ -56,6 +58,7 @@ protected:
         // The typing flag goes out through a creature member.
         g_lua.bindClassMemberFunction<Creature>("setTyping", &Creature::setTyping);
         g_lua.bindClassMemberFunction<Creature>("sendTyping", &Creature::sendTyping);
+        clientapi::registerGameMarket();
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
@@ -68,6 +71,9 @@ protected:
         g_lua.safeCall(0, 1);
         g_lua.setGlobal("caseFile");
         runLua(fmt::format("theCase = caseFile.{}[{}]", which.kind, which.index));
+        // Item types the case lists under "classified" carry tiers.
+        for (int i = 1, count = evalLua<int>("#(theCase.classified or {})"); i <= count; ++i)
+            classifyItemType(static_cast<uint16_t>(evalLua<int>(fmt::format("theCase.classified[{}]", i))));
     }
 
     void TearDown() override
