@@ -70,5 +70,7 @@ void registerGameQuestsAndOutfits();
 void registerGameVip();
 // game_party_api.cpp
 void registerGameParty();
+// game_trade_api.cpp
+void registerGameTrade();
 
 } // namespace clientapi

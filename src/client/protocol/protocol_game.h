@@ -184,6 +184,16 @@ public:
     void sendShareExperience(bool active);
     // Action 0 resets the analyzer, 1 and 2 choose its price type and value.
     void sendPartyAnalyzerAction(uint8_t action);
+    // Trade (protocol_game_trade.cpp). The inspected count is a u16 with feature 104, the bought and sold
+    // amounts with feature 39; else one byte each, which sends 255 for anything larger.
+    void sendInspectNpcTrade(uint16_t itemId, uint16_t count);
+    void sendBuyItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreCapacity, bool buyWithBackpack);
+    void sendSellItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreEquipped);
+    void sendCloseNpcTrade();
+    void sendRequestTrade(const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t creatureId);
+    void sendInspectTrade(bool counterOffer, uint8_t index);
+    void sendAcceptTrade();
+    void sendRejectTrade();
 
 protected:
     void onConnect() override;
@@ -393,6 +403,11 @@ private:
     void parseSupplyStashEnter(const InputMessagePtr& msg);
     void parseTrappers(const InputMessagePtr& msg);
     int64_t m_lastPartyAnalyzerMillis{0};
+
+    // Trade (protocol_game_trade.cpp). The two offers share one layout.
+    void parseOpenNpcTrade(const InputMessagePtr& msg);
+    void parseOwnTrade(const InputMessagePtr& msg);
+    void parseCounterTrade(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -1,7 +1,7 @@
 // Runs the client cases of cases/*.lua against a scripted game server on 127.0.0.1: the session starts at the
 // case's bracket, the case's Lua call runs with the client's g_game bindings, and the message bodies sent are
 // compared with the case's list ("sent", hex; empty for none) up to a marker message sent last. A case's "before"
-// records come from the server with the game start.
+// records come from the server with the game start. Monster 0x40000001 stands at the centre (100, 100, 7).
 #include "protocol_cases.h"
 #include "world_records_fixture.h"
 
@@ -33,6 +33,8 @@ std::string hex(const std::string& bytes)
 constexpr uint16_t SequenceModeVersion = 1200;
 // Block framing (and its encryption) starts at this version; the client cases stay below it.
 constexpr uint16_t BlockFramingVersion = 1405;
+// A monster that stands at the centre (100, 100, 7) for the cases.
+constexpr uint32_t CaseMonsterId = 0x40000001;
 
 } // namespace
 
@@ -52,6 +54,10 @@ protected:
         clientapi::registerGameEventState();
         clientapi::registerGameVip();
         clientapi::registerGameParty();
+        // Trade cases find the items and the creature they name through g_map.
+        clientapi::registerGameTrade();
+        clientapi::registerMap();
+        knownCreature(CaseMonsterId, Center);
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
