@@ -1,6 +1,6 @@
 -- Player and NPC trade: the merchant's list (0x7A), the two offers (0x7D, 0x7E) and the client's trade
 -- messages (0x79-0x80). "0300 416263" is the string "Abc"; item 104 ("6800") is a plain item in both
--- fixtures; in the client cases' 101 is stackable and 102 a fluid container.
+-- fixtures; in the client cases 101 is stackable and 102 a fluid container.
 
 -- One entry: item 104 with count byte 5, "Abc", values 10, 4294967295, 4294967295.
 local Entry = '6800 05 0300 416263 0A000000 FFFFFFFF FFFFFFFF'
