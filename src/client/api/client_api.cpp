@@ -25,6 +25,7 @@ void Client::registerLuaFunctions()
     registerGameBestiary();
     registerGameChannels();
     registerGameMarket();
+    registerGameTrade();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

@@ -78,5 +78,7 @@ void registerGameBestiary();
 void registerGameChannels();
 // game_market_api.cpp
 void registerGameMarket();
+// game_trade_api.cpp
+void registerGameTrade();
 
 } // namespace clientapi

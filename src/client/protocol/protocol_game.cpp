@@ -94,8 +94,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x77: return &ProtocolGame::parseInspectionState;
     case 0x78: return &ProtocolGame::parseInventorySlotSet;
     case 0x79: return &ProtocolGame::parseInventorySlotClear;
+    case 0x7A: return &ProtocolGame::parseOpenNpcTrade;
     case 0x7B: return &ProtocolGame::parsePlayerGoods;
     case 0x7C: return &ProtocolGame::parseCloseNpcTrade;
+    case 0x7D: return &ProtocolGame::parseOwnTrade;
+    case 0x7E: return &ProtocolGame::parseCounterTrade;
     case 0x7F: return &ProtocolGame::parseCloseTrade;
     case 0x82: return &ProtocolGame::parseWorldLight;
     case 0x83: return &ProtocolGame::parseMagicEffect;

@@ -254,6 +254,16 @@ public:
     void sendTaskBoardAction(uint8_t action, uint16_t firstValue, uint16_t secondValue);
     // Whether the item id's type has a classification (an unknown id has none).
     static bool isClassifiedItem(uint16_t itemId);
+    // Trade (protocol_game_trade.cpp). The inspected count is a u16 with feature 104, the bought and sold
+    // amounts with feature 39; else one byte each, which sends 255 for anything larger.
+    void sendInspectNpcTrade(uint16_t itemId, uint16_t count);
+    void sendBuyItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreCapacity, bool buyWithBackpack);
+    void sendSellItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreEquipped);
+    void sendCloseNpcTrade();
+    void sendRequestTrade(const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t creatureId);
+    void sendInspectTrade(bool counterOffer, uint8_t index);
+    void sendAcceptTrade();
+    void sendRejectTrade();
 
 protected:
     void onConnect() override;
@@ -513,6 +523,11 @@ private:
     void parseBountyTaskData(const InputMessagePtr& msg);
     void parseWeeklyTaskData(const InputMessagePtr& msg);
     void parseTaskHuntingShopData(const InputMessagePtr& msg);
+
+    // Trade (protocol_game_trade.cpp). The two offers share one layout.
+    void parseOpenNpcTrade(const InputMessagePtr& msg);
+    void parseOwnTrade(const InputMessagePtr& msg);
+    void parseCounterTrade(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -471,6 +471,25 @@ public:
     // Types 1 to 5 send nothing, silently, while a value they need is 0.
     void bountyPreferredAction(uint8_t type, uint16_t first, uint16_t second);
 
+    // Trade (client/protocol/game_trade.cpp)
+    // A merchant's list entry as scripts get it: the item (its count or fluid from the list), the name and
+    // three values (a missing second or third value is 0).
+    using NpcTradeEntry = std::tuple<ItemPtr, std::string, uint32_t, uint32_t, uint32_t>;
+    // g_game.onOpenNpcTrade (entries), onOwnTrade and onCounterTrade (partner's name, items).
+    void processOpenNpcTrade(const std::vector<NpcTradeEntry>& entries);
+    void processOwnTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    void processCounterTrade(const std::string& name, const std::vector<ItemPtr>& items);
+    // Under the action guard and with the items and creature they name. A stackable item is inspected with
+    // its count, any other with 1; a purchase names the item's count or fluid, a sale its sub-type.
+    void inspectNpcTrade(const ItemPtr& item);
+    void buyItem(const ItemPtr& item, uint16_t amount, bool ignoreCapacity, bool buyWithBackpack);
+    void sellItem(const ItemPtr& item, uint16_t amount, bool ignoreEquipped);
+    void closeNpcTrade();
+    void requestTrade(const ItemPtr& item, const CreaturePtr& creature);
+    void inspectTrade(bool counterOffer, uint8_t index);
+    void acceptTrade();
+    void rejectTrade();
+
 private:
     static void checkFeature(Vtr::GameFeature feature);
     // Refusals shared by loginWorld and playRecord.

@@ -5,6 +5,7 @@
 #include "loopback_game_server.h"
 // records come from the server with the game start.
 #include "classified_items.h"
+// records come from the server with the game start. Monster 0x40000001 stands at the centre (100, 100, 7).
 #include "protocol_cases.h"
 #include "world_records_fixture.h"
 
@@ -33,6 +34,8 @@ std::string hex(const std::string& bytes)
 constexpr uint16_t BlockFramingVersion = 1405;
 constexpr Vtr::GameFeature ChecksumFeature = 1;
 constexpr Vtr::GameFeature LoginEncryptionFeature = 63;
+// A monster that stands at the centre (100, 100, 7) for the cases.
+constexpr uint32_t CaseMonsterId = 0x40000001;
 
 } // namespace
 
@@ -59,6 +62,10 @@ protected:
         g_lua.bindClassMemberFunction<Creature>("setTyping", &Creature::setTyping);
         g_lua.bindClassMemberFunction<Creature>("sendTyping", &Creature::sendTyping);
         clientapi::registerGameMarket();
+        // Trade cases find the items and the creature they name through g_map.
+        clientapi::registerGameTrade();
+        clientapi::registerMap();
+        knownCreature(CaseMonsterId, Center);
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");

@@ -1,0 +1,91 @@
+// The trade actions refuse quietly when the action guard fails: offline nothing is touched, and the session
+// of a dead player (health 0) with a scripted game server on 127.0.0.1 carries none of them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "world_records_fixture.h"
+
+#include "net/fresh_rsa_key.h"
+#include "net/game_server_fixture.h"
+#include "net/reference_framing.h"
+
+namespace {
+
+constexpr uint32_t MonsterId = 0x40000001;
+const Position Square{101, 100, 7};
+
+} // namespace
+
+class TradeActionsTest : public WorldRecordsTest
+{
+protected:
+    static void SetUpTestSuite() { fresh_rsa_key::install(); }
+    static void TearDownTestSuite() { fresh_rsa_key::uninstall(); }
+
+    void SetUp() override
+    {
+        WorldRecordsTest::SetUp();
+        item = Item::create(Common);
+        g_map.addThing(item, Square, -1);
+        monster = knownCreature(MonsterId, Center);
+    }
+
+    void TearDown() override
+    {
+        g_game.processDisconnect();
+        g_game.resetGameStates();
+        for (int i = 0; i < 5; ++i)
+            Connection::poll();
+        g_game.setProtocolVersion(0);
+        WorldRecordsTest::TearDown();
+    }
+
+    void everyTradeAction()
+    {
+        g_game.inspectNpcTrade(item);
+        g_game.buyItem(item, 1, false, false);
+        g_game.sellItem(item, 1, false);
+        g_game.closeNpcTrade();
+        g_game.requestTrade(item, monster);
+        g_game.inspectTrade(true, 0);
+        g_game.acceptTrade();
+        g_game.rejectTrade();
+    }
+
+    std::string receiveBody()
+    {
+        const std::string size = m_server.receive(2);
+        if (size.size() != 2)
+            return {};
+        return m_server.receive(static_cast<uint8_t>(size[0]) | (static_cast<uint8_t>(size[1]) << 8));
+    }
+
+    ItemPtr item;
+    CreaturePtr monster;
+    GameServerFixture m_server{[] { Connection::poll(); }};
+};
+
+TEST_F(TradeActionsTest, OfflineTheyDoNothing)
+{
+    ASSERT_EQ(g_game.getProtocolGame(), nullptr);
+    everyTradeAction();
+    EXPECT_FALSE(g_game.isOnline());
+}
+
+TEST_F(TradeActionsTest, ADeadPlayerSendsNone)
+{
+    g_game.setClientVersion(1098);
+    g_game.setProtocolVersion(1098);
+    g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "");
+    ASSERT_TRUE(m_server.accept());
+    ASSERT_FALSE(receiveBody().empty()) << "no login packet";
+    m_server.send(reference::frame("\x9A", reference::Mode()));
+    ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
+    ASSERT_EQ(receiveBody().substr(0, 1), "\xA0") << "the fight modes of the game start";
+    g_game.getLocalPlayer()->setHealthPercent(0);
+
+    everyTradeAction();
+    // Past the guard, straight through the protocol: the next body must be this one.
+    g_game.getProtocolGame()->sendRejectTrade();
+    EXPECT_EQ(receiveBody(), "\x80");
+}
