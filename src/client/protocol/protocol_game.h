@@ -184,6 +184,11 @@ public:
     void sendShareExperience(bool active);
     // Action 0 resets the analyzer, 1 and 2 choose its price type and value.
     void sendPartyAnalyzerAction(uint8_t action);
+    // Session messages (protocol_game_session_messages.cpp): the blessing, item-information and tutorial
+    // requests.
+    void sendRequestBless();
+    void sendRequestItemInfo(uint16_t itemId, uint8_t subType, uint8_t index);
+    void sendTutorialChangeVocation(uint8_t vocation);
 
 protected:
     void onConnect() override;
@@ -393,6 +398,15 @@ private:
     void parseSupplyStashEnter(const InputMessagePtr& msg);
     void parseTrappers(const InputMessagePtr& msg);
     int64_t m_lastPartyAnalyzerMillis{0};
+
+    // Session messages (protocol_game_session_messages.cpp). A client event of an unknown type ends the
+    // message: its fields are unknown.
+    void parseGMActions(const InputMessagePtr& msg);
+    void parseClientEvent(const InputMessagePtr& msg);
+    void parseItemInfo(const InputMessagePtr& msg);
+    void parseBlessDialog(const InputMessagePtr& msg);
+    void skipRecordList(const InputMessagePtr& msg);
+    void skipByteList(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;
