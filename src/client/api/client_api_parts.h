@@ -70,5 +70,7 @@ void registerGameQuestsAndOutfits();
 void registerGameVip();
 // game_party_api.cpp
 void registerGameParty();
+// game_session_messages_api.cpp
+void registerGameSessionMessages();
 
 } // namespace clientapi
