@@ -26,6 +26,7 @@ void Client::registerLuaFunctions()
     registerGameChannels();
     registerGameMarket();
     registerGameTrade();
+    registerGameSessionMessages();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

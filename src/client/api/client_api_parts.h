@@ -80,5 +80,7 @@ void registerGameChannels();
 void registerGameMarket();
 // game_trade_api.cpp
 void registerGameTrade();
+// game_session_messages_api.cpp
+void registerGameSessionMessages();
 
 } // namespace clientapi

@@ -40,6 +40,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     switch (opcode) {
     case 0x0A:
         return g_game.getFeature(GameLoginPending) ? &ProtocolGame::parsePendingGame : &ProtocolGame::parseLogin;
+    case 0x0B: return &ProtocolGame::parseGMActions;
     case 0x0F: return &ProtocolGame::parseEnterGame;
     case 0x11: return &ProtocolGame::parseUpdateNeeded;
     case 0x14: return &ProtocolGame::parseLoginError;
@@ -91,6 +92,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x71: return &ProtocolGame::parseContainerUpdateItem;
     case 0x72: return &ProtocolGame::parseContainerRemoveItem;
     case 0x73: return &ProtocolGame::parseBosstiaryInfo;
+    case 0x75: return &ProtocolGame::parseClientEvent;
     case 0x77: return &ProtocolGame::parseInspectionState;
     case 0x78: return &ProtocolGame::parseInventorySlotSet;
     case 0x79: return &ProtocolGame::parseInventorySlotClear;
@@ -124,8 +126,10 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x97: return &ProtocolGame::parseEditList;
     case 0x98: return &ProtocolGame::skipRecord98;
     case 0x9A: return &ProtocolGame::skipEmptyRecord;
+    case 0x9B: return &ProtocolGame::parseBlessDialog;
     case 0x9C: return &ProtocolGame::parseBlessings;
     case 0x9D: return &ProtocolGame::skipRecord9D;
+    case 0x9E: return &ProtocolGame::skipByteList;
     case 0x9F: return &ProtocolGame::parsePlayerInfo;
     case 0xA0: return &ProtocolGame::parsePlayerStats;
     case 0xA1: return &ProtocolGame::parsePlayerSkills;
@@ -161,6 +165,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xC1: return &ProtocolGame::parseHarmony;
     case 0xC3: return &ProtocolGame::skipRecordC3;
     case 0xC6: return &ProtocolGame::skipRecordC6;
+    case 0xC7: return &ProtocolGame::skipRecordList;
     case 0xC8: return &ProtocolGame::parseOpenOutfitWindow;
     case 0xCC: return &ProtocolGame::parseImpactTracker;
     case 0xCD: return &ProtocolGame::skipRecordCD;
@@ -197,6 +202,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xF1: return &ProtocolGame::parseQuestLine;
     case 0xF2: return &ProtocolGame::parseStoreCoinBalance;
     case 0xF3: return &ProtocolGame::parseChannelEvent;
+    case 0xF4: return &ProtocolGame::parseItemInfo;
     case 0xF5: return &ProtocolGame::parsePlayerInventory;
     case 0xF6: return g_game.getClientVersion() >= 1281 ? &ProtocolGame::parseMarketEnter
     case 0xFA: return &ProtocolGame::parseModalDialog;

@@ -264,6 +264,11 @@ public:
     void sendInspectTrade(bool counterOffer, uint8_t index);
     void sendAcceptTrade();
     void sendRejectTrade();
+    // Session messages (protocol_game_session_messages.cpp): the blessing, item-information and tutorial
+    // requests.
+    void sendRequestBless();
+    void sendRequestItemInfo(uint16_t itemId, uint8_t subType, uint8_t index);
+    void sendTutorialChangeVocation(uint8_t vocation);
 
 protected:
     void onConnect() override;
@@ -528,6 +533,15 @@ private:
     void parseOpenNpcTrade(const InputMessagePtr& msg);
     void parseOwnTrade(const InputMessagePtr& msg);
     void parseCounterTrade(const InputMessagePtr& msg);
+
+    // Session messages (protocol_game_session_messages.cpp). A client event of an unknown type ends the
+    // message: its fields are unknown.
+    void parseGMActions(const InputMessagePtr& msg);
+    void parseClientEvent(const InputMessagePtr& msg);
+    void parseItemInfo(const InputMessagePtr& msg);
+    void parseBlessDialog(const InputMessagePtr& msg);
+    void skipRecordList(const InputMessagePtr& msg);
+    void skipByteList(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -489,6 +489,14 @@ public:
     void inspectTrade(bool counterOffer, uint8_t index);
     void acceptTrade();
     void rejectTrade();
+    // Session messages: GM actions, blessings, item information, the tutorial (game_session_messages.cpp)
+    // Replaces the GM action list, then g_game.onGMActions (actions).
+    void processGMActions(const std::vector<uint8_t>& actions);
+    // Under the action guard.
+    void requestBless();
+    // Under the action guard and with an item: its id and sub-type with the index.
+    void requestItemInfo(const ItemPtr& item, uint8_t index);
+    void sendTutorialChangeVocation(uint8_t vocation);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

@@ -5,6 +5,9 @@
 // 0x40000001 at the centre, paperdolls 1 (priority 2, colours 1 2 3 4) and 2 (priority 3) and attached effect 1
 // registered.
 #include "classified_items.h"
+// The world: the records fixture's map with grounds around the centre, a stackable item 106, ten effect and five
+// missile types, monster 0x40000001 at the centre, paperdolls 1 (priority 2, colours 1 2 3 4) and 2 (priority 3) and
+// attached effect 1 registered. The local player's callbacks named by a case's "playerEvents" join its events.
 #include "protocol_cases.h"
 #include "world_records_fixture.h"
 
@@ -21,6 +24,8 @@
 namespace {
 
 constexpr uint32_t CaseMonsterId = 0x40000001;
+// The one stackable item of the cases' dat: its count shows in an Item(id, count) expectation.
+constexpr uint16_t CaseStackable = LastRecordItem + 1;
 constexpr int GroundRadius = 3;
 constexpr uint8_t MaxCaseFloor = 15;
 
@@ -83,6 +88,17 @@ protected:
         // own.
         feedRaw("\x9A");
         runLua("recordAllGameEvents()");
+        // The local player's callbacks that the case names ("playerEvents") join the events as "player.<name>".
+        g_lua.pushObject(player);
+        g_lua.setGlobal("casePlayer");
+        runLua(R"(
+            for _, name in ipairs(theCase.playerEvents or {}) do
+                casePlayer[name] = function(self, ...)
+                    local event = { 'player.' .. name }
+                    for i = 1, select('#', ...) do event[i + 1] = select(i, ...) end
+                    table.insert(caseEvents, event)
+                end
+            end)");
     }
 
     void TearDown() override
@@ -102,6 +118,12 @@ protected:
         if (highest > g_gameConfig.getLastSupportedVersion())
             g_gameConfig.setLastSupportedVersion(highest);
         g_game.setClientVersion(static_cast<uint16_t>(evalLua<int>("theCase.client or theCase.protocol or 1098")));
+        const int clientVersion = evalLua<int>("theCase.client or theCase.protocol or 1098");
+        // The records fixture's guard restores the limit.
+        const int lastVersion = std::max(protocolVersion, clientVersion);
+        if (lastVersion > g_gameConfig.getLastSupportedVersion())
+            g_gameConfig.setLastSupportedVersion(static_cast<uint16_t>(lastVersion));
+        g_game.setClientVersion(static_cast<uint16_t>(clientVersion));
         g_game.setProtocolVersion(static_cast<uint16_t>(protocolVersion));
         const int count = evalLua<int>("#(theCase.features or {})");
         for (int i = 1; i <= count; ++i)
@@ -148,14 +170,16 @@ protected:
         runLua(lua);
     }
 
-    // The fixture's items with two creatures, ten effects and five missiles.
+    // The fixture's items (all plain but the ground) and the stackable 106, with two creatures, ten effects and
+    // five missiles.
     void loadCaseDat()
     {
         Bytes dat;
-        dat.u32(0x00120034).u16(LastRecordItem).u16(2).u16(10).u16(5);
+        dat.u32(0x00120034).u16(CaseStackable).u16(2).u16(10).u16(5);
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(150));
         for (int id = Ground + 1; id <= LastRecordItem; ++id)
             plainEntry(dat, Bytes());
+        plainEntry(dat, Bytes().u8(ThingAttrStackable));
         for (int i = 0; i < 2 + 10 + 5; ++i)
             plainEntry(dat, Bytes());
         dir.write("things.dat", dat.data());
@@ -198,7 +222,9 @@ TEST_P(ProtocolCaseTest, Runs)
         EXPECT_EQ(parseFailures(), 1) << "the record did not fail";
     } else {
         EXPECT_EQ(parseFailures(), 0) << "the record failed";
-        EXPECT_EQ(luaText("tostring(nextUnread or 0)"), std::to_string(left.size()))
+        // A record that ends its message ("endsMessage") leaves nothing for the next record to read.
+        const size_t expectedNext = evalLua<bool>("theCase.endsMessage == true") ? 0 : left.size();
+        EXPECT_EQ(luaText("tostring(nextUnread or 0)"), std::to_string(expectedNext))
             << "the record left other bytes for the next one";
     }
     EXPECT_EQ(luaText("caseDiff(theCase.events or {}, caseEvents, 'events') or ''"), "");

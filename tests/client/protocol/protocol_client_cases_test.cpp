@@ -66,6 +66,13 @@ protected:
         clientapi::registerGameTrade();
         clientapi::registerMap();
         knownCreature(CaseMonsterId, Center);
+        clientapi::registerGameSessionMessages();
+        // Actions on an item take one the case makes with newItem(id, count) (the prelude's Item is an expectation).
+        g_lua.bindGlobalFunction("newItem", [](uint16_t id, int count) {
+            const ItemPtr item = Item::create(id);
+            item->setCount(count);
+            return item;
+        });
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
