@@ -21,6 +21,7 @@ void Client::registerLuaFunctions()
     registerGameQuestsAndOutfits();
     registerGameVip();
     registerGameParty();
+    registerGameCharacterInfo();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

@@ -70,5 +70,7 @@ void registerGameQuestsAndOutfits();
 void registerGameVip();
 // game_party_api.cpp
 void registerGameParty();
+// game_character_info_api.cpp
+void registerGameCharacterInfo();
 
 } // namespace clientapi
