@@ -155,7 +155,8 @@ Record readStatsFields(InputMessage& msg, const std::vector<StatsField<Record>>&
     for (const StatsField<Record>& field : fields) {
         if (version < field.fromVersion)
             continue;
-        if (field.feature != StatsField<Record>::NoFeature && !g_game.getFeature(static_cast<Vtr::GameFeature>(field.feature)))
+        if (field.feature != StatsField<Record>::NoFeature &&
+            !g_game.getFeature(static_cast<Vtr::GameFeature>(field.feature)))
             continue;
         std::visit(
             [&](const auto& member) {
