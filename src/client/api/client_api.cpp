@@ -27,6 +27,7 @@ void Client::registerLuaFunctions()
     registerGameMarket();
     registerGameTrade();
     registerGameSessionMessages();
+    registerGameCharacterInfo();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

@@ -82,5 +82,7 @@ void registerGameMarket();
 void registerGameTrade();
 // game_session_messages_api.cpp
 void registerGameSessionMessages();
+// game_character_info_api.cpp
+void registerGameCharacterInfo();
 
 } // namespace clientapi

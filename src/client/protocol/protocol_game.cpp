@@ -93,6 +93,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x72: return &ProtocolGame::parseContainerRemoveItem;
     case 0x73: return &ProtocolGame::parseBosstiaryInfo;
     case 0x75: return &ProtocolGame::parseClientEvent;
+    case 0x76: return &ProtocolGame::parseInspection;
     case 0x77: return &ProtocolGame::parseInspectionState;
     case 0x78: return &ProtocolGame::parseInventorySlotSet;
     case 0x79: return &ProtocolGame::parseInventorySlotClear;
@@ -149,7 +150,9 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xAF: return &ProtocolGame::parseRuleViolationRemove;
     case 0xB0: return &ProtocolGame::parseRuleViolationCancel;
     case 0xB1: return g_game.getClientVersion() >= 1310 ? nullptr : &ProtocolGame::parseRuleViolationLock;
+    case 0xB1: return g_game.getClientVersion() >= 1310 ? &ProtocolGame::parseHighscores
     case 0xB2: return &ProtocolGame::parseOpenOwnPrivateChannel;
+                                                   : &ProtocolGame::parseRuleViolationLock;
     case 0xB3: return &ProtocolGame::parseCloseChannel;
     case 0xB4: return &ProtocolGame::parseTextMessage;
     case 0xB5: return &ProtocolGame::parseWalkCancel;
@@ -181,6 +184,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xD7: return &ProtocolGame::parseBestiaryMonsterData;
     case 0xD8: return &ProtocolGame::parseBestiaryCharmsData;
     case 0xD9: return &ProtocolGame::skipRecordD9;
+    case 0xDA: return &ProtocolGame::parseCyclopediaCharacterInfo;
     case 0xDC: return &ProtocolGame::parseTutorialHint;
     case 0xDD: return &ProtocolGame::parseAutomapFlag;
     case 0xDE: return &ProtocolGame::parseDailyRewardCollectionState;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/world/game_enums.h"
@@ -24,6 +25,7 @@ class Thing;
 class Item;
 class Creature;
 class Paperdoll;
+struct CharacterInspection;
 using ThingPtr = std::shared_ptr<Thing>;
 using ItemPtr = std::shared_ptr<Item>;
 using CreaturePtr = std::shared_ptr<Creature>;
@@ -269,6 +271,26 @@ public:
     void sendRequestBless();
     void sendRequestItemInfo(uint16_t itemId, uint8_t subType, uint8_t index);
     void sendTutorialChangeVocation(uint8_t vocation);
+    // Cyclopedia character info, inspections, house auctions and highscores (protocol_game_character_info.cpp,
+    // protocol_game_character_stats.cpp, protocol_game_inspection.cpp, protocol_game_highscores.cpp)
+    // The two u16 follow only for the recent deaths (3) and kills (4) pages.
+    void sendRequestCharacterInfo(uint32_t playerId, uint8_t infoType, uint16_t entriesPerPage, uint16_t page);
+    // Nothing for creature id 0.
+    void sendInspectCharacter(uint32_t creatureId, uint8_t kind);
+    void sendInspectionNormalObject(const Position& position);
+    // Only kinds 1, 3 and 4 are sent.
+    void sendInspectionObject(uint8_t kind, uint16_t id, uint8_t count);
+    // The fields that follow the action depend on it; actions above 7 send the action alone.
+    void sendCyclopediaHouseAuction(uint8_t action, uint32_t first, uint32_t second, uint64_t value,
+                                    const std::string& text);
+    // The highscore window's filter and page values, in its order.
+    void sendRequestHighscore(uint8_t a, uint8_t b, uint32_t c, const std::string& world, uint8_t d, uint8_t e,
+                              uint16_t f, uint8_t g);
+    // Appends `count` (label, value) pairs read from the message.
+    void getDescriptionPairs(const InputMessagePtr& msg, uint8_t count,
+                             std::vector<std::pair<std::string, std::string>>& pairs);
+    // A u8 entry count and the inspected inventory, the name, the outfit and the descriptions of a character.
+    CharacterInspection getInspectionItem(const InputMessagePtr& msg, uint32_t creatureId);
 
 protected:
     void onConnect() override;
@@ -542,6 +564,16 @@ private:
     void parseBlessDialog(const InputMessagePtr& msg);
     void skipRecordList(const InputMessagePtr& msg);
     void skipByteList(const InputMessagePtr& msg);
+
+    // Cyclopedia character info, inspections and highscores. An info type above 15 is logged and the rest of
+    // the message dropped; an error code, and the types without a page (5, 12), end the record after its two
+    // first bytes.
+    void parseCyclopediaCharacterInfo(const InputMessagePtr& msg);
+    void parseCyclopediaOffenceStats(const InputMessagePtr& msg);
+    void parseCyclopediaDefenceStats(const InputMessagePtr& msg);
+    void parseCyclopediaMiscStats(const InputMessagePtr& msg);
+    void parseInspection(const InputMessagePtr& msg);
+    void parseHighscores(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -44,6 +44,20 @@ struct BestiaryMonsterData;
 struct BestiaryCharmsData;
 struct BosstiaryEntry;
 struct BosstiarySlots;
+struct CyclopediaCharacterGeneralStats;
+struct CyclopediaCharacterCombatStats;
+struct CyclopediaCharacterOffenceStats;
+struct CyclopediaCharacterDefenceStats;
+struct CyclopediaCharacterMiscStats;
+struct CyclopediaCharacterItemSummary;
+struct CharacterInspection;
+struct ItemDetail;
+struct LookColors;
+struct OutfitAddonEntry;
+struct MountEntry;
+struct OutfitEntry;
+struct RecentDeathEntry;
+struct RecentKillEntry;
 
 class Game
 {
@@ -497,6 +511,46 @@ public:
     // Under the action guard and with an item: its id and sub-type with the index.
     void requestItemInfo(const ItemPtr& item, uint8_t index);
     void sendTutorialChangeVocation(uint8_t vocation);
+    // Cyclopedia character info, inspections and highscores (game_character_info.cpp, protocol_game_highscores.cpp).
+    // The pages as the protocol read them, each told to its g_game event.
+    using U16Rows = std::vector<std::vector<uint16_t>>;
+    void processCyclopediaCharacterGeneralStats(const CyclopediaCharacterGeneralStats& stats, const U16Rows& skills,
+                                                const std::vector<std::tuple<uint8_t, uint16_t>>& pairs);
+    void processCyclopediaCharacterCombatStats(const CyclopediaCharacterCombatStats& stats, double value,
+                                               const U16Rows& skills, const U16Rows& moreSkills,
+                                               const std::vector<uint16_t>& values,
+                                               const std::vector<std::tuple<uint8_t, uint16_t>>& bytePairs,
+                                               const std::vector<std::tuple<uint16_t, uint16_t>>& wordPairs);
+    void processCyclopediaCharacterRecentDeaths(const std::vector<RecentDeathEntry>& deaths);
+    void processCyclopediaCharacterRecentKills(const std::vector<RecentKillEntry>& kills);
+    void processCyclopediaCharacterItemSummary(const CyclopediaCharacterItemSummary& summary);
+    void processCyclopediaCharacterAppearances(const LookColors& colors, const std::vector<OutfitAddonEntry>& outfits,
+                                               const std::vector<MountEntry>& mounts,
+                                               const std::vector<OutfitEntry>& familiars);
+    void processCyclopediaCharacterInspection(const CharacterInspection& inspection);
+    void processCyclopediaCharacterGeneralStatsBadge(uint8_t first, uint8_t second, uint8_t third,
+                                                     const std::string& text,
+                                                     const std::vector<std::tuple<uint32_t, std::string>>& badges);
+    void processCyclopediaCharacterOffenceStats(const CyclopediaCharacterOffenceStats& stats);
+    void processCyclopediaCharacterDefenceStats(const CyclopediaCharacterDefenceStats& stats);
+    void processCyclopediaCharacterMiscStats(const CyclopediaCharacterMiscStats& stats);
+    void processItemDetail(const ItemDetail& detail);
+    // place, name, title, vocation, world, level, highlight flag, points.
+    using HighscoreEntry =
+        std::tuple<uint32_t, std::string, std::string, uint8_t, std::string, uint16_t, uint8_t, uint64_t>;
+    void processHighscores(const std::string& first, const std::string& second, uint8_t firstByte,
+                           uint8_t secondByte, const std::vector<std::tuple<uint32_t, std::string>>& worlds,
+                           const std::vector<std::tuple<uint8_t, std::string>>& categories, uint16_t firstPage,
+                           uint16_t secondPage, const std::vector<HighscoreEntry>& entries, uint32_t timestamp);
+    // Under the action guard.
+    void requestHighscore(uint8_t a, uint8_t b, uint32_t c, const std::string& world, uint8_t d, uint8_t e,
+                          uint16_t f, uint8_t g);
+    void inspectionNormalObject(const Position& position);
+    void inspectionObject(uint8_t kind, uint16_t id, uint8_t count);
+    void inspectCharacter(uint32_t creatureId, uint8_t kind);
+    void requestCharacterInfo(uint32_t playerId, uint8_t infoType, uint16_t entriesPerPage, uint16_t page);
+    void sendCyclopediaHouseAuction(uint8_t action, uint32_t first, uint32_t second, uint64_t value,
+                                    const std::string& text);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

@@ -183,12 +183,12 @@ TEST_F(EventRecordsTest, RecordsReachTheirEventsWithTheirArguments)
     }
 }
 
-TEST_F(EventRecordsTest, RuleViolationLockIsUnhandledFrom1310)
+TEST_F(EventRecordsTest, RuleViolationLockOpcodeIsHighscoresFrom1310)
 {
     const ClientVersionGuard version(1310);
-    feed({0xB1, 0xED, 0x01, 0x01, 0x00, 'x'});
-    EXPECT_TRUE(logged("Unhandled opcode 0xB1"));
-    EXPECT_EQ(events(), "");
+    // A highscores answer with an error code is one byte; the record after it still arrives.
+    feed({0xB1, 0x01, 0xED, 0x01, 0x01, 0x00, 'x'});
+    EXPECT_EQ(events(), "onServerError 1 x");
     g_game.resetGameStates();
 }
 

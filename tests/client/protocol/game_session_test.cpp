@@ -452,6 +452,26 @@ TEST_F(GameSessionTest, ReplayPlaysARecordingAsPlayerInRecord)
     EXPECT_EQ(g_game.getProtocolGame(), nullptr);
 }
 
+TEST_F(GameSessionTest, AReplayedCharacterPageReachesItsHandlerAsATable)
+{
+    std::filesystem::create_directory("records");
+    {
+        // After the game start: the recent kills page with one kill (time stamp 2, "A", status 3).
+        std::ofstream file("records/session.rec");
+        file << "< 0 17010000103200010000\n< 10 0f\n< 20 da04000000000001000200000001004103\n";
+    }
+    runLua(R"(g_game.onCyclopediaCharacterRecentKills = function(kills)
+        local kill = kills[1]
+        table.insert(events, string.format('kills %d %d %s %d', #kills, kill.timestamp, kill.description, kill.status))
+    end)");
+    g_game.playRecord("session.rec");
+    ASSERT_TRUE(pumpUntil([] {
+        advance(10);
+        return hasEvent("onGameEnd");
+    }));
+    EXPECT_TRUE(hasEvent("kills 1 2 A 3"));
+}
+
 TEST_F(GameSessionTest, ReplayOfAnUnreadableFileIsRefused)
 {
     std::filesystem::create_directory("records");

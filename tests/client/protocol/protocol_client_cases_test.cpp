@@ -73,6 +73,7 @@ protected:
             item->setCount(count);
             return item;
         });
+        clientapi::registerGameCharacterInfo();
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
