@@ -149,10 +149,9 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xAE: return &ProtocolGame::parseRuleViolationChannel;
     case 0xAF: return &ProtocolGame::parseRuleViolationRemove;
     case 0xB0: return &ProtocolGame::parseRuleViolationCancel;
-    case 0xB1: return g_game.getClientVersion() >= 1310 ? nullptr : &ProtocolGame::parseRuleViolationLock;
     case 0xB1: return g_game.getClientVersion() >= 1310 ? &ProtocolGame::parseHighscores
-    case 0xB2: return &ProtocolGame::parseOpenOwnPrivateChannel;
                                                    : &ProtocolGame::parseRuleViolationLock;
+    case 0xB2: return &ProtocolGame::parseOpenOwnPrivateChannel;
     case 0xB3: return &ProtocolGame::parseCloseChannel;
     case 0xB4: return &ProtocolGame::parseTextMessage;
     case 0xB5: return &ProtocolGame::parseWalkCancel;
