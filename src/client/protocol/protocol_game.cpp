@@ -208,14 +208,14 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xF4: return &ProtocolGame::parseItemInfo;
     case 0xF5: return &ProtocolGame::parsePlayerInventory;
     case 0xF6: return g_game.getClientVersion() >= 1281 ? &ProtocolGame::parseMarketEnter
+                                                   : &ProtocolGame::parseMarketEnterLegacy;
+    case 0xF8: return &ProtocolGame::parseMarketDetail;
+    case 0xF9: return &ProtocolGame::parseMarketBrowse;
     case 0xFA: return &ProtocolGame::parseModalDialog;
     case 0xFB: return &ProtocolGame::parseStoreCategories;
     case 0xFC: return &ProtocolGame::parseStoreOffers;
     case 0xFD: return &ProtocolGame::parseStoreTransactionHistory;
     case 0xFE: return &ProtocolGame::parseStorePurchaseStatus;
-                                                   : &ProtocolGame::parseMarketEnterLegacy;
-    case 0xF8: return &ProtocolGame::parseMarketDetail;
-    case 0xF9: return &ProtocolGame::parseMarketBrowse;
     default: return nullptr;
     }
 }
