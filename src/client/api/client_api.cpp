@@ -21,6 +21,7 @@ void Client::registerLuaFunctions()
     registerGameQuestsAndOutfits();
     registerGameVip();
     registerGameParty();
+    registerGamePreyWheel();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

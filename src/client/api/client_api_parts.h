@@ -70,5 +70,7 @@ void registerGameQuestsAndOutfits();
 void registerGameVip();
 // game_party_api.cpp
 void registerGameParty();
+// game_prey_wheel_api.cpp
+void registerGamePreyWheel();
 
 } // namespace clientapi
