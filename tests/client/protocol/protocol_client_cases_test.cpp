@@ -52,6 +52,7 @@ protected:
         clientapi::registerGameEventState();
         clientapi::registerGameVip();
         clientapi::registerGameParty();
+        clientapi::registerGamePreyWheel();
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
