@@ -57,6 +57,9 @@ protected:
 
     void TearDown() override
     {
+        // The races outlive the thing types: later tests must not see them.
+        if (!g_things.getRaces().empty())
+            loadRaces(pb::Staticdata());
         g_game.processDisconnect();
         g_game.setProtocolVersion(0);
         WorldRecordsTest::TearDown();
