@@ -1,4 +1,5 @@
 // The exiva options: six switches and four name lists that the player keeps on the server.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 // The prey window: the slot message in its seven states and the two prey requests.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
