@@ -28,6 +28,7 @@ void Client::registerLuaFunctions()
     registerGameTrade();
     registerGameSessionMessages();
     registerGameCharacterInfo();
+    registerGamePreyWheel();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

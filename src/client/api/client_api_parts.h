@@ -84,5 +84,7 @@ void registerGameTrade();
 void registerGameSessionMessages();
 // game_character_info_api.cpp
 void registerGameCharacterInfo();
+// game_prey_wheel_api.cpp
+void registerGamePreyWheel();
 
 } // namespace clientapi

@@ -73,6 +73,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x5B: return &ProtocolGame::parseTaskBoardData;
     case 0x5C: return &ProtocolGame::parseWeaponProficiencyExperience;
     case 0x5E: return &ProtocolGame::parsePassiveData;
+    case 0x5F: return &ProtocolGame::parseOpenWheelWindow;
     case 0x61: return &ProtocolGame::skipRecord61;
     case 0x62: return &ProtocolGame::parseBosstiarySlots;
     case 0x63: return &ProtocolGame::skipRecord63;
@@ -159,6 +160,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xB7: return &ProtocolGame::parseUnjustifiedPoints;
     case 0xB8: return &ProtocolGame::parseOpenPvpSituations;
     case 0xB9: return &ProtocolGame::parseCyclopediaTracker;
+    case 0xBA: return &ProtocolGame::parseSoulsealsData;
     case 0xBB: return &ProtocolGame::skipRecordBB;
     case 0xBD: return &ProtocolGame::parseBossCooldown;
     case 0xBE: return &ProtocolGame::parseFloorChangeUp;
@@ -166,9 +168,11 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xC0: return &ProtocolGame::parseQuickLootContainers;
     case 0xC1: return &ProtocolGame::parseHarmony;
     case 0xC3: return &ProtocolGame::skipRecordC3;
+    case 0xC4: return &ProtocolGame::parseWeaponProficiency;
     case 0xC6: return &ProtocolGame::skipRecordC6;
     case 0xC7: return &ProtocolGame::skipRecordList;
     case 0xC8: return &ProtocolGame::parseOpenOutfitWindow;
+    case 0xCA: return &ProtocolGame::parseExivaOptions;
     case 0xCC: return &ProtocolGame::parseImpactTracker;
     case 0xCD: return &ProtocolGame::skipRecordCD;
     case 0xCE: return &ProtocolGame::parseSupplyTracker;
@@ -195,6 +199,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xE5: return &ProtocolGame::parseRewardHistory;
     case 0xE6: return &ProtocolGame::parsePreyFreeRerolls;
     case 0xE7: return &ProtocolGame::parsePreyTimeLeft;
+    case 0xE8: return &ProtocolGame::parsePreyData;
     case 0xE9: return &ProtocolGame::parsePreyRerollPrice;
     case 0xEA: return &ProtocolGame::parseStoreOfferDescription;
     case 0xEC: return &ProtocolGame::parseCloseImbuementWindow;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,8 @@ using ThingPtr = std::shared_ptr<Thing>;
 using ItemPtr = std::shared_ptr<Item>;
 using CreaturePtr = std::shared_ptr<Creature>;
 using PaperdollPtr = std::shared_ptr<Paperdoll>;
+struct RaceType;
+struct SoulsealEntry;
 
 class ProtocolGame : public Protocol
 {
@@ -291,6 +294,37 @@ public:
                              std::vector<std::pair<std::string, std::string>>& pairs);
     // A u8 entry count and the inspected inventory, the name, the outfit and the descriptions of a character.
     CharacterInspection getInspectionItem(const InputMessagePtr& msg, uint32_t creatureId);
+    // Prey, wheel, exiva options, weapon proficiency and soulseals (protocol_game_prey.cpp,
+    // protocol_game_wheel.cpp, protocol_game_exiva.cpp, protocol_game_proficiency.cpp,
+    // protocol_game_soulseals.cpp).
+    void sendPreyRequest();
+    // Action types 2 and 5 carry the value's low byte, 4 the value as a u16, others nothing.
+    void sendPreyAction(uint8_t slot, uint8_t actionType, uint16_t value);
+    void sendOpenWheel(uint32_t playerId);
+    // 36 slot values (0 past the list's end), then each gem (green, red, aqua, purple); 0xFFFF is none.
+    void sendApplyWheelPoints(const std::vector<uint16_t>& points, uint16_t greenGem, uint16_t redGem,
+                              uint16_t aquaGem, uint16_t purpleGem);
+    // The parameter is a u8 for type 1 and types above 3, else a u16; type 4 adds the position.
+    void sendWheelGemAction(uint8_t actionType, uint16_t parameter, uint8_t position);
+    // Nothing unless the login answer allowed exiva options. A list longer than MaxExivaNames goes out cut
+    // to its first MaxExivaNames names, with a warning.
+    void sendExivaOptions(bool first, bool second, bool third, bool fourth, bool fifth, bool sixth,
+                          const std::vector<std::string>& firstList, const std::vector<std::string>& secondList,
+                          const std::vector<std::string>& thirdList, const std::vector<std::string>& fourthList);
+    static constexpr size_t MaxExivaNames = 0xFFFF;
+    // Actions 0 and 2 carry the item id.
+    void sendWeaponProficiencyAction(uint8_t action, uint16_t itemId);
+    // Pairs the two lists by position, as many as the shorter holds; more than MaxProficiencyPairs go out
+    // cut, with a warning.
+    void sendWeaponProficiencyApply(uint16_t itemId, const std::vector<uint8_t>& firstBytes,
+                                    const std::vector<uint8_t>& secondBytes);
+    static constexpr size_t MaxProficiencyPairs = 0xFF;
+    // Nothing for race 0.
+    void sendSoulsealFightAction(uint16_t raceId);
+    // A prey monster: its name and its outfit, read without mount or extension fields.
+    std::pair<std::string, Outfit> getPreyMonster(const InputMessagePtr& msg);
+    // A u8 count of prey monsters as parallel name and outfit lists, in wire order.
+    std::pair<std::vector<std::string>, std::vector<Outfit>> getPreyMonsters(const InputMessagePtr& msg);
 
 protected:
     void onConnect() override;
@@ -574,6 +608,21 @@ private:
     void parseCyclopediaMiscStats(const InputMessagePtr& msg);
     void parseInspection(const InputMessagePtr& msg);
     void parseHighscores(const InputMessagePtr& msg);
+    int64_t m_lastPartyAnalyzerMillis{0};
+
+    // Prey, wheel, exiva options, weapon proficiency and soulseals. A prey slot of state 7 or more is
+    // logged and the rest of the message skipped; the wheel window takes every byte left in its message.
+    void parsePreyData(const InputMessagePtr& msg);
+    void parseOpenWheelWindow(const InputMessagePtr& msg);
+    void parseExivaOptions(const InputMessagePtr& msg);
+    void parseWeaponProficiency(const InputMessagePtr& msg);
+    // Without feature 134 read and dropped.
+    void parseSoulsealsData(const InputMessagePtr& msg);
+    // The eligible races of the static data in list order (done when listed by the server), then the
+    // listed ids that name no eligible race, done.
+    std::vector<SoulsealEntry> getSoulsealRaces(std::set<uint16_t> doneRaces) const;
+    // The entry of a race record (an empty one names a race without name, category or outfit).
+    SoulsealEntry makeSoulsealRace(const RaceType& race, uint16_t raceId, bool done) const;
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

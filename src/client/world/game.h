@@ -551,6 +551,23 @@ public:
     void requestCharacterInfo(uint32_t playerId, uint8_t infoType, uint16_t entriesPerPage, uint16_t page);
     void sendCyclopediaHouseAuction(uint8_t action, uint32_t first, uint32_t second, uint64_t value,
                                     const std::string& text);
+    // Prey, wheel, exiva options, weapon proficiency and soulseals (client/protocol/game_prey_wheel.cpp).
+    // Each is under the action guard.
+    void sendExivaOptions(bool first, bool second, bool third, bool fourth, bool fifth, bool sixth,
+                          const std::vector<std::string>& firstList, const std::vector<std::string>& secondList,
+                          const std::vector<std::string>& thirdList, const std::vector<std::string>& fourthList);
+    void preyAction(uint8_t slot, uint8_t actionType, uint16_t value);
+    void preyRequest();
+    void soulsealFightAction(uint16_t raceId);
+    // The same empty message as preyRequest.
+    void openPortableForgeRequest();
+    void openWheel(uint32_t playerId);
+    void sendApplyWheelPoints(const std::vector<uint16_t>& points, uint16_t greenGem, uint16_t redGem,
+                              uint16_t aquaGem, uint16_t purpleGem);
+    void gemAction(uint8_t actionType, uint16_t parameter, uint8_t position);
+    void sendWeaponProficiencyAction(uint8_t action, uint16_t itemId);
+    void sendWeaponProficiencyApply(uint16_t itemId, const std::vector<uint8_t>& firstBytes,
+                                    const std::vector<uint8_t>& secondBytes);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

@@ -74,6 +74,7 @@ protected:
             return item;
         });
         clientapi::registerGameCharacterInfo();
+        clientapi::registerGamePreyWheel();
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
