@@ -608,7 +608,6 @@ private:
     void parseCyclopediaMiscStats(const InputMessagePtr& msg);
     void parseInspection(const InputMessagePtr& msg);
     void parseHighscores(const InputMessagePtr& msg);
-    int64_t m_lastPartyAnalyzerMillis{0};
 
     // Prey, wheel, exiva options, weapon proficiency and soulseals. A prey slot of state 7 or more is
     // logged and the rest of the message skipped; the wheel window takes every byte left in its message.
