@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "record_line.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -14,13 +15,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string Client = MORLIXA_BINARY;
-
-// "< time hex" lines; blanks in the hex are only for the reader.
-std::string recordLine(int millis, std::string hex)
-{
-    std::erase(hex, ' ');
-    return "< " + std::to_string(millis) + " " + hex + "\n";
-}
 
 // The login answer and the game's entry, then one record of each kind (client version 1098).
 const std::string Recording =
