@@ -187,6 +187,10 @@ void BM_LoadVtui500(benchmark::State& state)
         if (window) {
             window->destroy();
             runDeferredPhase();
+            // Scripts hold the widgets until their userdata is collected: free the tree here, not while
+            // the next load allocates.
+            window.reset();
+            g_lua.collectGarbage();
         }
         const auto start = Clock::now();
         window = g_ui.loadUIFromString(text, holder);
