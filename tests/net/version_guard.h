@@ -12,7 +12,7 @@ public:
     explicit ClientVersionGuard(uint16_t version)
         : m_oldVersion(g_game.getClientVersion()), m_oldLast(g_gameConfig.getLastSupportedVersion())
     {
-        g_gameConfig.setLastSupportedVersion(1500);
+        g_gameConfig.setLastSupportedVersion(1600);
         g_game.setClientVersion(version);
     }
     ~ClientVersionGuard()

@@ -22,6 +22,7 @@ void Client::registerLuaFunctions()
     registerGameVip();
     registerGameParty();
     registerGameStore();
+    registerGameForge();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

@@ -72,5 +72,7 @@ void registerGameVip();
 void registerGameParty();
 // game_store_api.cpp
 void registerGameStore();
+// game_forge_api.cpp
+void registerGameForge();
 
 } // namespace clientapi

@@ -206,6 +206,16 @@ public:
     void sendOpenRewardHistory();
     // Entries by ascending item id; a claim of more than 255 sends the first 255, with a warning.
     void sendGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
+    // Imbuing and forge (protocol_game_imbuements.cpp, protocol_game_forge.cpp). The protection flag goes out
+    // below client version 1510 only; a scroll selection (kind 2) is the kind byte alone; forge actions other
+    // than 0 and 1 are the action byte alone.
+    void sendApplyImbuement(uint8_t slot, uint32_t imbuementId, bool protection);
+    void sendClearImbuement(uint8_t slot);
+    void sendCloseImbuingWindow();
+    void sendImbuementDurations(uint8_t value);
+    void sendSelectImbuement(uint8_t kind, uint16_t itemId, const Position& position, uint8_t stackPos);
+    void sendForgeRequest(uint8_t action, bool a, uint16_t b, uint8_t c, uint16_t d, bool e, bool f);
+    void sendForgeBrowseHistoryRequest(uint8_t page);
 
 protected:
     void onConnect() override;
@@ -430,6 +440,15 @@ private:
     void parseOpenRewardWall(const InputMessagePtr& msg);
     void parseDailyReward(const InputMessagePtr& msg);
     void parseRewardHistory(const InputMessagePtr& msg);
+
+    // Imbuing and forge (protocol_game_imbuements.cpp, protocol_game_forge.cpp). An imbuing window of an
+    // unknown kind is logged and the rest of the message skipped.
+    void parseImbuementWindow(const InputMessagePtr& msg);
+    void parseImbuementTracker(const InputMessagePtr& msg);
+    void parseForgeData(const InputMessagePtr& msg);
+    void parseOpenForge(const InputMessagePtr& msg);
+    void parseForgeBrowseHistory(const InputMessagePtr& msg);
+    void parseForgeResult(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -51,6 +51,7 @@ protected:
         clientapi::registerGameVip();
         clientapi::registerGameParty();
         clientapi::registerGameStore();
+        clientapi::registerGameForge();
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");
