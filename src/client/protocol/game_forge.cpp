@@ -4,30 +4,13 @@
 
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
-#include "net/output_message.h"
 
 namespace {
 
-constexpr uint8_t PreyRequestOpcode = 0xED;
 constexpr uint8_t SelectImbuementItem = 1;
 constexpr uint8_t SelectImbuementScroll = 2;
 
-// The prey window's request, which also opens the portable forge.
-void sendPreyRequest(ProtocolGame& protocol)
-{
-    const auto msg = OutputMessage::create();
-    msg->addU8(PreyRequestOpcode);
-    protocol.send(msg);
-}
-
 } // namespace
-
-void Game::openPortableForgeRequest()
-{
-    if (!canPerformGameAction())
-        return;
-    sendPreyRequest(*m_protocolGame);
-}
 
 void Game::forgeRequest(uint8_t action, bool a, uint16_t b, uint8_t c, uint16_t d, bool e, bool f)
 {

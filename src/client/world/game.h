@@ -396,9 +396,8 @@ public:
     void sendOpenRewardWall();
     void requestOpenRewardHistory();
     void requestGetRewardDaily(uint8_t bonusShrine, const std::map<uint16_t, uint8_t>& items);
-    // Forge and imbuing (client/protocol/game_forge.cpp), each under the action guard. The portable forge
-    // opens through the prey request; the history page goes out as one byte.
-    void openPortableForgeRequest();
+    // Forge and imbuing (client/protocol/game_forge.cpp), each under the action guard. The history page goes
+    // out as one byte.
     void forgeRequest(uint8_t action, bool a, uint16_t b, uint8_t c, uint16_t d, bool e, bool f);
     void sendForgeBrowseHistoryRequest(uint16_t page);
     void applyImbuement(uint8_t slot, uint32_t imbuementId, bool protection);

@@ -118,6 +118,5 @@ return {
         { name = 'ForgeRequestTransfer', protocol = 1316, call = 'g_game.forgeRequest(1, false, 1, 2, 3, true, false)',
           sent = { 'BF 01 00 0100 02 0300 01 00' } },
         { name = 'BrowseHistory', protocol = 1316, call = 'g_game.sendForgeBrowseHistoryRequest(3)', sent = { 'C0 03' } },
-        { name = 'OpenPortableForge', protocol = 1316, call = 'g_game.openPortableForgeRequest()', sent = { 'ED' } },
     },
 }
