@@ -29,6 +29,7 @@ void Client::registerLuaFunctions()
     registerGameSessionMessages();
     registerGameCharacterInfo();
     registerGamePreyWheel();
+    registerGameForge();
     registerGameConfig();
     registerClientObject();
     registerAttachedEffects();

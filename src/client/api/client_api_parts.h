@@ -86,5 +86,7 @@ void registerGameSessionMessages();
 void registerGameCharacterInfo();
 // game_prey_wheel_api.cpp
 void registerGamePreyWheel();
+// game_forge_api.cpp
+void registerGameForge();
 
 } // namespace clientapi

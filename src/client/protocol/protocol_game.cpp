@@ -72,6 +72,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0x4B: return &ProtocolGame::parseFloorDescription;
     case 0x5B: return &ProtocolGame::parseTaskBoardData;
     case 0x5C: return &ProtocolGame::parseWeaponProficiencyExperience;
+    case 0x5D: return &ProtocolGame::parseImbuementTracker;
     case 0x5E: return &ProtocolGame::parsePassiveData;
     case 0x5F: return &ProtocolGame::parseOpenWheelWindow;
     case 0x61: return &ProtocolGame::skipRecord61;
@@ -110,9 +111,14 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
                                                    : &ProtocolGame::parseAnimatedText;
     case 0x85: return g_game.getFeature(GameDiscardedRecord85) ? &ProtocolGame::skipRecord85
                                                           : &ProtocolGame::parseDistanceMissile;
-    case 0x86: return g_game.getClientVersion() >= 1281 ? nullptr : &ProtocolGame::parseCreatureMark;
-    case 0x87: return g_game.getClientVersion() >= 1281 ? nullptr : &ProtocolGame::parseTrappers;
+    case 0x86: return g_game.getClientVersion() >= 1281 ? &ProtocolGame::parseForgeData
+                                                   : &ProtocolGame::parseCreatureMark;
+    case 0x87: return g_game.getClientVersion() >= 1281 ? &ProtocolGame::parseOpenForge
+                                                   : &ProtocolGame::parseTrappers;
+    case 0x88: return &ProtocolGame::parseForgeBrowseHistory;
     case 0x89: return &ProtocolGame::parseCloseForgeWindows;
+    case 0x8A: return g_game.getClientVersion() >= 1281 ? &ProtocolGame::parseForgeResult
+                                                   : &ProtocolGame::skipEmptyRecord;
     case 0x8B: return &ProtocolGame::parseCreatureData;
     case 0x8C: return &ProtocolGame::parseCreatureHealth;
     case 0x8D: return &ProtocolGame::parseCreatureLight;
@@ -202,6 +208,7 @@ ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
     case 0xE8: return &ProtocolGame::parsePreyData;
     case 0xE9: return &ProtocolGame::parsePreyRerollPrice;
     case 0xEA: return &ProtocolGame::parseStoreOfferDescription;
+    case 0xEB: return &ProtocolGame::parseImbuementWindow;
     case 0xEC: return &ProtocolGame::parseCloseImbuementWindow;
     case 0xED: return &ProtocolGame::parseServerError;
     case 0xEE: return &ProtocolGame::parseResourceBalance;

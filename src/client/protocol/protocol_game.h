@@ -325,6 +325,16 @@ public:
     std::pair<std::string, Outfit> getPreyMonster(const InputMessagePtr& msg);
     // A u8 count of prey monsters as parallel name and outfit lists, in wire order.
     std::pair<std::vector<std::string>, std::vector<Outfit>> getPreyMonsters(const InputMessagePtr& msg);
+    // Imbuing and forge (protocol_game_imbuements.cpp, protocol_game_forge.cpp). The protection flag goes out
+    // below client version 1510 only; a scroll selection (kind 2) is the kind byte alone; forge actions other
+    // than 0 and 1 are the action byte alone.
+    void sendApplyImbuement(uint8_t slot, uint32_t imbuementId, bool protection);
+    void sendClearImbuement(uint8_t slot);
+    void sendCloseImbuingWindow();
+    void sendImbuementDurations(uint8_t value);
+    void sendSelectImbuement(uint8_t kind, uint16_t itemId, const Position& position, uint8_t stackPos);
+    void sendForgeRequest(uint8_t action, bool a, uint16_t b, uint8_t c, uint16_t d, bool e, bool f);
+    void sendForgeBrowseHistoryRequest(uint8_t page);
 
 protected:
     void onConnect() override;
@@ -622,6 +632,15 @@ private:
     std::vector<SoulsealEntry> getSoulsealRaces(std::set<uint16_t> doneRaces) const;
     // The entry of a race record (an empty one names a race without name, category or outfit).
     SoulsealEntry makeSoulsealRace(const RaceType& race, uint16_t raceId, bool done) const;
+
+    // Imbuing and forge (protocol_game_imbuements.cpp, protocol_game_forge.cpp). An imbuing window of an
+    // unknown kind is logged and the rest of the message skipped.
+    void parseImbuementWindow(const InputMessagePtr& msg);
+    void parseImbuementTracker(const InputMessagePtr& msg);
+    void parseForgeData(const InputMessagePtr& msg);
+    void parseOpenForge(const InputMessagePtr& msg);
+    void parseForgeBrowseHistory(const InputMessagePtr& msg);
+    void parseForgeResult(const InputMessagePtr& msg);
 };
 
 using ProtocolGamePtr = std::shared_ptr<ProtocolGame>;

@@ -568,6 +568,16 @@ public:
     void sendWeaponProficiencyAction(uint8_t action, uint16_t itemId);
     void sendWeaponProficiencyApply(uint16_t itemId, const std::vector<uint8_t>& firstBytes,
                                     const std::vector<uint8_t>& secondBytes);
+    // Forge and imbuing (client/protocol/game_forge.cpp), each under the action guard. The history page goes
+    // out as one byte.
+    void forgeRequest(uint8_t action, bool a, uint16_t b, uint8_t c, uint16_t d, bool e, bool f);
+    void sendForgeBrowseHistoryRequest(uint16_t page);
+    void applyImbuement(uint8_t slot, uint32_t imbuementId, bool protection);
+    void clearImbuement(uint8_t slot);
+    void closeImbuingWindow();
+    void selectImbuementItem(uint16_t itemId, const Position& position, uint8_t stackPos);
+    void selectImbuementScroll();
+    void imbuementDurations(bool value);
 
 private:
     static void checkFeature(Vtr::GameFeature feature);

@@ -113,11 +113,12 @@ function caseDiff(expected, actual, path)
     return nil
 end
 
--- g_game records every "on..." event as { name, args... }.
+-- g_game records every "on..." event as { name, args... }, and the few events named without "on".
+local UnprefixedEvents = { forgeData = true, forgeResultData = true }
 function recordAllGameEvents()
     caseEvents = {}
     g_game = setmetatable({}, { __index = function(_, name)
-        if type(name) ~= 'string' or name:sub(1, 2) ~= 'on' then return nil end
+        if type(name) ~= 'string' or (name:sub(1, 2) ~= 'on' and not UnprefixedEvents[name]) then return nil end
         return function(...)
             local event = { name }
             for i = 1, select('#', ...) do event[i + 1] = select(i, ...) end

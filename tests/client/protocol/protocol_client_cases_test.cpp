@@ -75,6 +75,7 @@ protected:
         });
         clientapi::registerGameCharacterInfo();
         clientapi::registerGamePreyWheel();
+        clientapi::registerGameForge();
         const ProtocolCase& which = GetParam();
         const auto path =
             std::filesystem::path(MORLIXA_SOURCE_DIR) / "tests/client/protocol/cases" / (which.file + ".lua");

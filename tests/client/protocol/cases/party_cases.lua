@@ -55,8 +55,10 @@ return {
         { name = 'TrappersBefore1281', protocol = 1280, bytes = '87 02 01000040 05000000', left = '9A' },
         { name = 'NineTrappersAreAllRead', protocol = 1280, bytes = '87 ' .. NineTrappers, left = '9A',
           logs = { 'ProtocolGame::parseTrappers: too many trappers' } },
-        -- From 1281 the opcode is another window's: no trapper list is read.
-        { name = 'TrappersFrom1281AreNotRead', protocol = 1281, bytes = '87' },
+        -- From 1281 the opcode is the forge window's: no trapper list is read.
+        { name = 'TrappersFrom1281AreNotRead', protocol = 1281, bytes = '87 0000 0000 00 00 0000', left = '9A',
+          events = { { 'onOpenForge', { fusionItems = {}, convergenceFusion = {}, transfers = {},
+                                        convergenceTransfers = {}, dustLevel = 0 } } } },
     },
     client = {
         { name = 'InviteToParty', protocol = 1098, call = 'g_game.partyInvite(0x10203040)', sent = { 'A3 40302010' } },
