@@ -1,5 +1,5 @@
-// Channels and dialogs: a list of 200 channels, two opened channels, an NPC chat window with 100 NPCs and 200
-// buttons, a text to edit and a modal dialog with 200 buttons and 200 choices.
+// Channels and dialogs: a list of 100 channels, two opened channels, an NPC chat window with 50 NPCs and 100
+// buttons, a text to edit and a modal dialog with 100 buttons and 100 choices.
 #include <string>
 #include <vector>
 
@@ -42,23 +42,23 @@ struct ModalDialog
 
 void writeOptions(Bytes& bytes, const std::string& prefix)
 {
-    bytes.u8(200);
-    for (int i = 0; i < 200; ++i)
+    bytes.u8(100);
+    for (int i = 0; i < 100; ++i)
         bytes.str(prefix + std::to_string(i)).u8(static_cast<uint8_t>(i));
 }
 
 void write(Bytes& bytes)
 {
-    bytes.u8(0xAB).u8(200);
-    for (int i = 0; i < 200; ++i)
+    bytes.u8(0xAB).u8(100);
+    for (int i = 0; i < 100; ++i)
         bytes.u16(static_cast<uint16_t>(i)).str("Channel " + std::to_string(i));
     bytes.u8(0xAC).u16(7).str("Trade");
     bytes.u8(0xB2).u16(300).str("Bench's channel");
-    bytes.u8(0x1C).u8(0).u8(100);
-    for (int i = 0; i < 100; ++i)
+    bytes.u8(0x1C).u8(0).u8(50);
+    for (int i = 0; i < 50; ++i)
         bytes.u32(0x80000000u + static_cast<uint32_t>(i));
-    bytes.u8(200);
-    for (int i = 0; i < 200; ++i)
+    bytes.u8(100);
+    for (int i = 0; i < 100; ++i)
         bytes.u8(static_cast<uint8_t>(i)).str("Button " + std::to_string(i));
     bytes.u8(0x96).u32(12).u16(PlainItemId).u16(1000).str("Dear diary, the bench ran again today.").str("Bench").u8(0);
     bytes.u8(0xFA).u32(99).str("Choose").str("Pick one of the many choices below.");

@@ -1,4 +1,4 @@
-// The outfit window: the current outfit, 600 outfits and 400 mounts, every fifth one for sale.
+// The outfit window: the current outfit, 200 outfits and 100 mounts, every fifth one for sale.
 #include <string>
 #include <vector>
 
@@ -35,16 +35,16 @@ struct OutfitEntry
 
 void write(Bytes& bytes)
 {
-    bytes.u8(0xC8).u16(LookType).u8(10).u8(20).u8(30).u8(40).u8(3).u16(5).u8(1).u8(2).u8(3).u8(4).u16(0);
-    bytes.u16(600);
-    for (int i = 0; i < 600; ++i) {
+    bytes.u8(0xC8).u16(LookType).u8(10).u8(20).u8(30).u8(40).u8(3).u16(LookType).u8(1).u8(2).u8(3).u8(4).u16(0);
+    bytes.u16(200);
+    for (int i = 0; i < 200; ++i) {
         const uint8_t mode = i % 5 == 0 ? PaidMode : 0;
         bytes.u16(static_cast<uint16_t>(128 + i)).str("Outfit " + std::to_string(i)).u8(i % 4).u8(mode);
         if (mode == PaidMode)
             bytes.u32(250);
     }
-    bytes.u16(400);
-    for (int i = 0; i < 400; ++i) {
+    bytes.u16(100);
+    for (int i = 0; i < 100; ++i) {
         const uint8_t mode = i % 5 == 0 ? PaidMode : 0;
         bytes.u16(static_cast<uint16_t>(1 + i)).str("Mount " + std::to_string(i)).u8(mode);
         if (mode == PaidMode)
@@ -89,7 +89,7 @@ size_t reference(ReferenceReader& reader)
         mounts.push_back({id, std::move(name), 0, mode});
     }
     reader.skip(3);
-    return 1 + outfits.size() + mounts.size();
+    return (current.lookType != 0) + outfits.size() + mounts.size();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Party: an analyzer of 200 members with their names, a kill tracker of 200 items, the three impact trackers and
-// a supply stash of 600 entries.
+// Party: an analyzer of 100 members with their names, a kill tracker of 100 items, the three impact trackers and
+// a supply stash of 300 entries.
 #include <string>
 #include <vector>
 
@@ -58,26 +58,26 @@ Bytes& u64(Bytes& bytes, uint64_t value)
 
 void write(Bytes& bytes)
 {
-    bytes.u8(0x2B).u32(1).u32(2).u8(0).u8(200);
-    for (int i = 0; i < 200; ++i) {
+    bytes.u8(0x2B).u32(1).u32(2).u8(0).u8(100);
+    for (int i = 0; i < 100; ++i) {
         bytes.u32(0x10000000u + static_cast<uint32_t>(i)).u8(i % 2);
         for (int value = 0; value < 4; ++value)
             u64(bytes, (uint64_t{1} << 40) + static_cast<uint64_t>(i * 4 + value));
     }
-    bytes.u8(1).u8(200);
-    for (int i = 0; i < 200; ++i)
+    bytes.u8(1).u8(100);
+    for (int i = 0; i < 100; ++i)
         bytes.u32(0x10000000u + static_cast<uint32_t>(i)).str("Member " + std::to_string(i));
 
-    bytes.u8(0xD1).str("a rotworm").u16(LookType).u8(1).u8(2).u8(3).u8(4).u8(0).u8(200);
-    for (int i = 0; i < 200; ++i)
+    bytes.u8(0xD1).str("a rotworm").u16(LookType).u8(1).u8(2).u8(3).u8(4).u8(0).u8(100);
+    for (int i = 0; i < 100; ++i)
         bytes.u16(PlainItemId);
 
     bytes.u8(0xCC).u8(0).u32(150);
     bytes.u8(0xCC).u8(1).u32(300).u8(4);
     bytes.u8(0xCC).u8(2).u32(450).u8(8).str("a dragon");
 
-    bytes.u8(0x29).u16(600);
-    for (int i = 0; i < 600; ++i)
+    bytes.u8(0x29).u16(300);
+    for (int i = 0; i < 300; ++i)
         bytes.u16(static_cast<uint16_t>(3000 + i)).u32(static_cast<uint32_t>(i * 10));
 }
 

@@ -30,7 +30,7 @@ const std::vector<RecordStreamSegment>& recordStreamSegments();
 // One line per theme.
 RecordStreamSegment questRecordSegment();
 
-// Trade, channels and dialogs, effects, VIPs, outfit window, party and session messages.
+// Trade, channels and dialogs, VIPs, outfit window, party and session messages.
 RecordStreamSegment tradeRecordSegment();
 RecordStreamSegment channelRecordSegment();
 RecordStreamSegment vipRecordSegment();

@@ -1,5 +1,5 @@
-// Session messages: the game-master actions, a client event, item information of 200 entries and a blessings
-// dialog of 8 blessings and 200 history lines.
+// Session messages: the game-master actions, a client event, item information of 100 entries and a blessings
+// dialog of 8 blessings and 100 history lines.
 #include <string>
 #include <vector>
 
@@ -41,16 +41,16 @@ void write(Bytes& bytes)
 {
     bytes.u8(0x0B).str("ban, kick, mute, teleport, summon");
     bytes.u8(0x75).u8(3);
-    bytes.u8(0xF4).u8(200);
-    for (int i = 0; i < 200; ++i)
+    bytes.u8(0xF4).u8(100);
+    for (int i = 0; i < 100; ++i)
         bytes.u16(PlainItemId).u8(static_cast<uint8_t>(i)).str("You see an item " + std::to_string(i) + ".");
     bytes.u8(0x9B).u8(8);
     for (int i = 0; i < 8; ++i)
         bytes.u16(static_cast<uint16_t>(1 << i)).u8(static_cast<uint8_t>(i)).u8(i % 2);
     for (int i = 0; i < 9; ++i)
         bytes.u8(static_cast<uint8_t>(i));
-    bytes.u8(200);
-    for (int i = 0; i < 200; ++i)
+    bytes.u8(100);
+    for (int i = 0; i < 100; ++i)
         bytes.u32(1700000000u + static_cast<uint32_t>(i)).u8(i % 3).str("Blessing " + std::to_string(i) + " received");
 }
 

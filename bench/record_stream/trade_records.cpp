@@ -1,4 +1,4 @@
-// Trade: a merchant's list of 600 entries and both offers of a player trade, 200 items each.
+// Trade: a merchant's list of 200 entries and both offers of a player trade, 100 items each.
 #include <string>
 #include <vector>
 
@@ -27,15 +27,15 @@ struct TradeOffer
 
 void writeOffer(Bytes& bytes, uint8_t opcode, const std::string& name)
 {
-    bytes.u8(opcode).str(name).u8(200);
-    for (int i = 0; i < 200; ++i)
+    bytes.u8(opcode).str(name).u8(100);
+    for (int i = 0; i < 100; ++i)
         bytes.u16(PlainItemId);
 }
 
 void write(Bytes& bytes)
 {
-    bytes.u8(0x7A).u16(0).str("gold coin").u16(600);
-    for (int i = 0; i < 600; ++i) {
+    bytes.u8(0x7A).u16(0).str("gold coin").u16(200);
+    for (int i = 0; i < 200; ++i) {
         // Every third entry is not for sale: the servers' "no value".
         const uint32_t sell = i % 3 == 0 ? 0xFFFFFFFF : static_cast<uint32_t>(i);
         bytes.u16(PlainItemId).u8(1).str("Item " + std::to_string(i)).u32(1000).u32(static_cast<uint32_t>(i * 2)).u32(sell);

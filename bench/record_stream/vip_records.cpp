@@ -1,4 +1,4 @@
-// VIPs: 100 entries with their descriptions and groups, then group data of 200 groups.
+// VIPs: 50 entries with their descriptions and groups, then group data of 100 groups.
 #include <string>
 #include <vector>
 
@@ -8,7 +8,7 @@ namespace {
 
 constexpr Vtr::GameFeature GameAdditionalVipInfo = 52;
 constexpr Vtr::GameFeature GameVipGroups = 96;
-constexpr int VipCount = 100;
+constexpr int VipCount = 50;
 
 struct Vip
 {
@@ -33,10 +33,10 @@ void write(Bytes& bytes)
     for (int i = 0; i < VipCount; ++i) {
         bytes.u8(0xD2).u32(0x10000000u + static_cast<uint32_t>(i)).str("Friend " + std::to_string(i));
         bytes.str("Met at the bench").u32(static_cast<uint32_t>(i % 10)).u8(i % 2).u8(1);
-        bytes.u8(3).u8(1).u8(2).u8(static_cast<uint8_t>(i % 200));
+        bytes.u8(3).u8(1).u8(2).u8(static_cast<uint8_t>(i % 100));
     }
-    bytes.u8(0xD4).u8(200);
-    for (int i = 0; i < 200; ++i)
+    bytes.u8(0xD4).u8(100);
+    for (int i = 0; i < 100; ++i)
         bytes.u8(static_cast<uint8_t>(i)).str("Group " + std::to_string(i)).u8(i % 2);
     bytes.u8(5);
 }
