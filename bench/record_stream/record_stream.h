@@ -29,3 +29,11 @@ const std::vector<RecordStreamSegment>& recordStreamSegments();
 
 // One line per theme.
 RecordStreamSegment questRecordSegment();
+
+// Trade, channels and dialogs, VIPs, outfit window, party and session messages.
+RecordStreamSegment tradeRecordSegment();
+RecordStreamSegment channelRecordSegment();
+RecordStreamSegment vipRecordSegment();
+RecordStreamSegment outfitRecordSegment();
+RecordStreamSegment partyRecordSegment();
+RecordStreamSegment sessionMessageRecordSegment();

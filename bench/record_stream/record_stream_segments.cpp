@@ -4,6 +4,12 @@ const std::vector<RecordStreamSegment>& recordStreamSegments()
 {
     static const std::vector<RecordStreamSegment> segments{
         questRecordSegment(),
+        tradeRecordSegment(),
+        channelRecordSegment(),
+        vipRecordSegment(),
+        outfitRecordSegment(),
+        partyRecordSegment(),
+        sessionMessageRecordSegment(),
     };
     return segments;
 }
