@@ -29,3 +29,13 @@ const std::vector<RecordStreamSegment>& recordStreamSegments();
 
 // One line per theme.
 RecordStreamSegment questRecordSegment();
+
+// Cyclopedia themes.
+RecordStreamSegment bestiaryRecordSegment();
+RecordStreamSegment bosstiaryRecordSegment();
+RecordStreamSegment characterOptionsRecordSegment();
+RecordStreamSegment highscoreRecordSegment();
+RecordStreamSegment characterInfoRecordSegment();
+RecordStreamSegment preyRecordSegment();
+// Consumes the rest of its message: always the last in the list.
+RecordStreamSegment wheelRecordSegment();
