@@ -1,5 +1,6 @@
 // Character info pages: 300 recent deaths, 300 recent kills, 300 outfits, 200 mounts and 100 familiars, a store
-// summary of 300 entries and 200 badges.
+// summary of 300 entries, 200 badges, the defence page with 200 resistances and the miscellaneous page with lists of
+// 200.
 #include <string>
 #include <vector>
 
@@ -8,11 +9,15 @@
 namespace {
 
 constexpr Vtr::GameFeature GameStoreSummaryFlag = 134;
+constexpr Vtr::GameFeature GameDefenceExtraValue = 130;
 constexpr uint8_t RecentDeaths = 3;
 constexpr uint8_t RecentPvpKills = 4;
 constexpr uint8_t OutfitsAndMounts = 7;
 constexpr uint8_t StoreSummary = 8;
 constexpr uint8_t Badges = 10;
+constexpr uint8_t DefenceStats = 14;
+constexpr uint8_t MiscStats = 15;
+constexpr uint8_t ResistanceElementKind = 4;
 constexpr int DeathCount = 300;
 constexpr int KillCount = 300;
 constexpr int OutfitCount = 300;
@@ -22,6 +27,8 @@ constexpr int NamedCount = 50;
 constexpr int StoreIdCount = 40;
 constexpr int StoreEntryCount = 300;
 constexpr int BadgeCount = 200;
+constexpr int ResistanceCount = 200;
+constexpr int StatsListCount = 200;
 
 struct TimedText
 {
@@ -45,6 +52,67 @@ struct Named
     std::string name;
     uint8_t value;
 };
+
+struct StatsEntry
+{
+    uint16_t id;
+    uint8_t kind;
+    uint32_t duration;
+    int32_t scaled;
+};
+
+void writeDouble(Bytes& bytes, int32_t scaled)
+{
+    bytes.u8(2).u32(static_cast<uint32_t>(scaled) + 0x7FFFFFFFu);
+}
+
+void writeDoubles(Bytes& bytes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        writeDouble(bytes, 1000 + i);
+}
+
+void writeDefence(Bytes& bytes)
+{
+    writeDoubles(bytes, 5);
+    bytes.u32(5000).u16(300);
+    writeDouble(bytes, 1250);
+    bytes.u16(12).u16(80).u16(0).u16(45).u16(30).u8(6).u16(110).u16(8).u16(0);
+    writeDoubles(bytes, 6);
+    bytes.u8(ResistanceCount);
+    for (int i = 0; i < ResistanceCount; ++i) {
+        if (i % 4 != 0) {
+            bytes.u8(ResistanceElementKind).u8(i % 8);
+            writeDouble(bytes, i * 10);
+        } else {
+            bytes.u8(1);
+        }
+    }
+}
+
+void writeMisc(Bytes& bytes)
+{
+    writeDoubles(bytes, 12);
+    bytes.u8(5).u8(8);
+    for (int list = 0; list < 2; ++list) {
+        bytes.u8(StatsListCount);
+        for (int i = 0; i < StatsListCount; ++i)
+            bytes.u16(static_cast<uint16_t>(i)).u8(1).u8(0).u32(static_cast<uint32_t>(i * 60));
+    }
+    for (int list = 0; list < 3; ++list) {
+        bytes.u8(StatsListCount);
+        for (int i = 0; i < StatsListCount; ++i) {
+            bytes.u16(static_cast<uint16_t>(i)).u8(i % 3);
+            writeDouble(bytes, i * 25);
+        }
+    }
+}
+
+int32_t readDouble(ReferenceReader& reader)
+{
+    reader.u8();
+    return static_cast<int32_t>(reader.u32() - 0x7FFFFFFFu);
+}
 
 void writeHeader(Bytes& bytes, uint8_t type)
 {
@@ -93,6 +161,11 @@ void write(Bytes& bytes)
     bytes.u8(1).u8(1).u8(0).str("Premium account").u8(BadgeCount);
     for (int i = 0; i < BadgeCount; ++i)
         bytes.u32(static_cast<uint32_t>(i)).str("Badge " + std::to_string(i));
+
+    writeHeader(bytes, DefenceStats);
+    writeDefence(bytes);
+    writeHeader(bytes, MiscStats);
+    writeMisc(bytes);
 }
 
 void readAppearances(ReferenceReader& reader, std::vector<Appearance>& appearances, bool withAddons, bool colors)
@@ -118,7 +191,9 @@ size_t reference(ReferenceReader& reader)
     static std::vector<Appearance> appearances;
     static std::vector<Named> named;
     static std::vector<uint16_t> ids;
+    static std::vector<StatsEntry> stats;
     events.clear();
+    stats.clear();
     appearances.clear();
     named.clear();
     ids.clear();
@@ -161,12 +236,46 @@ size_t reference(ReferenceReader& reader)
         const uint32_t id = reader.u32();
         named.push_back({id, reader.str(), 0});
     }
-    return events.size() + appearances.size() + named.size() + ids.size();
+
+    reader.skip(3);
+    for (int i = 0; i < 5; ++i)
+        stats.push_back({0, 0, 0, readDouble(reader)});
+    reader.skip(6);
+    stats.push_back({0, 0, 0, readDouble(reader)});
+    reader.skip(2 + 2 + 2 + 2 + 2 + 1 + 2 + 2 + 2);
+    for (int i = 0; i < 6; ++i)
+        stats.push_back({0, 0, 0, readDouble(reader)});
+    for (uint8_t count = reader.u8(), i = 0; i < count; ++i) {
+        if (reader.u8() != ResistanceElementKind)
+            continue;
+        const uint8_t element = reader.u8();
+        stats.push_back({element, ResistanceElementKind, 0, readDouble(reader)});
+    }
+
+    reader.skip(3);
+    for (int i = 0; i < 12; ++i)
+        stats.push_back({0, 0, 0, readDouble(reader)});
+    reader.skip(2);
+    for (int list = 0; list < 2; ++list) {
+        for (uint8_t count = reader.u8(), i = 0; i < count; ++i) {
+            const uint16_t id = reader.u16();
+            reader.skip(2);
+            stats.push_back({id, 0, reader.u32(), 0});
+        }
+    }
+    for (int list = 0; list < 3; ++list) {
+        for (uint8_t count = reader.u8(), i = 0; i < count; ++i) {
+            const uint16_t id = reader.u16();
+            const uint8_t kind = reader.u8();
+            stats.push_back({id, kind, 0, readDouble(reader)});
+        }
+    }
+    return events.size() + appearances.size() + named.size() + ids.size() + stats.size();
 }
 
 } // namespace
 
 RecordStreamSegment characterInfoRecordSegment()
 {
-    return {"DA DA DA DA DA", {GameStoreSummaryFlag}, write, reference};
+    return {"DA DA DA DA DA DA DA", {GameStoreSummaryFlag, GameDefenceExtraValue}, write, reference};
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "client/world/game.h"
 #include "record_stream/record_stream.h"
 
 namespace {
@@ -25,10 +26,21 @@ struct PreySlot
     uint8_t trailerByte;
 };
 
-// Item-less outfits: the bench loads no things, and a look type it cannot find is logged.
+// Item-less outfits: the bench loads no things, and a look type it cannot find is logged. The look type's width
+// follows whatever the stream's segments switched on.
+bool wideLookType()
+{
+    return g_game.getFeature(GameLooktypeU16);
+}
+
 void writeMonster(Bytes& bytes, int index)
 {
-    bytes.str("Monster " + std::to_string(index)).u16(0).u16(0);
+    bytes.str("Monster " + std::to_string(index));
+    if (wideLookType())
+        bytes.u16(0);
+    else
+        bytes.u8(0);
+    bytes.u16(0);
 }
 
 void writeMonsters(Bytes& bytes)
@@ -77,7 +89,7 @@ void write(Bytes& bytes)
 void readMonster(ReferenceReader& reader, std::vector<PreyMonster>& monsters)
 {
     std::string name = reader.str();
-    const uint16_t lookType = reader.u16();
+    const uint16_t lookType = wideLookType() ? reader.u16() : reader.u8();
     monsters.push_back({std::move(name), lookType, lookType == 0 ? reader.u16() : uint16_t{0}});
 }
 
@@ -129,5 +141,5 @@ size_t reference(ReferenceReader& reader)
 
 RecordStreamSegment preyRecordSegment()
 {
-    return {"E8 E8 E8 E8 E8 E8 E8", {GameLooktypeU16}, write, reference};
+    return {"E8 E8 E8 E8 E8 E8 E8", {}, write, reference};
 }
