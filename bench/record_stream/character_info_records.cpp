@@ -1,5 +1,5 @@
 // Character info pages: 300 recent deaths, 300 recent kills, 300 outfits, 200 mounts and 100 familiars, a store
-// summary of 300 entries, 200 badges, the defence page with 200 resistances and the miscellaneous page with lists of
+// summary of 300 entries, 200 badges, the offence page with 200 accuracy ranges, the defence page with 200 resistances and the miscellaneous page with lists of
 // 200.
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@ constexpr uint8_t RecentPvpKills = 4;
 constexpr uint8_t OutfitsAndMounts = 7;
 constexpr uint8_t StoreSummary = 8;
 constexpr uint8_t Badges = 10;
+constexpr uint8_t OffenceStats = 13;
 constexpr uint8_t DefenceStats = 14;
 constexpr uint8_t MiscStats = 15;
 constexpr uint8_t ResistanceElementKind = 4;
@@ -70,6 +71,21 @@ void writeDoubles(Bytes& bytes, int count)
 {
     for (int i = 0; i < count; ++i)
         writeDouble(bytes, 1000 + i);
+}
+
+// The client version's layout: the flat critical values and the blocks after the accuracy list come later.
+void writeOffence(Bytes& bytes)
+{
+    writeDoubles(bytes, 25);
+    for (int i = 0; i < 5; ++i)
+        bytes.u16(static_cast<uint16_t>(i * 10));
+    bytes.u16(10).u16(8).u16(2).u16(60).u16(3).u16(75).u8(1).u16(120).u16(15).u8(2);
+    writeDouble(bytes, 1500);
+    bytes.u8(3).u8(StatsListCount);
+    for (int i = 0; i < StatsListCount; ++i) {
+        bytes.u8(static_cast<uint8_t>(i % 8));
+        writeDouble(bytes, 9000 - i);
+    }
 }
 
 void writeDefence(Bytes& bytes)
@@ -162,6 +178,8 @@ void write(Bytes& bytes)
     for (int i = 0; i < BadgeCount; ++i)
         bytes.u32(static_cast<uint32_t>(i)).str("Badge " + std::to_string(i));
 
+    writeHeader(bytes, OffenceStats);
+    writeOffence(bytes);
     writeHeader(bytes, DefenceStats);
     writeDefence(bytes);
     writeHeader(bytes, MiscStats);
@@ -238,6 +256,19 @@ size_t reference(ReferenceReader& reader)
     }
 
     reader.skip(3);
+    for (int i = 0; i < 25; ++i)
+        stats.push_back({0, 0, 0, readDouble(reader)});
+    for (int i = 0; i < 5; ++i)
+        stats.push_back({reader.u16(), 0, 0, 0});
+    reader.skip(6 * 2 + 1 + 2 + 2 + 1);
+    stats.push_back({0, 0, 0, readDouble(reader)});
+    reader.u8();
+    for (uint8_t count = reader.u8(), i = 0; i < count; ++i) {
+        const uint8_t range = reader.u8();
+        stats.push_back({range, 0, 0, readDouble(reader)});
+    }
+
+    reader.skip(3);
     for (int i = 0; i < 5; ++i)
         stats.push_back({0, 0, 0, readDouble(reader)});
     reader.skip(6);
@@ -277,5 +308,5 @@ size_t reference(ReferenceReader& reader)
 
 RecordStreamSegment characterInfoRecordSegment()
 {
-    return {"DA DA DA DA DA DA DA", {GameStoreSummaryFlag, GameDefenceExtraValue}, write, reference};
+    return {"DA DA DA DA DA DA DA DA", {GameStoreSummaryFlag, GameDefenceExtraValue}, write, reference};
 }
