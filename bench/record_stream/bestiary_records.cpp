@@ -1,4 +1,5 @@
-// Bestiary: 300 classes, a class page of 400 races, a full monster page and the charms with 500 finished races.
+// Bestiary: 100 classes, a class page of 100 races, a full monster page with 30 loot items and 60 charms with 100
+// finished races.
 #include <string>
 #include <vector>
 
@@ -6,11 +7,11 @@
 
 namespace {
 
-constexpr int ClassCount = 300;
-constexpr int RaceCount = 400;
-constexpr int LootCount = 200;
-constexpr int CharmCount = 200;
-constexpr int FinishedCount = 500;
+constexpr int ClassCount = 100;
+constexpr int RaceCount = 100;
+constexpr int LootCount = 30;
+constexpr int CharmCount = 60;
+constexpr int FinishedCount = 100;
 
 struct BestiaryClass
 {

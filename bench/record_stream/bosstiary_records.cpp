@@ -1,4 +1,4 @@
-// Bosstiary: the slots with 300 unlocked bosses, 400 bosstiary entries and 300 boss cooldowns.
+// Bosstiary: the slots with 100 unlocked bosses, 100 bosstiary entries and 100 boss cooldowns.
 #include <string>
 #include <vector>
 
@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr int UnlockedCount = 300;
-constexpr int EntryCount = 400;
-constexpr int CooldownCount = 300;
+constexpr int UnlockedCount = 100;
+constexpr int EntryCount = 100;
+constexpr int CooldownCount = 100;
 
 struct Slot
 {

@@ -1,6 +1,6 @@
-// Character info pages: 300 recent deaths, 300 recent kills, 300 outfits, 200 mounts and 100 familiars, a store
-// summary of 300 entries, 200 badges, the offence page with 200 accuracy ranges, the defence page with 200 resistances and the miscellaneous page with lists of
-// 200.
+// Character info pages: 40 recent deaths, 40 recent kills, 40 outfits, 30 mounts and 10 familiars, a store summary
+// of 40 entries, 30 badges, the offence page with 30 accuracy ranges, the defence page with 40 resistances and the
+// miscellaneous page with lists of 30. The whole stream is one message of at most 64 KiB, shared by every theme.
 #include <string>
 #include <vector>
 
@@ -19,17 +19,17 @@ constexpr uint8_t OffenceStats = 13;
 constexpr uint8_t DefenceStats = 14;
 constexpr uint8_t MiscStats = 15;
 constexpr uint8_t ResistanceElementKind = 4;
-constexpr int DeathCount = 300;
-constexpr int KillCount = 300;
-constexpr int OutfitCount = 300;
-constexpr int MountCount = 200;
-constexpr int FamiliarCount = 100;
-constexpr int NamedCount = 50;
-constexpr int StoreIdCount = 40;
-constexpr int StoreEntryCount = 300;
-constexpr int BadgeCount = 200;
-constexpr int ResistanceCount = 200;
-constexpr int StatsListCount = 200;
+constexpr int DeathCount = 40;
+constexpr int KillCount = 40;
+constexpr int OutfitCount = 40;
+constexpr int MountCount = 30;
+constexpr int FamiliarCount = 10;
+constexpr int NamedCount = 10;
+constexpr int StoreIdCount = 10;
+constexpr int StoreEntryCount = 40;
+constexpr int BadgeCount = 30;
+constexpr int ResistanceCount = 40;
+constexpr int StatsListCount = 30;
 
 struct TimedText
 {
@@ -140,7 +140,7 @@ void write(Bytes& bytes)
     writeHeader(bytes, RecentDeaths);
     bytes.u16(1).u16(1).u16(DeathCount);
     for (int i = 0; i < DeathCount; ++i)
-        bytes.u32(static_cast<uint32_t>(1700000000 + i)).str("Died at level 200 by a dragon lord " + std::to_string(i));
+        bytes.u32(static_cast<uint32_t>(1700000000 + i)).str("Died by a dragon lord " + std::to_string(i));
 
     writeHeader(bytes, RecentPvpKills);
     bytes.u16(1).u16(1).u16(KillCount);

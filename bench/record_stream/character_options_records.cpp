@@ -1,4 +1,4 @@
-// Exiva options with four name lists of 200, a weapon proficiency of 200 perks and 600 soulseal races.
+// Exiva options with four name lists of 25, a weapon proficiency of 100 perks and 100 soulseal races.
 #include <string>
 #include <vector>
 
@@ -7,9 +7,9 @@
 namespace {
 
 constexpr Vtr::GameFeature GameSoulseals = 134;
-constexpr int NameCount = 200;
-constexpr int PerkCount = 200;
-constexpr int SoulsealCount = 600;
+constexpr int NameCount = 25;
+constexpr int PerkCount = 100;
+constexpr int SoulsealCount = 100;
 
 struct Perk
 {

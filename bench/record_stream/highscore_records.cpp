@@ -1,4 +1,4 @@
-// Highscores: one page of 200 entries with 60 worlds and 20 categories in its filter lists.
+// Highscores: one page of 40 entries with 10 worlds and 10 categories in its filter lists.
 #include <string>
 #include <vector>
 
@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr int WorldCount = 60;
-constexpr int CategoryCount = 20;
-constexpr int EntryCount = 200;
+constexpr int WorldCount = 10;
+constexpr int CategoryCount = 10;
+constexpr int EntryCount = 40;
 
 struct Named
 {

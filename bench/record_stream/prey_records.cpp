@@ -1,4 +1,4 @@
-// Prey: one slot message in each of the seven states, with 9 monsters to choose from and race lists of 500.
+// Prey: one slot message in each of the seven states, with 9 monsters to choose from and race lists of 100.
 #include <string>
 #include <vector>
 
@@ -9,7 +9,7 @@ namespace {
 
 constexpr Vtr::GameFeature GameLooktypeU16 = 42;
 constexpr int MonsterCount = 9;
-constexpr int RaceListCount = 500;
+constexpr int RaceListCount = 100;
 
 struct PreyMonster
 {

@@ -1,4 +1,4 @@
-// The destiny wheel: 36 slots, 300 scrolls, 200 active and 300 revealed gems, 100 upgrades of each kind. The
+// The destiny wheel: 36 slots, 100 scrolls, 100 active and 100 revealed gems, 50 upgrades of each kind. The
 // window's message consumes the rest of its packet, so this segment is the stream's last.
 #include <string>
 #include <vector>
@@ -11,10 +11,10 @@ namespace {
 constexpr Vtr::GameFeature GameWheelAchievementByte = 130;
 constexpr Vtr::GameFeature GameWheelExtraWord = 134;
 constexpr int SlotCount = 36;
-constexpr int ScrollCount = 300;
-constexpr int ActiveCount = 200;
-constexpr int RevealedCount = 300;
-constexpr int UpgradeCount = 100;
+constexpr int ScrollCount = 100;
+constexpr int ActiveCount = 100;
+constexpr int RevealedCount = 100;
+constexpr int UpgradeCount = 50;
 
 struct Gem
 {
