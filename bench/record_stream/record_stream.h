@@ -37,3 +37,12 @@ RecordStreamSegment vipRecordSegment();
 RecordStreamSegment outfitRecordSegment();
 RecordStreamSegment partyRecordSegment();
 RecordStreamSegment sessionMessageRecordSegment();
+// Cyclopedia themes.
+RecordStreamSegment bestiaryRecordSegment();
+RecordStreamSegment bosstiaryRecordSegment();
+RecordStreamSegment characterOptionsRecordSegment();
+RecordStreamSegment highscoreRecordSegment();
+RecordStreamSegment characterInfoRecordSegment();
+RecordStreamSegment preyRecordSegment();
+// Consumes the rest of its message: always the last in the list.
+RecordStreamSegment wheelRecordSegment();

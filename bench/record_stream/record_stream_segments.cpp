@@ -10,6 +10,13 @@ const std::vector<RecordStreamSegment>& recordStreamSegments()
         outfitRecordSegment(),
         partyRecordSegment(),
         sessionMessageRecordSegment(),
+        bestiaryRecordSegment(),
+        bosstiaryRecordSegment(),
+        characterOptionsRecordSegment(),
+        highscoreRecordSegment(),
+        characterInfoRecordSegment(),
+        preyRecordSegment(),
+        wheelRecordSegment(),
     };
     return segments;
 }
