@@ -29,3 +29,9 @@ const std::vector<RecordStreamSegment>& recordStreamSegments();
 
 // One line per theme.
 RecordStreamSegment questRecordSegment();
+
+// Economy windows.
+RecordStreamSegment storeRecordSegment();
+RecordStreamSegment marketRecordSegment();
+RecordStreamSegment taskBoardRecordSegment();
+RecordStreamSegment rewardRecordSegment();

@@ -4,6 +4,10 @@ const std::vector<RecordStreamSegment>& recordStreamSegments()
 {
     static const std::vector<RecordStreamSegment> segments{
         questRecordSegment(),
+        storeRecordSegment(),
+        marketRecordSegment(),
+        taskBoardRecordSegment(),
+        rewardRecordSegment(),
     };
     return segments;
 }
