@@ -46,3 +46,8 @@ RecordStreamSegment characterInfoRecordSegment();
 RecordStreamSegment preyRecordSegment();
 // Consumes the rest of its message: always the last in the list.
 RecordStreamSegment wheelRecordSegment();
+// Economy windows.
+RecordStreamSegment storeRecordSegment();
+RecordStreamSegment marketRecordSegment();
+RecordStreamSegment taskBoardRecordSegment();
+RecordStreamSegment rewardRecordSegment();

@@ -17,6 +17,10 @@ const std::vector<RecordStreamSegment>& recordStreamSegments()
         characterInfoRecordSegment(),
         preyRecordSegment(),
         wheelRecordSegment(),
+        storeRecordSegment(),
+        marketRecordSegment(),
+        taskBoardRecordSegment(),
+        rewardRecordSegment(),
     };
     return segments;
 }
