@@ -166,6 +166,11 @@ int push_luavalue(const std::tuple<T...>& values);
 template<typename T>
 T luavalue_pop();
 
+// Pushes value and stores it as table[key] of the table on top of the stack, so that a record's table reads
+// as one line per key.
+template<typename T>
+void setTableField(std::string_view key, const T& value);
+
 // ---- template definitions ----
 
 template<class T>
@@ -332,6 +337,13 @@ T luavalue_pop()
         throw LuaBadValueCastException(g_lua.typeName(-1), stdext::demangle_type<T>());
     g_lua.pop();
     return value;
+}
+
+template<typename T>
+void setTableField(std::string_view key, const T& value)
+{
+    push_luavalue(value);
+    g_lua.setField(key);
 }
 
 #endif

@@ -78,28 +78,20 @@ struct PartyMemberName
 int push_luavalue(const PartyAnalyzerMember& member)
 {
     g_lua.createTable(0, 6);
-    ::push_luavalue(member.memberID);
-    g_lua.setField("memberID");
-    ::push_luavalue(member.highlight);
-    g_lua.setField("highlight");
-    ::push_luavalue(member.loot);
-    g_lua.setField("loot");
-    ::push_luavalue(member.supply);
-    g_lua.setField("supply");
-    ::push_luavalue(member.damage);
-    g_lua.setField("damage");
-    ::push_luavalue(member.healing);
-    g_lua.setField("healing");
+    setTableField("memberID", member.memberID);
+    setTableField("highlight", member.highlight);
+    setTableField("loot", member.loot);
+    setTableField("supply", member.supply);
+    setTableField("damage", member.damage);
+    setTableField("healing", member.healing);
     return 1;
 }
 
 int push_luavalue(const PartyMemberName& name)
 {
     g_lua.createTable(0, 2);
-    ::push_luavalue(name.memberID);
-    g_lua.setField("memberID");
-    ::push_luavalue(name.memberName);
-    g_lua.setField("memberName");
+    setTableField("memberID", name.memberID);
+    setTableField("memberName", name.memberName);
     return 1;
 }
 

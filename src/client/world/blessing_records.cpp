@@ -5,27 +5,20 @@
 
 namespace {
 
-template<typename T>
-void setField(const char* key, const T& value)
-{
-    push_luavalue(value);
-    g_lua.setField(key);
-}
-
 void pushBless(const BlessEntry& bless)
 {
     g_lua.createTable(0, 3);
-    setField("blessBitwise", bless.blessBitwise);
-    setField("playerBlessCount", bless.playerBlessCount);
-    setField("store", bless.store);
+    setTableField("blessBitwise", bless.blessBitwise);
+    setTableField("playerBlessCount", bless.playerBlessCount);
+    setTableField("store", bless.store);
 }
 
 void pushLog(const BlessLogEntry& log)
 {
     g_lua.createTable(0, 3);
-    setField("timestamp", log.timestamp);
-    setField("colorMessage", log.colorMessage);
-    setField("historyMessage", log.historyMessage);
+    setTableField("timestamp", log.timestamp);
+    setTableField("colorMessage", log.colorMessage);
+    setTableField("historyMessage", log.historyMessage);
 }
 
 } // namespace
@@ -33,22 +26,22 @@ void pushLog(const BlessLogEntry& log)
 int push_luavalue(const BlessDialogData& data)
 {
     g_lua.createTable(0, 12);
-    setField("totalBless", data.totalBless);
+    setTableField("totalBless", data.totalBless);
     g_lua.createTable(static_cast<int>(data.blesses.size()), 0);
     for (size_t i = 0; i < data.blesses.size(); ++i) {
         pushBless(data.blesses[i]);
         g_lua.rawSeti(static_cast<int>(i + 1));
     }
     g_lua.setField("blesses");
-    setField("premium", data.premium);
-    setField("promotion", data.promotion);
-    setField("pvpMinXpLoss", data.pvpMinXpLoss);
-    setField("pvpMaxXpLoss", data.pvpMaxXpLoss);
-    setField("pveExpLoss", data.pveExpLoss);
-    setField("equipPvpLoss", data.equipPvpLoss);
-    setField("equipPveLoss", data.equipPveLoss);
-    setField("skull", data.skull);
-    setField("aol", data.aol);
+    setTableField("premium", data.premium);
+    setTableField("promotion", data.promotion);
+    setTableField("pvpMinXpLoss", data.pvpMinXpLoss);
+    setTableField("pvpMaxXpLoss", data.pvpMaxXpLoss);
+    setTableField("pveExpLoss", data.pveExpLoss);
+    setTableField("equipPvpLoss", data.equipPvpLoss);
+    setTableField("equipPveLoss", data.equipPveLoss);
+    setTableField("skull", data.skull);
+    setTableField("aol", data.aol);
     g_lua.createTable(static_cast<int>(data.logs.size()), 0);
     for (size_t i = 0; i < data.logs.size(); ++i) {
         pushLog(data.logs[i]);

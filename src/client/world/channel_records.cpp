@@ -6,16 +6,13 @@
 int push_luavalue(const NpcChatWindowData& data)
 {
     g_lua.createTable(0, 2);
-    push_luavalue(data.npcIds);
-    g_lua.setField("npcIds");
+    setTableField("npcIds", data.npcIds);
     g_lua.createTable(static_cast<int>(data.buttons.size()), 0);
     int index = 0;
     for (const NpcChatWindowButton& button : data.buttons) {
         g_lua.createTable(0, 2);
-        push_luavalue(button.id);
-        g_lua.setField("id");
-        push_luavalue(button.text);
-        g_lua.setField("text");
+        setTableField("id", button.id);
+        setTableField("text", button.text);
         g_lua.rawSeti(++index);
     }
     g_lua.setField("buttons");

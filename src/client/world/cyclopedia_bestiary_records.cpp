@@ -9,24 +9,17 @@ namespace {
 constexpr int MonsterPageKeys = 16;
 constexpr int BosstiarySlotsKeys = 15;
 
-template<typename T>
-void setKey(const char* key, const T& value)
-{
-    push_luavalue(value);
-    g_lua.setField(key);
-}
-
 void pushLoot(const std::vector<BestiaryLootItem>& loot)
 {
     g_lua.createTable(static_cast<int>(loot.size()), 0);
     int index = 0;
     for (const BestiaryLootItem& item : loot) {
         g_lua.createTable(0, 5);
-        setKey("itemId", item.itemId);
-        setKey("diffculty", item.difficulty);
-        setKey("specialEvent", item.specialEvent);
-        setKey("name", item.name);
-        setKey("amount", item.amount);
+        setTableField("itemId", item.itemId);
+        setTableField("diffculty", item.difficulty);
+        setTableField("specialEvent", item.specialEvent);
+        setTableField("name", item.name);
+        setTableField("amount", item.amount);
         g_lua.rawSeti(++index);
     }
 }
@@ -44,7 +37,7 @@ void pushCombat(const std::map<uint8_t, uint16_t>& combat)
 void setSlotData(const char* key, const std::optional<BosstiarySlotData>& data)
 {
     if (data)
-        setKey(key, *data);
+        setTableField(key, *data);
 }
 
 } // namespace
@@ -52,52 +45,52 @@ void setSlotData(const char* key, const std::optional<BosstiarySlotData>& data)
 int push_luavalue(const BestiaryRaceEntry& entry)
 {
     g_lua.createTable(0, 4);
-    setKey("race", entry.race);
-    setKey("bestClass", entry.bestClass);
-    setKey("count", entry.count);
-    setKey("unlockedCount", entry.unlockedCount);
+    setTableField("race", entry.race);
+    setTableField("bestClass", entry.bestClass);
+    setTableField("count", entry.count);
+    setTableField("unlockedCount", entry.unlockedCount);
     return 1;
 }
 
 int push_luavalue(const BestiaryOverviewEntry& entry)
 {
     g_lua.createTable(0, 4);
-    setKey("id", entry.id);
-    setKey("currentLevel", entry.currentLevel);
-    setKey("occurrence", entry.occurrence);
-    setKey("creatureAnimusMasteryBonus", entry.creatureAnimusMasteryBonus);
+    setTableField("id", entry.id);
+    setTableField("currentLevel", entry.currentLevel);
+    setTableField("occurrence", entry.occurrence);
+    setTableField("creatureAnimusMasteryBonus", entry.creatureAnimusMasteryBonus);
     return 1;
 }
 
 int push_luavalue(const BestiaryMonsterData& data)
 {
     g_lua.createTable(0, MonsterPageKeys);
-    setKey("id", data.id);
-    setKey("class", data.className);
-    setKey("currentLevel", data.currentLevel);
-    setKey("AnimusMasteryPoints", data.animusMasteryPoints);
-    setKey("AnimusMasteryBonus", data.animusMasteryBonus);
-    setKey("killCounter", data.killCounter);
-    setKey("thirdDifficulty", data.thirdDifficulty);
-    setKey("secondUnlock", data.secondUnlock);
-    setKey("lastProgressKillCount", data.lastProgressKillCount);
-    setKey("difficulty", data.difficulty);
-    setKey("ocorrence", data.occurrence);
+    setTableField("id", data.id);
+    setTableField("class", data.className);
+    setTableField("currentLevel", data.currentLevel);
+    setTableField("AnimusMasteryPoints", data.animusMasteryPoints);
+    setTableField("AnimusMasteryBonus", data.animusMasteryBonus);
+    setTableField("killCounter", data.killCounter);
+    setTableField("thirdDifficulty", data.thirdDifficulty);
+    setTableField("secondUnlock", data.secondUnlock);
+    setTableField("lastProgressKillCount", data.lastProgressKillCount);
+    setTableField("difficulty", data.difficulty);
+    setTableField("ocorrence", data.occurrence);
     pushLoot(data.loot);
     g_lua.setField("loot");
     if (data.currentLevel > 1) {
-        setKey("charmValue", data.charmValue);
-        setKey("attackMode", data.attackMode);
-        setKey("maxHealth", data.maxHealth);
-        setKey("experience", data.experience);
-        setKey("speed", data.speed);
-        setKey("armor", data.armor);
-        setKey("mitigation", data.mitigation);
+        setTableField("charmValue", data.charmValue);
+        setTableField("attackMode", data.attackMode);
+        setTableField("maxHealth", data.maxHealth);
+        setTableField("experience", data.experience);
+        setTableField("speed", data.speed);
+        setTableField("armor", data.armor);
+        setTableField("mitigation", data.mitigation);
     }
     if (data.currentLevel > 2) {
         pushCombat(data.combat);
         g_lua.setField("combat");
-        setKey("location", data.location);
+        setTableField("location", data.location);
     }
     return 1;
 }
@@ -105,84 +98,84 @@ int push_luavalue(const BestiaryMonsterData& data)
 int push_luavalue(const CharmData& charm)
 {
     g_lua.createTable(0, 10);
-    setKey("id", charm.id);
-    setKey("name", charm.name);
-    setKey("description", charm.description);
-    setKey("unlockPrice", charm.unlockPrice);
-    setKey("unlocked", charm.unlocked);
-    setKey("asignedStatus", charm.asignedStatus);
-    setKey("raceId", charm.raceId);
-    setKey("removeRuneCost", charm.removeRuneCost);
-    setKey("availableCharmSlots", charm.availableCharmSlots);
-    setKey("tier", charm.tier);
+    setTableField("id", charm.id);
+    setTableField("name", charm.name);
+    setTableField("description", charm.description);
+    setTableField("unlockPrice", charm.unlockPrice);
+    setTableField("unlocked", charm.unlocked);
+    setTableField("asignedStatus", charm.asignedStatus);
+    setTableField("raceId", charm.raceId);
+    setTableField("removeRuneCost", charm.removeRuneCost);
+    setTableField("availableCharmSlots", charm.availableCharmSlots);
+    setTableField("tier", charm.tier);
     return 1;
 }
 
 int push_luavalue(const BestiaryCharmsData& data)
 {
     g_lua.createTable(0, 5);
-    setKey("points", data.points);
-    setKey("resetAllCharmsCost", data.resetAllCharmsCost);
-    setKey("availableCharmSlots", data.availableCharmSlots);
-    setKey("charms", data.charms);
-    setKey("finishedMonsters", data.finishedMonsters);
+    setTableField("points", data.points);
+    setTableField("resetAllCharmsCost", data.resetAllCharmsCost);
+    setTableField("availableCharmSlots", data.availableCharmSlots);
+    setTableField("charms", data.charms);
+    setTableField("finishedMonsters", data.finishedMonsters);
     return 1;
 }
 
 int push_luavalue(const BosstiaryEntry& entry)
 {
     g_lua.createTable(0, 4);
-    setKey("raceId", entry.raceId);
-    setKey("category", entry.category);
-    setKey("kills", entry.kills);
-    setKey("isTrackerActived", entry.isTrackerActived);
+    setTableField("raceId", entry.raceId);
+    setTableField("category", entry.category);
+    setTableField("kills", entry.kills);
+    setTableField("isTrackerActived", entry.isTrackerActived);
     return 1;
 }
 
 int push_luavalue(const BossCooldown& cooldown)
 {
     g_lua.createTable(0, 2);
-    setKey("bossRaceId", cooldown.bossRaceId);
-    setKey("cooldownTime", cooldown.cooldownTime);
+    setTableField("bossRaceId", cooldown.bossRaceId);
+    setTableField("cooldownTime", cooldown.cooldownTime);
     return 1;
 }
 
 int push_luavalue(const BosstiarySlotData& data)
 {
     g_lua.createTable(0, 7);
-    setKey("bossRace", data.bossRace);
-    setKey("killCount", data.killCount);
-    setKey("lootBonus", data.lootBonus);
-    setKey("killBonus", data.killBonus);
-    setKey("bossRaceRepeat", data.bossRaceRepeat);
-    setKey("removePrice", data.removePrice);
-    setKey("inactive", data.inactive);
+    setTableField("bossRace", data.bossRace);
+    setTableField("killCount", data.killCount);
+    setTableField("lootBonus", data.lootBonus);
+    setTableField("killBonus", data.killBonus);
+    setTableField("bossRaceRepeat", data.bossRaceRepeat);
+    setTableField("removePrice", data.removePrice);
+    setTableField("inactive", data.inactive);
     return 1;
 }
 
 int push_luavalue(const BosstiarySlots& slots)
 {
     g_lua.createTable(0, BosstiarySlotsKeys);
-    setKey("playerPoints", slots.playerPoints);
-    setKey("totalPointsNextBonus", slots.totalPointsNextBonus);
-    setKey("currentBonus", slots.currentBonus);
-    setKey("nextBonus", slots.nextBonus);
-    setKey("isSlotOneUnlocked", slots.isSlotOneUnlocked);
-    setKey("bossIdSlotOne", slots.bossIdSlotOne);
+    setTableField("playerPoints", slots.playerPoints);
+    setTableField("totalPointsNextBonus", slots.totalPointsNextBonus);
+    setTableField("currentBonus", slots.currentBonus);
+    setTableField("nextBonus", slots.nextBonus);
+    setTableField("isSlotOneUnlocked", slots.isSlotOneUnlocked);
+    setTableField("bossIdSlotOne", slots.bossIdSlotOne);
     setSlotData("slotOneData", slots.slotOneData);
-    setKey("isSlotTwoUnlocked", slots.isSlotTwoUnlocked);
-    setKey("bossIdSlotTwo", slots.bossIdSlotTwo);
+    setTableField("isSlotTwoUnlocked", slots.isSlotTwoUnlocked);
+    setTableField("bossIdSlotTwo", slots.bossIdSlotTwo);
     setSlotData("slotTwoData", slots.slotTwoData);
-    setKey("isTodaySlotUnlocked", slots.isTodaySlotUnlocked);
-    setKey("boostedBossId", slots.boostedBossId);
+    setTableField("isTodaySlotUnlocked", slots.isTodaySlotUnlocked);
+    setTableField("boostedBossId", slots.boostedBossId);
     setSlotData("todaySlotData", slots.todaySlotData);
-    setKey("bossesUnlocked", slots.bossesUnlocked);
+    setTableField("bossesUnlocked", slots.bossesUnlocked);
     g_lua.createTable(static_cast<int>(slots.bossesUnlockedData.size()), 0);
     int index = 0;
     for (const auto& [bossId, bossRace] : slots.bossesUnlockedData) {
         g_lua.createTable(0, 2);
-        setKey("bossId", bossId);
-        setKey("bossRace", bossRace);
+        setTableField("bossId", bossId);
+        setTableField("bossRace", bossRace);
         g_lua.rawSeti(++index);
     }
     g_lua.setField("bossesUnlockedData");

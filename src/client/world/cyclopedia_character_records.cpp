@@ -15,21 +15,14 @@ constexpr int GameDefenceExtraValue = 130;
 constexpr uint16_t OffenceFlatCritVersion = 1510;
 constexpr uint16_t OffenceHpBlockVersion = 1521;
 
-template<typename T>
-void setField(const char* key, const T& value)
-{
-    push_luavalue(value);
-    g_lua.setField(key);
-}
-
 void pushDescriptions(const DescriptionPairs& pairs)
 {
     g_lua.createTable(static_cast<int>(pairs.size()), 0);
     int index = 0;
     for (const auto& [key, value] : pairs) {
         g_lua.createTable(0, 2);
-        setField("key", key);
-        setField("value", value);
+        setTableField("key", key);
+        setTableField("value", value);
         g_lua.rawSeti(++index);
     }
 }
@@ -46,7 +39,7 @@ void pushStatsFields(const Record& record, const std::vector<StatsField<Record>>
             [&](const auto& member) {
                 using Member = std::decay_t<decltype(member)>;
                 if constexpr (std::is_member_object_pointer_v<Member>)
-                    setField(field.key, record.*member);
+                    setTableField(field.key, record.*member);
             },
             field.member);
     }
@@ -185,45 +178,45 @@ const std::vector<StatsField<Misc>>& miscStatsFields()
 int push_luavalue(const CyclopediaCharacterGeneralStats& stats)
 {
     g_lua.createTable(0, 26);
-    setField("xperiencee", stats.experience);
-    setField("level", stats.level);
-    setField("levelPercent", stats.levelPercent);
-    setField("baseExpGain", stats.baseExpGain);
-    setField("lowLevelExpBonus", stats.lowLevelExpBonus);
-    setField("XpBoostPercent", stats.xpBoostPercent);
-    setField("staminaExpBonus", stats.staminaExpBonus);
-    setField("XpBoostBonusRemainingTime", stats.xpBoostBonusRemainingTime);
-    setField("canBuyXpBoost", stats.canBuyXpBoost);
-    setField("health", stats.health);
-    setField("maxHealth", stats.maxHealth);
-    setField("mana", stats.mana);
-    setField("maxMana", stats.maxMana);
-    setField("soul", stats.soul);
-    setField("staminaMinutes", stats.staminaMinutes);
-    setField("regenerationCondition", stats.regenerationCondition);
-    setField("offlineTrainingTime", stats.offlineTrainingTime);
-    setField("speed", stats.speed);
-    setField("baseSpeed", stats.baseSpeed);
-    setField("capacity", stats.capacity);
-    setField("baseCapacity", stats.baseCapacity);
-    setField("freeCapacity", stats.freeCapacity);
-    setField("magicLevel", stats.magicLevel);
-    setField("baseMagicLevel", stats.baseMagicLevel);
-    setField("loyaltyMagicLevel", stats.loyaltyMagicLevel);
-    setField("magicLevelPercent", stats.magicLevelPercent);
+    setTableField("xperiencee", stats.experience);
+    setTableField("level", stats.level);
+    setTableField("levelPercent", stats.levelPercent);
+    setTableField("baseExpGain", stats.baseExpGain);
+    setTableField("lowLevelExpBonus", stats.lowLevelExpBonus);
+    setTableField("XpBoostPercent", stats.xpBoostPercent);
+    setTableField("staminaExpBonus", stats.staminaExpBonus);
+    setTableField("XpBoostBonusRemainingTime", stats.xpBoostBonusRemainingTime);
+    setTableField("canBuyXpBoost", stats.canBuyXpBoost);
+    setTableField("health", stats.health);
+    setTableField("maxHealth", stats.maxHealth);
+    setTableField("mana", stats.mana);
+    setTableField("maxMana", stats.maxMana);
+    setTableField("soul", stats.soul);
+    setTableField("staminaMinutes", stats.staminaMinutes);
+    setTableField("regenerationCondition", stats.regenerationCondition);
+    setTableField("offlineTrainingTime", stats.offlineTrainingTime);
+    setTableField("speed", stats.speed);
+    setTableField("baseSpeed", stats.baseSpeed);
+    setTableField("capacity", stats.capacity);
+    setTableField("baseCapacity", stats.baseCapacity);
+    setTableField("freeCapacity", stats.freeCapacity);
+    setTableField("magicLevel", stats.magicLevel);
+    setTableField("baseMagicLevel", stats.baseMagicLevel);
+    setTableField("loyaltyMagicLevel", stats.loyaltyMagicLevel);
+    setTableField("magicLevelPercent", stats.magicLevelPercent);
     return 1;
 }
 
 int push_luavalue(const CyclopediaCharacterCombatStats& stats)
 {
     g_lua.createTable(0, 7);
-    setField("weaponElement", stats.weaponElement);
-    setField("weaponMaxHitChance", stats.weaponMaxHitChance);
-    setField("weaponElementDamage", stats.weaponElementDamage);
-    setField("weaponElementType", stats.weaponElementType);
-    setField("defense", stats.defense);
-    setField("armor", stats.armor);
-    setField("haveBlessings", stats.haveBlessings);
+    setTableField("weaponElement", stats.weaponElement);
+    setTableField("weaponMaxHitChance", stats.weaponMaxHitChance);
+    setTableField("weaponElementDamage", stats.weaponElementDamage);
+    setTableField("weaponElementType", stats.weaponElementType);
+    setTableField("defense", stats.defense);
+    setTableField("armor", stats.armor);
+    setTableField("haveBlessings", stats.haveBlessings);
     return 1;
 }
 
@@ -248,150 +241,150 @@ int push_luavalue(const CyclopediaCharacterMiscStats& stats)
 int push_luavalue(const ElementValue& entry)
 {
     g_lua.createTable(0, 2);
-    setField("element", entry.element);
-    setField("value", entry.value);
+    setTableField("element", entry.element);
+    setTableField("value", entry.value);
     return 1;
 }
 
 int push_luavalue(const ResistanceEntry& entry)
 {
     g_lua.createTable(0, 2);
-    setField("element", entry.element);
-    setField("value", entry.value);
+    setTableField("element", entry.element);
+    setTableField("value", entry.value);
     return 1;
 }
 
 int push_luavalue(const AccuracyEntry& entry)
 {
     g_lua.createTable(0, 2);
-    setField("range", entry.range);
-    setField("chance", entry.chance);
+    setTableField("range", entry.range);
+    setTableField("chance", entry.chance);
     return 1;
 }
 
 int push_luavalue(const TargetValue& entry)
 {
     g_lua.createTable(0, 2);
-    setField("name", entry.name);
-    setField("value", entry.value);
+    setTableField("name", entry.name);
+    setTableField("value", entry.value);
     return 1;
 }
 
 int push_luavalue(const SkillBonus& entry)
 {
     g_lua.createTable(0, 3);
-    setField("skillId", entry.skillId);
-    setField("valueA", entry.valueA);
-    setField("valueB", entry.valueB);
+    setTableField("skillId", entry.skillId);
+    setTableField("valueA", entry.valueA);
+    setTableField("valueB", entry.valueB);
     return 1;
 }
 
 int push_luavalue(const TimedEntry& entry)
 {
     g_lua.createTable(0, 2);
-    setField("id", entry.id);
-    setField("duration", entry.duration);
+    setTableField("id", entry.id);
+    setTableField("duration", entry.duration);
     return 1;
 }
 
 int push_luavalue(const AugmentEntry& entry)
 {
     g_lua.createTable(0, 3);
-    setField("spellId", entry.spellId);
-    setField("type", entry.type);
-    setField("value", entry.value);
+    setTableField("spellId", entry.spellId);
+    setTableField("type", entry.type);
+    setTableField("value", entry.value);
     return 1;
 }
 
 int push_luavalue(const ItemSummaryEntry& entry)
 {
     g_lua.createTable(0, 3);
-    setField("itemId", entry.itemId);
-    setField("tier", entry.tier);
-    setField("amount", entry.amount);
+    setTableField("itemId", entry.itemId);
+    setTableField("tier", entry.tier);
+    setTableField("amount", entry.amount);
     return 1;
 }
 
 int push_luavalue(const CyclopediaCharacterItemSummary& summary)
 {
     g_lua.createTable(0, 5);
-    setField("inventory", summary.inventory);
-    setField("store", summary.store);
-    setField("stash", summary.stash);
-    setField("depot", summary.depot);
-    setField("inbox", summary.inbox);
+    setTableField("inventory", summary.inventory);
+    setTableField("store", summary.store);
+    setTableField("stash", summary.stash);
+    setTableField("depot", summary.depot);
+    setTableField("inbox", summary.inbox);
     return 1;
 }
 
 int push_luavalue(const LookColors& colors)
 {
     g_lua.createTable(0, 8);
-    setField("lookHead", colors.head);
-    setField("lookBody", colors.body);
-    setField("lookLegs", colors.legs);
-    setField("lookFeet", colors.feet);
-    setField("lookMountHead", colors.mountHead);
-    setField("lookMountBody", colors.mountBody);
-    setField("lookMountLegs", colors.mountLegs);
-    setField("lookMountFeet", colors.mountFeet);
+    setTableField("lookHead", colors.head);
+    setTableField("lookBody", colors.body);
+    setTableField("lookLegs", colors.legs);
+    setTableField("lookFeet", colors.feet);
+    setTableField("lookMountHead", colors.mountHead);
+    setTableField("lookMountBody", colors.mountBody);
+    setTableField("lookMountLegs", colors.mountLegs);
+    setTableField("lookMountFeet", colors.mountFeet);
     return 1;
 }
 
 int push_luavalue(const OutfitAddonEntry& entry)
 {
     g_lua.createTable(0, 5);
-    setField("lookType", entry.lookType);
-    setField("name", entry.name);
-    setField("addons", entry.addons);
-    setField("type", entry.type);
-    setField("isCurrent", entry.isCurrent);
+    setTableField("lookType", entry.lookType);
+    setTableField("name", entry.name);
+    setTableField("addons", entry.addons);
+    setTableField("type", entry.type);
+    setTableField("isCurrent", entry.isCurrent);
     return 1;
 }
 
 int push_luavalue(const MountEntry& entry)
 {
     g_lua.createTable(0, 4);
-    setField("mountId", entry.mountId);
-    setField("name", entry.name);
-    setField("type", entry.type);
-    setField("isCurrent", entry.isCurrent);
+    setTableField("mountId", entry.mountId);
+    setTableField("name", entry.name);
+    setTableField("type", entry.type);
+    setTableField("isCurrent", entry.isCurrent);
     return 1;
 }
 
 int push_luavalue(const OutfitEntry& entry)
 {
     g_lua.createTable(0, 4);
-    setField("lookType", entry.lookType);
-    setField("name", entry.name);
-    setField("type", entry.type);
-    setField("isCurrent", entry.isCurrent);
+    setTableField("lookType", entry.lookType);
+    setTableField("name", entry.name);
+    setTableField("type", entry.type);
+    setTableField("isCurrent", entry.isCurrent);
     return 1;
 }
 
 int push_luavalue(const RecentDeathEntry& entry)
 {
     g_lua.createTable(0, 2);
-    setField("timestamp", entry.timestamp);
-    setField("cause", entry.cause);
+    setTableField("timestamp", entry.timestamp);
+    setTableField("cause", entry.cause);
     return 1;
 }
 
 int push_luavalue(const RecentKillEntry& entry)
 {
     g_lua.createTable(0, 3);
-    setField("timestamp", entry.timestamp);
-    setField("description", entry.description);
-    setField("status", entry.status);
+    setTableField("timestamp", entry.timestamp);
+    setTableField("description", entry.description);
+    setTableField("status", entry.status);
     return 1;
 }
 
 int push_luavalue(const InspectedItem& entry)
 {
     g_lua.createTable(0, 5);
-    setField("slot", entry.slot);
-    setField("name", entry.name);
-    setField("item", entry.item);
-    setField("imbuements", entry.imbuements);
+    setTableField("slot", entry.slot);
+    setTableField("name", entry.name);
+    setTableField("item", entry.item);
+    setTableField("imbuements", entry.imbuements);
     pushDescriptions(entry.descriptions);
     g_lua.setField("descriptions");
     return 1;
@@ -400,11 +393,11 @@ int push_luavalue(const InspectedItem& entry)
 int push_luavalue(const CharacterInspection& inspection)
 {
     g_lua.createTable(0, 6);
-    setField("inspectionType", inspection.inspectionType);
-    setField("creatureId", inspection.creatureId);
-    setField("inventoryItems", inspection.inventoryItems);
-    setField("playerName", inspection.playerName);
-    setField("outfit", inspection.outfit);
+    setTableField("inspectionType", inspection.inspectionType);
+    setTableField("creatureId", inspection.creatureId);
+    setTableField("inventoryItems", inspection.inventoryItems);
+    setTableField("playerName", inspection.playerName);
+    setTableField("outfit", inspection.outfit);
     pushDescriptions(inspection.playerDescriptions);
     g_lua.setField("playerDescriptions");
     return 1;
@@ -413,11 +406,11 @@ int push_luavalue(const CharacterInspection& inspection)
 int push_luavalue(const ItemDetail& detail)
 {
     g_lua.createTable(0, 6);
-    setField("inspectionType", detail.inspectionType);
-    setField("creatureId", detail.creatureId);
-    setField("name", detail.name);
-    setField("item", detail.item);
-    setField("imbuements", detail.imbuements);
+    setTableField("inspectionType", detail.inspectionType);
+    setTableField("creatureId", detail.creatureId);
+    setTableField("name", detail.name);
+    setTableField("item", detail.item);
+    setTableField("imbuements", detail.imbuements);
     pushDescriptions(detail.descriptions);
     g_lua.setField("descriptions");
     return 1;

@@ -7,17 +7,11 @@
 int push_luavalue(const SoulsealEntry& entry)
 {
     g_lua.createTable(0, 6);
-    ::push_luavalue(entry.name);
-    g_lua.setField("name");
-    ::push_luavalue(entry.raceId);
-    g_lua.setField("raceId");
-    ::push_luavalue(entry.soulsealPoints);
-    g_lua.setField("soulsealPoints");
-    ::push_luavalue(entry.category);
-    g_lua.setField("category");
-    ::push_luavalue(entry.done);
-    g_lua.setField("done");
-    ::push_luavalue(entry.outfit);
-    g_lua.setField("outfit");
+    setTableField("name", entry.name);
+    setTableField("raceId", entry.raceId);
+    setTableField("soulsealPoints", entry.soulsealPoints);
+    setTableField("category", entry.category);
+    setTableField("done", entry.done);
+    setTableField("outfit", entry.outfit);
     return 1;
 }

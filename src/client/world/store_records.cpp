@@ -14,29 +14,22 @@ constexpr int HomeOfferKeys = 16;
 constexpr int OfferKeys = 20;
 constexpr int SubOfferKeys = 14;
 
-template<typename T>
-void setField(std::string_view key, const T& value)
-{
-    push_luavalue(value);
-    g_lua.setField(key);
-}
-
 void pushBanner(const StoreBanner& banner)
 {
     g_lua.createTable(0, 5);
-    setField("image", banner.image);
-    setField("bannerType", banner.bannerType);
-    setField("offerId", banner.offerId);
-    setField("unknownByte1", banner.unknownByte1);
-    setField("unknownByte2", banner.unknownByte2);
+    setTableField("image", banner.image);
+    setTableField("bannerType", banner.bannerType);
+    setTableField("offerId", banner.offerId);
+    setTableField("unknownByte1", banner.unknownByte1);
+    setTableField("unknownByte2", banner.unknownByte2);
 }
 
 void setOutfitColours(const StoreOffer& offer)
 {
-    setField("outfitHead", offer.outfitHead);
-    setField("outfitBody", offer.outfitBody);
-    setField("outfitLegs", offer.outfitLegs);
-    setField("outfitFeet", offer.outfitFeet);
+    setTableField("outfitHead", offer.outfitHead);
+    setTableField("outfitBody", offer.outfitBody);
+    setTableField("outfitLegs", offer.outfitLegs);
+    setTableField("outfitFeet", offer.outfitFeet);
 }
 
 } // namespace
@@ -45,11 +38,11 @@ int push_luavalue(const StoreCategory& category)
 {
     const bool hasParent = !category.parent.empty();
     g_lua.createTable(0, 5);
-    setField("name", category.name);
+    setTableField("name", category.name);
     if (hasParent)
-        setField("parent", category.parent);
-    setField("state", category.state);
-    setField("icons", category.icons);
+        setTableField("parent", category.parent);
+    setTableField("state", category.state);
+    setTableField("icons", category.icons);
     if (hasParent)
         g_lua.newTable();
     else
@@ -62,14 +55,14 @@ int push_luavalue(const StoreOffers& page)
 {
     const bool home = page.homeLayout;
     g_lua.createTable(0, 7);
-    setField("categoryName", page.categoryName);
-    setField("redirectId", page.redirectId);
-    setField("menuFilter", page.menuFilter);
-    setField("disableReasons", page.disableReasons);
+    setTableField("categoryName", page.categoryName);
+    setTableField("redirectId", page.redirectId);
+    setTableField("menuFilter", page.menuFilter);
+    setTableField("disableReasons", page.disableReasons);
     if (home)
-        setField("offers", page.homeOffers);
+        setTableField("offers", page.homeOffers);
     else
-        setField("offers", page.offers);
+        setTableField("offers", page.offers);
     if (home) {
         g_lua.createTable(static_cast<int>(page.banners.size()), 0);
         for (size_t i = 0; i < page.banners.size(); ++i) {
@@ -77,130 +70,130 @@ int push_luavalue(const StoreOffers& page)
             g_lua.rawSeti(static_cast<int>(i + 1));
         }
         g_lua.setField("banners");
-        setField("bannerDelay", page.bannerDelay);
+        setTableField("bannerDelay", page.bannerDelay);
     }
     if (page.categoryName == StoreSearchCategory)
-        setField("tooManyResults", page.tooManyResults);
+        setTableField("tooManyResults", page.tooManyResults);
     return 1;
 }
 
 int push_luavalue(const StoreHomeOffer& offer)
 {
     g_lua.createTable(0, HomeOfferKeys);
-    setField("name", offer.name);
-    setField("unknownByte", offer.unknownByte);
-    setField("id", offer.id);
-    setField("unknownU16", offer.unknownU16);
-    setField("price", offer.price);
-    setField("coinType", offer.coinType);
-    setField("disabledReasonIndex", offer.disabledReasonIndex);
-    setField("unknownByte2", offer.unknownByte2);
-    setField("type", offer.type);
+    setTableField("name", offer.name);
+    setTableField("unknownByte", offer.unknownByte);
+    setTableField("id", offer.id);
+    setTableField("unknownU16", offer.unknownU16);
+    setTableField("price", offer.price);
+    setTableField("coinType", offer.coinType);
+    setTableField("disabledReasonIndex", offer.disabledReasonIndex);
+    setTableField("unknownByte2", offer.unknownByte2);
+    setTableField("type", offer.type);
     switch (offer.type) {
-    case StoreOfferIcon: setField("icon", offer.icon); break;
-    case StoreOfferMount: setField("mountClientId", offer.mountClientId); break;
-    case StoreOfferItem: setField("itemType", offer.itemType); break;
+    case StoreOfferIcon: setTableField("icon", offer.icon); break;
+    case StoreOfferMount: setTableField("mountClientId", offer.mountClientId); break;
+    case StoreOfferItem: setTableField("itemType", offer.itemType); break;
     case StoreOfferOutfit:
-        setField("sexId", offer.sexId);
+        setTableField("sexId", offer.sexId);
         g_lua.createTable(0, 4);
-        setField("lookHead", offer.lookHead);
-        setField("lookBody", offer.lookBody);
-        setField("lookLegs", offer.lookLegs);
-        setField("lookFeet", offer.lookFeet);
+        setTableField("lookHead", offer.lookHead);
+        setTableField("lookBody", offer.lookBody);
+        setTableField("lookLegs", offer.lookLegs);
+        setTableField("lookFeet", offer.lookFeet);
         g_lua.setField("outfit");
         break;
     default: break;
     }
-    setField("tryOnType", offer.tryOnType);
-    setField("collection", offer.collection);
-    setField("popularityScore", offer.popularityScore);
-    setField("stateNewUntil", offer.stateNewUntil);
-    setField("userConfiguration", offer.userConfiguration);
-    setField("productsCapacity", offer.productsCapacity);
+    setTableField("tryOnType", offer.tryOnType);
+    setTableField("collection", offer.collection);
+    setTableField("popularityScore", offer.popularityScore);
+    setTableField("stateNewUntil", offer.stateNewUntil);
+    setTableField("userConfiguration", offer.userConfiguration);
+    setTableField("productsCapacity", offer.productsCapacity);
     return 1;
 }
 
 int push_luavalue(const StoreOffer& offer)
 {
     g_lua.createTable(0, OfferKeys);
-    setField("name", offer.name);
-    setField("subOffers", offer.subOffers);
+    setTableField("name", offer.name);
+    setTableField("subOffers", offer.subOffers);
     if (g_game.getClientVersion() >= ConfigurableOfferVersion) {
-        setField("configurable", offer.configurable);
+        setTableField("configurable", offer.configurable);
     } else {
-        setField("description", offer.description);
-        setField("id", offer.id);
-        setField("price", offer.price);
-        setField("state", offer.state);
-        setField("stateNewUntil", offer.stateNewUntil);
-        setField("basePrice", offer.basePrice);
-        setField("disabled", offer.disabled);
+        setTableField("description", offer.description);
+        setTableField("id", offer.id);
+        setTableField("price", offer.price);
+        setTableField("state", offer.state);
+        setTableField("stateNewUntil", offer.stateNewUntil);
+        setTableField("basePrice", offer.basePrice);
+        setTableField("disabled", offer.disabled);
         if (offer.disabled)
-            setField("reasonIdDisable", offer.reasonIdDisable);
+            setTableField("reasonIdDisable", offer.reasonIdDisable);
     }
-    setField("type", offer.type);
+    setTableField("type", offer.type);
     switch (offer.type) {
-    case StoreOfferIcon: setField("icon", offer.icon); break;
-    case StoreOfferMount: setField("mountId", offer.mountId); break;
-    case StoreOfferItem: setField("itemId", offer.itemId); break;
+    case StoreOfferIcon: setTableField("icon", offer.icon); break;
+    case StoreOfferMount: setTableField("mountId", offer.mountId); break;
+    case StoreOfferItem: setTableField("itemId", offer.itemId); break;
     case StoreOfferOutfit:
-        setField("outfitId", offer.outfitId);
+        setTableField("outfitId", offer.outfitId);
         setOutfitColours(offer);
         break;
     case StoreOfferHireling:
-        setField("sex", offer.sex);
-        setField("maleOutfitId", offer.maleOutfitId);
-        setField("femaleOutfitId", offer.femaleOutfitId);
+        setTableField("sex", offer.sex);
+        setTableField("maleOutfitId", offer.maleOutfitId);
+        setTableField("femaleOutfitId", offer.femaleOutfitId);
         setOutfitColours(offer);
         break;
     default: break;
     }
-    setField("tryOnType", offer.tryOnType);
-    setField("collection", offer.collection);
-    setField("popularityScore", offer.popularityScore);
-    setField("stateNewUntil", offer.stateNewUntil);
-    setField("productsCapacity", offer.productsCapacity);
+    setTableField("tryOnType", offer.tryOnType);
+    setTableField("collection", offer.collection);
+    setTableField("popularityScore", offer.popularityScore);
+    setTableField("stateNewUntil", offer.stateNewUntil);
+    setTableField("productsCapacity", offer.productsCapacity);
     return 1;
 }
 
 int push_luavalue(const StoreSubOffer& subOffer)
 {
     g_lua.createTable(0, SubOfferKeys);
-    setField("id", subOffer.id);
-    setField("count", subOffer.count);
-    setField("price", subOffer.price);
-    setField("coinType", subOffer.coinType);
-    setField("disabled", subOffer.disabled);
+    setTableField("id", subOffer.id);
+    setTableField("count", subOffer.count);
+    setTableField("price", subOffer.price);
+    setTableField("coinType", subOffer.coinType);
+    setTableField("disabled", subOffer.disabled);
     if (subOffer.disabled) {
-        setField("disabledReason", subOffer.disabledReason);
-        setField("reasonIdDisable", subOffer.reasonIdDisable);
+        setTableField("disabledReason", subOffer.disabledReason);
+        setTableField("reasonIdDisable", subOffer.reasonIdDisable);
     }
-    setField("state", subOffer.state);
+    setTableField("state", subOffer.state);
     if (subOffer.state == 2) {
-        setField("validUntil", subOffer.validUntil);
-        setField("basePrice", subOffer.basePrice);
+        setTableField("validUntil", subOffer.validUntil);
+        setTableField("basePrice", subOffer.basePrice);
     }
     if (g_game.getClientVersion() >= ConfigurableOfferVersion)
         return 1;
-    setField("name", subOffer.name);
-    setField("description", subOffer.description);
-    setField("icons", subOffer.icons);
-    setField("parent", subOffer.parent);
+    setTableField("name", subOffer.name);
+    setTableField("description", subOffer.description);
+    setTableField("icons", subOffer.icons);
+    setTableField("parent", subOffer.parent);
     return 1;
 }
 
 int push_luavalue(const DailyRewardBundle& bundle)
 {
     g_lua.createTable(0, 4);
-    setField("redeemMode", bundle.redeemMode);
-    setField("itemsToSelect", bundle.itemsToSelect);
+    setTableField("redeemMode", bundle.redeemMode);
+    setTableField("itemsToSelect", bundle.itemsToSelect);
     g_lua.createTable(static_cast<int>(bundle.selectableItems.size()), 0);
     for (size_t i = 0; i < bundle.selectableItems.size(); ++i) {
         const DailyRewardSelectableItem& item = bundle.selectableItems[i];
         g_lua.createTable(0, 3);
-        setField("itemId", item.itemId);
-        setField("name", item.name);
-        setField("weight", item.weight);
+        setTableField("itemId", item.itemId);
+        setTableField("name", item.name);
+        setTableField("weight", item.weight);
         g_lua.rawSeti(static_cast<int>(i + 1));
     }
     g_lua.setField("selectableItems");
@@ -208,10 +201,10 @@ int push_luavalue(const DailyRewardBundle& bundle)
     for (size_t i = 0; i < bundle.bundleItems.size(); ++i) {
         const DailyRewardBundleItem& item = bundle.bundleItems[i];
         g_lua.createTable(0, 4);
-        setField("bundleType", item.bundleType);
-        setField("itemId", item.itemId);
-        setField("name", item.name);
-        setField("count", item.count);
+        setTableField("bundleType", item.bundleType);
+        setTableField("itemId", item.itemId);
+        setTableField("name", item.name);
+        setTableField("count", item.count);
         g_lua.rawSeti(static_cast<int>(i + 1));
     }
     g_lua.setField("bundleItems");
@@ -221,17 +214,17 @@ int push_luavalue(const DailyRewardBundle& bundle)
 int push_luavalue(const DailyRewardData& data)
 {
     g_lua.createTable(0, 5);
-    setField("days", data.days);
-    setField("freeRewards", data.freeRewards);
-    setField("premiumRewards", data.premiumRewards);
+    setTableField("days", data.days);
+    setTableField("freeRewards", data.freeRewards);
+    setTableField("premiumRewards", data.premiumRewards);
     g_lua.createTable(static_cast<int>(data.bonuses.size()), 0);
     for (size_t i = 0; i < data.bonuses.size(); ++i) {
         g_lua.createTable(0, 2);
-        setField("name", data.bonuses[i].name);
-        setField("id", data.bonuses[i].id);
+        setTableField("name", data.bonuses[i].name);
+        setTableField("id", data.bonuses[i].id);
         g_lua.rawSeti(static_cast<int>(i + 1));
     }
     g_lua.setField("bonuses");
-    setField("maxUnlockableDragons", data.maxUnlockableDragons);
+    setTableField("maxUnlockableDragons", data.maxUnlockableDragons);
     return 1;
 }

@@ -6,19 +6,12 @@
 int push_luavalue(const GemInfo& gem)
 {
     g_lua.createTable(0, 7);
-    ::push_luavalue(gem.gemID);
-    g_lua.setField("gemID");
-    ::push_luavalue(gem.locked);
-    g_lua.setField("locked");
-    ::push_luavalue(gem.gemDomain);
-    g_lua.setField("gemDomain");
-    ::push_luavalue(gem.gemType);
-    g_lua.setField("gemType");
-    ::push_luavalue(gem.lesserBonus);
-    g_lua.setField("lesserBonus");
-    ::push_luavalue(gem.regularBonus);
-    g_lua.setField("regularBonus");
-    ::push_luavalue(gem.supremeBonus);
-    g_lua.setField("supremeBonus");
+    setTableField("gemID", gem.gemID);
+    setTableField("locked", gem.locked);
+    setTableField("gemDomain", gem.gemDomain);
+    setTableField("gemType", gem.gemType);
+    setTableField("lesserBonus", gem.lesserBonus);
+    setTableField("regularBonus", gem.regularBonus);
+    setTableField("supremeBonus", gem.supremeBonus);
     return 1;
 }

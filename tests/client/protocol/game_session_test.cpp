@@ -8,22 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "session_lua.h"
+#include "session_test_fixture.h"
 
 #include "client/map/local_player.h"
 #include "client/protocol/protocol_game.h"
-#include "client/world/game.h"
-#include "core/clock.h"
-#include "core/event_dispatcher.h"
 #include "core/exception.h"
-#include "core/resource_manager.h"
-#include "lua/lua_interface.h"
-#include "lua/lua_value_casts.h"
-#include "net/game_server_fixture.h"
 #include "net/reference_framing.h"
-#include "net/version_guard.h"
 #include "support/log_history.h"
-#include "support/temp_dir.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -42,60 +33,28 @@ const std::string LoginAnswer = message("\x17") + reference::u32(0x10000001) + r
 
 } // namespace
 
-class GameSessionTest : public testing::Test
+class GameSessionTest : public SessionTest
 {
 protected:
-    void SetUp() override
+    void installScripts() override
     {
-        m_previousDir = std::filesystem::current_path();
-        std::filesystem::current_path(m_dir.path());
-        g_dispatcher.init(1);
-        g_clock.setMicros(1'000'000'000);
-        // A creature looks for its icon images in the work directory.
-        g_resources.init(nullptr);
-        ASSERT_TRUE(g_resources.addSearchPath(m_dir.path().string(), true));
-        g_lua.init();
-        registerSessionClasses();
         recordGameEvents({"onLogin", "onLoginError", "onPendingGame", "onEnterGame", "onGameStart", "onGameEnd",
                           "onDeath", "onPing", "onPingBack", "onConnectionError", "onConnectionFailing"});
         runLua("LocalPlayer.onCreate = function() table.insert(events, 'onCreate') end");
-        g_game.setProtocolVersion(1098);
+    }
+
+    void afterSessionEnd() override
+    {
+        for (int i = 0; i < 5; ++i)
+            Connection::poll();
     }
 
     void TearDown() override
     {
-        g_game.processDisconnect();
-        g_game.resetGameStates();
-        for (int i = 0; i < 5; ++i)
-            Connection::poll();
-        g_lua.closeLuaState();
-        g_game.setProtocolVersion(0);
+        SessionTest::TearDown();
         g_game.setPingDelay(1000);
-        g_resources.removeSearchPath(m_dir.path().string());
-        g_resources.terminate();
         for (int feature = 0; feature < static_cast<int>(Vtr::LastGameFeature); ++feature)
             g_game.disableFeature(static_cast<Vtr::GameFeature>(feature));
-        std::filesystem::current_path(m_previousDir);
-    }
-
-    static void runLua(const std::string& code)
-    {
-        g_lua.loadBuffer(code, "=test");
-        g_lua.safeCall(0, 0);
-    }
-
-    static std::vector<std::string> events()
-    {
-        g_lua.evaluateExpression("table.concat(events, '\\n')");
-        const auto text = luavalue_pop<std::string>();
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < text.size()) {
-            const size_t end = text.find('\n', start);
-            lines.push_back(text.substr(start, end - start));
-            start = end == std::string::npos ? text.size() : end + 1;
-        }
-        return lines;
     }
 
     static bool hasEvent(const std::string& line)
@@ -140,16 +99,6 @@ protected:
         serverSends(message(body));
     }
 
-    // Moves the pinned clock on and runs what came due.
-    static void advance(int64_t millis)
-    {
-        g_clock.setMicros(g_clock.micros() + millis * 1000);
-        g_dispatcher.poll();
-    }
-
-    const ClientVersionGuard m_version{1098};
-    TempDir m_dir;
-    std::filesystem::path m_previousDir;
     LogMark m_logMark;
     GameServerFixture m_server{[] { Connection::poll(); }};
 };
@@ -434,11 +383,7 @@ TEST_F(GameSessionTest, ConnectionErrorsReachTheScripts)
 
 TEST_F(GameSessionTest, ReplayPlaysARecordingAsPlayerInRecord)
 {
-    std::filesystem::create_directory("records");
-    {
-        std::ofstream file("records/session.rec");
-        file << "< 0 17010000103200010000\n< 10 0f\n";
-    }
+    writeRecord("session.rec", "< 0 17010000103200010000\n< 10 0f\n");
     g_game.playRecord("session.rec");
     EXPECT_EQ(g_game.getLocalPlayer()->getName(), "Player");
     EXPECT_EQ(g_game.getCharacterName(), "Player");
@@ -454,12 +399,8 @@ TEST_F(GameSessionTest, ReplayPlaysARecordingAsPlayerInRecord)
 
 TEST_F(GameSessionTest, AReplayedCharacterPageReachesItsHandlerAsATable)
 {
-    std::filesystem::create_directory("records");
-    {
-        // After the game start: the recent kills page with one kill (time stamp 2, "A", status 3).
-        std::ofstream file("records/session.rec");
-        file << "< 0 17010000103200010000\n< 10 0f\n< 20 da04000000000001000200000001004103\n";
-    }
+    // After the game start: the recent kills page with one kill (time stamp 2, "A", status 3).
+    writeRecord("session.rec", "< 0 17010000103200010000\n< 10 0f\n< 20 da04000000000001000200000001004103\n");
     runLua(R"(g_game.onCyclopediaCharacterRecentKills = function(kills)
         local kill = kills[1]
         table.insert(events, string.format('kills %d %d %s %d', #kills, kill.timestamp, kill.description, kill.status))

@@ -3,11 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "loopback_game_server.h"
 #include "world_records_fixture.h"
 
 #include "net/fresh_rsa_key.h"
-#include "net/game_server_fixture.h"
-#include "net/reference_framing.h"
 
 namespace {
 
@@ -52,17 +51,9 @@ protected:
         g_game.rejectTrade();
     }
 
-    std::string receiveBody()
-    {
-        const std::string size = m_server.receive(2);
-        if (size.size() != 2)
-            return {};
-        return m_server.receive(static_cast<uint8_t>(size[0]) | (static_cast<uint8_t>(size[1]) << 8));
-    }
-
     ItemPtr item;
     CreaturePtr monster;
-    GameServerFixture m_server{[] { Connection::poll(); }};
+    LoopbackGameServer m_server;
 };
 
 TEST_F(TradeActionsTest, OfflineTheyDoNothing)
@@ -77,15 +68,14 @@ TEST_F(TradeActionsTest, ADeadPlayerSendsNone)
     g_game.setClientVersion(1098);
     g_game.setProtocolVersion(1098);
     g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "");
-    ASSERT_TRUE(m_server.accept());
-    ASSERT_FALSE(receiveBody().empty()) << "no login packet";
-    m_server.send(reference::frame("\x9A", reference::Mode()));
+    ASSERT_FALSE(m_server.acceptLogin().empty()) << "no login packet";
+    m_server.send("\x9A");
     ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
-    ASSERT_EQ(receiveBody().substr(0, 1), "\xA0") << "the fight modes of the game start";
+    ASSERT_EQ(m_server.receiveBody().substr(0, 1), "\xA0") << "the fight modes of the game start";
     g_game.getLocalPlayer()->setHealthPercent(0);
 
     everyTradeAction();
     // Past the guard, straight through the protocol: the next body must be this one.
     g_game.getProtocolGame()->sendRejectTrade();
-    EXPECT_EQ(receiveBody(), "\x80");
+    EXPECT_EQ(m_server.receiveBody(), "\x80");
 }

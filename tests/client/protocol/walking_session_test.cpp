@@ -2,6 +2,7 @@
 // at client version 860 on the world records' map: the bytes of steps, turns, stop and automatic walks,
 // the local player's automatic walk from search to message, and the walk cancel and lock records.
 // The shared clock is pinned; scheduled events run when a test moves it on.
+#include "loopback_game_server.h"
 #include "session_lua.h"
 #include "world_records_fixture.h"
 
@@ -10,8 +11,6 @@
 #include "client/world/game.h"
 #include "core/clock.h"
 #include "lua/lua_value_casts.h"
-#include "net/game_server_fixture.h"
-#include "net/reference_framing.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -69,8 +68,7 @@ protected:
     void startGame()
     {
         g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "");
-        ASSERT_TRUE(m_server.accept());
-        ASSERT_FALSE(receiveBody().empty()) << "no login packet";
+        ASSERT_FALSE(m_server.acceptLogin().empty()) << "no login packet";
         // Player id, server beat and the bug-report flag, then enter game.
         serverSends(message("\x17\x05\x00\x00\x10\x32\x00\x01\x0F"));
         ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
@@ -78,15 +76,8 @@ protected:
         ASSERT_EQ(receiveBody(), message("\xA0\x02\x00\x01"));
     }
 
-    std::string receiveBody()
-    {
-        const std::string size = m_server.receive(2, std::chrono::seconds(5));
-        if (size.size() != 2)
-            return {};
-        return m_server.receive(static_cast<uint8_t>(size[0]) | (static_cast<uint8_t>(size[1]) << 8));
-    }
-
-    void serverSends(const std::string& body) { m_server.send(reference::frame(body, reference::Mode{})); }
+    std::string receiveBody() { return m_server.receiveBody(); }
+    void serverSends(const std::string& body) { m_server.send(body); }
 
     // Proves that nothing went out before: the next message is the stop sent now.
     void expectNothingSentBefore()
@@ -135,7 +126,7 @@ protected:
     static Position east(int steps) { return Position(Center.x + steps, Center.y, Center.z); }
 
     LocalPlayerPtr localPlayer;
-    GameServerFixture m_server{[] { Connection::poll(); }};
+    LoopbackGameServer m_server;
 };
 
 } // namespace
