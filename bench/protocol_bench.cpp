@@ -311,8 +311,9 @@ void BM_ReferenceRecords(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceRecords)->Unit(benchmark::kMicrosecond);
 
-// One message holding every theme's records (record_stream/) through parseMessage with no g_game handlers; the
-// reference reads the same bytes straight into plain structs, segment by segment.
+// Every theme's records (record_stream/), one message per theme, through parseMessage with no g_game handlers,
+// each theme with exactly its own game features on; the reference reads the same bytes straight into plain
+// structs, segment by segment.
 class RecordStream
 {
 public:
@@ -321,42 +322,62 @@ public:
         world();
         g_gameConfig.setLastSupportedVersion(RecordStreamVersion);
         useStreamVersion();
-        Bytes bytes;
+        m_protocol = ProtocolGame::create();
         for (const RecordStreamSegment& segment : recordStreamSegments()) {
+            Bytes bytes;
             segment.write(bytes);
+            Part part{&segment, bytes.data(), InputMessage::create()};
+            part.message->setBuffer(part.bytes);
+            m_parts.push_back(std::move(part));
             m_label += (m_label.empty() ? "" : " ") + segment.opcodes;
         }
-        m_bytes = bytes.data();
-        m_message = InputMessage::create();
-        m_message->setBuffer(m_bytes);
-        m_protocol = ProtocolGame::create();
         // A stream the parse does not read to its end would measure a failure path.
-        parse();
-        if (m_message->getUnreadSize() != 0)
-            throw std::runtime_error("the record stream stopped with " + std::to_string(m_message->getUnreadSize()) +
-                                     " bytes unread");
+        for (const Part& part : m_parts) {
+            parse(part);
+            if (part.message->getUnreadSize() != 0)
+                throw std::runtime_error("the records " + part.segment->opcodes + " stopped with " +
+                                         std::to_string(part.message->getUnreadSize()) + " bytes unread");
+        }
     }
 
     const std::string& label() const { return m_label; }
 
     void parse()
     {
-        m_message->setReadPos(m_message->getHeaderPos());
-        m_protocol->parseMessage(m_message);
+        for (const Part& part : m_parts)
+            parse(part);
     }
 
     size_t reference()
     {
-        ReferenceReader reader(m_bytes);
         size_t kept = 0;
-        for (const RecordStreamSegment& segment : recordStreamSegments())
-            kept += segment.reference(reader);
-        if (!reader.atEnd())
-            throw std::runtime_error("the reference left bytes unread");
+        for (const Part& part : m_parts) {
+            ReferenceReader reader(part.bytes);
+            kept += part.segment->reference(reader);
+            if (!reader.atEnd())
+                throw std::runtime_error("the reference of " + part.segment->opcodes + " left bytes unread");
+        }
         return kept;
     }
 
 private:
+    struct Part
+    {
+        const RecordStreamSegment* segment;
+        std::string bytes;
+        InputMessagePtr message;
+    };
+
+    void parse(const Part& part)
+    {
+        for (const Vtr::GameFeature feature : part.segment->features)
+            g_game.enableFeature(feature);
+        part.message->setReadPos(part.message->getHeaderPos());
+        m_protocol->parseMessage(part.message);
+        for (const Vtr::GameFeature feature : part.segment->features)
+            g_game.disableFeature(feature);
+    }
+
     // The map benchmarks, registered first, run at the bench world's version in a game their map parse
     // started; the stream ends that game to switch versions once, when it is first used, and plays with a
     // fresh local player.
@@ -365,18 +386,14 @@ private:
         g_game.processDisconnect();
         g_game.setClientVersion(RecordStreamVersion);
         g_game.setProtocolVersion(RecordStreamVersion);
-        for (const RecordStreamSegment& segment : recordStreamSegments())
-            for (const Vtr::GameFeature feature : segment.features)
-                g_game.enableFeature(feature);
         auto player = LocalPlayer::create();
         player->setName("Bench");
         g_game.setLocalPlayer(player);
     }
 
-    std::string m_bytes;
-    std::string m_label;
-    InputMessagePtr m_message;
     ProtocolGamePtr m_protocol;
+    std::vector<Part> m_parts;
+    std::string m_label;
 };
 
 RecordStream& recordStream()

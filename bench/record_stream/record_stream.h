@@ -1,5 +1,5 @@
-// The mixed record stream of the protocol benchmark: every theme of server records appends its share to one
-// message, parsed at RecordStreamVersion with the segments' features on. Each segment also reads its own bytes
+// The record stream of the protocol benchmark: every theme of server records writes one message of its own,
+// parsed at RecordStreamVersion with exactly that theme's features on (a message holds at most 64 KiB). Each segment also reads its own bytes
 // straight into plain structs, the reference the parse is measured against. Benchmarks only, main thread.
 #pragma once
 
@@ -24,7 +24,7 @@ struct RecordStreamSegment
     size_t (*reference)(ReferenceReader& reader);
 };
 
-// In stream order; a record that consumes the rest of its message comes last.
+// In stream order.
 const std::vector<RecordStreamSegment>& recordStreamSegments();
 
 // One line per theme.
