@@ -62,6 +62,20 @@ function hexBytes(text)
     end))
 end
 
+-- A number as `size` little-endian bytes in hex, and a string as its u16 length and bytes.
+function le(value, size)
+    local bytes = {}
+    for i = 1, size do
+        bytes[i] = string.format('%02X', value % 256)
+        value = math.floor(value / 256)
+    end
+    return table.concat(bytes) .. ' '
+end
+
+function str(text)
+    return le(#text, 2) .. (text:gsub('.', function(c) return string.format('%02X', c:byte()) end)) .. ' '
+end
+
 function toHex(bytes)
     return (bytes:gsub('.', function(c) return string.format('%02X ', c:byte()) end)):gsub(' $', '')
 end

@@ -2,15 +2,6 @@
 -- requests. "0300 416263" is the string "Abc"; item 104 is a plain item type, 500 has no item type.
 
 -- Little-endian hex of an unsigned value.
-local function le(value, bytes)
-    local out = {}
-    for i = 1, bytes do
-        out[i] = string.format('%02X', value % 256)
-        value = math.floor(value / 256)
-    end
-    return table.concat(out)
-end
-
 -- A double on the wire: a precision byte, then value * 10^precision + 0x7FFFFFFF as a u32.
 local function D(value, precision)
     precision = precision or 0

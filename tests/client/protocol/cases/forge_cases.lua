@@ -2,19 +2,6 @@
 -- (0x8A, empty below 1281) and the forge actions. Feature 93 brings the fusion grades and the decoded fixed
 -- block, feature 119 convergence; from 1316 the dust level and cap are u16.
 
-local function le(value, size)
-    local bytes = {}
-    for i = 1, size do
-        bytes[i] = string.format('%02X', value % 256)
-        value = math.floor(value / 256)
-    end
-    return table.concat(bytes) .. ' '
-end
-
-local function str(text)
-    return le(#text, 2) .. (text:gsub('.', function(c) return string.format('%02X', c:byte()) end)) .. ' '
-end
-
 local Grades, Convergence = 93, 119
 -- Class 2 with tier 3 at 2^32 + 7.
 local Classes = '01 02 01 03 ' .. le(4294967303, 8)

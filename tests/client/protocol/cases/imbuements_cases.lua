@@ -3,19 +3,6 @@
 -- success rate and protection cost. The fixture's items 101 and 104 are unclassified and do not stack, so
 -- their Item objects count 1 whatever count the record gives.
 
-local function le(value, size)
-    local bytes = {}
-    for i = 1, size do
-        bytes[i] = string.format('%02X', value % 256)
-        value = math.floor(value / 256)
-    end
-    return table.concat(bytes) .. ' '
-end
-
-local function str(text)
-    return le(#text, 2) .. (text:gsub('.', function(c) return string.format('%02X', c:byte()) end)) .. ' '
-end
-
 local Record1509 = le(7, 4) .. str('Abc') .. str('D') .. str('G') .. le(5, 2) .. le(3600, 4) .. '01 '
     .. '01 ' .. le(101, 2) .. str('S') .. le(3, 2) .. le(4294967295, 4) .. '5A ' .. le(200, 4)
 local Info1509 = { id = 7, name = 'Abc', description = 'D', group = 'G', imageId = 5, duration = 3600,

@@ -1,15 +1,6 @@
 -- The task board: bounty tasks, weekly tasks and the hunting shop (server 0x5B with a sub-type) and the
 -- task-board actions (client 0x5F). "0300 416263" is the string "Abc".
 
-local function u32(value)
-    local bytes = {}
-    for _ = 1, 4 do
-        table.insert(bytes, string.format('%02X', value % 256))
-        value = math.floor(value / 256)
-    end
-    return table.concat(bytes)
-end
-
 -- Four talisman paths: level, a dropped byte, the active-upgrade byte, the upgrade cost.
 local Talismans = '1A 00 01 0A00  A6 00 00 0500  00 00 00 0000  14 00 00 0100'
 local TalismanValues = {
@@ -37,7 +28,7 @@ end
 -- the end time, the extra-slot byte, points 5 and soulseals 6.
 local function weeklyTrailer(difficulty, progressFinished, endTime, extraSlot)
     return string.format('%s E8030000 D0070000 03 04 %s 01 %s %s 05000000 06000000', difficulty, progressFinished,
-                         u32(endTime), extraSlot)
+                         le(endTime, 4), extraSlot)
 end
 local function summary(values)
     local result = { difficulty = 0, currentPlayerLevel = 0, remainingDays = 0, totalTaskSlots = 6,
