@@ -32,6 +32,31 @@ bool isSignedDigitText(std::string_view text, std::string_view extra = {})
     return true;
 }
 
+// One optionally signed decimal number after optional blanks, as a stream reads an int; moves `at` past it.
+bool readStreamInt(std::string_view text, size_t& at, int32_t& out)
+{
+    while (at < text.size() && isSpace(text[at]))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (at >= text.size() || !isDigit(text[at]))
+        return false;
+    uint64_t magnitude = 0;
+    const char* const begin = text.data() + at;
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), magnitude);
+    if (error != std::errc())
+        return false;
+    at += static_cast<size_t>(end - begin);
+    const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+    if (magnitude > limit)
+        return false;
+    out = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+    return true;
+}
+
 } // namespace
 
 namespace stdext {
@@ -62,6 +87,17 @@ bool castStringToInt(std::string_view text, int32_t& out)
     if (error != std::errc() || end != text.data() + text.size())
         return false; // out of range: a wrapped value would be a wrong result reported as success
     out = value;
+    return true;
+}
+
+bool castStringToIntPair(std::string_view text, int32_t& first, int32_t& second)
+{
+    size_t at = 0;
+    int32_t a = 0, b = 0;
+    if (!readStreamInt(text, at, a) || !readStreamInt(text, at, b) || at != text.size())
+        return false;
+    first = a;
+    second = b;
     return true;
 }
 

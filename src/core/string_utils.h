@@ -18,6 +18,10 @@ bool starts_with(std::string_view text, std::string_view prefix);
 // The empty text and a lone "-" give 0.
 [[nodiscard]] bool castStringToInt(std::string_view text, int32_t& out);
 [[nodiscard]] bool castStringToDouble(std::string_view text, double& out);
+// Two whole numbers read the way "in >> first >> second" reads them with the whole text consumed ("10 20",
+// " 10\t+20", even "10-20"); no blank may follow the second. Returns false and leaves the outs untouched
+// otherwise, out of range included.
+[[nodiscard]] bool castStringToIntPair(std::string_view text, int32_t& first, int32_t& second);
 // Exactly "true" or "false".
 [[nodiscard]] bool castStringToBool(std::string_view text, bool& out);
 

@@ -224,3 +224,12 @@ bool VTMLNode::valueAs<bool>() const
         throwCastError(stdext::demangle_type<bool>());
     return value;
 }
+
+template<>
+Size VTMLNode::valueAs<Size>() const
+{
+    int32_t width = 0, height = 0;
+    if (!stdext::castStringToIntPair(m_value, width, height))
+        throwCastError(stdext::demangle_type<Size>());
+    return {width, height};
+}

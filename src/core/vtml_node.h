@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/demangle.h"
+#include "core/size.h"
 #include "core/stream_read.h"
 #include "core/vtml_exception.h"
 
@@ -130,3 +131,5 @@ template<> int VTMLNode::valueAs<int>() const;
 template<> float VTMLNode::valueAs<float>() const;
 template<> double VTMLNode::valueAs<double>() const;
 template<> bool VTMLNode::valueAs<bool>() const;
+// Sizes are read on every widget's style: without a stream, with the stream's rules.
+template<> Size VTMLNode::valueAs<Size>() const;

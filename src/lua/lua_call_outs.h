@@ -121,11 +121,23 @@ void LuaObject::callLuaField(const LuaEventKey& key, const T&... args)
     }
     if (m_fieldCache && (m_fieldCache->missingKeys & key.bit()) != 0)
         return;
-    // The handler may drop the object's hold on its cache.
+    if (key.bit() == 0) {
+        callLuaField(key.name(), args...);
+        return;
+    }
+    if (m_fieldCache) {
+        if (const auto it = m_fieldCache->byName.find(key.name()); it != m_fieldCache->byName.end() && !it->second)
+            return;
+    }
+    // A miss is remembered by the key's bit alone: no name entry per object and event.
+    const auto self = weak_from_this().lock();
     fieldCache();
+    // The handler may drop the object's hold on its cache.
     const auto keptCache = m_fieldCache;
-    callLuaField(key.name(), args...);
-    if (const auto it = keptCache->byName.find(key.name()); it != keptCache->byName.end() && !it->second)
+    const int numResults = luaCallLuaField(key.name(), args...);
+    if (numResults > 0)
+        g_lua.pop(numResults);
+    else if (numResults < 0)
         keptCache->missingKeys |= key.bit();
 }
 

@@ -92,7 +92,7 @@ private:
     struct FieldCache
     {
         std::unordered_map<std::string, bool, StringHash, std::equal_to<>> byName;
-        // Bits of the numbered event keys whose entry in byName is false; only ever a subset of those.
+        // Bits of the numbered event keys known to be missing; a miss through a key sets only its bit.
         uint64_t missingKeys{0};
         void clear()
         {

@@ -287,7 +287,8 @@ UIWidgetPtr UIManager::createWidgetAt(const VTMLNodePtr& widgetNode, const UIWid
         }
     }
 
-    widget->callLuaField("onCreate");
+    static const LuaEventKey createEvent("onCreate");
+    widget->callLuaField(createEvent);
     widget->setStyleFromNode(mergedStyle);
 
     for (const VTMLNodePtr& child : mergedStyle->children()) {
@@ -297,6 +298,7 @@ UIWidgetPtr UIManager::createWidgetAt(const VTMLNodePtr& widgetNode, const UIWid
         mergedStyle->removeChild(child);
     }
 
-    widget->callLuaField("onSetup");
+    static const LuaEventKey setupEvent("onSetup");
+    widget->callLuaField(setupEvent);
     return widget;
 }

@@ -123,7 +123,8 @@ void UIWidget::setId(const std::string& id)
         m_parent->m_childrenById[id] = self;
     }
     m_id = id;
-    callLuaField("onIdChange", id);
+    static const LuaEventKey idChangeEvent("onIdChange");
+    callLuaField(idChangeEvent, id);
 }
 
 void UIWidget::setParent(const UIWidgetPtr& parent)

@@ -760,7 +760,7 @@ private:
     void runStyleKeyPass(const std::vector<ResolvedStyleKey>& keys, StyleKeyPass pass, StyleKeyState& state);
     void applyLayoutKey(const VTMLNodePtr& key);
     void applyAnchorKey(const VTMLNodePtr& key);
-    void applyMarginSide(int side, const std::string& text);
+    void applyMarginSide(int side, std::string_view text);
     void applyMarginShorthand(const std::string& text);
     void applyPaddingShorthand(const std::string& text);
     void runGeometryEvent(const Rect& oldRect);

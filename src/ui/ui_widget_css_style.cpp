@@ -24,12 +24,21 @@ int roundedValue(std::string_view text)
 
 int roundedValue(const VTMLNodePtr& key) { return roundedValue(key->valueAs<std::string>()); }
 
-bool isAuto(std::string text)
+constexpr bool isSpace(char c)
 {
-    stdext::trim(text);
-    stdext::tolower(text);
-    return text == "auto";
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool isAuto(std::string_view text) { return stdext::equalsIgnoringCase(trimmed(text), "auto"); }
 
 } // namespace
 
@@ -86,7 +95,7 @@ void UIWidget::addCssStyleKeys(StyleKeyTable& table)
     });
 }
 
-void UIWidget::applyMarginSide(int side, const std::string& text)
+void UIWidget::applyMarginSide(int side, std::string_view text)
 {
     if (!isAuto(text)) {
         const int value = roundedValue(text);
@@ -122,15 +131,28 @@ void UIWidget::applyMarginSide(int side, const std::string& text)
 
 void UIWidget::applyMarginShorthand(const std::string& text)
 {
-    std::vector<std::string> pieces = stdext::split(text, " \t\r\n");
-    for (std::string& piece : pieces)
-        stdext::trim(piece);
-    std::erase_if(pieces, [](const std::string& piece) { return piece.empty(); });
-    if (pieces.empty())
+    // Views into the text: the first four pieces and how many there are.
+    std::string_view pieces[4];
+    size_t count = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = text.find_first_not_of(" \t\r\n", pos);
+        if (start == std::string::npos)
+            break;
+        const size_t end = std::min(text.find_first_of(" \t\r\n", start), text.size());
+        const std::string_view piece = trimmed(std::string_view(text).substr(start, end - start));
+        pos = end;
+        if (piece.empty())
+            continue;
+        if (count < 4)
+            pieces[count] = piece;
+        ++count;
+    }
+    if (count == 0)
         return;
 
-    std::string top, right, bottom, left;
-    switch (pieces.size()) {
+    std::string_view top, right, bottom, left;
+    switch (count) {
     case 1: top = right = bottom = left = pieces[0]; break;
     case 2:
         top = bottom = pieces[0];

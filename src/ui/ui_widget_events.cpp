@@ -35,11 +35,16 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
             continue;
         child->bindRectToParent();
     }
-    callLuaField("onGeometryChange", newRect, oldRect);
+    static const LuaEventKey geometryChangeEvent("onGeometryChange");
+    callLuaField(geometryChangeEvent, newRect, oldRect);
     repaintInterface();
 }
 
-void UIWidget::onLayoutUpdate() { callLuaField("onLayoutUpdate"); }
+void UIWidget::onLayoutUpdate()
+{
+    static const LuaEventKey layoutUpdateEvent("onLayoutUpdate");
+    callLuaField(layoutUpdateEvent);
+}
 
 void UIWidget::onFocusChange(bool focused, Fw::FocusReason reason)
 {

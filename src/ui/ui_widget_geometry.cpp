@@ -72,11 +72,14 @@ void UIWidget::runGeometryEvent(const Rect& oldRect)
         return;
     if (newRect.contains(g_window.getMousePosition()))
         g_ui.updateHoveredWidget(false);
+    static const LuaEventKey widthChangeEvent("onWidthChange");
+    static const LuaEventKey heightChangeEvent("onHeightChange");
+    static const LuaEventKey resizeEvent("onResize");
     if (newRect.width() != oldRect.width())
-        callLuaField("onWidthChange", newRect.width(), oldRect.width());
+        callLuaField(widthChangeEvent, newRect.width(), oldRect.width());
     if (newRect.height() != oldRect.height())
-        callLuaField("onHeightChange", newRect.height(), oldRect.height());
-    callLuaField("onResize", oldRect, newRect);
+        callLuaField(heightChangeEvent, newRect.height(), oldRect.height());
+    callLuaField(resizeEvent, oldRect, newRect);
     onGeometryChange(oldRect, newRect);
 }
 

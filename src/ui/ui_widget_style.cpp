@@ -83,7 +83,8 @@ void UIWidget::applyStyle(const VTMLNodePtr& styleNode)
         const std::string styleName = styleNode->tag();
         onStyleApply(styleName, styleNode);
         parentLayoutHold.release();
-        callLuaField("onStyleApply", styleName, styleNode);
+        static const LuaEventKey styleApplyEvent("onStyleApply");
+        callLuaField(styleApplyEvent, styleName, styleNode);
         if (isFirstOnStyle()) {
             applyAutoFocusRule();
             setProperty(PropFirstOnStyle, false);

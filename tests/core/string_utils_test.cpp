@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/exception.h"
+#include "core/size.h"
+#include "core/stream_read.h"
 #include "core/string_utils.h"
 
 using ::testing::ElementsAre;
@@ -47,6 +49,27 @@ TEST(StringUtils, CastStringToIntTable)
         int32_t out = 4242;
         EXPECT_EQ(stdext::castStringToInt(c.text, out), c.accepted);
         EXPECT_EQ(out, c.accepted ? c.value : 4242) << "a rejected text must leave out untouched";
+    }
+}
+
+// Sizes used to be read through a stream: the pair reader must accept and refuse exactly what it did.
+TEST(StringUtils, CastStringToIntPairReadsAsTheStreamDid)
+{
+    const char* const texts[] = {
+        "100 20",      "0 0",          "-5 7",        "+5 +7",          "  3\t4",      "3\n\v\f\r4",
+        "10-20",       "10+20",        "007 08",      "2147483647 -2147483648",        "2147483648 1",
+        "1 -2147483649",               "99999999999999999999 1",        "0000000000000000000000042 1",
+        "",            " ",            "5",           "5 ",             "5 6 ",         "5 6 7",
+        "5,6",         "5 x",          "x 5",         "- 5",            "+-5 1",        "5 --6",
+        "1.5 2",       "0x10 2",       "5 6x",        "5 6\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Size streamed(-7, -7);
+        const bool streamAccepted = stdext::read_whole(text, streamed);
+        int32_t width = -7, height = -7;
+        EXPECT_EQ(stdext::castStringToIntPair(text, width, height), streamAccepted);
+        EXPECT_EQ(Size(width, height), streamed) << "a refused text must leave the outs untouched";
     }
 }
 

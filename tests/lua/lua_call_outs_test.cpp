@@ -217,6 +217,33 @@ TEST_F(LuaCallOuts, MissingObjectFieldsAreSkippedUntilAScriptAssignsThem)
     EXPECT_EQ(m_calls, 1);
 }
 
+TEST_F(LuaCallOuts, EventKeysSkipMissingFieldsUntilAScriptAssignsThem)
+{
+    static const LuaEventKey poke("onPoke");
+    run("reads = 0; function LuaTestBox_fieldmethods.get_onPoke(self) reads = reads + 1 end");
+    m_box->callLuaField(poke);
+    m_box->callLuaField(poke);
+    EXPECT_EQ(eval<int>("reads"), 1);
+    // The name alone still looks the field up.
+    m_box->callLuaField("onPoke");
+    EXPECT_EQ(eval<int>("reads"), 2);
+    m_box->callLuaField(poke);
+    EXPECT_EQ(eval<int>("reads"), 2);
+
+    run("LuaTestBox_fieldmethods.get_onPoke = nil; function box.onPoke(self, n) for i = 1, n do count() end end");
+    m_box->callLuaField(poke, 2);
+    m_box->callLuaField(poke, 1);
+    EXPECT_EQ(m_calls, 3);
+    EXPECT_EQ(g_lua.stackSize(), 0);
+
+    // Another object keeps a cache of its own.
+    run("function LuaTestBox_fieldmethods.get_onPoke(self) reads = reads + 1 end");
+    const auto other = std::make_shared<LuaTestBox>();
+    other->callLuaField(poke);
+    other->callLuaField(poke);
+    EXPECT_EQ(eval<int>("reads"), 3);
+}
+
 // Objects that never reached Lua have no fields of their own: their handlers come from the class tables.
 TEST_F(LuaCallOuts, FreshObjectsFindTheHandlersOfTheirClass)
 {

@@ -122,6 +122,12 @@ TEST_F(WidgetStyle, PropertyKeysSetWhatTheirSettersSet)
           eq({widget:getMarginTop(), widget:getMarginRight(), widget:getMarginBottom(), widget:getMarginLeft()}, {1, 2, 3, 4})
           widget:applyStyle({margin = 'auto 10'})
           eq({widget:getMarginTop(), widget:getMarginRight(), widget:getMarginBottom(), widget:getMarginLeft()}, {0, 10, 0, 10})
+          widget:applyStyle({margin = ' 5\t  6\r\n7.5px  '})
+          eq({widget:getMarginTop(), widget:getMarginRight(), widget:getMarginBottom(), widget:getMarginLeft()}, {5, 6, 8, 6})
+          widget:applyStyle({margin = '\t9 '})
+          eq({widget:getMarginTop(), widget:getMarginRight(), widget:getMarginBottom(), widget:getMarginLeft()}, {9, 9, 9, 9})
+          widget:applyStyle({margin = ' AUTO\t'})
+          eq({widget:getMarginTop(), widget:getMarginRight(), widget:getMarginBottom(), widget:getMarginLeft()}, {0, 0, 0, 0})
           widget:applyStyle({['margin-left'] = '7px'})
           eq(widget:getMarginLeft(), 7))"},
         {"paddings", R"(
