@@ -1,6 +1,7 @@
 #include "net/input_message.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -76,12 +77,28 @@ std::string InputMessage::getString()
     return text;
 }
 
+namespace {
+
+// Every precision a byte can carry, worked out once with the same pow the divisor always came from.
+const std::array<double, 256>& powersOfTen()
+{
+    static const std::array<double, 256> powers = [] {
+        std::array<double, 256> table{};
+        for (size_t i = 0; i < table.size(); ++i)
+            table[i] = std::pow(10.0, static_cast<double>(i));
+        return table;
+    }();
+    return powers;
+}
+
+} // namespace
+
 double InputMessage::getDouble()
 {
     checkRead(5);
     const uint8_t precision = getU8();
     const auto value = static_cast<int32_t>(getU32() - 0x7FFFFFFFu);
-    return value / std::pow(10.0, precision);
+    return value / powersOfTen()[precision];
 }
 
 template<typename T>
