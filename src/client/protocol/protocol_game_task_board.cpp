@@ -179,10 +179,12 @@ void ProtocolGame::parseWeeklyTaskData(const InputMessagePtr& msg)
     std::vector<FieldMap> killTasks;
     killTasks.reserve(killTaskCount + 1u);
     const auto addKillTask = [&](uint16_t raceId, uint16_t total, uint16_t current) {
-        killTasks.push_back({{"raceId", raceId},
-                             {"current", current},
-                             {"total", total},
-                             {"state", flag(total != 0 && current >= total)}});
+        FieldMap task;
+        task.emplace("raceId", raceId);
+        task.emplace("current", current);
+        task.emplace("total", total);
+        task.emplace("state", flag(total != 0 && current >= total));
+        killTasks.push_back(std::move(task));
     };
     if (anyCreatureGoal != 0 || anyCreatureCount != 0)
         addKillTask(0, anyCreatureGoal, anyCreatureCount);
