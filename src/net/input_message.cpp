@@ -79,16 +79,20 @@ std::string InputMessage::getString()
 
 namespace {
 
-// Every precision a byte can carry, worked out once with the same pow the divisor always came from.
-const std::array<double, 256>& powersOfTen()
-{
-    static const std::array<double, 256> powers = [] {
-        std::array<double, 256> table{};
-        for (size_t i = 0; i < table.size(); ++i)
-            table[i] = std::pow(10.0, static_cast<double>(i));
-        return table;
-    }();
+// 10^0 to 10^22, the powers of ten a double holds exactly; the wire's precisions stay far below the end.
+constexpr auto ExactPowersOfTen = [] {
+    std::array<double, 23> powers{};
+    double power = 1.0;
+    for (double& entry : powers) {
+        entry = power;
+        power *= 10.0;
+    }
     return powers;
+}();
+
+double powerOfTen(uint8_t exponent)
+{
+    return exponent < ExactPowersOfTen.size() ? ExactPowersOfTen[exponent] : std::pow(10.0, exponent);
 }
 
 } // namespace
@@ -98,7 +102,7 @@ double InputMessage::getDouble()
     checkRead(5);
     const uint8_t precision = getU8();
     const auto value = static_cast<int32_t>(getU32() - 0x7FFFFFFFu);
-    return value / powersOfTen()[precision];
+    return value / powerOfTen(precision);
 }
 
 template<typename T>
