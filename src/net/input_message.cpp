@@ -1,6 +1,7 @@
 #include "net/input_message.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -76,12 +77,32 @@ std::string InputMessage::getString()
     return text;
 }
 
+namespace {
+
+// 10^0 to 10^22, the powers of ten a double holds exactly; the wire's precisions stay far below the end.
+constexpr auto ExactPowersOfTen = [] {
+    std::array<double, 23> powers{};
+    double power = 1.0;
+    for (double& entry : powers) {
+        entry = power;
+        power *= 10.0;
+    }
+    return powers;
+}();
+
+double powerOfTen(uint8_t exponent)
+{
+    return exponent < ExactPowersOfTen.size() ? ExactPowersOfTen[exponent] : std::pow(10.0, exponent);
+}
+
+} // namespace
+
 double InputMessage::getDouble()
 {
     checkRead(5);
     const uint8_t precision = getU8();
     const auto value = static_cast<int32_t>(getU32() - 0x7FFFFFFFu);
-    return value / std::pow(10.0, precision);
+    return value / powerOfTen(precision);
 }
 
 template<typename T>

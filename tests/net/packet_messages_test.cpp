@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/crypt.h"
@@ -68,6 +69,20 @@ TEST(InputMessage, GetDoubleAppliesPrecisionAndOffset)
     message->setBuffer(bytes({2, int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF),
                               int(value >> 24)}));
     EXPECT_DOUBLE_EQ(message->getDouble(), 123.45);
+}
+
+TEST(InputMessage, GetDoubleDividesExactlyAsPowAtEveryPrecision)
+{
+    // Past 22 the powers of ten are no longer exact doubles: the divisor must stay the library pow's, bit for bit.
+    auto message = InputMessage::create();
+    const uint32_t value = 0x7FFFFFFFu + 123456789;
+    for (const int precision : {0, 1, 2, 22, 23, 37, 200, 255}) {
+        message->setBuffer(bytes({precision, int(value & 0xFF), int((value >> 8) & 0xFF),
+                                  int((value >> 16) & 0xFF), int(value >> 24)}));
+        // Volatile: the compiler's folded pow rounds differently from the library's past 22.
+        volatile double exponent = precision;
+        EXPECT_EQ(message->getDouble(), 123456789 / std::pow(10.0, exponent)) << "precision " << precision;
+    }
 }
 
 TEST(InputMessage, HeaderReserveFollowsClientVersionAndBoundsSetBuffer)

@@ -140,10 +140,10 @@ MarketStatistics ProtocolGame::getMarketStatistics(const InputMessagePtr& msg, b
     statistics.reserve(count);
     for (uint8_t i = 0; i < count; ++i) {
         const uint32_t transactions = msg->getU32();
-        std::vector<uint64_t> entry{time, secondList ? 1u : 0u, transactions};
-        for (int price = 0; price < 3; ++price)
-            entry.push_back(from1281 ? msg->getU64() : msg->getU32());
-        statistics.push_back(std::move(entry));
+        const uint64_t first = from1281 ? msg->getU64() : msg->getU32();
+        const uint64_t second = from1281 ? msg->getU64() : msg->getU32();
+        const uint64_t third = from1281 ? msg->getU64() : msg->getU32();
+        statistics.push_back({time, secondList ? 1u : 0u, transactions, first, second, third});
     }
     return statistics;
 }
@@ -252,11 +252,11 @@ void ProtocolGame::parseMarketBrowse(const InputMessagePtr& msg)
     std::vector<std::string> names;
     numbers.reserve(offers.size());
     names.reserve(offers.size());
-    for (const MarketOffer& offer : offers) {
+    for (MarketOffer& offer : offers) {
         tellGameScripts("onMarketReadOffer", offer.action, offer.amount, offer.counter, offer.itemId, offer.playerName,
                         offer.price, offer.state, offer.timestamp, offer.browseId, offer.tier);
         numbers.push_back(offerNumbers(offer));
-        names.push_back(offer.playerName);
+        names.push_back(std::move(offer.playerName));
     }
     tellGameScripts("onMarketBrowse", numbers, names);
 }

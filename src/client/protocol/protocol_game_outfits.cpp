@@ -73,6 +73,7 @@ void ProtocolGame::parseOpenOutfitWindow(const InputMessagePtr& msg)
     if (g_game.getFeature(GameNewOutfitProtocol)) {
         const uint16_t count = newer ? msg->getU16() : msg->getU8();
         requireEntries(*msg, count, MinNamedEntrySize + 1);
+        outfits.reserve(count);
         for (uint16_t i = 0; i < count; ++i) {
             const uint16_t lookType = msg->getU16();
             std::string name = msg->getString();
@@ -97,6 +98,7 @@ void ProtocolGame::parseOpenOutfitWindow(const InputMessagePtr& msg)
     if (g_game.getFeature(GamePlayerMounts)) {
         const uint16_t count = newer ? msg->getU16() : msg->getU8();
         requireEntries(*msg, count, MinNamedEntrySize);
+        mounts.reserve(count);
         for (uint16_t i = 0; i < count; ++i) {
             const uint16_t id = msg->getU16();
             std::string name = msg->getString();
@@ -114,6 +116,7 @@ void ProtocolGame::parseOpenOutfitWindow(const InputMessagePtr& msg)
     if (g_game.getFeature(GamePlayerFamiliars)) {
         const uint16_t count = msg->getU16();
         requireEntries(*msg, count, MinNamedEntrySize + 1);
+        familiars.reserve(count);
         for (uint16_t i = 0; i < count; ++i) {
             const uint16_t id = msg->getU16();
             std::string name = msg->getString();

@@ -179,10 +179,12 @@ void ProtocolGame::parseWeeklyTaskData(const InputMessagePtr& msg)
     std::vector<FieldMap> killTasks;
     killTasks.reserve(killTaskCount + 1u);
     const auto addKillTask = [&](uint16_t raceId, uint16_t total, uint16_t current) {
-        killTasks.push_back({{"raceId", raceId},
-                             {"current", current},
-                             {"total", total},
-                             {"state", flag(total != 0 && current >= total)}});
+        FieldMap task;
+        task.emplace("raceId", raceId);
+        task.emplace("current", current);
+        task.emplace("total", total);
+        task.emplace("state", flag(total != 0 && current >= total));
+        killTasks.push_back(std::move(task));
     };
     if (anyCreatureGoal != 0 || anyCreatureCount != 0)
         addKillTask(0, anyCreatureGoal, anyCreatureCount);
@@ -247,31 +249,43 @@ void ProtocolGame::parseTaskHuntingShopData(const InputMessagePtr& msg)
     offers.reserve(count);
     for (uint8_t id = 0; id < count; ++id) {
         const uint8_t type = msg->getU8();
-        TextMap offer{{"id", text(id)},   {"offerType", text(type)}, {"title", ""},
-                      {"description", ""}, {"lookType", "0"},          {"lookAddons", "0"},
-                      {"itemId", "0"},     {"maxPurchases", "0"},      {"currentPurchases", "0"},
-                      {"nextCost", "0"}};
+        // Each entry is set once, to its final value.
+        TextMap offer;
+        offer.emplace("id", text(id));
+        offer.emplace("offerType", text(type));
+        offer.emplace("maxPurchases", "0");
         if (type == ShopPurchaseCounter) {
             const uint16_t purchases = msg->getU16();
             const uint32_t price = msg->getU32();
             const uint8_t status = msg->getU8();
-            offer["price"] = text(price);
-            offer["bought"] = status == HuntingShopBoughtStatus || price == 0 ? "1" : "0";
-            offer["currentPurchases"] = text(purchases == 0 ? 0 : purchases - 1);
-            offer["nextCost"] = text(price);
+            offer.emplace("title", "");
+            offer.emplace("description", "");
+            offer.emplace("lookType", "0");
+            offer.emplace("lookAddons", "0");
+            offer.emplace("itemId", "0");
+            offer.emplace("price", text(price));
+            offer.emplace("bought", status == HuntingShopBoughtStatus || price == 0 ? "1" : "0");
+            offer.emplace("currentPurchases", text(purchases == 0 ? 0 : purchases - 1));
+            offer.emplace("nextCost", text(price));
         } else {
-            offer["title"] = msg->getString();
-            offer["description"] = msg->getString();
+            offer.emplace("title", msg->getString());
+            offer.emplace("description", msg->getString());
             const uint32_t value = msg->getU32();
+            uint8_t addons = 0;
             if (type == ShopOutfitWithAddons)
-                offer["lookAddons"] = text(msg->getU8());
+                addons = msg->getU8();
             else if (type == ShopItemWithExtra)
                 msg->getU32();
-            offer[type == ShopOutfit || type == ShopOutfitWithAddons ? "lookType" : "itemId"] = text(value);
+            const bool isOutfit = type == ShopOutfit || type == ShopOutfitWithAddons;
+            offer.emplace("lookType", isOutfit ? text(value) : "0");
+            offer.emplace("itemId", isOutfit ? "0" : text(value));
+            offer.emplace("lookAddons", text(addons));
             const uint32_t price = msg->getU32();
             const uint8_t status = msg->getU8();
-            offer["price"] = text(price);
-            offer["bought"] = status == HuntingShopBoughtStatus ? "1" : "0";
+            offer.emplace("price", text(price));
+            offer.emplace("bought", status == HuntingShopBoughtStatus ? "1" : "0");
+            offer.emplace("currentPurchases", "0");
+            offer.emplace("nextCost", "0");
         }
         offers.push_back(std::move(offer));
     }

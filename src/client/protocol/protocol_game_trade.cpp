@@ -97,13 +97,13 @@ void ProtocolGame::parseOpenNpcTrade(const InputMessagePtr& msg)
     std::vector<Game::NpcTradeEntry> entries;
     entries.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const ItemPtr item = Item::create(msg->getU16());
+        ItemPtr item = Item::create(msg->getU16());
         item->setCount(msg->getU8());
         std::string name = msg->getString();
         const uint32_t first = msg->getU32();
         const uint32_t second = storedTradeValue(msg->getU32());
         const uint32_t third = storedTradeValue(msg->getU32());
-        entries.emplace_back(item, std::move(name), first, second, third);
+        entries.emplace_back(std::move(item), std::move(name), first, second, third);
     }
     g_game.processOpenNpcTrade(entries);
 }
