@@ -26,8 +26,10 @@ char objectMetatableMarker;
 char twinKey;
 // What the twin copies from the class metatable (its __index is its own).
 constexpr const char* TwinFields[] = {"__newindex", "__eq", "__gc", "methods", "fieldmethods", "__name", "__baseName"};
-// Slot of the shared field-methods __newindex in the registry's list of twins (twins are at 1, 2, ...).
+// Slots of the shared __newindex of field-methods and of methods tables in the registry's list of twins
+// (twins are at 1, 2, ...).
 constexpr int WatcherSlot = 0;
+constexpr int MethodsWatcherSlot = -1;
 // Key under which a class metatable keeps its own full __index, to recognise it later.
 char fullIndexKey;
 // Key of a twin whose class (or a base) has had a getter: set when the twin stops skipping getters for
@@ -289,34 +291,44 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushBoolean(true);
     rawSet();
 
-    // The list of twins, with the watcher of field-methods tables that all classes share.
+    // The list of twins, with the watchers of field-methods and methods tables that all classes share.
     if (m_methodTableTwinsRef == NoRef) {
         newTable();
         pushNativeFunction(&luaFieldMethodsNewIndex);
         rawSeti(WatcherSlot);
+        pushNativeFunction(&luaMethodsNewIndex);
+        rawSeti(MethodsWatcherSlot);
         m_methodTableTwinsRef = ref();
     }
+    ++m_classTablesGeneration;
 
+    const auto pushWatcher = [&](int slot) {
+        rawGeti(m_methodTableTwinsRef);
+        lua_rawgeti(L, -1, slot);
+        remove(-2);
+    };
     // The base is looked up now: base classes are registered before derived ones.
     if (!name.empty() && name != "LuaObject") {
         newTable();
         getGlobal(base);
         setField("__index");
+        pushWatcher(MethodsWatcherSlot);
+        setField("__newindex");
         setMetatable(-4);
         newTable();
         getGlobal(base + "_fieldmethods");
         setField("__index");
-        rawGeti(m_methodTableTwinsRef);
-        lua_rawgeti(L, -1, WatcherSlot);
-        remove(-2);
+        pushWatcher(WatcherSlot);
         setField("__newindex");
         setMetatable(-3);
     } else {
-        // Nothing to fall through to; only getters added later are watched.
+        // Nothing to fall through to; only keys added later are watched.
         newTable();
-        rawGeti(m_methodTableTwinsRef);
-        lua_rawgeti(L, -1, WatcherSlot);
-        remove(-2);
+        pushWatcher(MethodsWatcherSlot);
+        setField("__newindex");
+        setMetatable(-4);
+        newTable();
+        pushWatcher(WatcherSlot);
         setField("__newindex");
         setMetatable(-3);
     }
@@ -363,6 +375,7 @@ int LuaInterface::luaFieldMethodsNewIndex(LuaInterface* lua)
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_rawset(L, 1);
+    ++lua->m_classTablesGeneration;
     size_t length = 0;
     const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
     if (key && !lua_isnil(L, 3) && std::string_view(key, length).starts_with("get_"))
@@ -370,8 +383,32 @@ int LuaInterface::luaFieldMethodsNewIndex(LuaInterface* lua)
     return 0;
 }
 
+// Methods tables' __newindex: stores the entry; what classes were known to lack may now be there.
+int LuaInterface::luaMethodsNewIndex(LuaInterface* lua)
+{
+    lua_State* L = lua->L;
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    ++lua->m_classTablesGeneration;
+    return 0;
+}
+
+bool LuaInterface::isWatchedMethodsTable(int index)
+{
+    if (m_methodTableTwinsRef == NoRef || !lua_istable(L, index) || !lua_getmetatable(L, index))
+        return false;
+    lua_pushliteral(L, "__newindex");
+    lua_rawget(L, -2);
+    rawGeti(m_methodTableTwinsRef);
+    lua_rawgeti(L, -1, MethodsWatcherSlot);
+    const bool watched = lua_rawequal(L, -1, -3) != 0;
+    lua_pop(L, 4);
+    return watched;
+}
+
 void LuaInterface::useFullIndexBelow(int fieldMethodsIndex)
 {
+    ++m_classTablesGeneration;
     const int target = absoluteIndex(fieldMethodsIndex);
     rawGeti(m_methodTableTwinsRef);
     const int twins = stackSize();
@@ -402,6 +439,7 @@ void LuaInterface::useFullIndexFor(const LuaObject& object)
     const int twin = classMetatableRefs(object).methodTableTwin;
     if (twin == NoRef)
         return;
+    ++m_classTablesGeneration;
     rawGeti(twin);
     useFullIndex(L, -1);
     pop();
@@ -409,9 +447,23 @@ void LuaInterface::useFullIndexFor(const LuaObject& object)
 
 bool LuaInterface::classFieldIsAbsent(const LuaObject& object, std::string_view field)
 {
-    const ClassMetatableRefs& refs = classMetatableRefs(object);
+    ClassMetatableRefs& refs = classMetatableRefs(object);
     if (refs.metatable == NoRef)
         return false;
+    if (refs.absentGeneration != m_classTablesGeneration) {
+        refs.absentFields.clear();
+        refs.absentGeneration = m_classTablesGeneration;
+    }
+    if (refs.absentFields.contains(field))
+        return true;
+    if (!walkClassFieldIsAbsent(refs, field))
+        return false;
+    refs.absentFields.emplace(field);
+    return true;
+}
+
+bool LuaInterface::walkClassFieldIsAbsent(const ClassMetatableRefs& refs, std::string_view field)
+{
     const int top = lua_gettop(L);
     pushKeptString(m_indexNameRef, "__index");
     const int indexName = top + 1;
@@ -493,7 +545,7 @@ void LuaInterface::pushKeptString(std::string_view text)
     }
 }
 
-const LuaInterface::ClassMetatableRefs& LuaInterface::classMetatableRefs(const LuaObject& object)
+LuaInterface::ClassMetatableRefs& LuaInterface::classMetatableRefs(const LuaObject& object)
 {
     const std::type_index type(typeid(object));
     auto it = m_metatableRefs.find(type);

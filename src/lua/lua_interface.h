@@ -22,6 +22,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/demangle.h"
@@ -233,21 +234,37 @@ private:
     static int luaObjectEqualEvent(LuaInterface* lua);
     static int luaObjectCollectEvent(LuaInterface* lua);
     static int luaFieldMethodsNewIndex(LuaInterface* lua);
+    static int luaMethodsNewIndex(LuaInterface* lua);
 
     // A userdata made by pushObject (not merely any userdata).
     bool isObjectUserdata(int index);
     // Class metatables of an object's dynamic class, looked up once per class: the one scripts see and its
     // method-table twin (see lua_classes.cpp).
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
     struct ClassMetatableRefs
     {
         int metatable = NoRef;
         int methodTableTwin = NoRef;
+        // Fields classFieldIsAbsent found absent, valid while m_classTablesGeneration equals
+        // absentGeneration.
+        std::unordered_set<std::string, NameHash, std::equal_to<>> absentFields;
+        uint64_t absentGeneration = 0;
     };
-    const ClassMetatableRefs& classMetatableRefs(const LuaObject& object);
+    ClassMetatableRefs& classMetatableRefs(const LuaObject& object);
     // True when reading `field` from the object, which has no fields table, surely gives nil without running
     // script code: no getter and no method of that name along plain tables. False when unsure; the stack
-    // is left as it was.
+    // is left as it was. An absent field is remembered per class until a class table gains a key through
+    // an assignment (the watchers of methods and field-methods tables), a class is registered or lookups
+    // change to the full __index: every new object of the class then skips the walk. Keys stored with
+    // rawset, or class tables given another metatable, are not noticed.
     bool classFieldIsAbsent(const LuaObject& object, std::string_view field);
+    bool walkClassFieldIsAbsent(const ClassMetatableRefs& refs, std::string_view field);
+    // Whether the value at `index` is a class's methods table with its watcher in place.
+    bool isWatchedMethodsTable(int index);
     // Pushes the text as a Lua string the registry keeps, so that pushing it again reads a slot instead of
     // making (and later collecting) a string: for the few names look-ups use again and again.
     void pushKeptString(std::string_view text);
@@ -293,15 +310,12 @@ private:
     std::unordered_map<std::type_index, ClassMetatableRefs> m_metatableRefs;
     // Registry reference of the list of every class's method-table twin.
     int m_methodTableTwinsRef = NoRef;
+    // Changes whenever what classFieldIsAbsent reads may have changed.
+    uint64_t m_classTablesGeneration = 0;
     // Strings of pushKeptString by text, registry references of the current state. Bounded: past the
     // bound a text is pushed afresh.
     static constexpr size_t MaxKeptStrings = 256;
-    struct KeptStringHash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, int, KeptStringHash, std::equal_to<>> m_keptStrings;
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_keptStrings;
     // Kept strings of the names every object field look-up reads.
     int m_indexNameRef = NoRef;
     int m_methodsNameRef = NoRef;

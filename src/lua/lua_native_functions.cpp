@@ -103,7 +103,16 @@ void LuaInterface::bindClassStaticFunction(std::string_view className, std::stri
 {
     getGlobal(className);
     pushNativeFunction(std::move(function));
-    setField(name);
+    // A class's methods table stores through its watcher; storing here directly, with the change counted,
+    // spares each of the many bindings a protected call.
+    if (isWatchedMethodsTable(-2)) {
+        pushString(name);
+        insert(-2);
+        rawSet(-3);
+        ++m_classTablesGeneration;
+    } else {
+        setField(name);
+    }
     pop();
 }
 

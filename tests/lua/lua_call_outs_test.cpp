@@ -1,3 +1,4 @@
+#include <functional>
 #include <thread>
 
 #include "core/thread_number.h"
@@ -245,19 +246,22 @@ TEST_F(LuaCallOuts, EventKeysSkipMissingFieldsUntilAScriptAssignsThem)
 }
 
 // Objects that never reached Lua have no fields of their own: their handlers come from the class tables.
+// A class remembers which fields it lacks, so each case first makes a fresh object miss.
 TEST_F(LuaCallOuts, FreshObjectsFindTheHandlersOfTheirClass)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"onBase", "function LuaTestShape:onBase() count() end"},
-        {"onOwn", "function LuaTestBox:onOwn() count() end"},
-        {"onGot", "function LuaTestBox_fieldmethods.get_onGot() return count end"},
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"onBase", [&] { run("function LuaTestShape:onBase() count() end"); }},
+        {"onOwn", [&] { run("function LuaTestBox:onOwn() count() end"); }},
+        {"onRoot", [&] { run("function LuaObject:onRoot() count() end"); }},
+        {"onGot", [&] { run("function LuaTestBox_fieldmethods.get_onGot() return count end"); }},
         // An object gaining fields sends the class's look-ups through the full __index first.
-        {"onLate", "box.anything = 1; function LuaTestShape_fieldmethods.get_onLate() return count end"},
+        {"onLate", [&] { run("box.anything = 1; function LuaTestShape_fieldmethods.get_onLate() return count end"); }},
+        {"onBound", [&] { g_lua.bindClassStaticFunction<LuaTestShape>("onBound", [this] { ++m_calls; }); }},
     };
-    for (const auto& [field, script] : cases) {
+    for (const auto& [field, define] : cases) {
         std::make_shared<LuaTestBox>()->callLuaField(field);
         EXPECT_EQ(m_calls, 0) << field;
-        run(script);
+        define();
         std::make_shared<LuaTestBox>()->callLuaField(field);
         EXPECT_EQ(m_calls, 1) << field;
         EXPECT_EQ(g_lua.stackSize(), 0) << field;
