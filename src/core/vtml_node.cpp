@@ -157,6 +157,22 @@ void VTMLNode::mergeFrom(const VTMLNode& other)
     m_source = other.m_source;
 }
 
+void VTMLNode::mergeFromSharingNonUnique(const VTMLNode& other)
+{
+    const auto hasUniqueChildTagged = [this](const std::string& tag) {
+        return std::any_of(m_children.begin(), m_children.end(),
+                           [&](const VTMLNodePtr& node) { return node->m_unique && node->m_tag == tag; });
+    };
+    // Held apart: `other` may be this node or one of its descendants.
+    const VTMLNodeList children = other.m_children;
+    for (const VTMLNodePtr& child : children) {
+        const bool shareable = &other != this && !child->m_unique && !hasUniqueChildTagged(child->m_tag);
+        addChild(shareable ? child : child->cloneAt(1));
+    }
+    m_tag = other.m_tag;
+    m_source = other.m_source;
+}
+
 std::string VTMLNode::emit()
 {
     return VTMLEmitter::emitNode(*this, 0);

@@ -75,6 +75,10 @@ public:
     void copy(const VTMLNode& other);
     // Adds copies of other's children and takes its tag and source; value and flags stay.
     void mergeFrom(const VTMLNode& other);
+    // As mergeFrom, except that other's children that are not unique (the child declarations of a layout)
+    // are added themselves, not copies, when no unique child of this node has their tag (adding would then
+    // change them). For a merge whose result reads those children and lets them go.
+    void mergeFromSharingNonUnique(const VTMLNode& other);
 
     // Throws VTMLException "nesting deeper than 1000 levels" naming this node.
     [[noreturn]] void throwTooDeep() const;

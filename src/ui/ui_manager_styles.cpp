@@ -271,7 +271,8 @@ UIWidgetPtr UIManager::createWidgetAt(const VTMLNodePtr& widgetNode, const UIWid
         throw stdext::exception(fmt::format("'{}' is not a defined style", widgetNode->tag()));
 
     const VTMLNodePtr mergedStyle = style->clone();
-    mergedStyle->mergeFrom(*widgetNode);
+    // The child declarations are only read below to build the children, then leave the style.
+    mergedStyle->mergeFromSharingNonUnique(*widgetNode);
 
     const std::string className = mergedStyle->requireChild("__class")->valueAs<std::string>();
     const auto widget = g_lua.callGlobalField<UIWidgetPtr>(className, "create");

@@ -767,7 +767,8 @@ private:
 
     std::string m_id;
     UIWidgetPtr m_parent;
-    std::deque<UIWidgetPtr> m_children;
+    // A vector: most widgets have few children or none, and a deque allocates even when empty.
+    std::vector<UIWidgetPtr> m_children;
     std::string m_source;
     int32_t m_childIndex{-1};
     std::unordered_map<std::string, UIWidgetPtr> m_childrenById;
@@ -777,7 +778,7 @@ private:
 
     uint32_t m_states{0};
     UIWidgetPtr m_focusedChild;
-    std::deque<UIWidgetPtr> m_lockedChildren;
+    std::vector<UIWidgetPtr> m_lockedChildren;
     Fw::FocusReason m_lastFocusReason{Fw::ActiveFocusReason};
     Fw::AutoFocusPolicy m_autoFocusPolicy{Fw::AutoFocusLast};
 
@@ -871,7 +872,8 @@ private:
     int m_lastWrapWidth{-1};
     Rect m_textCachedScreenCoords{0, 0, -1, -1};
     const AtlasRegion* m_cachedFontAtlasRegion{nullptr};
-    CoordsBufferPtr m_textCoordsBuffer{std::make_shared<CoordsBuffer>()};
+    // Made when the text is first drawn: most widgets never draw text.
+    CoordsBufferPtr m_textCoordsBuffer;
     std::string m_ttfFile;
     int m_ttfSize{0};
     int m_strokeWidth{0};

@@ -57,7 +57,8 @@ void UIWidget::setColoredText(const std::string& coloredText, bool dontFireEvent
     m_colorRuns.clear();
     m_wrappedColorRuns.clear();
     m_colorCoordsBuffer.clear();
-    m_textCoordsBuffer->clear();
+    if (m_textCoordsBuffer)
+        m_textCoordsBuffer->clear();
     m_textEvents.clear();
     m_baseColor = m_textColor;
 
@@ -272,7 +273,8 @@ void UIWidget::recolorTextRuns(const Color& newColor)
     }
     m_baseColor = newColor;
     m_colorCoordsBuffer.clear();
-    m_textCoordsBuffer->clear();
+    if (m_textCoordsBuffer)
+        m_textCoordsBuffer->clear();
     invalidateTextCache();
 }
 

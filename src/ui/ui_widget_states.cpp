@@ -266,7 +266,7 @@ void UIWidget::lockChild(const UIWidgetPtr& child)
     const auto children = getChildren();
     for (const UIWidgetPtr& widget : children)
         widget->setEnabledFlag(widget == child);
-    m_lockedChildren.push_front(child);
+    m_lockedChildren.insert(m_lockedChildren.begin(), child);
     if (child->isFocusable())
         focusChild(child, Fw::ActiveFocusReason);
 }

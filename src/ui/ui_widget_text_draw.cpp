@@ -45,6 +45,8 @@ void UIWidget::drawText(const Rect& screenCoords)
         if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER))
             computeTextGlyphRects(true);
 
+        if (!m_textCoordsBuffer)
+            m_textCoordsBuffer = std::make_shared<CoordsBuffer>();
         if (m_wrappedColorRuns.empty())
             m_font->fillTextCoords(m_textCoordsBuffer, m_drawText, m_textSize, m_textAlign, textRect,
                                    m_glyphsPositions);
@@ -57,7 +59,8 @@ void UIWidget::drawText(const Rect& screenCoords)
     pool->setDrawOrder(m_textDrawOrder);
     const TexturePtr& texture = m_font->getTexture();
     if (m_wrappedColorRuns.empty() || m_colorCoordsBuffer.empty()) {
-        g_drawPool.addTexturedCoordsBuffer(texture, m_textCoordsBuffer, m_textColor);
+        if (m_textCoordsBuffer)
+            g_drawPool.addTexturedCoordsBuffer(texture, m_textCoordsBuffer, m_textColor);
     } else {
         for (const auto& [color, coords] : m_colorCoordsBuffer)
             g_drawPool.addTexturedCoordsBuffer(texture, coords, color);

@@ -157,7 +157,7 @@ void UIWidget::destroyChildren()
     m_childrenById.clear();
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
-        m_children.pop_front();
+        m_children.erase(m_children.begin());
         child->setParent(nullptr);
         if (m_layout)
             m_layout->removeWidget(child);
@@ -197,7 +197,7 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
     }
     const auto to = static_cast<size_t>(it - m_children.begin()) + 1;
     m_children.erase(it);
-    m_children.push_front(child);
+    m_children.insert(m_children.begin(), child);
     renumberChildren(0, to);
     updateChildrenIndexStates();
 }

@@ -134,6 +134,36 @@ TEST(VTMLNode, MergeFromTakesTagAndSourceButKeepsValue)
     EXPECT_THAT(childTexts(target), ElementsAre("a=2", "b=3"));
 }
 
+// Child declarations join by reference; keys, and a declaration whose tag a key of the target holds, are
+// copies, and the merged-from tree stays as it was.
+TEST(VTMLNode, MergeSharingNonUniqueChildrenCopiesWhatAddingWouldChange)
+{
+    VTMLNodePtr target = nodeWith("Panel", {{"Label", "key"}});
+    VTMLNodePtr other = nodeWith("Window", {{"id", "w"}});
+    const VTMLNodePtr button = VTMLNode::create("Button");
+    button->addChild(VTMLNode::create("id", "b"));
+    other->addChild(button);
+    const VTMLNodePtr label = VTMLNode::create("Label");
+    other->addChild(label);
+
+    target->mergeFromSharingNonUnique(*other);
+    EXPECT_EQ(target->tag(), "Window");
+    // The declaration replaced the key of its tag, as mergeFrom does, through a copy.
+    EXPECT_THAT(childTexts(target), ElementsAre("Label=", "id=w", "Button="));
+    EXPECT_EQ(target->findChild("Button"), button);
+    EXPECT_NE(target->findChild("id"), other->findChild("id"));
+    EXPECT_NE(target->findChild("Label"), label);
+    EXPECT_FALSE(label->isUnique());
+    EXPECT_THAT(childTexts(other), ElementsAre("id=w", "Button=", "Label="));
+
+    // Into itself: copies, as mergeFrom.
+    VTMLNodePtr self = VTMLNode::create("self");
+    self->addChild(VTMLNode::create("Item"));
+    self->mergeFromSharingNonUnique(*self);
+    ASSERT_EQ(self->allChildren().size(), 2u);
+    EXPECT_NE(self->allChildren()[0], self->allChildren()[1]);
+}
+
 TEST(VTMLNode, CopyOfItsOwnChildIsSafe)
 {
     VTMLNodePtr node = nodeWith("outer", {});
