@@ -105,9 +105,28 @@ bool VTMLNode::removeChild(const VTMLNodePtr& child)
     return true;
 }
 
+bool VTMLNode::replaceChild(const VTMLNodePtr& child, const VTMLNodePtr& replacement)
+{
+    const auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end())
+        return false;
+    *it = replacement;
+    return true;
+}
+
 VTMLNodePtr VTMLNode::clone() const
 {
     return cloneAt(0);
+}
+
+VTMLNodePtr VTMLNode::cloneSharingChildren() const
+{
+    VTMLNodePtr node = create(m_tag, m_unique);
+    node->m_value = m_value;
+    node->m_null = m_null;
+    node->m_source = m_source;
+    node->m_children = m_children;
+    return node;
 }
 
 VTMLNodePtr VTMLNode::cloneAt(int level) const

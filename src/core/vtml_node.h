@@ -66,11 +66,16 @@ public:
     void appendValue(std::string value);
     // Removes that very object; false when it is not a child.
     bool removeChild(const VTMLNodePtr& child);
+    // Puts `replacement` where that very object `child` was; false when it is not a child.
+    bool replaceChild(const VTMLNodePtr& child, const VTMLNodePtr& replacement);
     void clear() { m_children.clear(); }
 
     // A deep copy. Like copy and mergeFrom, throws VTMLException "nesting deeper than 1000 levels" for a tree
     // deeper than MaxDepth.
     VTMLNodePtr clone() const;
+    // A copy of this node whose children are this node's children themselves, not copies: for a copy that
+    // only gains, loses or replaces children and never changes one in place.
+    VTMLNodePtr cloneSharingChildren() const;
     // Becomes a deep copy of `other` (tag, value, flags, source and children).
     void copy(const VTMLNode& other);
     // Adds copies of other's children and takes its tag and source; value and flags stay.

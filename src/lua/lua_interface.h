@@ -307,7 +307,13 @@ private:
     int m_weakKeyCounter = 0;
     bool m_collecting = false;
     // Class metatables by dynamic type; registry references of the current state.
-    std::unordered_map<std::type_index, ClassMetatableRefs> m_metatableRefs;
+    // Hashed by the address of the type's name: every object call-out looks its class up, and the library's
+    // hash reads the whole name. (A type whose name lies at two addresses gets two equal entries.)
+    struct TypeNameAddressHash
+    {
+        size_t operator()(std::type_index type) const { return std::hash<const void*>{}(type.name()); }
+    };
+    std::unordered_map<std::type_index, ClassMetatableRefs, TypeNameAddressHash> m_metatableRefs;
     // Registry reference of the list of every class's method-table twin.
     int m_methodTableTwinsRef = NoRef;
     // Changes whenever what classFieldIsAbsent reads may have changed.

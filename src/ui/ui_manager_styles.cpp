@@ -270,8 +270,10 @@ UIWidgetPtr UIManager::createWidgetAt(const VTMLNodePtr& widgetNode, const UIWid
     if (!style)
         throw stdext::exception(fmt::format("'{}' is not a defined style", widgetNode->tag()));
 
-    const VTMLNodePtr mergedStyle = style->clone();
-    // The child declarations are only read below to build the children, then leave the style.
+    // Registered styles are never changed in place (an import registers a new node, and a widget replaces
+    // the keys it evaluates), so the widget's style shares their keys. The child declarations are only read
+    // below to build the children, then leave the style.
+    const VTMLNodePtr mergedStyle = style->cloneSharingChildren();
     mergedStyle->mergeFromSharingNonUnique(*widgetNode);
 
     const std::string className = mergedStyle->requireChild("__class")->valueAs<std::string>();

@@ -50,16 +50,19 @@ bool selectorHolds(std::string_view tag, uint32_t states)
     return true;
 }
 
-// Replaces a "!" key by its plain tag and the text of its Lua value.
-void evaluateExpressionKey(const VTMLNodePtr& key)
+// Replaces a "!" key of the style by a copy with its plain tag and the text of its Lua value. The key itself
+// stays as it was: a widget's style may share it with the registered style.
+void evaluateExpressionKey(VTMLNode& style, const VTMLNodePtr& key)
 {
-    const std::string tag = key->tag();
+    const std::string& tag = key->tag();
     g_lua.evaluateExpression(fmt::format("tostring({})", key->valueAs<std::string>()),
                              "@" + key->source() + ": [" + tag + "]");
     std::string result = g_lua.isString() ? g_lua.toString() : std::string();
     g_lua.pop();
-    key->setTag(tag.substr(1));
-    key->setValue(std::move(result));
+    const VTMLNodePtr evaluated = key->clone();
+    evaluated->setTag(tag.substr(1));
+    evaluated->setValue(std::move(result));
+    style.replaceChild(key, evaluated);
 }
 
 } // namespace
@@ -78,7 +81,7 @@ void UIWidget::applyStyle(const VTMLNodePtr& styleNode)
     try {
         for (const VTMLNodePtr& key : styleNode->children()) {
             if (key->tag().starts_with('!'))
-                evaluateExpressionKey(key);
+                evaluateExpressionKey(*styleNode, key);
         }
         const std::string styleName = styleNode->tag();
         onStyleApply(styleName, styleNode);

@@ -39,6 +39,25 @@ TEST_F(WidgetStyle, ExpressionKeysAreEvaluatedIntoTheStyle)
     )"});
 }
 
+// Widgets built from a style share its keys; evaluating one for a widget leaves the style and the other
+// widgets' styles as they were.
+TEST_F(WidgetStyle, EvaluatingAKeyForOneWidgetLeavesTheStyleAlone)
+{
+    expectPasses({"shared", R"(
+      g_ui.loadUIFromString('Counter < UIWidget\n  !x: base + 1\n  $hover:\n    !y: base\n', nil)
+      local root = g_ui.getRootWidget()
+      base = 4
+      local first = g_ui.createWidget('Counter', root)
+      base = 9
+      local second = g_ui.loadUIFromString('Counter\n  id: second\n', root)
+      eq(first:getX(), 5)
+      eq(second:getX(), 10)
+      eq(first:getStyle().x, 5)
+      eq(g_ui.getStyle('Counter')['!x'], 'base + 1')
+      eq(g_ui.getStyle('Counter')['$hover']['!y'], 'base')
+    )"});
+}
+
 TEST_F(WidgetStyle, AnUndefinedStyleLeavesTheWidgetAlone)
 {
     LogMark mark;
