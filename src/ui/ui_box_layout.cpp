@@ -1,6 +1,5 @@
 #include "ui/ui_box_layout.h"
 
-#include "core/event_dispatcher.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -31,20 +30,6 @@ void UIBoxLayout::setFitChildren(bool fitChildren)
 {
     m_fitChildren = fitChildren;
     update();
-}
-
-void UIBoxLayout::postFitResize(int wanted, bool vertical)
-{
-    const UIWidgetPtr owner = getParentWidget();
-    if ((vertical ? owner->getHeight() : owner->getWidth()) == wanted)
-        return;
-    g_dispatcher.deferEvent([owner, wanted, vertical] {
-        const Rect rect = owner->getRect();
-        if (vertical)
-            owner->setRect(Rect(rect.left(), rect.top(), rect.width(), wanted));
-        else
-            owner->setRect(Rect(rect.left(), rect.top(), wanted, rect.height()));
-    });
 }
 
 void UIVerticalLayout::applyStyle(const VTMLNodePtr& styleNode)

@@ -26,9 +26,6 @@ public:
     bool isFitChildren() const { return m_fitChildren; }
 
 protected:
-    // Resizes the owner later, outside the running update, to `wanted` along the axis.
-    void postFitResize(int wanted, bool vertical);
-
     bool m_fitChildren{false};
     int8_t m_spacing{0};
 };

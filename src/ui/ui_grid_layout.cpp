@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/event_dispatcher.h"
 #include "ui/ui_widget.h"
 
 void UIGridLayout::applyStyle(const VTMLNodePtr& styleNode)
@@ -127,12 +126,7 @@ bool UIGridLayout::internalUpdate()
     if (m_fitChildren) {
         const int used = (lastRow < 0 ? 0 : m_cellHeight + (m_cellHeight + spacing) * lastRow) +
                          owner->getPaddingTop() + owner->getPaddingBottom();
-        if (used != owner->getHeight()) {
-            g_dispatcher.deferEvent([owner, used] {
-                const Rect rect = owner->getRect();
-                owner->setRect(Rect(rect.left(), rect.top(), rect.width(), used));
-            });
-        }
+        postFitResize(used, true);
     }
     return changed;
 }

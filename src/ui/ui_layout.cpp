@@ -43,3 +43,21 @@ void UILayout::releaseUpdates()
     m_updateWanted = false;
     update();
 }
+
+void UILayout::postFitResize(int wanted, bool vertical)
+{
+    const UIWidgetPtr owner = getParentWidget();
+    if ((vertical ? owner->getHeight() : owner->getWidth()) == wanted)
+        return;
+    const uint32_t serial = ++m_fitResizeSerial;
+    auto self = std::static_pointer_cast<UILayout>(shared_from_this());
+    g_dispatcher.deferEvent([self, owner, wanted, vertical, serial] {
+        if (self->m_fitResizeSerial != serial)
+            return;
+        const Rect rect = owner->getRect();
+        if (vertical)
+            owner->setRect(Rect(rect.left(), rect.top(), rect.width(), wanted));
+        else
+            owner->setRect(Rect(rect.left(), rect.top(), wanted, rect.height()));
+    });
+}

@@ -50,6 +50,10 @@ public:
 protected:
     // Places the children; true when some child's rectangle changed.
     virtual bool internalUpdate() { return false; }
+    // Resizes the owner later, outside the running update, to `wanted` along the axis, when its size
+    // differs now. A resize posted again before this one ran leaves this one without effect: the later one
+    // applies the later size, and the sizes in between would only relayout the owner for nothing.
+    void postFitResize(int wanted, bool vertical);
 
 private:
     UIWidgetPtr m_parentWidget;
@@ -59,4 +63,5 @@ private:
     bool m_updating{false};
     bool m_placingChildren{false};
     bool m_updateScheduled{false};
+    uint32_t m_fitResizeSerial{0};
 };

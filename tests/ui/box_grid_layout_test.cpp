@@ -47,6 +47,21 @@ TEST_F(BoxGridLayout, ColumnStacksChildrenAndFitsItsOwner)
     expectPasses({"fit", "eq(owner:getHeight(), 55)"});
 }
 
+// Only the last fit posted applies: one that a later one superseded before it ran leaves the owner as it
+// was for whatever runs in between.
+TEST_F(BoxGridLayout, AFitSupersededBeforeItRanDoesNothing)
+{
+    runLua(LayoutPrelude);
+    expectPasses({"first fit", "layout = column(false); layout:setFitChildren(true)"});
+    const auto owner = evalLua<UIWidgetPtr>("owner");
+    int heightBetween = -1;
+    g_dispatcher.deferEvent([&] { heightBetween = owner->getHeight(); });
+    expectPasses({"second fit", "w('c', owner):resize(10, 5); layout:update()"});
+    poll();
+    EXPECT_EQ(heightBetween, 90);
+    EXPECT_EQ(owner->getHeight(), 65);
+}
+
 TEST_F(BoxGridLayout, ColumnFromTheBottomStacksTheLastChildFirst)
 {
     runLua(LayoutPrelude);
