@@ -210,7 +210,7 @@ TEST_F(HtmlSize, OnlyWidgetsBuiltFromHtmlWithParentAreSized)
 {
     const UIWidgetPtr container = plain("container");
     container->resize(200, 100);
-    for (const std::string& kind : {"plain", "no parent"}) {
+    for (const std::string kind : {"plain", "no parent"}) {
         SCOPED_TRACE(kind);
         UIWidgetPtr widget = kind == "plain" ? plain(kind, container) : html(kind);
         widget->resize(30, 30);

@@ -7,12 +7,6 @@
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-namespace {
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
-
-} // namespace
-
 TEST_F(WidgetTextTest, OverflowCutKeepsWholeCharacters)
 {
     struct Case

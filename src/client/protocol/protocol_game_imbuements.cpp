@@ -133,7 +133,7 @@ std::vector<ItemPtr> readNeededItems(const InputMessagePtr& msg)
 void ProtocolGame::parseImbuementWindow(const InputMessagePtr& msg)
 {
     const bool tiered = tieredImbuements();
-    const uint8_t kind = tiered ? msg->getU8() : WindowItem;
+    const uint8_t kind = tiered ? msg->getU8() : static_cast<uint8_t>(WindowItem);
     if (kind > WindowScroll) {
         g_logger.warning("ProtocolGame::parseImbuementWindow: unexpected windowType {}", kind);
         msg->skipBytes(msg->getUnreadSize());

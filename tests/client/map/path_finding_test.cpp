@@ -135,8 +135,9 @@ TEST_F(PathFindingTest, FindPathRefusesCreaturesUnlessAllowedOrIgnored)
         blocker->setPassable(c.passable);
         const auto [directions, result] = g_map.findPath(start, goal, 10000, c.flags);
         EXPECT_EQ(result, c.expected) << c.passable << ' ' << c.flags;
-        if (c.expected == Vtr::PathFindOk)
+        if (c.expected == Vtr::PathFindOk) {
             EXPECT_THAT(directions, ElementsAre(Vtr::East, Vtr::East, Vtr::East));
+        }
     }
 }
 
