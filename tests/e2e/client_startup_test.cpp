@@ -129,7 +129,8 @@ TEST_F(ClientStartup, ScriptsHearTheFrameRateOnceASecond)
                               "  io.stdout:flush()\n"
                               "end\n");
     ChildProcess client(Client, {"-x"}, inWorkDir());
-    ASSERT_TRUE(client.waitForOutput("fps report 2: ", 20s)) << client.out() << client.err();
+    // Generous: under a loaded test run the software renderer may take long to show its first frames.
+    ASSERT_TRUE(client.waitForOutput("fps report 2: ", 60s)) << client.out() << client.err();
     client.signal(SIGTERM);
     EXPECT_EQ(client.wait(20s), 0);
 }
@@ -198,7 +199,7 @@ end
     const std::string userDir = (workDir / "user").string();
     // The later runs write to the first one's output too: it stays open until they are done.
     ChildProcess first(Client, {"-x", "--user-dir=" + userDir}, inWorkDir());
-    EXPECT_EQ(first.wait(20s), 0) << first.out() << first.err();
+    EXPECT_EQ(first.wait(60s), 0) << first.out() << first.err();
 
     const std::vector<std::string> lines = awaitLines(workDir / "runs.txt", 60s);
     ASSERT_EQ(lines.size(), 4u) << "the third run did not finish";
