@@ -62,11 +62,7 @@ protected:
 
     void TearDown() override
     {
-        g_game.processDisconnect();
-        g_game.resetGameStates();
-        for (int i = 0; i < 5; ++i)
-            Connection::poll();
-        g_game.setProtocolVersion(0);
+        endSession();
         WorldRecordsTest::TearDown();
     }
 

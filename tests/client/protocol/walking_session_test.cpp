@@ -57,11 +57,7 @@ protected:
         localPlayer->stopAutoWalk();
         advance(5000);
         localPlayer.reset();
-        g_game.processDisconnect();
-        g_game.resetGameStates();
-        for (int i = 0; i < 5; ++i)
-            Connection::poll();
-        g_game.setProtocolVersion(0);
+        endSession();
         WorldRecordsTest::TearDown();
     }
 

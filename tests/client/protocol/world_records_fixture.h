@@ -29,6 +29,7 @@
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
 #include "core/work_dir_fixture.h"
+#include "net/connection.h"
 #include "lua/lua_interface.h"
 #include "net/version_guard.h"
 
@@ -106,6 +107,16 @@ protected:
             g_game.disableFeature(static_cast<Vtr::GameFeature>(feature));
         std::filesystem::current_path(m_previousDir);
         WorkDirTest::TearDown();
+    }
+
+    // Ends the game session a test logged in: disconnects, resets the game and lets the connection close.
+    static void endSession()
+    {
+        g_game.processDisconnect();
+        g_game.resetGameStates();
+        for (int i = 0; i < 5; ++i)
+            Connection::poll();
+        g_game.setProtocolVersion(0);
     }
 
     void feed(const Bytes& bytes)
