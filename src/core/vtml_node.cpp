@@ -121,11 +121,17 @@ VTMLNodePtr VTMLNode::clone() const
 
 VTMLNodePtr VTMLNode::cloneSharingChildren() const
 {
+    VTMLNodePtr node = copyWithoutChildren();
+    node->m_children = m_children;
+    return node;
+}
+
+VTMLNodePtr VTMLNode::copyWithoutChildren() const
+{
     VTMLNodePtr node = create(m_tag, m_unique);
     node->m_value = m_value;
     node->m_null = m_null;
     node->m_source = m_source;
-    node->m_children = m_children;
     return node;
 }
 
@@ -133,10 +139,7 @@ VTMLNodePtr VTMLNode::cloneAt(int level) const
 {
     if (level > MaxDepth)
         throwTooDeep();
-    VTMLNodePtr node = create(m_tag, m_unique);
-    node->m_value = m_value;
-    node->m_null = m_null;
-    node->m_source = m_source;
+    VTMLNodePtr node = copyWithoutChildren();
     node->m_children.reserve(m_children.size());
     for (const VTMLNodePtr& child : m_children)
         node->addChild(child->cloneAt(level + 1));

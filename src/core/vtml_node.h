@@ -116,6 +116,8 @@ private:
     [[noreturn]] void throwCastError(const std::string& typeName) const;
     // The copy of a node `level` levels below the node the copy started at.
     VTMLNodePtr cloneAt(int level) const;
+    // A new node with this node's tag, value, flags and source, without children.
+    VTMLNodePtr copyWithoutChildren() const;
     VTMLNodeList cloneChildren(int level) const;
 
     VTMLNodeList m_children;

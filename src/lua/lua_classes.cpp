@@ -302,33 +302,28 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     }
     ++m_classTablesGeneration;
 
-    const auto pushWatcher = [&](int slot) {
-        rawGeti(m_methodTableTwinsRef);
-        lua_rawgeti(L, -1, slot);
-        remove(-2);
-    };
     // The base is looked up now: base classes are registered before derived ones.
     if (!name.empty() && name != "LuaObject") {
         newTable();
         getGlobal(base);
         setField("__index");
-        pushWatcher(MethodsWatcherSlot);
+        pushClassTableWatcher(MethodsWatcherSlot);
         setField("__newindex");
         setMetatable(-4);
         newTable();
         getGlobal(base + "_fieldmethods");
         setField("__index");
-        pushWatcher(WatcherSlot);
+        pushClassTableWatcher(WatcherSlot);
         setField("__newindex");
         setMetatable(-3);
     } else {
         // Nothing to fall through to; only keys added later are watched.
         newTable();
-        pushWatcher(MethodsWatcherSlot);
+        pushClassTableWatcher(MethodsWatcherSlot);
         setField("__newindex");
         setMetatable(-4);
         newTable();
-        pushWatcher(WatcherSlot);
+        pushClassTableWatcher(WatcherSlot);
         setField("__newindex");
         setMetatable(-3);
     }
@@ -393,16 +388,22 @@ int LuaInterface::luaMethodsNewIndex(LuaInterface* lua)
     return 0;
 }
 
+void LuaInterface::pushClassTableWatcher(int slot)
+{
+    rawGeti(m_methodTableTwinsRef);
+    lua_rawgeti(L, -1, slot);
+    remove(-2);
+}
+
 bool LuaInterface::isWatchedMethodsTable(int index)
 {
     if (m_methodTableTwinsRef == NoRef || !lua_istable(L, index) || !lua_getmetatable(L, index))
         return false;
     lua_pushliteral(L, "__newindex");
     lua_rawget(L, -2);
-    rawGeti(m_methodTableTwinsRef);
-    lua_rawgeti(L, -1, MethodsWatcherSlot);
-    const bool watched = lua_rawequal(L, -1, -3) != 0;
-    lua_pop(L, 4);
+    pushClassTableWatcher(MethodsWatcherSlot);
+    const bool watched = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 3);
     return watched;
 }
 

@@ -263,6 +263,8 @@ private:
     // rawset, or class tables given another metatable, are not noticed.
     bool classFieldIsAbsent(const LuaObject& object, std::string_view field);
     bool walkClassFieldIsAbsent(const ClassMetatableRefs& refs, std::string_view field);
+    // Pushes the shared __newindex of methods or field-methods tables kept in `slot` of the list of twins.
+    void pushClassTableWatcher(int slot);
     // Whether the value at `index` is a class's methods table with its watcher in place.
     bool isWatchedMethodsTable(int index);
     // Pushes the text as a Lua string the registry keeps, so that pushing it again reads a slot instead of

@@ -73,17 +73,10 @@ void LuaObject::setLuaField(std::string_view key)
 void LuaObject::clearLuaField(std::string_view key)
 {
     // Storing nil under an absent key would still give the key a slot in the table.
-    if (!m_fieldsTable)
+    if (!hasLuaField(key))
         return;
-    g_lua.rawGeti(m_fieldsTable->ref);
-    g_lua.pushString(key);
-    g_lua.rawGet();
-    const bool present = !g_lua.isNil();
-    g_lua.pop(2);
-    if (present) {
-        g_lua.pushNil();
-        setLuaField(key);
-    }
+    g_lua.pushNil();
+    setLuaField(key);
 }
 
 void LuaObject::releaseLuaFieldsTable()

@@ -65,6 +65,7 @@ public:
     bool hasLuaField(std::string_view key) const;
     // Stores the value on the stack top under `key` in the fields table (made when missing); pops it.
     void setLuaField(std::string_view key);
+    // Sets the field to nil; nothing when there is no such field.
     void clearLuaField(std::string_view key);
     // Drops this object's hold on its fields table; the table goes when no object shares it any more.
     void releaseLuaFieldsTable();

@@ -117,7 +117,7 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     removed->setParent(nullptr);
     if (m_layout)
         m_layout->removeWidget(removed);
-    if (removed->testFlag(PropExplicitId) && g_lua.hasState() && hasLuaField(removed->getId()))
+    if (removed->testFlag(PropExplicitId) && g_lua.hasState())
         clearLuaField(removed->getId());
     if (!removed->isDestroyed())
         removed->updateStates();
@@ -163,7 +163,7 @@ void UIWidget::destroyChildren()
             m_layout->removeWidget(child);
         child->destroy();
         child->m_childIndex = -1;
-        if (child->testFlag(PropExplicitId) && g_lua.hasState() && hasLuaField(child->getId()))
+        if (child->testFlag(PropExplicitId) && g_lua.hasState())
             clearLuaField(child->getId());
     }
     if (layout)

@@ -29,8 +29,8 @@
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
 #include "core/work_dir_fixture.h"
-#include "net/connection.h"
 #include "lua/lua_interface.h"
+#include "net/connection.h"
 #include "net/version_guard.h"
 
 enum RecordItem : uint16_t
