@@ -22,7 +22,7 @@ TEST(UpdatePathAllowList, AcceptsAndRefusesByTheListAndTheSegmentRules)
         // Tree and data prefixes, in any letter case.
         {"modules/game/x.lua", true},
         {"Modules/Game/x.lua", true},
-        {"mods/a/b/c.otui", true},
+        {"mods/a/b/c.vtui", true},
         {"data/images/a.png", true},
         {"DATA/Fonts/x.ttf", true},
         {"data/styles/a", true},
