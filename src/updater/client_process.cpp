@@ -15,6 +15,7 @@
 #include "updater/control_files.h"
 #include "updater/path_allow_list.h"
 #include "updater/process_table.h"
+#include "updater/release_state.h"
 #include "updater/sha256_file.h"
 #include "updater/update_error.h"
 #include "updater/updater_paths.h"
@@ -119,7 +120,7 @@ bool isProcessAlive(uint32_t pid)
 uint32_t launchClient()
 {
     const json journal = readControlFile(stateDir / kJournalFile);
-    const std::string release = journal.empty() ? std::string() : textMember(journal, "release");
+    const std::string release = journal.empty() ? std::string() : journalRelease(journal);
     const int set = release.empty() ? ::unsetenv(kBootVariable) : ::setenv(kBootVariable, release.c_str(), 1);
     if (set != 0)
         throw UpdateError("Nao foi possivel preparar a validacao do cliente.");

@@ -56,17 +56,31 @@ std::optional<BootConfirmation> parseConfirmation(const json& document, std::str
 
 uint32_t journalPid(const json& journal)
 {
-    // value() throws the library's own type error for a journal that is not an object.
-    const json pid = journal.value("pid", json(0u));
+    if (!journal.is_object())
+        throw UpdateError(kInvalidJournal);
+    const auto pid = journal.find("pid");
+    if (pid == journal.end())
+        return 0;
+    // Checked here: the library would cast a fraction, a negative or a too large number without a word.
     constexpr uint64_t kMaxPid = std::numeric_limits<uint32_t>::max();
-    if (pid.is_number_unsigned() && pid.get<uint64_t>() <= kMaxPid)
-        return static_cast<uint32_t>(pid.get<uint64_t>());
-    if (pid.is_number_integer() && !pid.is_number_unsigned() && pid.get<int64_t>() >= 0 &&
-        static_cast<uint64_t>(pid.get<int64_t>()) <= kMaxPid)
-        return static_cast<uint32_t>(pid.get<int64_t>());
-    // The library would cast a fraction, a negative or a too large number without a word.
-    throw json::type_error::create(302, "journal \"pid\" must be an unsigned 32-bit integer, but is " + quoted(pid),
-                                   &pid);
+    if (pid->is_number_unsigned() && pid->get<uint64_t>() <= kMaxPid)
+        return static_cast<uint32_t>(pid->get<uint64_t>());
+    if (pid->is_number_integer() && !pid->is_number_unsigned() && pid->get<int64_t>() >= 0 &&
+        static_cast<uint64_t>(pid->get<int64_t>()) <= kMaxPid)
+        return static_cast<uint32_t>(pid->get<int64_t>());
+    throw UpdateError(kInvalidJournal);
+}
+
+std::string journalRelease(const json& journal)
+{
+    if (!journal.is_object())
+        throw UpdateError(kInvalidJournal);
+    const auto release = journal.find("release");
+    if (release == journal.end())
+        return {};
+    if (!release->is_string())
+        throw UpdateError(kInvalidJournal);
+    return release->get<std::string>();
 }
 
 bool isBootOk(const json& journal, std::string* lastNote)
@@ -93,15 +107,18 @@ bool isBootOk(const json& journal, std::string* lastNote)
     }
     if (confirmation->pid != recordedPid)
         return false;
-    return textMember(journal, "release") == confirmation->release;
+    return journalRelease(journal) == confirmation->release;
 }
 
 void finalizeRelease(const json& journal)
 {
-    writeControlFile(stateDir / kLastGoodFile, compactJson(json{{"release", journal.at("release")}}));
+    const std::string release = journalRelease(journal);
+    if (!journal.contains("release"))
+        throw UpdateError(kInvalidJournal);
+    writeControlFile(stateDir / kLastGoodFile, compactJson(json{{"release", release}}));
     removeIfPresent(stateDir / kJournalFile);
     removeIfPresent(stateDir / kPendingFile);
-    appendUpdateLog("Abertura confirmada; atualizacao concluida: " + journal.at("release").get<std::string>());
+    appendUpdateLog("Abertura confirmada; atualizacao concluida: " + release);
 }
 
 void rejectRelease(const std::string& release, const std::string& reason)

@@ -122,10 +122,13 @@ bool applyPendingRelease()
 
 void rollbackFromJournal(const json& journal)
 {
-    const std::string release = journal.at("release").get<std::string>();
+    const std::string release = journalRelease(journal);
     const auto operations = journal.find("operations");
     if (!isValidReleaseId(release) || operations == journal.end() || !operations->is_array())
-        throw UpdateError("Registro de recuperacao invalido.");
+        throw UpdateError(kInvalidJournal);
+    // Checked before anything changes: it is written only once the files are back.
+    if (const auto previous = journal.find("previousRelease"); previous != journal.end() && !previous->is_string())
+        throw UpdateError(kInvalidJournal);
 
     // Verify everything first: nothing is deleted or restored unless every backup it may need is there and intact.
     const fs::path backupRoot = stateDir / kBackupFolder / release;
@@ -137,9 +140,15 @@ void rollbackFromJournal(const json& journal)
         const std::string& relative = path->get_ref<const std::string&>();
         RestoreStep step;
         step.destination = ensureInsideClientDir(clientDir, relative);
-        step.existed = operation.at("existed").get<bool>();
+        const auto existed = operation.find("existed");
+        if (existed == operation.end() || !existed->is_boolean())
+            throw UpdateError(kInvalidJournal);
+        step.existed = existed->get<bool>();
         if (step.existed) {
-            step.sha256 = operation.at("sha256").get<std::string>();
+            const auto sha256 = operation.find("sha256");
+            if (sha256 == operation.end() || !sha256->is_string())
+                throw UpdateError(kInvalidJournal);
+            step.sha256 = sha256->get<std::string>();
             step.backup = ensureInsideClientDir(backupRoot, relative);
             if (!pathExists(step.backup) || sha256OfFile(step.backup) != step.sha256)
                 throw UpdateError("Copia anterior incompleta; nenhuma exclusao sera feita.");

@@ -17,6 +17,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The failure of a journal that is not what the updater wrote: not an object, or a member missing, of the wrong
+// JSON type or out of range. Read back from disk, the journal may have been changed by anyone.
+inline constexpr const char* kInvalidJournal = "Registro de recuperacao invalido.";
+
 // Throws a filesystem_error named after `operation`, e.g. "filesystem error: remove: Permission denied [path]".
 [[noreturn]] void throwFileSystemError(const char* operation, const std::filesystem::path& path, std::error_code ec);
 

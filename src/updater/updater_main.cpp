@@ -52,6 +52,9 @@ fs::path journalPath()
 
 void writeJournalPid(json& journal, uint32_t pid)
 {
+    // The library would turn null into an object and refuse any other type with its own error.
+    if (!journal.is_object())
+        throw UpdateError(kInvalidJournal);
     journal["pid"] = pid;
     writeControlFile(journalPath(), compactJson(journal));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "updater/release_state.h"
+#include "updater/update_error.h"
 #include "updater/updater_test_support.h"
 
 namespace {
@@ -10,6 +11,7 @@ using namespace updater_test;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::ThrowsMessage;
 
 class BootConfirmation : public UpdaterFolderTest
 {
@@ -86,21 +88,29 @@ TEST_F(BootConfirmation, PollingLogsAMalformedConfirmationOnce)
     EXPECT_THAT(log(), ElementsAre(HasSubstr("\"pid\" = \"4242\"")));
 }
 
-TEST_F(BootConfirmation, AJournalOfTheWrongShapeIsAnError)
+TEST_F(BootConfirmation, AJournalOfTheWrongShapeIsTheUpdatersOwnError)
 {
+    const auto invalid = ThrowsMessage<updater::UpdateError>("Registro de recuperacao invalido.");
     confirm(R"({"pid":4242,"release":"x"})");
-    EXPECT_THROW((void)updater::isBootOk(journal("4242")), json::type_error);
     // Only an integer that fits 32 bits is a process id; the library would cast anything else unchecked.
-    for (const json& pid : {json(4242.5), json(4242.0), json(1e300), json(-4242), json(4294967296u)}) {
+    for (const json& pid : {json("4242"), json(nullptr), json(4242.5), json(4242.0), json(1e300), json(-1),
+                            json(-4242), json(4294967296u)}) {
         SCOPED_TRACE(pid.dump());
-        EXPECT_THROW((void)updater::isBootOk(journal(pid)), json::type_error);
-        EXPECT_THROW((void)updater::journalPid(journal(pid)), json::type_error);
+        EXPECT_THAT([&] { (void)updater::isBootOk(journal(pid)); }, invalid);
+        EXPECT_THAT([&] { (void)updater::journalPid(journal(pid)); }, invalid);
     }
     EXPECT_EQ(updater::journalPid(journal(4294967295u)), 4294967295u);
     EXPECT_EQ(updater::journalPid(journal(json(4242))), 4242u);
     EXPECT_EQ(updater::journalPid(json{{"release", m_release}}), 0u);
-    EXPECT_THROW((void)updater::isBootOk(json::array({1})), json::type_error);
-    EXPECT_THROW((void)updater::isBootOk(json{{"pid", 4242u}, {"release", 5}}), json::type_error);
+    EXPECT_EQ(updater::journalRelease(json{{"pid", 4242u}}), "");
+    for (const json& wrong : {json::array({1}), json("text"), json(7)}) {
+        SCOPED_TRACE(wrong.dump());
+        EXPECT_THAT([&] { (void)updater::isBootOk(wrong); }, invalid);
+        EXPECT_THAT([&] { (void)updater::journalPid(wrong); }, invalid);
+        EXPECT_THAT([&] { (void)updater::journalRelease(wrong); }, invalid);
+    }
+    // A confirmation of the journal's process reaches the journal's "release".
+    EXPECT_THAT([&] { (void)updater::isBootOk(json{{"pid", 4242u}, {"release", 5}}); }, invalid);
 }
 
 using ReleaseDecisions = UpdaterFolderTest;
@@ -123,10 +133,16 @@ TEST_F(ReleaseDecisions, FinalizeKeepsTheReleaseAndRemovesJournalAndManifest)
     EXPECT_NO_THROW(updater::finalizeRelease(journal));
 }
 
-TEST_F(ReleaseDecisions, FinalizeWithoutReleaseIsAnError)
+TEST_F(ReleaseDecisions, FinalizeWithoutAReleaseTextIsAnError)
 {
-    EXPECT_THROW(updater::finalizeRelease(json{{"pid", 1u}}), json::out_of_range);
+    writeFile(state() / "journal.json", "{}");
+    for (const json& journal : {json{{"pid", 1u}}, json{{"pid", 1u}, {"release", 5}}, json::array()}) {
+        SCOPED_TRACE(journal.dump());
+        EXPECT_THAT([&] { updater::finalizeRelease(journal); },
+                    ThrowsMessage<updater::UpdateError>("Registro de recuperacao invalido."));
+    }
     EXPECT_FALSE(fs::exists(state() / "last-good.json"));
+    EXPECT_TRUE(fs::exists(state() / "journal.json"));
 }
 
 TEST_F(ReleaseDecisions, RejectionRemembersOnlyTheLastWellFormedRelease)

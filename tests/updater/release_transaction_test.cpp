@@ -222,25 +222,30 @@ TEST_F(ReleaseTransaction, RollbackRefusesAJournalItCannotTrust)
         std::function<void(json&)> change;
         std::string error;
     };
+    const std::string invalid = "Registro de recuperacao invalido.";
+    const std::string refused = "Caminho de recuperacao recusado.";
     const Case cases[] = {
-        {"malformed release", [](json& j) { j["release"] = "x"; }, "Registro de recuperacao invalido."},
-        {"no operations", [](json& j) { j.erase("operations"); }, "Registro de recuperacao invalido."},
-        {"operations not an array", [](json& j) { j["operations"] = json::object(); }, "Registro de recuperacao invalido."},
-        {"path refused", [](json& j) { j["operations"][3]["path"] = "../outside.dll"; }, "Caminho de recuperacao recusado."},
-        {"path not a text", [](json& j) { j["operations"][3]["path"] = 1; }, "Caminho de recuperacao recusado."},
-        {"operation not an object", [](json& j) { j["operations"][3] = "absent.dll"; }, "Caminho de recuperacao recusado."},
-        {"existed not a boolean", [](json& j) { j["operations"][3]["existed"] = 0; }, "type_error"},
+        {"malformed release", [](json& j) { j["release"] = "x"; }, invalid},
+        {"no release", [](json& j) { j.erase("release"); }, invalid},
+        {"release not a text", [](json& j) { j["release"] = 2; }, invalid},
+        {"not an object", [](json& j) { j = json::array({j}); }, invalid},
+        {"no operations", [](json& j) { j.erase("operations"); }, invalid},
+        {"operations not an array", [](json& j) { j["operations"] = json::object(); }, invalid},
+        {"previous release not a text", [](json& j) { j["previousRelease"] = 1; }, invalid},
+        {"path refused", [](json& j) { j["operations"][3]["path"] = "../outside.dll"; }, refused},
+        {"path not a text", [](json& j) { j["operations"][3]["path"] = 1; }, refused},
+        {"operation not an object", [](json& j) { j["operations"][3] = "absent.dll"; }, refused},
+        {"existed not a boolean", [](json& j) { j["operations"][3]["existed"] = 0; }, invalid},
+        {"no existed", [](json& j) { j["operations"][0].erase("existed"); }, invalid},
+        {"digest not a text", [](json& j) { j["operations"][0]["sha256"] = nullptr; }, invalid},
+        {"no digest", [](json& j) { j["operations"][0].erase("sha256"); }, invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         json changed = journal();
         c.change(changed);
-        try {
-            updater::rollbackFromJournal(changed);
-            ADD_FAILURE() << "no error";
-        } catch (const std::exception& error) {
-            EXPECT_THAT(error.what(), HasSubstr(c.error));
-        }
+        // The updater's own message, never the JSON library's, whatever the journal holds.
+        EXPECT_THAT([&] { updater::rollbackFromJournal(changed); }, ThrowsMessage<updater::UpdateError>(c.error));
         EXPECT_EQ(treeDigests(client()), applied);
     }
 }

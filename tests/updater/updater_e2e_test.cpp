@@ -277,6 +277,32 @@ TEST_F(MorlixaUpdater, BadOptionsEndInTheFailureReport)
     EXPECT_EQ(treeDigests(client()), m_old);
 }
 
+TEST_F(MorlixaUpdater, AMalformedJournalEndsInTheFailureReportWithTheUpdatersMessage)
+{
+    // A journal of release 2 over release 1 that no client confirmed, spoilt one way or another.
+    const json journal{{"operations", json::array()}, {"pid", 0u}, {"previousRelease", releaseId(1)},
+                       {"release", releaseId(2)}};
+    const auto with = [&journal](const char* key, json value) {
+        json changed = journal;
+        changed[key] = std::move(value);
+        return changed.dump();
+    };
+    for (const std::string& text : {with("release", "x"), with("pid", -1), with("pid", 0.5), with("release", 2),
+                                    std::string("[1]")}) {
+        SCOPED_TRACE(text);
+        writeFile(state() / "journal.json", text);
+        fs::remove(state() / "update.log");
+        const RunResult result = run({});
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(clientStarts(result.output), IsEmpty());
+        EXPECT_THAT(log(), ElementsAre("Registro de recuperacao invalido."));
+        EXPECT_THAT(result.errors, HasSubstr("MorlixA: Nao foi possivel concluir a atualizacao."));
+        EXPECT_EQ(readFile(state() / "journal.json"), text);
+    }
+    EXPECT_EQ(treeDigests(client()), m_old);
+}
+
 TEST_F(MorlixaUpdater, WaitsForTheGivenClientOnlyWhileItRuns)
 {
     stageNext("confirm").write();

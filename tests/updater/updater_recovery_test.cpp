@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "updater/release_transaction.h"
+#include "updater/update_error.h"
 #include "updater/updater_main.h"
 #include "updater/updater_test_support.h"
 
@@ -13,6 +14,7 @@ using namespace updater_test;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::ThrowsMessage;
 
 // A client folder where release 2 has been applied over release 1 and waits for its confirmation.
 class Recovery : public UpdaterFolderTest
@@ -89,15 +91,23 @@ TEST_F(Recovery, AMalformedConfirmationDoesNotBlockTheRollback)
                                    "Atualizacao desfeita; versao anterior restaurada."));
 }
 
-TEST_F(Recovery, AJournalWhosePidIsNotAnIntegerIsAnError)
+TEST_F(Recovery, AMalformedJournalIsTheUpdatersOwnError)
 {
-    json journal = updater::readControlFile(state() / "journal.json");
-    for (const char* pid : {"1e300", "4242.5", "-1"}) {
-        SCOPED_TRACE(pid);
-        journal["pid"] = json::parse(pid);
-        writeFile(state() / "journal.json", journal.dump());
-        EXPECT_THROW((void)updater::recoverInterruptedUpdate(), json::type_error);
+    const json applied = updater::readControlFile(state() / "journal.json");
+    const auto with = [&applied](const char* key, json value) {
+        json journal = applied;
+        journal[key] = std::move(value);
+        return journal.dump();
+    };
+    for (const std::string& text : {with("pid", -1), with("pid", 4242.5), with("pid", 1e300), with("pid", "7"),
+                                    with("release", 7), with("previousRelease", 7), std::string("[1]"),
+                                    std::string("\"journal\"")}) {
+        SCOPED_TRACE(text);
+        writeFile(state() / "journal.json", text);
+        EXPECT_THAT([] { (void)updater::recoverInterruptedUpdate(); },
+                    ThrowsMessage<updater::UpdateError>("Registro de recuperacao invalido."));
         EXPECT_EQ(treeDigests(client()), m_new);
+        EXPECT_EQ(readFile(state() / "journal.json"), text);
     }
 }
 
