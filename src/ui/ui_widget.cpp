@@ -91,8 +91,12 @@ void UIWidget::internalDestroy()
     m_lockedChildren.clear();
     m_childrenById.clear();
 
-    for (const UIWidgetPtr& child : m_children)
-        child->internalDestroy();
+    // A copy: a child's "onDestroy" may destroy or move a sibling meanwhile, which changes the list.
+    const std::vector<UIWidgetPtr> children = m_children;
+    for (const UIWidgetPtr& child : children) {
+        if (!child->isDestroyed() && child->m_parent.get() == this)
+            child->internalDestroy();
+    }
     m_children.clear();
 
     auto listeners = std::move(m_namedListeners);
@@ -139,5 +143,8 @@ void UIWidget::setParent(const UIWidgetPtr& parent)
         m_parent = parent;
         if (!parent->hasChild(self))
             parent->addChild(self);
+        // A parent that refused the widget (a destroyed one) must not be left linked one way.
+        if (!parent->hasChild(self))
+            m_parent = nullptr;
     }
 }

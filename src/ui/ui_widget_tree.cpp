@@ -22,6 +22,10 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         g_logger.traceWarning("attempt to add a null child into a UIWidget");
         return;
     }
+    if (isDestroyed()) {
+        g_logger.traceWarning("attempt to add a child into the destroyed UIWidget '{}'", m_id);
+        return;
+    }
     if (child->isDestroyed()) {
         g_logger.traceWarning("attempt to add a destroyed child into a UIWidget");
         return;
@@ -61,6 +65,10 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
 {
     if (!child) {
         g_logger.traceWarning("attempt to insert a null child into a UIWidget");
+        return;
+    }
+    if (isDestroyed()) {
+        g_logger.traceWarning("attempt to insert a child into the destroyed UIWidget '{}'", m_id);
         return;
     }
     if (hasChild(child)) {

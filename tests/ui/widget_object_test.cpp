@@ -35,6 +35,38 @@ TEST_F(WidgetObject, DestroyingATreeReportsLeavesFirstAfterTheParentsRemoval)
     )"});
 }
 
+// The handlers run while the dying parent walks its children: what they do to that list must not upset the walk.
+TEST_F(WidgetObject, DestroyHandlersMayChangeTheDyingTree)
+{
+    LogMark mark;
+    expectPasses({"destroy", R"(
+      local holder = w('holder')
+      local top = w('top', holder)
+      local a, b, c, d, e = w('a', top), w('b', top), w('c', top), w('d', top), w('e', top)
+      late, later = w('late'), w('later')
+      a.onDestroy = function() record('a') c:destroy() end
+      b.onDestroy = function() record('b') d:setParent(holder) a:destroy() end
+      c.onDestroy = function() record('c') end
+      d.onDestroy = function() record('d') end
+      e.onDestroy = function() record('e') top:addChild(late) end
+      top.onDestroy = function() record('top') top:insertChild(1, later) later:setParent(top) end
+      top:destroy()
+      eq(calls, {'a', 'c', 'b', 'e', 'top'})
+      eq(top:getChildCount(), 0)
+      eq({a:isDestroyed(), b:isDestroyed(), c:isDestroyed(), e:isDestroyed()}, {true, true, true, true})
+      eq({d:isDestroyed(), d:getParent()}, {false, holder})
+      eq(holder:getChildren(), {d})
+      for _, kept in ipairs({late, later}) do
+        eq({kept:isDestroyed(), kept:getParent()}, {false, nil})
+      end
+    )"});
+    const auto warnings = mark.texts(Fw::LogWarning);
+    EXPECT_THAT(warnings, ElementsAre(HasSubstr("Attempt to destroy widget 'a'"),
+                                      HasSubstr("attempt to add a child into the destroyed UIWidget 'top'"),
+                                      HasSubstr("attempt to insert a child into the destroyed UIWidget 'top'"),
+                                      HasSubstr("attempt to add a child into the destroyed UIWidget 'top'")));
+}
+
 TEST_F(WidgetObject, ASecondDestroyLogsOnceAndCallsNothing)
 {
     expectPasses({"second destroy", R"(
