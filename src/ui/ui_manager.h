@@ -91,7 +91,11 @@ private:
     void checkDestroyedWidgets();
     // Imports the document's styles and variables; returns its main widget node, throwing on a second one.
     VTMLNodePtr importLayoutDocument(const VTMLDocumentPtr& document);
-    UIWidgetPtr createWidgetAt(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth);
+    // Sets *made to the widget as soon as it exists, so a caller can undo a tree that fails further down.
+    UIWidgetPtr createWidgetAt(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth,
+                               UIWidgetPtr* made = nullptr);
+    // createWidgetFromVTML for the loaders: a tree that fails halfway is destroyed before the error goes on.
+    UIWidgetPtr createLoadedWidget(const VTMLNodePtr& mainNode, const UIWidgetPtr& parent);
 
     // Input
     void onMousePressEvent(const InputEvent& event);

@@ -223,7 +223,7 @@ UIWidgetPtr UIManager::loadUI(const std::string& fileName, const UIWidgetPtr& pa
             g_logger.log(Fw::LogDebug, fmt::format("Failed to load a widget from '{}'", fileName));
             return nullptr;
         }
-        return createWidgetFromVTML(mainNode, parent);
+        return createLoadedWidget(mainNode, parent);
     } catch (const std::exception& e) {
         g_logger.error("Failed to load UI from '{}': {}", fileName, e.what());
         return nullptr;
@@ -236,7 +236,7 @@ UIWidgetPtr UIManager::loadUIFromString(const std::string& data, const UIWidgetP
         std::istringstream in(data);
         const VTMLDocumentPtr document = VTMLDocument::parse(in, "(string)", m_variables);
         const VTMLNodePtr mainNode = importLayoutDocument(document);
-        return mainNode ? createWidgetFromVTML(mainNode, parent) : nullptr;
+        return mainNode ? createLoadedWidget(mainNode, parent) : nullptr;
     } catch (const std::exception& e) {
         g_logger.error("Failed to load UI from string: {}", e.what());
         return nullptr;
@@ -260,7 +260,21 @@ UIWidgetPtr UIManager::createWidgetFromVTML(const VTMLNodePtr& widgetNode, const
     return createWidgetAt(widgetNode, parent, 0);
 }
 
-UIWidgetPtr UIManager::createWidgetAt(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth)
+UIWidgetPtr UIManager::createLoadedWidget(const VTMLNodePtr& mainNode, const UIWidgetPtr& parent)
+{
+    UIWidgetPtr made;
+    try {
+        return createWidgetAt(mainNode, parent, 0, &made);
+    } catch (...) {
+        // Nobody gets the half-built tree, yet under the parent it would be drawn and take clicks.
+        if (made && !made->isDestroyed())
+            made->destroy();
+        throw;
+    }
+}
+
+UIWidgetPtr UIManager::createWidgetAt(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth,
+                                      UIWidgetPtr* made)
 {
     if (depth >= MaxWidgetDepth)
         throw stdext::exception(
@@ -280,6 +294,8 @@ UIWidgetPtr UIManager::createWidgetAt(const VTMLNodePtr& widgetNode, const UIWid
     const auto widget = g_lua.callGlobalField<UIWidgetPtr>(className, "create");
     if (!widget)
         throw stdext::exception(fmt::format("unable to create widget of type '{}'", className));
+    if (made)
+        *made = widget;
 
     if (parent) {
         if (parent->m_pendingInsertIndex >= 0) {

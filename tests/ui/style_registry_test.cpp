@@ -183,3 +183,35 @@ TEST_F(StyleRegistry, AStyleHoldingItselfFailsInsteadOfOverflowingTheStack)
     expectPasses({"loop", "eq(g_ui.loadUI('/loop', w('holder')), nil)"});
     EXPECT_THAT(mark.texts(Fw::LogError), Contains(HasSubstr("Failed to load UI from '/loop': ")));
 }
+
+// Nobody gets a tree that failed halfway: under its parent it would still be drawn and take clicks.
+TEST_F(StyleRegistry, AFailedLoadDestroysWhatItBuilt)
+{
+    writeFile("loop.vtui", "Loop < UIWidget\n  Loop\nLoop\n");
+    LogMark mark;
+    expectPasses({"failed loads", R"(
+      built = {}
+      UIWidget.onCreate = function(self) built[#built + 1] = self end
+      local root = g_ui.getRootWidget()
+      local rootChildren = root:getChildCount()
+      local holder = w('holder')
+      local loads = {
+        {'a style holding itself', function() return g_ui.displayUI('/loop') end, 256},
+        {'a child of no style', function()
+          return g_ui.loadUIFromString('UIWidget\n  id: top\n  UIWidget\n  Nope\n', holder)
+        end, 2},
+      }
+      for _, load in ipairs(loads) do
+        built = {}
+        eq(load[2](), nil, load[1])
+        eq(#built, load[3], load[1] .. ': widgets built')
+        for _, widget in ipairs(built) do eq(widget:isDestroyed(), true, load[1] .. ': destroyed') end
+      end
+      UIWidget.onCreate = nil
+      eq(root:getChildCount(), rootChildren)
+      eq(holder:getChildCount(), 0)
+    )"});
+    EXPECT_THAT(mark.texts(Fw::LogError),
+                ElementsAre(HasSubstr("Failed to load UI from '/loop': "),
+                            HasSubstr("Failed to load UI from string: 'Nope' is not a defined style")));
+}
