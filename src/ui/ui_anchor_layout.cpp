@@ -7,6 +7,7 @@
 
 #include "core/logger.h"
 #include "ui/html_anchor_rules.h"
+#include "ui/layout_arithmetic.h"
 #include "ui/ui_widget.h"
 
 namespace Fw {
@@ -54,19 +55,22 @@ int UIAnchor::getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWidgetPtr&
     const bool hooksParent = hookedWidget == parentWidget;
     const Rect rect = hooksParent ? parentWidget->getPaddingRect() : hookedWidget->getRect();
     const Point offset = hooksParent ? parentWidget->getVirtualOffset() : Point();
+    // In 64 bits: an offset or a centre of a rectangle near the ends of the range would wrap.
+    const int64_t top = rect.top();
+    const int64_t left = rect.left();
     switch (m_hookedEdge) {
     case Fw::AnchorTop:
-        return rect.top() - offset.y;
+        return ui::saturateToInt(top - offset.y);
     case Fw::AnchorBottom:
-        return rect.bottom() - offset.y;
+        return ui::saturateToInt(int64_t{rect.bottom()} - offset.y);
     case Fw::AnchorLeft:
-        return rect.left() - offset.x;
+        return ui::saturateToInt(left - offset.x);
     case Fw::AnchorRight:
-        return rect.right() - offset.x;
+        return ui::saturateToInt(int64_t{rect.right()} - offset.x);
     case Fw::AnchorVerticalCenter:
-        return rect.top() + (rect.bottom() - rect.top()) / 2 - offset.y;
+        return ui::saturateToInt(top + (rect.bottom() - top) / 2 - offset.y);
     case Fw::AnchorHorizontalCenter:
-        return rect.left() + (rect.right() - rect.left()) / 2 - offset.x;
+        return ui::saturateToInt(left + (rect.right() - left) / 2 - offset.x);
     default:
         return 0;
     }
@@ -152,13 +156,15 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
     bool verticalMoved = false;
     bool horizontalMoved = false;
 
-    // Moves the whole rectangle along an axis the first time, then only stretches the one edge.
-    auto setEdge = [](int& edge, int& oppositeEdge, int value, bool& moved) {
+    // Moves the whole rectangle along an axis the first time, then only stretches the one edge. Sums in 64
+    // bits, saturated: points and margins near the ends of the range would wrap.
+    auto setEdge = [](int& edge, int& oppositeEdge, int64_t value, bool& moved) {
+        const int saturated = ui::saturateToInt(value);
         if (!moved) {
-            oppositeEdge += value - edge;
+            oppositeEdge = ui::saturateToInt(int64_t{oppositeEdge} + saturated - edge);
             moved = true;
         }
-        edge = value;
+        edge = saturated;
     };
 
     // Widgets built from HTML follow the CSS rules, measured once per placement.
@@ -185,7 +191,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
             }
         }
 
-        const int point = anchor->getHookedPoint(hookedWidget, base);
+        const int64_t point = anchor->getHookedPoint(hookedWidget, base);
         if (html && html->placeByAutoMargins(*widget, *anchor, *hookedWidget, *base, newRect.x1, newRect.x2)) {
             horizontalMoved = true;
             continue;
@@ -209,19 +215,19 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
                     point - margin(*anchor, widget->getMarginRight(), *hookedWidget, hooksBase), horizontalMoved);
             break;
         case Fw::AnchorVerticalCenter: {
-            const int height = newRect.y2 - newRect.y1;
-            newRect.y1 = point + widget->getMarginTop() - widget->getMarginBottom() - height / 2;
-            newRect.y2 = newRect.y1 + height;
+            const int64_t height = int64_t{newRect.y2} - newRect.y1;
+            newRect.y1 = ui::saturateToInt(point + widget->getMarginTop() - widget->getMarginBottom() - height / 2);
+            newRect.y2 = ui::saturateToInt(newRect.y1 + height);
             verticalMoved = true;
             break;
         }
         case Fw::AnchorHorizontalCenter: {
-            const int width = newRect.x2 - newRect.x1;
-            int displacement = widget->getMarginLeft() - widget->getMarginRight();
+            const int64_t width = int64_t{newRect.x2} - newRect.x1;
+            int displacement = ui::saturateToInt(int64_t{widget->getMarginLeft()} - widget->getMarginRight());
             if (html)
                 displacement = html->horizontalCentreDisplacement(displacement);
-            newRect.x1 = point + displacement - width / 2;
-            newRect.x2 = newRect.x1 + width;
+            newRect.x1 = ui::saturateToInt(point + displacement - width / 2);
+            newRect.x2 = ui::saturateToInt(newRect.x1 + width);
             horizontalMoved = true;
             break;
         }
@@ -232,7 +238,7 @@ bool UIAnchorLayout::updateWidget(const UIWidgetPtr& widget, const UIAnchorGroup
 
     group->resolving = false;
     group->updated = true;
-    return widget->setRect(Rect(Point(newRect.x1, newRect.y1), Point(newRect.x2, newRect.y2)));
+    return widget->setRect(ui::saturatedRectFromCorners(newRect.x1, newRect.y1, newRect.x2, newRect.y2));
 }
 
 bool UIAnchorLayout::internalUpdate()

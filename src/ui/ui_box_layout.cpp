@@ -1,5 +1,9 @@
 #include "ui/ui_box_layout.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "ui/layout_arithmetic.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -51,48 +55,51 @@ bool UIVerticalLayout::internalUpdate()
     if (!owner)
         return false;
 
+    // In 64 bits: sizes near 2^31 would wrap the sums around; the results saturate instead.
     const Rect padding = owner->getPaddingRect();
     const Point offset = owner->getVirtualOffset();
-    const int paddingWidth = padding.width();
-    int cursor = m_alignBottom ? padding.bottom() : padding.top();
-    int total = 0;
+    const int64_t paddingWidth = padding.width();
+    int64_t cursor = m_alignBottom ? padding.bottom() : padding.top();
+    int64_t total = 0;
     bool changed = false;
 
     const std::vector<UIWidgetPtr> children = m_alignBottom ? owner->getReverseChildren() : owner->getChildren();
     for (const UIWidgetPtr& child : children) {
         if (!child->isExplicitlyVisible())
             continue;
-        const int height = child->getHeight();
-        const int lead = m_alignBottom ? -(child->getMarginBottom() + height) : child->getMarginTop();
+        const int64_t height = child->getHeight();
+        const int64_t lead = m_alignBottom ? -(child->getMarginBottom() + height) : child->getMarginTop();
 
-        int x;
-        int width;
-        const int marginsX = child->getMarginLeft() + child->getMarginRight();
+        int64_t x;
+        int64_t width;
+        const int64_t marginsX = int64_t{child->getMarginLeft()} + child->getMarginRight();
         if (child->isFixedSize()) {
             width = child->getWidth();
             if (ChildTextAlign & Fw::AlignLeft)
-                x = padding.left() + child->getMarginLeft();
+                x = int64_t{padding.left()} + child->getMarginLeft();
             else
-                x = std::max(padding.left(), padding.left() + (paddingWidth - width - marginsX) / 2);
+                x = std::max<int64_t>(padding.left(), padding.left() + (paddingWidth - width - marginsX) / 2);
         } else {
             width = paddingWidth - marginsX;
             x = padding.left() + marginsX / 2;
         }
 
-        const int y = cursor + lead - offset.y;
-        if (child->setRect(Rect(x - offset.x, y, width, height)))
+        const int64_t y = cursor + lead - offset.y;
+        if (child->setRect(ui::saturatedRect(x - offset.x, y, width, height)))
             changed = true;
 
-        const int trail = m_alignBottom ? -child->getMarginTop() : child->getHeight() + child->getMarginBottom();
-        const int step = lead + trail + (m_alignBottom ? -m_spacing : m_spacing);
+        const int64_t trail = m_alignBottom ? -int64_t{child->getMarginTop()}
+                                            : int64_t{child->getHeight()} + child->getMarginBottom();
+        const int64_t step = lead + trail + (m_alignBottom ? -m_spacing : m_spacing);
         cursor += step;
         total += step;
     }
 
     if (m_fitChildren) {
         // From the far edge the steps run against the axis; the extent is their size either way.
-        const int extent = m_alignBottom ? -total : total;
-        postFitResize(extent + owner->getPaddingTop() + owner->getPaddingBottom() - m_spacing, true);
+        const int64_t extent = m_alignBottom ? -total : total;
+        postFitResize(ui::saturateToInt(extent + owner->getPaddingTop() + owner->getPaddingBottom() - m_spacing),
+                      true);
     }
     return changed;
 }
@@ -116,49 +123,52 @@ bool UIHorizontalLayout::internalUpdate()
     if (!owner)
         return false;
 
+    // In 64 bits, as the vertical layout.
     const Rect padding = owner->getPaddingRect();
     const Point offset = owner->getVirtualOffset();
-    const int paddingHeight = padding.height();
-    int cursor = m_alignRight ? padding.right() : padding.left();
-    int total = 0;
+    const int64_t paddingHeight = padding.height();
+    int64_t cursor = m_alignRight ? padding.right() : padding.left();
+    int64_t total = 0;
     bool changed = false;
 
     const std::vector<UIWidgetPtr> children = m_alignRight ? owner->getReverseChildren() : owner->getChildren();
     for (const UIWidgetPtr& child : children) {
         if (!child->isExplicitlyVisible())
             continue;
-        const int width = child->getWidth();
-        const int lead = m_alignRight ? -(child->getMarginRight() + width) : child->getMarginLeft();
+        const int64_t width = child->getWidth();
+        const int64_t lead = m_alignRight ? -(child->getMarginRight() + width) : child->getMarginLeft();
 
-        int y;
-        int height;
-        const int marginsY = child->getMarginTop() + child->getMarginBottom();
+        int64_t y;
+        int64_t height;
+        const int64_t marginsY = int64_t{child->getMarginTop()} + child->getMarginBottom();
         if (child->isFixedSize()) {
             height = child->getHeight();
             if (ChildTextAlign & Fw::AlignTop)
-                y = padding.top() + child->getMarginTop();
+                y = int64_t{padding.top()} + child->getMarginTop();
             else if (ChildTextAlign & Fw::AlignBottom)
-                y = std::max(padding.top(), padding.bottom() - child->getMarginBottom() - height);
+                y = std::max<int64_t>(padding.top(), int64_t{padding.bottom()} - child->getMarginBottom() - height);
             else
-                y = std::max(padding.top(), padding.top() + (paddingHeight - height - marginsY) / 2);
+                y = std::max<int64_t>(padding.top(), padding.top() + (paddingHeight - height - marginsY) / 2);
         } else {
             height = paddingHeight - marginsY;
             y = padding.top() + marginsY / 2;
         }
 
-        const int x = cursor + lead - offset.x;
-        if (child->setRect(Rect(x, y - offset.y, width, height)))
+        const int64_t x = cursor + lead - offset.x;
+        if (child->setRect(ui::saturatedRect(x, y - offset.y, width, height)))
             changed = true;
 
-        const int trail = m_alignRight ? -child->getMarginLeft() : child->getWidth() + child->getMarginRight();
-        const int step = lead + trail + (m_alignRight ? -m_spacing : m_spacing);
+        const int64_t trail = m_alignRight ? -int64_t{child->getMarginLeft()}
+                                           : int64_t{child->getWidth()} + child->getMarginRight();
+        const int64_t step = lead + trail + (m_alignRight ? -m_spacing : m_spacing);
         cursor += step;
         total += step;
     }
 
     if (m_fitChildren) {
-        const int extent = m_alignRight ? -total : total;
-        postFitResize(extent + owner->getPaddingLeft() + owner->getPaddingRight() - m_spacing, false);
+        const int64_t extent = m_alignRight ? -total : total;
+        postFitResize(ui::saturateToInt(extent + owner->getPaddingLeft() + owner->getPaddingRight() - m_spacing),
+                      false);
     }
     return changed;
 }

@@ -1,7 +1,9 @@
 #include "ui/ui_grid_layout.h"
 
 #include <cmath>
+#include <cstdint>
 
+#include "ui/layout_arithmetic.h"
 #include "ui/ui_widget.h"
 
 void UIGridLayout::applyStyle(const VTMLNodePtr& styleNode)
@@ -80,14 +82,15 @@ bool UIGridLayout::internalUpdate()
     if (!owner)
         return false;
 
+    // In 64 bits: cell sizes near 2^31 would wrap the sums around; the results saturate instead.
     const Rect padding = owner->getPaddingRect();
     const Point offset = owner->getVirtualOffset();
-    const int paddingWidth = padding.width();
+    const int64_t paddingWidth = padding.width();
     const std::vector<UIWidgetPtr> children = owner->getChildren();
 
-    int columns = m_numColumns;
+    int64_t columns = m_numColumns;
     if (m_flow && m_cellWidth > 0) {
-        columns = (m_cellSpacing + paddingWidth) / (m_cellSpacing + m_cellWidth);
+        columns = (m_cellSpacing + paddingWidth) / (int64_t{m_cellSpacing} + m_cellWidth);
         if (columns > 0) {
             m_numColumns = static_cast<uint8_t>(columns);
             m_numLines = static_cast<uint16_t>(
@@ -97,23 +100,23 @@ bool UIGridLayout::internalUpdate()
     if (columns <= 0)
         columns = 1;
 
-    int spacing = m_cellSpacing;
+    int64_t spacing = m_cellSpacing;
     if (m_autoSpacing && columns > 1)
         spacing = (paddingWidth - columns * m_cellWidth) / (columns - 1);
 
     bool changed = false;
-    int placed = 0;
-    int lastRow = -1;
+    int64_t placed = 0;
+    int64_t lastRow = -1;
     for (const UIWidgetPtr& child : children) {
         if (!child->isExplicitlyVisible())
             continue;
-        const int row = placed / columns;
-        const int column = placed % columns;
-        const int x = padding.left() + (m_cellWidth + spacing) * column - offset.x;
-        const int y = padding.top() + (m_cellHeight + spacing) * row - offset.y;
-        const Rect cell(Point(x + child->getMarginLeft(), y + child->getMarginTop()),
-                        Point(x + m_cellWidth - child->getMarginRight() - 1,
-                              y + m_cellHeight - child->getMarginBottom() - 1));
+        const int64_t row = placed / columns;
+        const int64_t column = placed % columns;
+        const int64_t x = padding.left() + (m_cellWidth + spacing) * column - offset.x;
+        const int64_t y = padding.top() + (m_cellHeight + spacing) * row - offset.y;
+        const Rect cell = ui::saturatedRectFromCorners(x + child->getMarginLeft(), y + child->getMarginTop(),
+                                                       x + m_cellWidth - child->getMarginRight() - 1,
+                                                       y + m_cellHeight - child->getMarginBottom() - 1);
         if (child->setRect(cell))
             changed = true;
         lastRow = row;
@@ -124,9 +127,9 @@ bool UIGridLayout::internalUpdate()
     }
 
     if (m_fitChildren) {
-        const int used = (lastRow < 0 ? 0 : m_cellHeight + (m_cellHeight + spacing) * lastRow) +
-                         owner->getPaddingTop() + owner->getPaddingBottom();
-        postFitResize(used, true);
+        const int64_t used = (lastRow < 0 ? 0 : m_cellHeight + (m_cellHeight + spacing) * lastRow) +
+                             owner->getPaddingTop() + owner->getPaddingBottom();
+        postFitResize(ui::saturateToInt(used), true);
     }
     return changed;
 }

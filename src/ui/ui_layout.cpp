@@ -1,6 +1,7 @@
 #include "ui/ui_layout.h"
 
 #include "core/event_dispatcher.h"
+#include "ui/layout_arithmetic.h"
 #include "ui/ui_widget.h"
 
 void UILayout::update()
@@ -56,8 +57,8 @@ void UILayout::postFitResize(int wanted, bool vertical)
             return;
         const Rect rect = owner->getRect();
         if (vertical)
-            owner->setRect(Rect(rect.left(), rect.top(), rect.width(), wanted));
+            owner->setRect(ui::saturatedRect(rect.left(), rect.top(), rect.width(), wanted));
         else
-            owner->setRect(Rect(rect.left(), rect.top(), wanted, rect.height()));
+            owner->setRect(ui::saturatedRect(rect.left(), rect.top(), wanted, rect.height()));
     });
 }

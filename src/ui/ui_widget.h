@@ -32,6 +32,7 @@
 #include "graphics/draw_pool_type.h"
 #include "ui/flex_values.h"
 #include "ui/flow_values.h"
+#include "ui/layout_arithmetic.h"
 #include "ui/ui_declarations.h"
 
 class Texture;
@@ -243,13 +244,13 @@ public:
     // Geometry (widget_geometry).
     bool setRect(const Rect& rect);
     void move(int x, int y);
-    void resize(int width, int height) { setRect(Rect(m_rect.topLeft(), Size(width, height))); }
+    void resize(int width, int height) { setRect(ui::saturatedRect(m_rect.left(), m_rect.top(), width, height)); }
     void setSize(const Size& size) { resize(size.width(), size.height()); }
     void setX(int x) { move(x, m_rect.top()); }
     void setY(int y) { move(m_rect.left(), y); }
     void setPosition(const Point& position) { move(position.x, position.y); }
-    void setWidth(int width) { setRect(Rect(m_rect.left(), m_rect.top(), width, m_rect.height())); }
-    void setHeight(int height) { setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), height)); }
+    void setWidth(int width) { setRect(ui::saturatedRect(m_rect.left(), m_rect.top(), width, m_rect.height())); }
+    void setHeight(int height) { setRect(ui::saturatedRect(m_rect.left(), m_rect.top(), m_rect.width(), height)); }
     // The forms scripts reach: a CSS length text.
     void setWidth(std::string_view length) { applyCssDimension(true, length); }
     void setHeight(std::string_view length) { applyCssDimension(false, length); }

@@ -5,26 +5,30 @@
 
 #include "app/platform/platform_window.h"
 #include "core/event_dispatcher.h"
+#include "ui/layout_arithmetic.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
 namespace {
 
-// Binds r into b keeping r's size; a rectangle larger than b ends at b's left and top edges.
-Rect boundInto(Rect r, const Rect& b)
+// Binds r into b keeping r's size; a rectangle larger than b ends at b's left and top edges. In 64 bits: the
+// shifts between far-apart rectangles would wrap.
+Rect boundInto(const Rect& r, const Rect& b)
 {
     if (r.isNull() || b.isNull())
         return r;
-    if (r.right() > b.right())
-        r.translate(b.right() - r.right(), 0);
-    if (r.bottom() > b.bottom())
-        r.translate(0, b.bottom() - r.bottom());
-    if (r.left() < b.left())
-        r.translate(b.left() - r.left(), 0);
-    if (r.top() < b.top())
-        r.translate(0, b.top() - r.top());
-    return r;
+    int64_t left = r.left();
+    int64_t top = r.top();
+    const int64_t width = r.width();
+    const int64_t height = r.height();
+    if (left + width - 1 > b.right())
+        left = int64_t{b.right()} - width + 1;
+    if (top + height - 1 > b.bottom())
+        top = int64_t{b.bottom()} - height + 1;
+    left = std::max<int64_t>(left, b.left());
+    top = std::max<int64_t>(top, b.top());
+    return ui::saturatedRect(left, top, width, height);
 }
 
 int clampExtent(int requested, int minimum, int maximum)
@@ -41,7 +45,7 @@ bool UIWidget::setRect(const Rect& rect)
     if (m_minWidth != -1 || m_minHeight != -1 || m_maxWidth != -1 || m_maxHeight != -1) {
         const int width = clampExtent(rect.width(), m_minWidth, m_maxWidth);
         const int height = clampExtent(rect.height(), m_minHeight, m_maxHeight);
-        newRect = Rect(rect.left(), rect.top(), width, height);
+        newRect = ui::saturatedRect(rect.left(), rect.top(), width, height);
     }
     if (m_width.unit == CssUnit::Px)
         m_width.computed = newRect.width();
@@ -97,7 +101,7 @@ void UIWidget::move(int x, int y)
             self->m_flags &= ~PropMovePending;
         });
     }
-    m_rect.translate(x - m_rect.left(), y - m_rect.top());
+    m_rect = ui::saturatedRect(x, y, m_rect.width(), m_rect.height());
 }
 
 void UIWidget::applyCssDimension(bool isWidth, std::string_view length)
@@ -115,9 +119,9 @@ void UIWidget::setDimensionUnit(bool isWidth, CssUnit unit, int32_t number)
     dimension.needsResolve = unit == CssUnit::Auto || unit == CssUnit::FitContent || unit == CssUnit::Percent;
     if (!dimension.needsResolve) {
         if (isWidth)
-            setRect(Rect(m_rect.left(), m_rect.top(), number, m_rect.height()));
+            setRect(ui::saturatedRect(m_rect.left(), m_rect.top(), number, m_rect.height()));
         else
-            setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), number));
+            setRect(ui::saturatedRect(m_rect.left(), m_rect.top(), m_rect.width(), number));
     }
     // A flex container lays its items out again for a new fixed size too.
     if (dimension.needsResolve || (isFlexContainer() && (unit == CssUnit::Px || unit == CssUnit::Em)))
@@ -136,14 +140,16 @@ void UIWidget::bindRectToParent()
 
 Rect UIWidget::getMarginRect() const
 {
-    return Rect(Point(m_rect.left() - m_marginLeft, m_rect.top() - m_marginTop),
-                Point(m_rect.right() + m_marginRight, m_rect.bottom() + m_marginBottom));
+    return ui::saturatedRectFromCorners(int64_t{m_rect.left()} - m_marginLeft, int64_t{m_rect.top()} - m_marginTop,
+                                        int64_t{m_rect.right()} + m_marginRight,
+                                        int64_t{m_rect.bottom()} + m_marginBottom);
 }
 
 Rect UIWidget::getPaddingRect() const
 {
-    return Rect(Point(m_rect.left() + m_paddingLeft, m_rect.top() + m_paddingTop),
-                Point(m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom));
+    return ui::saturatedRectFromCorners(int64_t{m_rect.left()} + m_paddingLeft, int64_t{m_rect.top()} + m_paddingTop,
+                                        int64_t{m_rect.right()} - m_paddingRight,
+                                        int64_t{m_rect.bottom()} - m_paddingBottom);
 }
 
 Rect UIWidget::getChildrenRect() const
@@ -158,11 +164,9 @@ Rect UIWidget::getChildrenRect() const
     const Rect paddingRect = getPaddingRect();
     if (!childrenRect.isValid())
         return paddingRect;
-    if (childrenRect.width() < paddingRect.width())
-        childrenRect.setWidth(paddingRect.width());
-    if (childrenRect.height() < paddingRect.height())
-        childrenRect.setHeight(paddingRect.height());
-    return childrenRect;
+    const int width = std::max(childrenRect.width(), paddingRect.width());
+    const int height = std::max(childrenRect.height(), paddingRect.height());
+    return ui::saturatedRect(childrenRect.left(), childrenRect.top(), width, height);
 }
 
 void UIWidget::setMinWidth(int minWidth)
