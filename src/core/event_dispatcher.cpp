@@ -317,7 +317,9 @@ void EventDispatcher::collectDeferred()
 
 void EventDispatcher::runDeferredEvents()
 {
-    // Events deferred while deferred events run (from any thread) run in this poll too, up to the cap.
+    const auto now = [this] { return m_deferredBudgetClock ? m_deferredBudgetClock() : Clock::realMicros(); };
+    const int64_t start = now();
+    // Events deferred while deferred events run (from any thread) run in this poll too, up to the bounds.
     collectDeferred();
     for (size_t rounds = 0; !m_deferred.empty(); ++rounds) {
         if (rounds == MaxDeferredRoundsPerPoll) {
@@ -328,6 +330,17 @@ void EventDispatcher::runDeferredEvents()
                                              MaxDeferredRoundsPerPoll, m_deferred.size()));
             }
             return;
+        }
+        if (rounds >= MinDeferredRoundsPerPoll) {
+            if (const int64_t spent = now() - start; spent >= DeferredTimeBudgetMicros) {
+                if (!m_deferredBudgetLogged) {
+                    m_deferredBudgetLogged = true;
+                    g_logger.warning(fmt::format("EventDispatcher: deferred events ran out of their {} us in one "
+                                                 "poll after {} rounds ({} us); {} left for the next poll",
+                                                 DeferredTimeBudgetMicros, rounds, spent, m_deferred.size()));
+                }
+                return;
+            }
         }
         runInOrder(m_deferred);
         collectDeferred();

@@ -33,6 +33,13 @@ public:
     // waits for the next poll, so a callback that re-defers itself every round cannot freeze the client.
     // Hitting the cap is logged once per dispatcher.
     static constexpr size_t MaxDeferredRoundsPerPoll = 100000;
+    // Past its first MinDeferredRoundsPerPoll rounds, a poll also stops once its deferred phase has taken this
+    // long, so a handler that keeps deferring work costs a logic pass a few milliseconds, not the whole round
+    // cap. The rest waits for the next poll; logged once per dispatcher. The rounds before the check let the
+    // short chains of real work (a layout resizing its owner, which lays out its children...) finish in the
+    // poll that started them, however slow the machine.
+    static constexpr int64_t DeferredTimeBudgetMicros = 4000;
+    static constexpr size_t MinDeferredRoundsPerPoll = 64;
     // Shutdown runs at most this many rounds of events posted by the events it runs; the rest is dropped
     // (with one log line), so an event that re-posts itself every frame cannot keep the client from ending.
     // Real chains of events at shutdown are a few rounds long; this many script calls take well under a
@@ -84,6 +91,10 @@ public:
     // Polling thread: the due time (g_clock milliseconds) of the earliest scheduled event; -1 when none.
     int64_t nextScheduledTime() const { return m_scheduled.empty() ? -1 : m_scheduled.begin()->first; }
 
+    // Polling thread: the clock (microseconds) the deferred phase's time budget is measured with; the real
+    // clock unless set (tests set their own, to run out of time at a chosen round).
+    void setDeferredBudgetClock(std::function<int64_t()> nowMicros) { m_deferredBudgetClock = std::move(nowMicros); }
+
 private:
     struct ThreadBuffer;
 
@@ -119,6 +130,8 @@ private:
     absl::btree_multimap<int64_t, ScheduledEventPtr> m_scheduled;
     std::vector<std::pair<int64_t, ScheduledEventPtr>> m_due;
     bool m_deferredCapLogged = false;
+    bool m_deferredBudgetLogged = false;
+    std::function<int64_t()> m_deferredBudgetClock;
 };
 
 extern EventDispatcher g_dispatcher;

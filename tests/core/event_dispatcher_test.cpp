@@ -356,6 +356,8 @@ TEST_F(EventDispatcherTest, ThrowingCycleEventKeepsCycling)
 TEST_F(EventDispatcherTest, DeferredRoundsAreCappedPerPoll)
 {
     constexpr size_t Cap = EventDispatcher::MaxDeferredRoundsPerPoll;
+    // A clock that stands still: only the round cap ends the phase.
+    dispatcher.setDeferredBudgetClock([] { return int64_t{0}; });
     const LogMark mark;
     size_t runs = 0;
     const size_t total = Cap + 10;
@@ -370,6 +372,52 @@ TEST_F(EventDispatcherTest, DeferredRoundsAreCappedPerPoll)
     dispatcher.poll();
     EXPECT_EQ(runs, total);
     EXPECT_EQ(countLogged(mark, "kept deferring"), 1u);
+}
+
+// The budget clock is the test's: each callback "takes" the time the test says, so no real time is measured.
+TEST_F(EventDispatcherTest, DeferredPhaseEndsOnceItsTimeIsSpent)
+{
+    constexpr size_t MinRounds = EventDispatcher::MinDeferredRoundsPerPoll;
+    constexpr int64_t Budget = EventDispatcher::DeferredTimeBudgetMicros;
+    int64_t micros = 0;
+    dispatcher.setDeferredBudgetClock([&] { return micros; });
+    const LogMark mark;
+
+    // A callback that re-defers itself, each run taking the whole budget: every poll runs the rounds it always
+    // runs, then leaves the rest for the next poll.
+    size_t runs = 0;
+    bool stop = false;
+    std::function<void()> again = [&] {
+        ++runs;
+        micros += Budget;
+        if (!stop)
+            dispatcher.deferEvent(again);
+    };
+    dispatcher.deferEvent(again);
+    dispatcher.poll();
+    EXPECT_EQ(runs, MinRounds);
+    dispatcher.poll();
+    EXPECT_EQ(runs, 2 * MinRounds);
+    EXPECT_EQ(countLogged(mark, "deferred events ran out of their"), 1u);
+    EXPECT_EQ(countLogged(mark, "kept deferring"), 0u);
+    stop = true;
+    dispatcher.poll();
+
+    // Within the budget any number of rounds finishes in its poll; so do the rounds a poll always runs, however
+    // slow they are.
+    for (const auto& [length, each] : {std::pair{5 * MinRounds, int64_t{0}}, std::pair{MinRounds, 10 * Budget}}) {
+        SCOPED_TRACE(length);
+        size_t left = length;
+        std::function<void()> step = [&, each = each] {
+            micros += each;
+            if (--left > 0)
+                dispatcher.deferEvent(step);
+        };
+        dispatcher.deferEvent(step);
+        dispatcher.poll();
+        EXPECT_EQ(left, 0u);
+    }
+    EXPECT_EQ(countLogged(mark, "deferred events ran out of their"), 1u);
 }
 
 TEST_F(EventDispatcherTest, ShutdownRunsPendingEventsAndDropsTheRest)

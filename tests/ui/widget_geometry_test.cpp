@@ -137,3 +137,36 @@ TEST_F(WidgetGeometry, CssLengthsResizeOnlyWhenFixed)
     widget->setWidth(std::string_view("fit-content"));
     EXPECT_EQ(widget->getWidthDimension().unit, CssUnit::FitContent);
 }
+
+// A handler that changes its own widget on every geometry event keeps deferring more work: each poll gives it
+// a bounded share and the logic pass goes on. Each event "takes" the dispatcher's whole time budget on the
+// test's clock, so no real time is measured.
+TEST_F(WidgetGeometry, AHandlerResizingItsOwnWidgetForeverHoldsNoPollLong)
+{
+    struct ClockGuard
+    {
+        ~ClockGuard() { g_dispatcher.setDeferredBudgetClock({}); }
+    } guard;
+    g_dispatcher.setDeferredBudgetClock(
+        [this] { return evalLua<int64_t>("resizes") * EventDispatcher::DeferredTimeBudgetMicros; });
+    LogMark mark;
+    expectPasses({"restless", R"(
+      resizes = 0
+      restless = w('restless')
+      restless.onResize = function(self) resizes = resizes + 1 self:resize(self:getWidth() + 1, 10) end
+      restless:resize(1, 10)
+    )"});
+    poll();
+    const auto first = evalLua<int64_t>("resizes");
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, int64_t{2 * EventDispatcher::MinDeferredRoundsPerPoll});
+    poll();
+    EXPECT_GT(evalLua<int64_t>("resizes"), first) << "the rest did not carry over to the next poll";
+    // Not once per poll (the dispatcher warns once in its life, so an earlier test may have had the warning).
+    const auto texts = mark.texts(Fw::LogWarning);
+    EXPECT_LE(std::ranges::count_if(texts, [](const std::string& text) {
+                  return text.find("deferred events ran out of their") != std::string::npos;
+              }),
+              1);
+    expectPasses({"calm", "restless.onResize = nil"});
+}
