@@ -96,15 +96,15 @@ void UITextEdit::deleteSelection()
 void UITextEdit::removeCharacter(bool right)
 {
     std::string text = getText();
-    if (text.empty())
-        return;
-    const int p = m_cursorPos;
-    if (p >= static_cast<int>(text.size())) {
-        m_cursorPos = static_cast<int>(text.size()) - 1;
-        text.erase(m_cursorPos, 1);
-    } else if (right) {
-        text.erase(std::max(p, 0), 1);
-    } else if (p > 0) {
+    const int p = std::clamp(m_cursorPos, 0, static_cast<int>(text.size()));
+    // Right of the end and left of the start there is no character: nothing to remove.
+    if (right) {
+        if (p == static_cast<int>(text.size()))
+            return;
+        text.erase(p, 1);
+    } else {
+        if (p == 0)
+            return;
         m_cursorPos = p - 1;
         text.erase(m_cursorPos, 1);
     }
@@ -410,16 +410,15 @@ void UITextEdit::removeWordBeforeCursor()
 {
     std::string text = getText();
     const int p = std::clamp(m_cursorPos, 0, static_cast<int>(text.size()));
+    // No word before the start of the text.
+    if (p == 0)
+        return;
     int i = p;
-    if (p == 0) {
-        text.erase(0, 1);
-    } else {
-        while (i > 0 && text[i - 1] == ' ')
-            --i;
-        while (i > 0 && text[i - 1] != ' ')
-            --i;
-        text.erase(i, p - i);
-    }
+    while (i > 0 && text[i - 1] == ' ')
+        --i;
+    while (i > 0 && text[i - 1] != ' ')
+        --i;
+    text.erase(i, p - i);
     m_cursorPos = i;
     setText(text);
 }

@@ -54,13 +54,19 @@ TEST_F(TextEditTest, EditingKeys)
     EXPECT_TRUE(press(edit, Fw::KeyLeft));
     EXPECT_EQ(edit->getCursorPos(), 3);
 
-    // Delete at the end removes the last byte; Backspace at 0 is handled and removes nothing.
+    // Delete at the end and Backspace at 0 point at no byte: both are handled and remove nothing.
     EXPECT_TRUE(press(edit, Fw::KeyDelete));
+    EXPECT_EQ(edit->getText(), "abc");
+    EXPECT_EQ(edit->getCursorPos(), 3);
+    EXPECT_TRUE(press(edit, Fw::KeyBackspace));
     EXPECT_EQ(edit->getText(), "ab");
     EXPECT_EQ(edit->getCursorPos(), 2);
     edit->setCursorPos(0, true);
     EXPECT_TRUE(press(edit, Fw::KeyBackspace));
     EXPECT_EQ(edit->getText(), "ab");
+    EXPECT_TRUE(press(edit, Fw::KeyDelete));
+    EXPECT_EQ(edit->getText(), "b");
+    EXPECT_EQ(edit->getCursorPos(), 0);
 
     // Enter is not for single-line edits; Ctrl+A on an empty text is not handled.
     EXPECT_FALSE(press(edit, Fw::KeyEnter));
@@ -89,7 +95,8 @@ TEST_F(TextEditTest, CtrlBackspaceRemovesTheWordBeforeTheCursor)
     } cases[] = {
         {"hello world", 11, "hello ", 6},
         {"aa bb cc", 5, "aa  cc", 3},
-        {"abc", 0, "bc", 0},
+        {"abc", 0, "abc", 0},
+        {"abc", 1, "bc", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
