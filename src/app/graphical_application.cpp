@@ -224,7 +224,9 @@ void GraphicalApplication::logicLoop()
             }
         }
 
-        prepareFrame();
+        // Map texts are posted whether or not a map is drawn: without the map step, they run here.
+        if (!prepareFrame())
+            g_mapTextDispatcher.poll();
         m_processingFrameCounter.update();
         // Limited: rather than pass again at once, sleep until there is something to do.
         if (m_processingFrameCounter.getTargetFps() != 0 && !m_stopping)
@@ -244,7 +246,7 @@ void GraphicalApplication::drawForegroundUI()
     g_ui.render(DrawPoolType::FOREGROUND);
 }
 
-void GraphicalApplication::prepareFrame()
+bool GraphicalApplication::prepareFrame()
 {
     const bool online = g_game.isOnline();
     if (online && m_drawEvents) {
@@ -259,14 +261,14 @@ void GraphicalApplication::prepareFrame()
     const bool ui = !busy(DrawPoolType::FOREGROUND) && canDraw(DrawPoolType::FOREGROUND);
     if (!online && ui) {
         drawForegroundUI();
-        return;
+        return false;
     }
     if (!canDraw(DrawPoolType::MAP) || !m_drawEvents)
-        return;
+        return false;
     for (const DrawPoolType type : {DrawPoolType::MAP, DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP,
                                     DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND}) {
         if (busy(type))
-            return;
+            return false;
     }
 
     std::vector<std::future<void>> tasks;
@@ -278,7 +280,8 @@ void GraphicalApplication::prepareFrame()
             m_drawEvents->draw(DrawPoolType::LIGHT);
         }));
     }
-    if (canDraw(DrawPoolType::FOREGROUND_MAP)) {
+    const bool foregroundMap = canDraw(DrawPoolType::FOREGROUND_MAP);
+    if (foregroundMap) {
         tasks.push_back(g_threadPool->submit([this] {
             StatsTimer timer(StatsRender, "DrawForegroundMap");
             m_drawEvents->draw(DrawPoolType::FOREGROUND_MAP);
@@ -302,6 +305,7 @@ void GraphicalApplication::prepareFrame()
     }
     if (failure)
         std::rethrow_exception(failure);
+    return foregroundMap;
 }
 
 bool GraphicalApplication::close()

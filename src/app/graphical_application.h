@@ -82,7 +82,8 @@ private:
     void servicesPoll();
     void logicLoop();
     // One pass of frame preparation into the draw pools (logic thread, with worker tasks it waits for).
-    void prepareFrame();
+    // True when the pass ran the foreground-map step, which polls the map texts' dispatcher.
+    bool prepareFrame();
     void drawForegroundUI();
     bool canDraw(DrawPoolType type) const;
 

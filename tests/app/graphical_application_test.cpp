@@ -121,3 +121,38 @@ TEST(GraphicalApplication, LogicPassesAdvanceParticleEffectsAndTerminateDropsThe
     EXPECT_TRUE(g_particles.getEffectsTypes().empty());
     EXPECT_EQ(g_particles.getParticleType("p"), nullptr);
 }
+
+TEST(GraphicalApplication, MapTextWorkRunsWhileNoMapIsDrawn)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    if (!inOwnProcess())
+        return;
+    GraphicalApplication app;
+    startApplication(app);
+
+    // Posted once the window shows (a hidden window's passes run it anyway); nothing here draws a map.
+    bool posted = false;
+    bool ran = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::function<void()> watch;
+    watch = [&] {
+        if (ran || std::chrono::steady_clock::now() > deadline) {
+            app.exit();
+            return;
+        }
+        if (!posted && g_window.isVisible()) {
+            posted = true;
+            g_mapTextDispatcher.addEvent([&ran] { ran = true; });
+        }
+        g_dispatcher.scheduleEvent(watch, 20);
+    };
+    g_dispatcher.scheduleEvent(watch, 100);
+    app.run();
+    // Read before deinit: the dispatcher's shutdown runs whatever is still queued.
+    EXPECT_TRUE(posted) << "the window never showed";
+    EXPECT_TRUE(ran);
+
+    app.deinit();
+    app.terminate();
+}

@@ -73,10 +73,11 @@ bool AttachableObject::detachEffect(const AttachedEffectPtr& effect)
     const auto it = std::find(m_attachedEffects->begin(), m_attachedEffects->end(), effect);
     if (it == m_attachedEffects->end())
         return false;
-    // The handler may change the list: hold the effect and erase by identity afterwards.
+    // Out of the list before the handler runs: a handler that detaches its owner's effects must not
+    // reach this one again.
     const AttachedEffectPtr held = *it;
+    m_attachedEffects->erase(it);
     onDetachEffect(held, true);
-    std::erase(*m_attachedEffects, held);
     return true;
 }
 

@@ -152,11 +152,13 @@ void Map::cleanTile(const Position& position)
         if (!slot)
             g_minimap.updateTile(position, nullptr);
     }
-    g_mapTextDispatcher.addEvent([this, position] {
-        std::erase_if(m_staticTexts, [&](const StaticTextPtr& text) {
-            return text->getMessageMode() == 0 && text->getPosition() == position;
-        });
-    });
+    // Descriptions clean every square they cover: post only where there is a text to drop.
+    const auto onSquare = [position](const StaticTextPtr& text) {
+        return text->getMessageMode() == 0 && text->getPosition() == position;
+    };
+    if (std::none_of(m_staticTexts.begin(), m_staticTexts.end(), onSquare))
+        return;
+    g_mapTextDispatcher.addEvent([this, onSquare] { std::erase_if(m_staticTexts, onSquare); });
 }
 
 std::vector<TilePtr> Map::getTiles(int floor) const

@@ -154,15 +154,29 @@ private:
         absl::flat_hash_map<uint32_t, std::unique_ptr<TileBlock>> tileBlocks;
     };
 
+    static constexpr uint32_t BlocksPerRow = 2048;
     static uint32_t blockKey(const Position& position)
     {
-        return static_cast<uint32_t>(position.y / BlockSize) * 2048 + static_cast<uint32_t>(position.x / BlockSize);
+        return static_cast<uint32_t>(position.y / BlockSize) * BlocksPerRow +
+            static_cast<uint32_t>(position.x / BlockSize);
     }
     static size_t blockSlot(const Position& position)
     {
         return static_cast<size_t>(position.x % BlockSize + (position.y % BlockSize) * BlockSize);
     }
     bool isValidTilePosition(const Position& position) const;
+    // Inclusive square bounds; empty when first > last.
+    struct SquareWindow
+    {
+        int32_t firstX;
+        int32_t lastX;
+        int32_t firstY;
+        int32_t lastY;
+    };
+    // The window around the centre cut to the squares the floor's blocks cover, so that no range, however
+    // large, scans more than the map holds.
+    static SquareWindow clampToFloor(const Position& center, int32_t minXRange, int32_t maxXRange, int32_t minYRange,
+                                     int32_t maxYRange, const Floor& floor);
     // The range test around c; checkFloors also limits the floors to those the map keeps.
     static bool isInRange(const Position& c, const AwareRange& range, const Position& position, bool checkFloors);
     // The views' hook and, for items, the minimap record of the tile the caller already holds.

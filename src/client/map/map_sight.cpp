@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include <absl/container/flat_hash_set.h>
 
@@ -28,6 +29,35 @@ void appendCreatures(const TilePtr& tile, std::vector<CreaturePtr>& out, absl::f
 }
 
 } // namespace
+
+Map::SquareWindow Map::clampToFloor(const Position& center, int32_t minXRange, int32_t maxXRange, int32_t minYRange,
+                                    int32_t maxYRange, const Floor& floor)
+{
+    if (floor.tileBlocks.empty())
+        return {0, -1, 0, -1};
+    int64_t firstBlockX = INT64_MAX;
+    int64_t lastBlockX = INT64_MIN;
+    int64_t firstBlockY = INT64_MAX;
+    int64_t lastBlockY = INT64_MIN;
+    for (const auto& [key, block] : floor.tileBlocks) {
+        firstBlockX = std::min<int64_t>(firstBlockX, key % BlocksPerRow);
+        lastBlockX = std::max<int64_t>(lastBlockX, key % BlocksPerRow);
+        firstBlockY = std::min<int64_t>(firstBlockY, key / BlocksPerRow);
+        lastBlockY = std::max<int64_t>(lastBlockY, key / BlocksPerRow);
+    }
+    // In 64 bits: a centre plus a range near 2^31 would overflow 32. An empty window stays empty.
+    const auto clamp = [](int64_t first, int64_t last, int64_t firstBlock, int64_t lastBlock) {
+        const int64_t low = firstBlock * BlockSize;
+        const int64_t high = lastBlock * BlockSize + BlockSize - 1;
+        return std::pair{static_cast<int32_t>(std::clamp(first, low, high + 1)),
+                         static_cast<int32_t>(std::clamp(last, low - 1, high))};
+    };
+    const auto [firstX, lastX] = clamp(int64_t{center.x} - minXRange, int64_t{center.x} + maxXRange, firstBlockX,
+                                       lastBlockX);
+    const auto [firstY, lastY] = clamp(int64_t{center.y} - minYRange, int64_t{center.y} + maxYRange, firstBlockY,
+                                       lastBlockY);
+    return {firstX, lastX, firstY, lastY};
+}
 
 std::vector<CreaturePtr> Map::getSpectators(const Position& center, bool multiFloor) const
 {
@@ -68,11 +98,12 @@ std::vector<CreaturePtr> Map::getSpectatorsInRangeEx(const Position& center, boo
         if (z >= static_cast<int>(m_floors.size()))
             break;
         const auto& blocks = m_floors[z].tileBlocks;
-        for (int y = center.y - minYRange; y <= center.y + maxYRange; ++y) {
+        const SquareWindow window = clampToFloor(center, minXRange, maxXRange, minYRange, maxYRange, m_floors[z]);
+        for (int y = window.firstY; y <= window.lastY; ++y) {
             // Rows are scanned block by block, without copying the tile pointers.
             const TileBlock* block = nullptr;
             uint32_t blockOf = UINT32_MAX;
-            for (int x = center.x - minXRange; x <= center.x + maxXRange; ++x) {
+            for (int x = window.firstX; x <= window.lastX; ++x) {
                 const Position position(x, y, static_cast<uint8_t>(z));
                 if (!position.isValid())
                     continue;

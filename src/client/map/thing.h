@@ -69,7 +69,7 @@ public:
     // The slot of a thing in a container or inventory (x = 65535, item only), else the stack position the
     // tile gave; -1, logged, when there is neither.
     int getStackPos();
-    void setStackPos(int8_t stackPos) { m_stackPos = stackPos; }
+    void setStackPos(int16_t stackPos) { m_stackPos = stackPos; }
     // 0 ground (and old splashes), 1 border, 2 bottom, 3 top, 4 creature, 5 anything else.
     int getStackPriority();
 
@@ -190,7 +190,8 @@ protected:
     uint16_t m_scalePercent{100};
     Position m_position;
     uint16_t m_id{0};
-    int8_t m_stackPos{-1};
+    // Sixteen bits: a tile holds up to "max-things" + 1 things, 256 at the setting's top.
+    int16_t m_stackPos{-1};
     uint8_t m_patternX{0};
     uint8_t m_patternY{0};
     uint8_t m_patternZ{0};

@@ -263,7 +263,7 @@ void Tile::clean()
 void Tile::renumber()
 {
     for (size_t i = 0; i < m_things.size(); ++i)
-        m_things[i]->setStackPos(static_cast<int8_t>(i));
+        m_things[i]->setStackPos(static_cast<int16_t>(i));
 }
 
 void Tile::addFlagsOf(const ThingPtr& thing)

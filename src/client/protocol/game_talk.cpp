@@ -31,7 +31,7 @@ void Game::talkChannel(Vtr::MessageMode mode, uint16_t channelId, const std::str
 
 void Game::talkPrivate(Vtr::MessageMode mode, const std::string& receiver, const std::string& message)
 {
-    if (!canPerformGameAction() || message.empty())
+    if (!canPerformGameAction() || receiver.empty() || message.empty())
         return;
     m_protocolGame->sendTalk(mode, 0, receiver, message);
 }

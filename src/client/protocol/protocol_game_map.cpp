@@ -326,6 +326,8 @@ void ProtocolGame::parseCreatureMove(const InputMessagePtr& msg)
 {
     const ThingPtr thing = getMappedThing(msg);
     const Position newPosition = getPosition(msg);
+    // Before the creature leaves its square: a floor off the map has no tile to take it.
+    requireMapFloor(newPosition, "parseCreatureMove");
     if (!thing || !thing->isCreature()) {
         g_logger.error("ProtocolGame::parseCreatureMove: no creature found to move");
         return;

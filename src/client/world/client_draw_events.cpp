@@ -79,6 +79,10 @@ void Client::draw(DrawPoolType type)
         return;
     }
 
+    // The map texts' work is queued with or without a panel; this step is what runs it.
+    if (type == DrawPoolType::FOREGROUND_MAP)
+        g_mapTextDispatcher.poll();
+
     std::shared_ptr<MapPanel> panel = getMapPanel();
     if (panel && panel->isDestroyed()) {
         dropMapPanelIfStill(panel);
@@ -88,10 +92,8 @@ void Client::draw(DrawPoolType type)
         panel = findMapPanel();
     if (!panel)
         return;
-    if (type == DrawPoolType::FOREGROUND_MAP) {
-        g_mapTextDispatcher.poll();
+    if (type == DrawPoolType::FOREGROUND_MAP)
         panel->draw(DrawPoolType::CREATURE_INFORMATION);
-    }
     panel->draw(type);
 }
 

@@ -1,6 +1,7 @@
 #include "client/world/game_config.h"
 
 #include <exception>
+#include <optional>
 
 #include "core/config_manager.h"
 #include "core/logger.h"
@@ -17,6 +18,12 @@ constexpr const char* SetupFile = "/data/setup";
 // Integers are read signed and kept in the field's width by truncation (300 in a byte is 44).
 template<typename T>
 void readInt(const VTMLNode& node, T& field)
+{
+    field = static_cast<T>(node.valueAs<int>());
+}
+
+template<typename T>
+void readInt(const VTMLNode& node, std::optional<T>& field)
 {
     field = static_cast<T>(node.valueAs<int>());
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/size.h"
@@ -32,7 +33,11 @@ public:
     Size getMapViewPort() const { return m_mapViewPort; }
     uint8_t getMapMaxZ() const { return m_mapMaxZ; }
     uint8_t getMapSeaFloor() const { return m_mapSeaFloor; }
-    uint8_t getMapUndergroundFloor() const { return m_mapUndergroundFloor; }
+    // The first floor below the sea floor unless the setup names one.
+    uint8_t getMapUndergroundFloor() const
+    {
+        return m_mapUndergroundFloor.value_or(static_cast<uint8_t>(m_mapSeaFloor + 1));
+    }
     uint8_t getMapAwareUndergroundFloorRange() const { return m_mapAwareUndergroundFloorRange; }
     bool isExtendedViewUI() const { return m_extendedViewUI; }
 
@@ -99,7 +104,7 @@ private:
     Size m_mapViewPort{8, 6};
     uint8_t m_mapMaxZ{15};
     uint8_t m_mapSeaFloor{7};
-    uint8_t m_mapUndergroundFloor{2};
+    std::optional<uint8_t> m_mapUndergroundFloor;
     uint8_t m_mapAwareUndergroundFloorRange{2};
     bool m_extendedViewUI{false};
 

@@ -214,6 +214,23 @@ TEST_F(ClientDrawEventsTest, OnlineTheFirstMapDrawFindsThePanelAndARecreatedOneI
     EXPECT_EQ(g_client.getMapPanel(), nullptr);
 }
 
+TEST_F(ClientDrawEventsTest, TheForegroundMapStepRunsTheMapTextWorkWithOrWithoutAPanel)
+{
+    g_mapTextDispatcher.init(1);
+    goOnline();
+    int runs = 0;
+    g_mapTextDispatcher.addEvent([&runs] { ++runs; });
+    g_client.draw(DrawPoolType::FOREGROUND_MAP);
+    EXPECT_EQ(runs, 1) << "without a panel";
+
+    const auto panel = addPanel();
+    g_client.draw(DrawPoolType::MAP);
+    g_mapTextDispatcher.addEvent([&runs] { ++runs; });
+    g_client.draw(DrawPoolType::FOREGROUND_MAP);
+    EXPECT_EQ(runs, 2) << "with a panel";
+    EXPECT_THAT(panel->takeCalls(), ElementsAre("draw 0", "draw 1", "draw 3"));
+}
+
 TEST_F(ClientDrawEventsTest, MapScreenshotsNeedAPanelAndHaveMarginsOfThreeSprites)
 {
     g_client.doMapScreenshot("");

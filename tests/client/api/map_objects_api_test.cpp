@@ -197,3 +197,23 @@ TEST_F(MapObjectsApiTest, AttachedEffectsRunTheirScriptEvents)
         g_attachedEffects.clear()
     )");
 }
+
+TEST_F(MapObjectsApiTest, ADetachHandlerThatDetachesItsOwnersEffectsIsCalledOncePerEffect)
+{
+    runLua(R"(
+        calls = {}
+        owner = Item.create(100)
+        for i = 1, 4 do
+            local effect = AttachedEffect.create(1, 2)
+            effect.number = i
+            effect.onDetach = function(self, from)
+                calls[#calls + 1] = self.number
+                for _, other in ipairs(from:getAttachedEffects()) do from:detachEffect(other) end
+            end
+            owner:attachEffect(effect)
+        end
+        eq(owner:detachEffect(owner:getAttachedEffects()[1]), true)
+        eq(calls, {1, 2, 3, 4})
+        eq(#owner:getAttachedEffects(), 0)
+    )");
+}

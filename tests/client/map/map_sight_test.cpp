@@ -1,3 +1,6 @@
+#include <climits>
+#include <cstdint>
+
 #include "core/logger.h"
 #include "world_fixture.h"
 
@@ -70,6 +73,37 @@ TEST_F(MapSightTest, SpectatorsInRangeListEachCreatureOnceTopOfStackFirst)
     place(1, Position(100, 101, 7)); // the same id again: listed once
     EXPECT_THAT(ids(g_map.getSpectatorsInRange(Center, false, 1, 1)), ElementsAre(1, 3, 2));
     EXPECT_THAT(ids(g_map.getSpectatorsInRangeEx(Center, false, 0, 2, 0, 0)), ElementsAre(4));
+}
+
+TEST_F(MapSightTest, RangesNearTheIntegerLimitsScanTheMapOnly)
+{
+    constexpr int32_t Huge = INT32_MAX;
+    place(1, Position(0, 0, 7));
+    place(2, Position(100, 100, 7));
+    place(3, Position(120, 5, 7));
+    place(4, Position(65530, 65530, 6));
+    struct Case
+    {
+        const char* what;
+        Position center;
+        bool multiFloor;
+        int32_t minX, maxX, minY, maxY;
+        std::vector<uint32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"every way", Center, false, Huge, Huge, Huge, Huge, {1, 3, 2}},
+        {"west and north only", Center, false, Huge, 0, Huge, 0, {1, 2}},
+        {"a window that starts past its end", Center, false, INT32_MIN, Huge, Huge, Huge, {}},
+        {"from the map's far corner", Position(65534, 65534, 6), false, Huge, Huge, Huge, Huge, {4}},
+        {"on every floor down to the sea floor", Center, true, Huge, Huge, Huge, Huge, {4, 1, 3, 2}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(ids(g_map.getSpectatorsInRangeEx(test.center, test.multiFloor, test.minX, test.maxX, test.minY,
+                                                   test.maxY)),
+                  test.expected);
+    }
+    EXPECT_THAT(ids(g_map.getSpectatorsInRange(Center, false, Huge, Huge)), ElementsAre(1, 3, 2));
 }
 
 TEST_F(MapSightTest, PatternsPickTheirCells)

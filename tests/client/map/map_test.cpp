@@ -164,6 +164,34 @@ TEST_F(MapTest, CleanTileEmptiesTheSlotAndTellsTheViews)
     EXPECT_EQ(g_minimap.getTile(position), (MinimapTile{6, 255, 10}));
 }
 
+TEST_F(MapTest, CleanTileDropsThePlainTextsOfItsSquareAndQueuesNothingElsewhere)
+{
+    const auto text = [](uint8_t mode) {
+        auto made = std::make_shared<StaticText>();
+        EXPECT_TRUE(made->addMessage("Ann", mode, "hi"));
+        return made;
+    };
+    const Position square(100, 101, 7);
+    const StaticTextPtr plain = text(0);
+    const StaticTextPtr speech = text(1);
+    g_map.addStaticText(plain, square);
+    g_map.addStaticText(speech, square);
+    g_mapTextDispatcher.poll();
+
+    // Descriptions clean every square they cover, most of them without texts.
+    for (int x = 90; x < 110; ++x) {
+        g_map.addThing(item(Ground150), Position(x, 50, 7));
+        g_map.cleanTile(Position(x, 50, 7));
+        g_map.cleanTile(Position(x, 51, 7));
+    }
+    EXPECT_TRUE(g_mapTextDispatcher.beginIdle()) << "work was queued for squares without texts";
+    g_mapTextDispatcher.endIdle();
+
+    g_map.cleanTile(square);
+    g_mapTextDispatcher.poll();
+    EXPECT_THAT(g_map.getStaticTexts(), ElementsAre(speech));
+}
+
 TEST_F(MapTest, LightAndRefreshReachTheViews)
 {
     g_map.setLight(Light{40, 215});

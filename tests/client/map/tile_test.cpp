@@ -81,6 +81,33 @@ TEST_F(TileTest, MaxThingsKeepsOneMoreThenDropsTheThingAtThatIndex)
     EXPECT_EQ(dropped->getStackPos(), -1);
 }
 
+TEST_F(TileTest, StackPositionsReachTheLastIndexWithMaxThingsAtItsTop)
+{
+    // "max-things" from the setup file; put back whatever the test's end.
+    struct MaxThings
+    {
+        MaxThings(const TempDir& dir, int value) : dir(dir) { set(value); }
+        ~MaxThings() { set(10); }
+        void set(int value) const
+        {
+            dir.write("data/setup.vtml", "game\n  tile\n    max-things: " + std::to_string(value) + "\n");
+            g_gameConfig.load();
+        }
+        const TempDir& dir;
+    };
+    const MaxThings setting(dir, 255);
+    ASSERT_EQ(g_gameConfig.getTileMaxThings(), 255);
+    for (int i = 0; i < 256; ++i)
+        tile->addThing(item(Plain), -1);
+    ASSERT_EQ(tile->getThingCount(), 256);
+    for (const int index : {0, 127, 128, 255}) {
+        SCOPED_TRACE(index);
+        const ThingPtr thing = tile->getThing(index);
+        EXPECT_EQ(thing->getStackPos(), index);
+        EXPECT_EQ(tile->getThingStackPos(thing), index);
+    }
+}
+
 TEST_F(TileTest, EffectsKeepTheirOwnListTopEffectsLast)
 {
     tile->addThing(item(Ground150), -1);

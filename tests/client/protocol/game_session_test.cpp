@@ -451,6 +451,8 @@ TEST_F(GameSessionTest, RefusedTalksSendNothing)
 {
     startGame();
     g_game.talk("");
+    g_game.talkPrivate(5, "", "x");
+    g_game.talkPrivate(5, "Bob", "");
     g_game.talk(std::string(256, 'a'));
     // Mode 45 has no wire byte at 1098.
     g_game.talkChannel(45, 0, "x");

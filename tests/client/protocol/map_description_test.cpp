@@ -200,20 +200,36 @@ TEST_F(MapDescriptionTest, FloorChanges)
         EXPECT_EQ(stackableCount(Position(100 + 8 - floor, 100 + 8 - floor, static_cast<uint8_t>(floor))), floor + 1);
     EXPECT_EQ(g_map.getCentralPosition(), Position(101, 101, 7));
 
-    // Down from 7 to 8: floor 10 alone, offset -3.
+    // Down from 7 to the first floor under the sea: floors 8 to 10, offsets -1 to -3.
     Bytes down;
-    countedTile(down.u8(0xBF), 11);
+    down.u8(0xBF);
+    for (int floor = 8; floor <= 10; ++floor)
+        countedTile(down, static_cast<uint8_t>(floor + 1));
     feedAndExpectInStep(down);
-    EXPECT_EQ(stackableCount(Position(101 - 3, 101 - 3, 10)), 11);
+    for (int floor = 8; floor <= 10; ++floor)
+        EXPECT_EQ(stackableCount(Position(101 + 7 - floor, 101 + 7 - floor, static_cast<uint8_t>(floor))), floor + 1)
+            << "floor " << floor;
     EXPECT_EQ(g_map.getCentralPosition(), Position(100, 100, 8));
 
-    // Up from 5 reads nothing.
+    // Deeper: the one floor that comes into range, offset -3.
+    Bytes deeper;
+    countedTile(deeper.u8(0xBF), 12);
+    feedAndExpectInStep(deeper);
+    EXPECT_EQ(stackableCount(Position(100 - 3, 100 - 3, 11)), 12);
+    EXPECT_EQ(g_map.getCentralPosition(), Position(99, 99, 9));
+
+    // Between surface floors, and up from 5, nothing is read.
+    g_map.setCentralPosition(Position(100, 100, 6));
+    Bytes surface;
+    feedAndExpectInStep(surface.u8(0xBF));
+    EXPECT_EQ(g_map.getCentralPosition(), Position(99, 99, 7));
     g_map.setCentralPosition(Position(100, 100, 5));
     Bytes quiet;
     feedAndExpectInStep(quiet.u8(0xBE));
     EXPECT_EQ(g_map.getCentralPosition(), Position(101, 101, 4));
     EXPECT_EQ(evalLua<std::string>("table.concat(moves, ';')"),
-              "101,101,7 from 100,100,7;100,100,8 from 101,101,8;101,101,4 from 100,100,4");
+              "101,101,7 from 100,100,7;100,100,8 from 101,101,8;99,99,9 from 100,100,9;"
+              "99,99,7 from 100,100,7;101,101,4 from 100,100,4");
 }
 
 TEST_F(MapDescriptionTest, LeavingTheMapFloorsIsAParseError)

@@ -259,6 +259,25 @@ TEST_F(ThingRecordsTest, TileRecordsTransformRemoveAndMove)
     EXPECT_THAT(stackIds(Square), testing::ElementsAre(Ground));
 }
 
+TEST_F(ThingRecordsTest, ACreatureMovedToAFloorOffTheMapStaysWhereItWas)
+{
+    const CreaturePtr rat = knownCreature(0x40000020, Square);
+    for (const uint8_t floor : {16, 200}) {
+        SCOPED_TRACE(int(floor));
+        std::filesystem::remove(dir.path() / "packet.log");
+        g_game.disableFeature(MarkerFeature);
+        Bytes move;
+        move.u8(0x6D).u16(0xFFFF).u32(rat->getId());
+        position(move, Position(101, 100, floor));
+        feed(withMarker(move));
+        EXPECT_FALSE(g_game.getFeature(MarkerFeature)) << "the message must end at the failing record";
+        EXPECT_TRUE(packetLogged());
+        EXPECT_TRUE(logged("ProtocolGame::parseCreatureMove: floor " + std::to_string(floor) + " is outside the map"));
+        EXPECT_EQ(rat->getPosition(), Square);
+        EXPECT_THAT(stackIds(Square), testing::ElementsAre(rat->getId()));
+    }
+}
+
 TEST_F(ThingRecordsTest, CreatureDataAndOutfit)
 {
     const CreaturePtr rat = knownCreature(0x40000030, Square);

@@ -126,6 +126,31 @@ TEST_F(GameConfigTest, MissingFileKeepsEveryDefaultAndLogs)
     EXPECT_EQ(config.getLastSupportedVersion(), 740);
 }
 
+TEST_F(GameConfigTest, TheUndergroundFloorIsTheOneBelowTheSeaFloorUnlessSet)
+{
+    struct Case
+    {
+        const char* what;
+        std::string map;
+        int seaFloor;
+        int undergroundFloor;
+    };
+    const Case cases[] = {
+        {"defaults", "", 7, 8},
+        {"a higher sea floor", "    sea-floor: 5\n", 5, 6},
+        {"set before the sea floor", "    underground-floor: 9\n    sea-floor: 5\n", 5, 9},
+        {"set to the old table value", "    underground-floor: 2\n", 7, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        m_dir.write("data/setup.vtml", "game\n  map\n    max-z: 15\n" + test.map);
+        GameConfig config;
+        config.load();
+        EXPECT_EQ(config.getMapSeaFloor(), test.seaFloor);
+        EXPECT_EQ(config.getMapUndergroundFloor(), test.undergroundFloor);
+    }
+}
+
 TEST_F(GameConfigTest, BadValueStopsReadingThere)
 {
     m_dir.write("data/setup.vtml", "game\n  sprite-size: 64\n  draw-typing: yes\n  typing-icon: later\n");
