@@ -158,7 +158,20 @@ TEST_F(CatalogTest, MalformedCatalogsFailWithOneLine)
         {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 1}])",
          "key 'lastspriteid' not found"},
         {R"([{"type": "sprite", "file": "a.lzma", "spritetype": "0", "firstspriteid": 1, "lastspriteid": 2}])",
-         "type must be number, but is string"},
+         "spritetype must be a 32-bit integer, but is string"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 1e300, "firstspriteid": 1, "lastspriteid": 2}])",
+         "spritetype must be a 32-bit integer, but is 1e+300"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 2147483648, "lastspriteid": 2}])",
+         "firstspriteid must be a 32-bit integer, but is 2147483648"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 1, "lastspriteid": 2.5}])",
+         "lastspriteid must be a 32-bit integer, but is 2.5"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": -1, "lastspriteid": 2}])",
+         "sprite sheet 'a.lzma': firstspriteid -1 is negative"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 10, "lastspriteid": 9}])",
+         "sprite sheet 'a.lzma': lastspriteid 9 is below firstspriteid 10"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 2147483647,
+              "lastspriteid": 2147483647}])",
+         "sprite sheet 'a.lzma': lastspriteid 2147483647 leaves no room to count the sprites"},
         {R"([{"type": "appearances", "file": "appearances.dat"}, 5])", "with number"},
         {"[{\"type\": ", "parse error"},
         {R"([{"type": "appearances", "file": "missing.dat"}])", "missing.dat"},
@@ -174,6 +187,21 @@ TEST_F(CatalogTest, MalformedCatalogsFailWithOneLine)
         EXPECT_THAT(loggedErrors(), ElementsAre(AllOf(HasSubstr("Failed to load '" + folder + "' (Appearances): "),
                                                       HasSubstr(error))));
     }
+}
+
+TEST_F(CatalogTest, SheetsNearTheLargestIdKeepTheirRange)
+{
+    // The capacity's last id, 2147483743, passes the int range: the given last id stands.
+    ASSERT_TRUE(loadWithCatalog(R"([{"type": "appearances", "file": "appearances.dat"},
+        {"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 2147483600,
+         "lastspriteid": 2147483646}])"));
+    bool loading = false;
+    const SpriteSheetPtr sheet = g_spriteAppearances.getSheetBySpriteId(2147483646, loading, false);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->firstId, 2147483600);
+    EXPECT_EQ(sheet->lastId, 2147483646);
+    EXPECT_EQ(g_spriteAppearances.getSpritesCount(), 2147483647);
+    EXPECT_THAT(loggedErrors(), IsEmpty());
 }
 
 TEST_F(CatalogTest, TheCatalogIsReadAgainOnlyForAnotherPath)
