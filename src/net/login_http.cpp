@@ -5,10 +5,9 @@
 
 #include <fmt/format.h>
 
-#include <limits>
-
 #include "app/thread_pool.h"
 #include "core/event_dispatcher.h"
+#include "core/json_integer.h"
 #include "core/logger.h"
 #include "lua/lua_interface.h"
 #include "net/ca_bundle.h"
@@ -57,16 +56,7 @@ int errorCodeOf(const json& value)
 {
     if (value.is_boolean())
         return value.get<bool>() ? 1 : 0;
-    if (value.is_number_unsigned()) {
-        if (value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max()))
-            return static_cast<int>(value.get<uint64_t>());
-    } else if (value.is_number_integer()) {
-        const int64_t code = value.get<int64_t>();
-        if (code >= std::numeric_limits<int>::min() && code <= std::numeric_limits<int>::max())
-            return static_cast<int>(code);
-    }
-    throw json::type_error::create(302, fmt::format("errorCode must be a 32-bit integer, but is {}", value.type_name()),
-                                   &value);
+    return stdext::jsonInt(value, "errorCode");
 }
 
 template<typename Client>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "client/map/map.h"
@@ -9,6 +10,7 @@
 #include "client/world/game_config.h"
 #include "client/world/client.h"
 #include "core/event_dispatcher.h"
+#include "core/logger.h"
 #include "graphics/draw_pool_manager.h"
 
 namespace {
@@ -16,6 +18,12 @@ namespace {
 // The compass sectors from east counter-clockwise, 45 degrees each, centred on their direction.
 constexpr Vtr::Direction SectorDirections[] = {Vtr::East, Vtr::NorthEast, Vtr::North, Vtr::NorthWest,
                                                Vtr::West, Vtr::SouthWest, Vtr::South, Vtr::SouthEast};
+
+// A map view's extents around its centre are 8-bit: no view shows two squares further apart in x or in y. A
+// longer flight is never seen, only timed.
+constexpr int64_t MaxFlightSpan = 2 * 255;
+// The distance is kept in 8 bits.
+constexpr double MaxStoredDistance = 255.0;
 
 } // namespace
 
@@ -30,16 +38,24 @@ ThingType* Missile::getThingType() const { return g_things.getRawThingType(m_id,
 void Missile::setPath(const Position& from, const Position& to)
 {
     m_position = from;
-    const int dx = to.x - from.x;
-    const int dy = to.y - from.y;
-    const float distance = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+    // In 64 bits: the squares of far-apart coordinates pass 32 bits.
+    const int64_t dx = int64_t{to.x} - from.x;
+    const int64_t dy = int64_t{to.y} - from.y;
     auto self = std::static_pointer_cast<Missile>(selfAsLuaObject());
-    if (distance == 0.0f) {
+    if (dx == 0 && dy == 0) {
         g_dispatcher.addEvent([self] { g_map.removeThing(self); });
         return;
     }
+    if (std::abs(dx) > MaxFlightSpan || std::abs(dy) > MaxFlightSpan) {
+        g_logger.error("Missile {} from {} to {} skipped: no map view spans a flight that long", m_id,
+                       from.toString(), to.toString());
+        g_dispatcher.addEvent([self] { g_map.removeThing(self); });
+        return;
+    }
+    const int64_t squared = dx * dx + dy * dy;
+    const float distance = std::sqrt(static_cast<float>(squared));
 
-    double angle = std::atan2(static_cast<double>(from.y - to.y), static_cast<double>(dx));
+    double angle = std::atan2(static_cast<double>(-dy), static_cast<double>(dx));
     if (angle < 0)
         angle += 2 * std::numbers::pi;
     const double degrees = angle * 180.0 / std::numbers::pi;
@@ -50,9 +66,9 @@ void Missile::setPath(const Position& from, const Position& to)
     const float ticks = std::max<uint16_t>(g_gameConfig.getMissileTicksPerFrame(), 1);
     m_duration = std::sqrt(distance) * ticks * 2.0f;
     const int spriteSize = g_gameConfig.getSpriteSize();
-    m_delta = Point(dx * spriteSize, dy * spriteSize);
+    m_delta = Point(static_cast<int>(dx) * spriteSize, static_cast<int>(dy) * spriteSize);
     m_flightTimer.restart();
-    m_distance = static_cast<uint8_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+    m_distance = static_cast<uint8_t>(std::min(std::sqrt(static_cast<double>(squared)), MaxStoredDistance));
     g_dispatcher.scheduleEvent([self] { g_map.removeThing(self); }, static_cast<int32_t>(m_duration));
 }
 

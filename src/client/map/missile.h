@@ -20,7 +20,8 @@ public:
     // At the share of the flight done; in the map pool in the fourth draw order and the client's opacity.
     void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) override;
 
-    // Starts the flight: position, direction and pattern, duration, pixel delta, and the removal on arrival.
+    // Starts the flight: position, direction and pattern, duration, pixel delta, and the removal on arrival. A
+    // flight longer than any map view spans is logged and removed at once, like one that goes nowhere.
     void setPath(const Position& from, const Position& to);
     // Sets the direction and the pattern it shows.
     void setDirection(Vtr::Direction direction);

@@ -287,7 +287,7 @@ void ThingType::unserializeAppearance(uint16_t id, ThingCategory category, const
         m_opaque = info.is_opaque() ? 1 : 0;
         m_animationPhases = static_cast<uint8_t>(m_animationPhases + group.phases);
 
-        const size_t count = group.frames();
+        const uint64_t count = group.frames();
         if (m_spritesIndex.size() + count > MaxSpritesPerType)
             throw stdext::exception("a thing type has more than 4096 sprites");
         if (static_cast<size_t>(info.sprite_id_size()) < count)
@@ -338,7 +338,20 @@ void ThingType::widenAppearanceGroups(const std::vector<FrameGroup>& groups)
         m_layers = std::max(m_layers, group.layers);
     }
 
+    // Each group's phases take the widest shape: four groups each wide in another count stay small as read,
+    // yet would repeat their sprites billions of times.
+    const uint64_t frameShape = uint64_t{m_numPatternX} * m_numPatternY * m_numPatternZ * m_layers;
+    uint64_t widened = 0;
+    for (const FrameGroup& group : groups) {
+        if (group.frames() == 0)
+            continue;
+        widened += frameShape * group.phases;
+        if (widened > MaxSpritesPerType)
+            throw stdext::exception("a thing type has more than 4096 sprites");
+    }
+
     std::vector<uint32_t> sprites;
+    sprites.reserve(static_cast<size_t>(widened));
     for (const FrameGroup& group : groups) {
         // A group without layers or patterns has no sprite to repeat.
         if (group.frames() == 0)

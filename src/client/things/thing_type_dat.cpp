@@ -190,10 +190,10 @@ void ThingType::readFrameGroups(FileStream& fin)
         }
 
         group.firstSprite = m_spritesIndex.size();
-        const size_t total = group.firstSprite + group.tiles() * group.frames();
+        const uint64_t total = group.firstSprite + group.sprites();
         if (total > MaxSpritesPerType)
             throw stdext::exception("a thing type has more than 4096 sprites");
-        readSpriteIds(fin, group.firstSprite, total, spritesU32);
+        readSpriteIds(fin, group.firstSprite, static_cast<size_t>(total), spritesU32);
         groups.push_back(group);
     }
 
@@ -230,21 +230,30 @@ void ThingType::normalizeFrameGroups(const std::vector<FrameGroup>& groups)
     }
     m_size = Size(width, height);
 
-    const size_t expected = size_t{m_layers} * m_numPatternX * m_numPatternY * m_numPatternZ * m_animationPhases *
-                            width * height;
+    const uint64_t expected = uint64_t{m_layers} * m_numPatternX * m_numPatternY * m_numPatternZ *
+                              m_animationPhases * width * height;
     if (expected == m_spritesIndex.size())
         return;
 
+    // Every frame of a smaller group grows to the common size: a group of 0 x 0 tiles has no sprite to count
+    // against the limit when read, yet billions of frames to pad.
+    uint64_t padded = 0;
+    for (const FrameGroup& group : groups) {
+        padded += group.frames() * width * height;
+        if (padded > MaxSpritesPerType)
+            throw stdext::exception("a thing type has more than 4096 sprites");
+    }
+
     std::vector<uint32_t> sprites;
-    sprites.reserve(expected);
+    sprites.reserve(static_cast<size_t>(padded));
     for (const FrameGroup& group : groups) {
         const auto first = m_spritesIndex.begin() + static_cast<std::ptrdiff_t>(group.firstSprite);
         if (group.width == width && group.height == height) {
-            sprites.insert(sprites.end(), first, first + static_cast<std::ptrdiff_t>(group.tiles() * group.frames()));
+            sprites.insert(sprites.end(), first, first + static_cast<std::ptrdiff_t>(group.sprites()));
             continue;
         }
         // Each tile keeps its place in the larger frame; the tiles the group does not have are empty.
-        for (size_t frame = 0; frame < group.frames(); ++frame) {
+        for (uint64_t frame = 0; frame < group.frames(); ++frame) {
             const size_t frameStart = group.firstSprite + frame * group.tiles();
             for (int y = 0; y < height; ++y) {
                 for (int x = 0; x < width; ++x) {

@@ -19,6 +19,8 @@ struct ThingType::FrameGroup
     // Index of the group's first sprite id in the type's list.
     size_t firstSprite;
 
-    size_t frames() const { return size_t{layers} * patternX * patternY * patternZ * phases; }
-    size_t tiles() const { return size_t{width} * height; }
+    // In 64 bits: five 8-bit counts multiply to more than 32 bits hold.
+    uint64_t frames() const { return uint64_t{layers} * patternX * patternY * patternZ * phases; }
+    uint64_t tiles() const { return uint64_t{width} * height; }
+    uint64_t sprites() const { return frames() * tiles(); }
 };

@@ -2,6 +2,7 @@
 // creature races and the proficiencies path.
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include <google/protobuf/arena.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "core/exception.h"
+#include "core/json_integer.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "staticdata.pb.h"
@@ -43,7 +45,33 @@ std::string elementString(const nlohmann::json& element, const char* key)
 
 int elementNumber(const nlohmann::json& element, const char* key)
 {
-    return catalogElement(element).at(key).get<int>();
+    return stdext::jsonInt(catalogElement(element).at(key), key);
+}
+
+// The sheet of a sprite element, its last id clamped to the cells the layout has. Ids are counted up to the
+// largest last id plus one, in an int: a range that is negative, reversed or reaches the largest int is
+// malformed.
+SpriteSheetPtr sheetOf(const nlohmann::json& element)
+{
+    int last = elementNumber(element, "lastspriteid");
+    const std::string file = elementString(element, "file");
+    const int layout = elementNumber(element, "spritetype");
+    const int first = elementNumber(element, "firstspriteid");
+    if (first < 0)
+        throw stdext::exception("sprite sheet '{}': firstspriteid {} is negative", file, first);
+    if (last < first)
+        throw stdext::exception("sprite sheet '{}': lastspriteid {} is below firstspriteid {}", file, last, first);
+    auto sheet = std::make_shared<SpriteSheet>(first, last, layout, file);
+    const int64_t capacityLast = int64_t{first} + sheet->getSpritesPerSheet() - 1;
+    if (capacityLast < last) {
+        g_logger.debug("Sprite sheet '{}' lastspriteid {} exceeds capacity {}, clamping to {}", file, last,
+                       capacityLast, capacityLast);
+        last = static_cast<int>(capacityLast);
+        sheet = std::make_shared<SpriteSheet>(first, last, layout, file);
+    }
+    if (last == std::numeric_limits<int>::max())
+        throw stdext::exception("sprite sheet '{}': lastspriteid {} leaves no room to count the sprites", file, last);
+    return sheet;
 }
 
 // The whole file is in memory: parsing the buffer spares the stream adaptor's copies.
@@ -166,20 +194,9 @@ void ThingTypeManager::loadCatalogAppearances(const std::string& dir)
         if (type == "appearances") {
             appearancesFile = elementString(element, "file");
         } else if (type == "sprite") {
-            int last = elementNumber(element, "lastspriteid");
-            const std::string file = elementString(element, "file");
-            const int layout = elementNumber(element, "spritetype");
-            const int first = elementNumber(element, "firstspriteid");
-            auto sheet = std::make_shared<SpriteSheet>(first, last, layout, file);
-            const int capacityLast = first + sheet->getSpritesPerSheet() - 1;
-            if (capacityLast < last) {
-                g_logger.debug("Sprite sheet '{}' lastspriteid {} exceeds capacity {}, clamping to {}", file, last,
-                               capacityLast, capacityLast);
-                last = capacityLast;
-                sheet = std::make_shared<SpriteSheet>(first, last, layout, file);
-            }
+            SpriteSheetPtr sheet = sheetOf(element);
+            lastSpriteId = std::max(lastSpriteId, sheet->lastId);
             sheets.push_back(std::move(sheet));
-            lastSpriteId = std::max(lastSpriteId, last);
         }
     }
     g_spriteAppearances.setSpriteSheets(std::move(sheets));

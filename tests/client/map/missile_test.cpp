@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "client/map/missile.h"
 #include "client/map/map_fixture.h"
@@ -67,6 +70,55 @@ TEST_F(MissileTest, NoFlightWhenFromIsTo)
     EXPECT_FLOAT_EQ(missile->getFraction(), 1.0f);
     g_dispatcher.poll();
     EXPECT_EQ(missile.use_count(), 1);
+}
+
+TEST_F(MissileTest, FarFlightsKeepTheirTimeAndStoreAtMost255Tiles)
+{
+    struct Case
+    {
+        Position to;
+        double tiles;
+    };
+    const Position from(100, 100, 7);
+    const Case flights[] = {
+        {Position(355, 100, 7), 255},
+        {Position(400, 100, 7), 300},
+        // 510 each way: as far apart as two squares of one view can be.
+        {Position(610, 610, 7), std::hypot(510, 510)},
+        {Position(0, 0, 7), std::hypot(100, 100)},
+    };
+    for (const Case& flight : flights) {
+        SCOPED_TRACE(flight.to.toString());
+        auto missile = std::make_shared<Missile>();
+        missile->setPath(from, flight.to);
+        EXPECT_EQ(missile->getDistance(), static_cast<int>(std::min(flight.tiles, 255.0)));
+        EXPECT_NEAR(missile->getDuration(), std::sqrt(flight.tiles) * 150, 0.01);
+        EXPECT_EQ(missile->getDelta(), Point((flight.to.x - from.x) * 32, (flight.to.y - from.y) * 32));
+    }
+    EXPECT_THAT(logged(Fw::LogError), testing::IsEmpty());
+}
+
+TEST_F(MissileTest, FlightsLongerThanAnyViewAreSkipped)
+{
+    const std::pair<Position, Position> paths[] = {
+        {Position(65436, 64155, 7), Position(99, 100, 7)},
+        {Position(100, 100, 7), Position(100, 611, 7)},
+        {Position(-2147483647, 0, 7), Position(2147483647, 0, 7)},
+    };
+    for (const auto& [from, to] : paths) {
+        SCOPED_TRACE(from.toString() + " to " + to.toString());
+        logMark = LogMark();
+        auto missile = std::make_shared<Missile>();
+        missile->setId(1);
+        missile->setPath(from, to);
+        EXPECT_EQ(missile->getDuration(), 0.0f);
+        EXPECT_EQ(missile->getDistance(), 0);
+        EXPECT_THAT(logged(Fw::LogError), testing::ElementsAre("Missile 1 from " + from.toString() + " to " +
+                                                               to.toString() +
+                                                               " skipped: no map view spans a flight that long"));
+        g_dispatcher.poll();
+        EXPECT_EQ(missile.use_count(), 1) << "removed at once";
+    }
 }
 
 TEST_F(MissileTest, UnknownIdsBecomeZero)

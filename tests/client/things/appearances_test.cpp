@@ -95,13 +95,14 @@ protected:
         return g_things.loadAppearances("/");
     }
 
-    // Appearances of one object with the frame group as given.
-    static std::string oneObject(const pb::FrameGroup& group)
+    // Appearances of one object with the frame groups as given.
+    static std::string oneObject(std::initializer_list<pb::FrameGroup> groups)
     {
         pb::Appearances appearances;
         pb::Appearance* object = appearances.add_object();
         object->set_id(100);
-        *object->add_frame_group() = group;
+        for (const pb::FrameGroup& group : groups)
+            *object->add_frame_group() = group;
         return appearances.SerializeAsString();
     }
 };
@@ -157,7 +158,20 @@ TEST_F(CatalogTest, MalformedCatalogsFailWithOneLine)
         {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 1}])",
          "key 'lastspriteid' not found"},
         {R"([{"type": "sprite", "file": "a.lzma", "spritetype": "0", "firstspriteid": 1, "lastspriteid": 2}])",
-         "type must be number, but is string"},
+         "spritetype must be a 32-bit integer, but is string"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 1e300, "firstspriteid": 1, "lastspriteid": 2}])",
+         "spritetype must be a 32-bit integer, but is 1e+300"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 2147483648, "lastspriteid": 2}])",
+         "firstspriteid must be a 32-bit integer, but is 2147483648"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 1, "lastspriteid": 2.5}])",
+         "lastspriteid must be a 32-bit integer, but is 2.5"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": -1, "lastspriteid": 2}])",
+         "sprite sheet 'a.lzma': firstspriteid -1 is negative"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 10, "lastspriteid": 9}])",
+         "sprite sheet 'a.lzma': lastspriteid 9 is below firstspriteid 10"},
+        {R"([{"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 2147483647,
+              "lastspriteid": 2147483647}])",
+         "sprite sheet 'a.lzma': lastspriteid 2147483647 leaves no room to count the sprites"},
         {R"([{"type": "appearances", "file": "appearances.dat"}, 5])", "with number"},
         {"[{\"type\": ", "parse error"},
         {R"([{"type": "appearances", "file": "missing.dat"}])", "missing.dat"},
@@ -173,6 +187,21 @@ TEST_F(CatalogTest, MalformedCatalogsFailWithOneLine)
         EXPECT_THAT(loggedErrors(), ElementsAre(AllOf(HasSubstr("Failed to load '" + folder + "' (Appearances): "),
                                                       HasSubstr(error))));
     }
+}
+
+TEST_F(CatalogTest, SheetsNearTheLargestIdKeepTheirRange)
+{
+    // The capacity's last id, 2147483743, passes the int range: the given last id stands.
+    ASSERT_TRUE(loadWithCatalog(R"([{"type": "appearances", "file": "appearances.dat"},
+        {"type": "sprite", "file": "a.lzma", "spritetype": 0, "firstspriteid": 2147483600,
+         "lastspriteid": 2147483646}])"));
+    bool loading = false;
+    const SpriteSheetPtr sheet = g_spriteAppearances.getSheetBySpriteId(2147483646, loading, false);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->firstId, 2147483600);
+    EXPECT_EQ(sheet->lastId, 2147483646);
+    EXPECT_EQ(g_spriteAppearances.getSpritesCount(), 2147483647);
+    EXPECT_THAT(loggedErrors(), IsEmpty());
 }
 
 TEST_F(CatalogTest, TheCatalogIsReadAgainOnlyForAnotherPath)
@@ -195,14 +224,14 @@ TEST_F(CatalogTest, FrameGroupsShortOfSpriteIdsFailTheLoad)
     info->set_pattern_depth(1);
     info->set_layers(1);
     info->add_sprite_id(1);
-    writeFile("appearances.dat", oneObject(group));
+    writeFile("appearances.dat", oneObject({group}));
     EXPECT_FALSE(loadWithCatalog(PlainCatalog));
     EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("has 1 sprite ids for 2 frames")));
 
     // No sprite element at all: a frame group without frames loads, with no sprite.
     pb::FrameGroup empty;
     empty.mutable_sprite_info();
-    writeFile("appearances.dat", oneObject(empty));
+    writeFile("appearances.dat", oneObject({empty}));
     logMark = LogMark();
     EXPECT_TRUE(g_things.loadAppearances("/"));
     EXPECT_THAT(g_things.getThingType(100, ThingCategoryItem)->getSprites(), IsEmpty());
@@ -219,14 +248,45 @@ TEST_F(CatalogTest, MoreThan4096SpritesFailTheLoad)
     info->set_layers(1);
     // Kept in 8 bits: 4097 patterns are one.
     info->add_sprite_id(1);
-    writeFile("appearances.dat", oneObject(group));
+    writeFile("appearances.dat", oneObject({group}));
     EXPECT_TRUE(loadWithCatalog(PlainCatalog));
 
     info->set_pattern_width(64);
     info->set_layers(65);
     for (int i = 0; i < 64 * 65; ++i)
         info->add_sprite_id(1);
-    writeFile("appearances.dat", oneObject(group));
+    writeFile("appearances.dat", oneObject({group}));
+    logMark = LogMark();
+    EXPECT_FALSE(g_things.loadAppearances("/"));
+    EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("a thing type has more than 4096 sprites")));
+}
+
+TEST_F(CatalogTest, WidenedFrameGroupsCountAgainstTheLimit)
+{
+    const auto groupOf = [](uint32_t layers, uint32_t x, uint32_t y = 1, uint32_t z = 1) {
+        pb::FrameGroup group;
+        pb::SpriteInfo* info = group.mutable_sprite_info();
+        info->set_layers(layers);
+        info->set_pattern_width(x);
+        info->set_pattern_height(y);
+        info->set_pattern_depth(z);
+        for (uint32_t i = 0; i < layers * x * y * z; ++i)
+            info->add_sprite_id(1);
+        return group;
+    };
+    // Both groups take 64 layers and 32 patterns: 4096 sprites.
+    writeFile("appearances.dat", oneObject({groupOf(64, 1), groupOf(1, 32)}));
+    ASSERT_TRUE(loadWithCatalog(PlainCatalog));
+    EXPECT_EQ(g_things.getThingType(100, ThingCategoryItem)->getSprites().size(), 4096u);
+
+    // 128 sprites as read, 8192 once widened.
+    writeFile("appearances.dat", oneObject({groupOf(64, 1), groupOf(1, 64)}));
+    ASSERT_FALSE(g_things.loadAppearances("/"));
+    EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("a thing type has more than 4096 sprites")));
+
+    // Four groups, each wide in another count: 1020 sprites as read, 255^4 per group once widened.
+    writeFile("appearances.dat",
+              oneObject({groupOf(255, 1), groupOf(1, 255), groupOf(1, 1, 255), groupOf(1, 1, 1, 255)}));
     logMark = LogMark();
     EXPECT_FALSE(g_things.loadAppearances("/"));
     EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("a thing type has more than 4096 sprites")));

@@ -238,6 +238,34 @@ TEST_F(ThingTypeDatTest, AnEntryHoldsAtMost4096Sprites)
                 ThrowsMessage<stdext::exception>("a thing type has more than 4096 sprites"));
 }
 
+TEST_F(ThingTypeDatTest, GroupsOfDifferentSizesCountTheirSpritesAtTheCommonSize)
+{
+    useVersion(1098, {FeatureFrameGroups});
+    const auto creature = [](const GroupSpec& idle, const GroupSpec& moving) {
+        Bytes entry;
+        entry.u8(0xFF).u8(2);
+        groupSprites(groupHeader(entry.u8(0), idle), idle);
+        groupSprites(groupHeader(entry.u8(1), moving), moving);
+        return entry;
+    };
+    const GroupSpec moving{.width = 2, .height = 2};
+    // 1023 idle frames of one tile take four tiles each: 4092 and the moving frame's 4 are the limit.
+    const GroupSpec idle{.layers = 3, .patternX = 11, .patternY = 31};
+    EXPECT_EQ(read(creature(idle, moving), ThingCategoryCreature, 1)->getSprites().size(), 4096u);
+
+    // 1024 idle frames: 4100.
+    const GroupSpec oneFrameMore{.layers = 4, .patternX = 4, .patternY = 4, .patternZ = 4, .phases = 4};
+    const Bytes tooMany = creature(oneFrameMore, moving);
+    ASSERT_THAT([&] { read(tooMany, ThingCategoryCreature, 1); },
+                ThrowsMessage<stdext::exception>("a thing type has more than 4096 sprites"));
+
+    // A group of 0 x 0 tiles reads no sprite, yet its 255^4 frames would each grow to the common size.
+    const GroupSpec empty{.width = 0, .height = 0, .layers = 255, .patternX = 255, .patternY = 255, .patternZ = 255};
+    const Bytes hollow = creature(empty, GroupSpec{});
+    EXPECT_THAT([&] { read(hollow, ThingCategoryCreature, 1); },
+                ThrowsMessage<stdext::exception>("a thing type has more than 4096 sprites"));
+}
+
 TEST_F(ThingTypeDatTest, TheEndByteMustComeWithin255Attributes)
 {
     useVersion(860);
