@@ -12,6 +12,7 @@
 #include "app/thread_pool.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
+#include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 
@@ -47,9 +48,13 @@ void takePendingScreenshots()
     if (pendingFiles.empty())
         return;
 
-    const Size viewportSize = g_graphics.getViewportSize();
-    const int width = std::max(viewportSize.width(), 0);
-    const int height = std::max(viewportSize.height(), 0);
+    // The size the frame was drawn at: the viewport may have changed since, with a resize that the next
+    // frame will show. Before any frame the viewport is all there is.
+    Size frameSize = g_drawPool.getFrameSize();
+    if (!frameSize.isValid())
+        frameSize = g_graphics.getViewportSize();
+    const int width = std::max(frameSize.width(), 0);
+    const int height = std::max(frameSize.height(), 0);
     const Size size(width, height);
     for (std::string& file : pendingFiles) {
         auto pixels = std::make_shared<std::vector<uint8_t>>(size_t(width) * size_t(height) * 4, 0);

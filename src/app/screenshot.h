@@ -11,6 +11,7 @@
 
 void requestWindowScreenshot(std::string file);
 
-// Reads the current framebuffer (the viewport's size) once per pending request and hands each read-back
-// to the worker pool; nothing waits for the files. Call it right before the swap.
+// Reads the current framebuffer at the size the last frame was drawn at (the viewport's size before the
+// first frame) once per pending request and hands each read-back to the worker pool; nothing waits for the
+// files. Call it right before the swap.
 void takePendingScreenshots();

@@ -57,6 +57,8 @@ public:
 
     // Render thread: one frame of every pool.
     void draw();
+    // The viewport size the last frame was drawn at; (-1, -1) before the first. Render thread.
+    const Size& getFrameSize() const { return m_size; }
     // Render thread: replays one pool's published list.
     void drawObjects(DrawPool& pool);
 

@@ -1,5 +1,6 @@
 #include "graphics/particle_emitter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/random.h"
@@ -48,8 +49,12 @@ void ParticleEmitter::update(float dt, ParticleSystem& system)
             return;
         m_active = true;
     }
-    const auto nextBurst = static_cast<int32_t>(std::floor((m_elapsedTime - m_delay) * m_burstRate) + 1);
-    for (int32_t burst = m_currentBurst; burst < nextBurst; ++burst)
+    // Clamped before the conversion: a huge rate, or one running for hours, must not overflow the count.
+    constexpr float BurstLimit = 1 << 30;
+    const float due = std::floor((m_elapsedTime - m_delay) * m_burstRate) + 1;
+    const int32_t nextBurst = std::isnan(due) ? m_currentBurst : static_cast<int32_t>(std::clamp(due, -BurstLimit, BurstLimit));
+    // Bursts that come due while the system is full are dropped, not kept for later.
+    for (int32_t burst = m_currentBurst; burst < nextBurst && system.hasRoom(); ++burst)
         fireBurst(system);
     m_currentBurst = nextBurst;
 }
@@ -62,7 +67,7 @@ void ParticleEmitter::fireBurst(ParticleSystem& system) const
     const PointF origin(static_cast<float>(static_cast<int>(std::cos(angle) * radius) + m_position.x),
                         static_cast<float>(static_cast<int>(std::sin(angle) * radius) + m_position.y));
 
-    for (int32_t i = 0; i < m_burstCount; ++i) {
+    for (int32_t i = 0; i < m_burstCount && system.hasRoom(); ++i) {
         Particle::Setup setup;
         setup.position = origin;
         setup.duration = randomIn(type.m_duration);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/logger.h"
 #include "graphics/draw_pool_manager.h"
 
 namespace {
@@ -29,6 +30,7 @@ ParticleSystem::ParticleSystem() : m_lastUpdateTime(g_clock.seconds())
 
 void ParticleSystem::load(const VTMLNodePtr& node)
 {
+    m_source = node->source();
     for (const VTMLNodePtr& child : node->children()) {
         const std::string tag = child->tag();
         if (tag == "Emitter") {
@@ -47,6 +49,18 @@ void ParticleSystem::load(const VTMLNodePtr& node)
             m_affectors.push_back(std::move(affector));
         }
     }
+}
+
+bool ParticleSystem::hasRoom()
+{
+    if (m_particles.size() < MaxParticles)
+        return true;
+    if (!m_warnedFull) {
+        m_warnedFull = true;
+        g_logger.warning("particle system at {} reached {} live particles; its emitters make no more until some expire",
+                         m_source.empty() ? std::string("(no file)") : m_source, MaxParticles);
+    }
+    return false;
 }
 
 void ParticleSystem::update()

@@ -10,6 +10,7 @@
 
 #include <list>
 #include <memory>
+#include <string>
 
 #include "core/vtml_node.h"
 #include "graphics/particle.h"
@@ -21,6 +22,10 @@ class ParticleSystem : public std::enable_shared_from_this<ParticleSystem>
 {
 public:
     static constexpr float StepSeconds = 0.0166f;
+    // Live particles one system may hold. Every particle is stepped about 60 times a second and drawn each
+    // frame; far beyond this an effect is no longer visible as particles, and a file asking for bursts of
+    // 100,000 many times a second would otherwise take gigabytes and never finish a step.
+    static constexpr size_t MaxParticles = 10000;
 
     // Its clock starts now.
     ParticleSystem();
@@ -29,7 +34,14 @@ public:
     void load(const VTMLNodePtr& node);
     // Runs the steps due by the clock (none within one step of the last run).
     void update();
-    void addParticle(const ParticlePtr& particle) { m_particles.push_back(particle); }
+    // Dropped when the system is full.
+    void addParticle(const ParticlePtr& particle)
+    {
+        if (hasRoom())
+            m_particles.push_back(particle);
+    }
+    // False once the system holds MaxParticles; the first time, a warning names the system's file and line.
+    bool hasRoom();
     // Older particles below newer ones.
     void render() const;
 
@@ -43,7 +55,9 @@ private:
     void step(float dt);
 
     bool m_finished{false};
+    bool m_warnedFull{false};
     float m_lastUpdateTime;
+    std::string m_source; // "file:line" of the "System" node
     std::list<ParticlePtr> m_particles;
     std::list<ParticleEmitterPtr> m_emitters;
     std::list<ParticleAffectorPtr> m_affectors;

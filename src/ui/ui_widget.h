@@ -37,6 +37,7 @@
 
 class Texture;
 class CoordsBuffer;
+class RepeatedPieces;
 class PainterShaderProgram;
 struct AtlasRegion;
 enum DrawOrder : uint8_t;
@@ -911,6 +912,8 @@ private:
 
     // Image state; the coordinates are built on the drawing thread for m_imageCachedRect.
     std::shared_ptr<CoordsBuffer> m_imageCoords;
+    // Pieces tiled too often for a quad per tile, drawn after the coordinates.
+    std::shared_ptr<RepeatedPieces> m_imageRepeatedPieces;
     Rect m_imageCachedRect;
     std::string m_imageSource;
     std::shared_ptr<Texture> m_imageTexture;

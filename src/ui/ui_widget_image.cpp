@@ -6,6 +6,7 @@
 #include "graphics/animated_texture.h"
 #include "graphics/coords_buffer.h"
 #include "graphics/draw_pool_manager.h"
+#include "graphics/repeat_texture.h"
 #include "graphics/texture_manager.h"
 #include "ui/ui_widget.h"
 
@@ -70,6 +71,8 @@ void UIWidget::drawImage(const Rect& screenCoords)
 
     pool->setDrawOrder(m_imageDrawOrder);
     g_drawPool.addTexturedCoordsBuffer(texture, m_imageCoords, m_imageColor);
+    if (m_imageRepeatedPieces && !m_imageRepeatedPieces->empty())
+        m_imageRepeatedPieces->draw(texture, m_imageColor);
     pool->setDrawOrder(FirstDrawOrder);
 }
 
@@ -77,7 +80,10 @@ void UIWidget::rebuildImageCoords(const Rect& screenCoords)
 {
     if (!m_imageCoords)
         m_imageCoords = CoordsBuffer::create();
+    if (!m_imageRepeatedPieces)
+        m_imageRepeatedPieces = std::make_shared<RepeatedPieces>();
     m_imageCoords->clear();
+    m_imageRepeatedPieces->clear();
     ++m_imageBuildCount;
 
     Rect dest = screenCoords;
@@ -89,14 +95,24 @@ void UIWidget::rebuildImageCoords(const Rect& screenCoords)
     const Size textureSize = m_imageTexture->getSize();
     Rect source = m_imageClip.isValid() ? m_imageClip : Rect(Point(), textureSize);
     const Point atlasOffset = m_imageAtlasRegion ? Point(m_imageAtlasRegion->x, m_imageAtlasRegion->y) : Point();
+    // Past a bound the tiles would cost unbounded memory and time: such a piece becomes one quad over a
+    // repeating copy of its source, which gives the same pixels.
+    const auto addPiece = [&](const Rect& pieceDest, Rect pieceSource) {
+        if (RepeatTexture::tileCount(pieceDest, pieceSource) > RepeatTexture::MaxTiles) {
+            m_imageRepeatedPieces->add(pieceDest, pieceSource);
+            return;
+        }
+        pieceSource.translate(atlasOffset);
+        m_imageCoords->addRepeatedRects(pieceDest, pieceSource);
+    };
 
     if (!testFlag(PropImageBordered)) {
         if (testFlag(PropImageFixedRatio))
             source = fixedRatioSource(textureSize, dest);
-        source.translate(atlasOffset);
         if (testFlag(PropImageRepeated)) {
-            m_imageCoords->addRepeatedRects(dest, source);
+            addPiece(dest, source);
         } else {
+            source.translate(atlasOffset);
             m_imageCoords->vertices().addRect(dest);
             if (source.isValid())
                 m_imageCoords->textureCoords().addRect(source);
@@ -117,11 +133,8 @@ void UIWidget::rebuildImageCoords(const Rect& screenCoords)
     const int cy2 = source.bottom();
     const int cw = dest.width() - bl - br;
     const int ch = dest.height() - bt - bb;
-    const auto addPiece = [&](const Rect& pieceDest, Rect pieceSource) {
-        pieceSource.translate(atlasOffset);
-        m_imageCoords->addRepeatedRects(pieceDest, pieceSource);
-    };
-    if (cw * ch > 0)
+    // In 64 bits: a huge widget must not overflow the product.
+    if (static_cast<int64_t>(cw) * ch > 0)
         addPiece(corners(dx1 + bl, dy1 + bt, dx1 + bl + cw - 1, dy1 + bt + ch - 1),
                  corners(cx1 + bl, cy1 + bt, cx2 - br, cy2 - bb));
     addPiece(corners(dx1, dy1, dx1 + bl - 1, dy1 + bt - 1), corners(cx1, cy1, cx1 + bl - 1, cy1 + bt - 1));

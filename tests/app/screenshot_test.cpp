@@ -13,6 +13,7 @@
 #include "app/x11_test_fixture.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
+#include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "support/log_history.h"
@@ -51,6 +52,11 @@ protected:
     {
         if (m_server) {
             g_threadPool->waitForIdle();
+            if (g_graphics.isInitialized()) {
+                g_drawPool.terminate();
+                g_graphics.terminate();
+                g_renderDispatcher.poll();
+            }
             g_window.terminate();
             g_resources.terminate();
             m_server.reset();
@@ -157,4 +163,27 @@ TEST_F(ScreenshotTest, TheReadBackTakesTheViewportsSize)
     const ImagePtr shot = loadFromDisk(m_dir / "small.png");
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->getSize(), Size(20, 10));
+}
+
+TEST_F(ScreenshotTest, AResizeAfterTheFrameWasDrawnLeavesTheShotAtTheFramesSize)
+{
+    const Size drawn = g_window.getSize();
+    g_graphics.init(drawn);
+    g_drawPool.init();
+    g_drawPool.draw();
+    const float red[4] = {1, 0, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+    drawHalves(red, blue);
+
+    requestWindowScreenshot("resized.png");
+    // The logic thread's resize lands between the draw and the read-back.
+    g_graphics.setViewportSize(Size(drawn.width() / 2, drawn.height() / 3));
+    takePendingScreenshots();
+    g_threadPool->waitForIdle();
+
+    const ImagePtr shot = loadFromDisk(m_dir / "resized.png");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->getSize(), drawn);
+    EXPECT_THAT(pixelAt(*shot, 0, 0), ElementsAre(0, 0, 255, 255)) << "the frame's top row comes first";
+    EXPECT_THAT(pixelAt(*shot, shot->getWidth() - 1, shot->getHeight() - 1), ElementsAre(255, 0, 0, 255));
 }

@@ -161,6 +161,38 @@ TEST_F(ParticleRuntimeTest, BurstsFireOnTheFirstActiveStepAndThenByTheirRate)
     }
 }
 
+TEST_F(ParticleRuntimeTest, ASystemHoldsAtMostItsCapOfLiveParticlesAndWarnsOnceNamingItsFile)
+{
+    struct Case
+    {
+        const char* rate;
+        const char* count;
+    };
+    // One burst that overshoots the cap, and bursts of 100,000 at 100,000 a second.
+    for (const Case& c : {Case{"1", "20000"}, Case{"100000", "100000"}}) {
+        SCOPED_TRACE(std::string("rate ") + c.rate + ", count " + c.count);
+        g_particles.terminate();
+        writeFile("flood.vtps", std::string("Particle\n  name: p\n  duration: 100\nEffect\n  name: flood\n  System\n") +
+                                    "    Emitter\n      particle-type: p\n      burst-rate: " + c.rate +
+                                    "\n      burst-count: " + c.count + "\n");
+        ASSERT_TRUE(g_particles.importParticle("/flood.vtps"));
+        const ParticleEffectPtr effect = g_particles.createEffect("flood");
+        ASSERT_NE(effect, nullptr);
+        const ParticleSystemPtr system = effect->getSystems().front();
+
+        const LogMark mark;
+        advanceMicros(17'000);
+        g_particles.poll();
+        EXPECT_EQ(system->getParticles().size(), ParticleSystem::MaxParticles);
+        // A second of steps later the old particles still live: nothing more fits, and nothing piles up.
+        advanceMicros(1'000'000);
+        g_particles.poll();
+        EXPECT_EQ(system->getParticles().size(), ParticleSystem::MaxParticles);
+        EXPECT_THAT(mark.texts(Fw::LogWarning),
+                    ElementsAre(testing::AllOf(testing::HasSubstr("/flood.vtps:6"), testing::HasSubstr("10000"))));
+    }
+}
+
 TEST_F(ParticleRuntimeTest, AnEmitterWithoutAValidParticleTypeOrWithABadCountThrows)
 {
     importType("");

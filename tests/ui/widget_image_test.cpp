@@ -1,10 +1,12 @@
 // The widget's image: sources from files and base64 data, auto-resizing, stretched, fixed-ratio, tiled and
 // nine-slice coordinates, and the cache that builds them once per drawn rectangle.
+#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include "core/base64.h"
 #include "graphics/image_builders.h"
+#include "graphics/texture_manager.h"
 #include "ui/ui_draw_fixture.h"
 
 using testing::ElementsAre;
@@ -26,6 +28,27 @@ protected:
         const test_images::Bytes png = solidPng(width, height);
         std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
                                                           static_cast<std::streamsize>(png.size()));
+    }
+
+    // A PNG whose every texel has a colour of its own, opaque.
+    void writePatternPng(const std::string& name, int width, int height)
+    {
+        test_images::Bytes pixels;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const auto [r, g, b, a] = patternTexel(x, y);
+                pixels.insert(pixels.end(), {r, g, b, a});
+            }
+        }
+        const test_images::Bytes png = test_images::encodeRgbaPng(width, height, pixels);
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                          static_cast<std::streamsize>(png.size()));
+    }
+
+    static std::array<uint8_t, 4> patternTexel(int x, int y)
+    {
+        return {static_cast<uint8_t>(20 + 40 * x), static_cast<uint8_t>(30 + 50 * y),
+                static_cast<uint8_t>(250 - 30 * (x + y)), 255};
     }
 
     // The texel rectangles of the image's recorded quads.
@@ -187,4 +210,107 @@ TEST_F(WidgetImageTest, StyleSourcesResolveAgainstTheStyleFileOrCarryBase64Data)
     addKey("image-source", "none");
     widget->applyStyle(style);
     EXPECT_EQ(widget->getImageTexture(), nullptr);
+}
+
+TEST_F(WidgetImageTest, PiecesTiledPastTheBoundAreOneQuadEachWhateverTheWidgetSize)
+{
+    writePng("dot.png", 1, 1);
+    writePng("checks.png", 2, 2);
+    writePng("frame.png", 3, 3);
+    struct Case
+    {
+        const char* image;
+        Rect widget;
+        bool repeated;
+        int border; // -1: not sliced
+        size_t quads;
+    };
+    const Case cases[] = {
+        {"/dot.png", Rect(0, 0, 4000, 4000), true, -1, 1},
+        {"/checks.png", Rect(0, 0, 1280, 720), true, -1, 1},
+        // A one-pixel centre: the centre and the four edges each become one quad, with the four corners.
+        {"/frame.png", Rect(0, 0, 4000, 4000), false, 1, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const UIWidgetPtr widget = make(c.widget);
+        widget->setImageSource(c.image);
+        widget->setImageRepeated(c.repeated);
+        if (c.border >= 0)
+            widget->setImageBorder(c.border);
+        record(widget);
+        const auto recorded = quads();
+        EXPECT_THAT(recorded, SizeIs(c.quads));
+        if (c.repeated && recorded.size() == 1) {
+            EXPECT_EQ(recorded[0].rect, c.widget);
+            EXPECT_EQ(recorded[0].source, Rect(Point(), c.widget.size())) << "texels past the copy wrap";
+        }
+        widget->destroy();
+    }
+}
+
+TEST_F(WidgetImageTest, TiledImagesShowTheSamePixelsWithQuadsOrRepeatingCopies)
+{
+    writePatternPng("pattern.png", 3, 2);
+    writePatternPng("frame.png", 5, 5);
+    struct Case
+    {
+        const char* name;
+        const char* image;
+        Rect widget;
+        bool smooth;
+        int border; // -1: repeated, not sliced
+    };
+    const Case cases[] = {
+        {"few tiles, drawn as quads", "/pattern.png", Rect(7, 9, 30, 20), false, -1},
+        {"many tiles, drawn from a copy", "/pattern.png", Rect(7, 9, 301, 157), false, -1},
+        {"many smooth tiles", "/pattern.png", Rect(7, 9, 301, 157), true, -1},
+        // The centre and the top and bottom edges pass the bound, the left and right edges do not.
+        {"nine slices with a one-pixel centre", "/frame.png", Rect(20, 30, 300, 200), false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_textures.clearCache();
+        const UIWidgetPtr widget = make(c.widget, g_ui.getRootWidget());
+        widget->setImageSmooth(c.smooth);
+        widget->setImageSource(c.image);
+        if (c.border >= 0)
+            widget->setImageBorder(c.border);
+        else
+            widget->setImageRepeated(true);
+        const Size texture(widget->getImageTextureWidth(), widget->getImageTextureHeight());
+
+        // The texel a pixel of the widget shows along one axis: borders stay, the middle repeats.
+        const auto texel = [&](int at, int length, int textureLength) {
+            if (c.border < 0)
+                return at % textureLength;
+            if (at < c.border)
+                return at;
+            if (at >= length - c.border)
+                return textureLength - (length - at);
+            return c.border + (at - c.border) % (textureLength - 2 * c.border);
+        };
+        const Rect& w = c.widget;
+        // Twice: the second frame draws atlas-placed textures from the atlas.
+        for (int frame = 0; frame < 2; ++frame) {
+            renderFrame();
+            const std::vector<uint8_t> pixels = readAllPixels(Size(SurfaceWidth, SurfaceHeight));
+            int wrong = 0;
+            std::string first;
+            for (int y = w.top() - 1; y <= w.bottom() + 1; ++y) {
+                for (int x = w.left() - 1; x <= w.right() + 1; ++x) {
+                    std::array<uint8_t, 4> expected{0, 0, 0, 255};
+                    if (w.contains(Point(x, y)))
+                        expected = patternTexel(texel(x - w.left(), w.width(), texture.width()),
+                                                texel(y - w.top(), w.height(), texture.height()));
+                    const size_t at = (static_cast<size_t>(y) * SurfaceWidth + static_cast<size_t>(x)) * 4;
+                    const std::array<uint8_t, 4> got{pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
+                    if (got != expected && wrong++ == 0)
+                        first = "first at " + std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "frame " << frame << ": " << first;
+        }
+        widget->destroy();
+    }
 }
