@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc)
 .PHONY: deps configure build build-run run test clean
 
 deps:
-	scripts/install-deps
+	scripts/install-deps $(if $(filter clang,$(PRESET)),--clang)
 
 configure: deps
 	cmake --preset $(PRESET)
@@ -36,4 +36,4 @@ test: build
 	xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset $(PRESET) -j $(JOBS)
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-release
+	rm -rf build build-asan build-tsan build-bench build-release build-clang

@@ -42,20 +42,29 @@ struct RoundKeys
         Lane8 low, high;                                                                                     \
         std::memcpy(&low, (bytes), sizeof(low));                                                             \
         std::memcpy(&high, (bytes) + sizeof(low), sizeof(high));                                             \
-        v0 = __builtin_shuffle(low, high, Lane8{0, 2, 4, 6, 8, 10, 12, 14});                                 \
-        v1 = __builtin_shuffle(low, high, Lane8{1, 3, 5, 7, 9, 11, 13, 15});                                 \
+        v0 = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);                                  \
+        v1 = __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15);                                  \
     } while (false)
 
 #define XTEA_STORE(bytes, v0, v1)                                                                             \
     do {                                                                                                     \
-        const Lane8 low = __builtin_shuffle(v0, v1, Lane8{0, 8, 1, 9, 2, 10, 3, 11});                        \
-        const Lane8 high = __builtin_shuffle(v0, v1, Lane8{4, 12, 5, 13, 6, 14, 7, 15});                     \
+        const Lane8 low = __builtin_shufflevector(v0, v1, 0, 8, 1, 9, 2, 10, 3, 11);                         \
+        const Lane8 high = __builtin_shufflevector(v0, v1, 4, 12, 5, 13, 6, 14, 7, 15);                      \
         std::memcpy((bytes), &low, sizeof(low));                                                             \
         std::memcpy((bytes) + sizeof(low), &high, sizeof(high));                                             \
     } while (false)
 
 // The clone resolver runs before ThreadSanitizer's runtime is up and crashes it: TSan builds keep the baseline.
+// GCC tells of TSan by a macro, clang by a feature test.
 #if defined(__SANITIZE_THREAD__)
+#define XTEA_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define XTEA_THREAD_SANITIZER
+#endif
+#endif
+
+#if defined(XTEA_THREAD_SANITIZER)
 #define XTEA_CLONES
 #else
 #define XTEA_CLONES __attribute__((target_clones("avx2", "default")))

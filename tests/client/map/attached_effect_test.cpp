@@ -126,12 +126,10 @@ TEST_F(AttachedEffectTest, LoopsEndAfterTheirRounds)
     effect->setLoop(2);
     owner->attachEffect(effect);
     int64_t now = 100000;
-    int rounds = 0;
     // Each draw frame counts rounds; the effect goes once its second return to phase 0 is seen.
     while (!owner->getAttachedEffects().empty() && now < 105000) {
         owner->updateAttachedEffectRounds();
         pollAt(now += 25);
-        ++rounds;
     }
     EXPECT_THAT(owner->getAttachedEffects(), IsEmpty());
     EXPECT_GT(now, 100000 + 2 * 675);
