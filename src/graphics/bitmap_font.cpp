@@ -1,6 +1,7 @@
 #include "graphics/bitmap_font.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/string_utils.h"
 #include "core/vtml_exception.h"
@@ -18,6 +19,30 @@ constexpr uint8_t LineFeed = 10;
 constexpr uint8_t FirstPrintable = 32;
 constexpr int SpaceGlyph = 32;
 constexpr int DeleteGlyph = 127;
+
+// The node's pixel value; refused past MaxMetric either way.
+int boundedMetric(const VTMLNode& node, int value)
+{
+    if (value < -BitmapFont::MaxMetric || value > BitmapFont::MaxMetric)
+        throw VTMLException(node, fmt::format("{} {} is outside -{}..{}", node.tag(), value, BitmapFont::MaxMetric,
+                                              BitmapFont::MaxMetric));
+    return value;
+}
+
+Size boundedMetrics(const VTMLNode& node, const Size& value)
+{
+    if (std::max(std::abs(int64_t{value.width()}), std::abs(int64_t{value.height()})) > BitmapFont::MaxMetric)
+        throw VTMLException(node, fmt::format("{} {}x{} is outside -{}..{}", node.tag(), value.width(), value.height(),
+                                              BitmapFont::MaxMetric, BitmapFont::MaxMetric));
+    return value;
+}
+
+// The optional key's bounded value, else the fallback.
+int metricOr(const VTMLNode& fontNode, const std::string& tag, int fallback)
+{
+    const VTMLNodePtr node = fontNode.findChild(tag);
+    return node ? boundedMetric(*node, node->valueAs<int>()) : fallback;
+}
 
 } // namespace
 
@@ -38,13 +63,16 @@ void BitmapFont::load(const VTMLNode& fontNode)
     if (glyphSize.width() <= 0 || glyphSize.height() <= 0)
         throw VTMLException(*glyphSizeNode,
                             fmt::format("glyph size {}x{} has no area", glyphSize.width(), glyphSize.height()));
-    const int spaceWidth = fontNode.childValueOr<int>("space-width", glyphSize.width());
-    m_glyphHeight = fontNode.requireChild("height")->valueAs<int>();
-    m_yOffset = fontNode.childValueOr<int>("y-offset", 0);
+    boundedMetrics(*glyphSizeNode, glyphSize);
+    const int spaceWidth = metricOr(fontNode, "space-width", glyphSize.width());
+    const VTMLNodePtr heightNode = fontNode.requireChild("height");
+    m_glyphHeight = boundedMetric(*heightNode, heightNode->valueAs<int>());
+    m_yOffset = metricOr(fontNode, "y-offset", 0);
     m_firstGlyph = fontNode.childValueOr<int>("first-glyph", FirstPrintable);
     if (m_firstGlyph < 0 || m_firstGlyph >= GlyphCount)
         throw VTMLException(fontNode, fmt::format("first glyph {} is outside 0..255", m_firstGlyph));
-    m_glyphSpacing = fontNode.childValueOr<Size>("spacing", Size(0, 0));
+    const VTMLNodePtr spacingNode = fontNode.findChild("spacing");
+    m_glyphSpacing = spacingNode ? boundedMetrics(*spacingNode, spacingNode->valueAs<Size>()) : Size(0, 0);
 
     m_texture = g_textures.getTexture(textureFile);
     if (!m_texture)
@@ -57,7 +85,7 @@ void BitmapFont::load(const VTMLNode& fontNode)
                                         textureFile, textureSize.width(), glyphSize.width()));
 
     if (const VTMLNodePtr fixedWidth = fontNode.findChild("fixed-glyph-width")) {
-        const int width = fixedWidth->valueAs<int>();
+        const int width = boundedMetric(*fixedWidth, fixedWidth->valueAs<int>());
         for (int glyph = m_firstGlyph; glyph < GlyphCount; ++glyph)
             m_glyphsSize[glyph] = Size(width, m_glyphHeight);
     } else {
