@@ -37,6 +37,12 @@ Size boundedMetrics(const VTMLNode& node, const Size& value)
     return value;
 }
 
+// A layout sum, kept within the text extent.
+int clampedExtent(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, -BitmapFont::MaxTextExtent, BitmapFont::MaxTextExtent));
+}
+
 // The optional key's bounded value, else the fallback.
 int metricOr(const VTMLNode& fontNode, const std::string& tag, int fallback)
 {
@@ -166,18 +172,19 @@ void BitmapFont::calculateGlyphsPositions(const std::string& text, Fw::Alignment
     int widest = 0;
     if (alignRight || alignCenter || textBoxSize) {
         lineWidths.clear();
-        lineWidths.push_back(0);
+        int64_t width = 0;
         for (size_t i = 0; i < length; ++i) {
             const auto glyph = static_cast<uint8_t>(text[i]);
             if (glyph == LineFeed) {
-                lineWidths.push_back(0);
+                lineWidths.push_back(clampedExtent(width));
+                width = 0;
             } else if (glyph >= FirstPrintable) {
-                int& width = lineWidths.back();
                 width += m_glyphsAdvance[glyph];
                 if (i + 1 < length && static_cast<uint8_t>(text[i + 1]) != LineFeed)
                     width += m_glyphSpacing.width();
             }
         }
+        lineWidths.push_back(clampedExtent(width));
         widest = *std::max_element(lineWidths.begin(), lineWidths.end());
     }
 
@@ -188,8 +195,9 @@ void BitmapFont::calculateGlyphsPositions(const std::string& text, Fw::Alignment
             return (widest - lineWidths[line]) / 2;
         return 0;
     };
-    int x = 0;
-    int y = 0;
+    // Sums in 64 bits, clamped where they are stored: a long text may pass int.
+    int64_t x = 0;
+    int64_t y = 0;
     size_t line = 0;
     for (size_t i = 0; i < length; ++i) {
         const auto glyph = static_cast<uint8_t>(text[i]);
@@ -200,25 +208,26 @@ void BitmapFont::calculateGlyphsPositions(const std::string& text, Fw::Alignment
             ++line;
             x = lineStart(line);
         } else if (glyph >= FirstPrintable) {
-            positions[i] = Point(x, y);
+            positions[i] = Point(clampedExtent(x), clampedExtent(y));
             x += m_glyphsAdvance[glyph] + m_glyphSpacing.width();
         }
     }
 
     if (textBoxSize)
-        *textBoxSize = Size(widest, m_yOffset + m_glyphHeight + y);
+        *textBoxSize = Size(widest, clampedExtent(m_yOffset + m_glyphHeight + y));
 }
 
 void BitmapFont::calculateLeftAlignedPositions(const std::string& text, std::vector<Point>& positions,
                                                Size* textBoxSize) const
 {
     // Every line starts at 0, so one pass gives both: a line is as wide as the pen went, less the spacing
-    // after its last byte when that byte is a glyph.
+    // after its last byte when that byte is a glyph. Sums in 64 bits, clamped where they are stored: a long
+    // text may pass int.
     const size_t length = text.size();
     const int spacing = m_glyphSpacing.width();
-    int x = 0;
-    int y = 0;
-    int widest = 0;
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t widest = 0;
     const auto endLine = [&](size_t end) {
         const bool endsWithGlyph = end > 0 && static_cast<uint8_t>(text[end - 1]) >= FirstPrintable;
         widest = std::max(widest, x - (endsWithGlyph ? spacing : 0));
@@ -230,13 +239,13 @@ void BitmapFont::calculateLeftAlignedPositions(const std::string& text, std::vec
             y += m_glyphHeight + m_glyphSpacing.height();
             x = 0;
         } else if (glyph >= FirstPrintable) {
-            positions[i] = Point(x, y);
+            positions[i] = Point(clampedExtent(x), clampedExtent(y));
             x += m_glyphsAdvance[glyph] + spacing;
         }
     }
     endLine(length);
     if (textBoxSize)
-        *textBoxSize = Size(widest, m_yOffset + m_glyphHeight + y);
+        *textBoxSize = Size(clampedExtent(widest), clampedExtent(m_yOffset + m_glyphHeight + y));
 }
 
 Size BitmapFont::calculateTextRectSize(const std::string& text) const

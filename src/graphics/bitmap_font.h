@@ -41,6 +41,9 @@ public:
     // past any real font (16 such cells are wider than any texture), and small enough that a glyph's and a
     // line's sums stay inside int.
     static constexpr int MaxMetric = 4096;
+    // Pen positions, line widths and text boxes are clamped to this many pixels either way: no screen shows
+    // more, and it leaves callers room to add paddings and scale a box without leaving int.
+    static constexpr int MaxTextExtent = 1 << 24;
 
     explicit BitmapFont(std::string name);
 
