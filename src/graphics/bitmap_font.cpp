@@ -1,6 +1,7 @@
 #include "graphics/bitmap_font.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/string_utils.h"
 #include "core/vtml_exception.h"
@@ -18,6 +19,36 @@ constexpr uint8_t LineFeed = 10;
 constexpr uint8_t FirstPrintable = 32;
 constexpr int SpaceGlyph = 32;
 constexpr int DeleteGlyph = 127;
+
+// The node's pixel value; refused past MaxMetric either way.
+int boundedMetric(const VTMLNode& node, int value)
+{
+    if (value < -BitmapFont::MaxMetric || value > BitmapFont::MaxMetric)
+        throw VTMLException(node, fmt::format("{} {} is outside -{}..{}", node.tag(), value, BitmapFont::MaxMetric,
+                                              BitmapFont::MaxMetric));
+    return value;
+}
+
+Size boundedMetrics(const VTMLNode& node, const Size& value)
+{
+    if (std::max(std::abs(int64_t{value.width()}), std::abs(int64_t{value.height()})) > BitmapFont::MaxMetric)
+        throw VTMLException(node, fmt::format("{} {}x{} is outside -{}..{}", node.tag(), value.width(), value.height(),
+                                              BitmapFont::MaxMetric, BitmapFont::MaxMetric));
+    return value;
+}
+
+// A layout sum, kept within the text extent.
+int clampedExtent(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, -BitmapFont::MaxTextExtent, BitmapFont::MaxTextExtent));
+}
+
+// The optional key's bounded value, else the fallback.
+int metricOr(const VTMLNode& fontNode, const std::string& tag, int fallback)
+{
+    const VTMLNodePtr node = fontNode.findChild(tag);
+    return node ? boundedMetric(*node, node->valueAs<int>()) : fallback;
+}
 
 } // namespace
 
@@ -38,13 +69,16 @@ void BitmapFont::load(const VTMLNode& fontNode)
     if (glyphSize.width() <= 0 || glyphSize.height() <= 0)
         throw VTMLException(*glyphSizeNode,
                             fmt::format("glyph size {}x{} has no area", glyphSize.width(), glyphSize.height()));
-    const int spaceWidth = fontNode.childValueOr<int>("space-width", glyphSize.width());
-    m_glyphHeight = fontNode.requireChild("height")->valueAs<int>();
-    m_yOffset = fontNode.childValueOr<int>("y-offset", 0);
+    boundedMetrics(*glyphSizeNode, glyphSize);
+    const int spaceWidth = metricOr(fontNode, "space-width", glyphSize.width());
+    const VTMLNodePtr heightNode = fontNode.requireChild("height");
+    m_glyphHeight = boundedMetric(*heightNode, heightNode->valueAs<int>());
+    m_yOffset = metricOr(fontNode, "y-offset", 0);
     m_firstGlyph = fontNode.childValueOr<int>("first-glyph", FirstPrintable);
     if (m_firstGlyph < 0 || m_firstGlyph >= GlyphCount)
         throw VTMLException(fontNode, fmt::format("first glyph {} is outside 0..255", m_firstGlyph));
-    m_glyphSpacing = fontNode.childValueOr<Size>("spacing", Size(0, 0));
+    const VTMLNodePtr spacingNode = fontNode.findChild("spacing");
+    m_glyphSpacing = spacingNode ? boundedMetrics(*spacingNode, spacingNode->valueAs<Size>()) : Size(0, 0);
 
     m_texture = g_textures.getTexture(textureFile);
     if (!m_texture)
@@ -57,7 +91,7 @@ void BitmapFont::load(const VTMLNode& fontNode)
                                         textureFile, textureSize.width(), glyphSize.width()));
 
     if (const VTMLNodePtr fixedWidth = fontNode.findChild("fixed-glyph-width")) {
-        const int width = fixedWidth->valueAs<int>();
+        const int width = boundedMetric(*fixedWidth, fixedWidth->valueAs<int>());
         for (int glyph = m_firstGlyph; glyph < GlyphCount; ++glyph)
             m_glyphsSize[glyph] = Size(width, m_glyphHeight);
     } else {
@@ -138,18 +172,19 @@ void BitmapFont::calculateGlyphsPositions(const std::string& text, Fw::Alignment
     int widest = 0;
     if (alignRight || alignCenter || textBoxSize) {
         lineWidths.clear();
-        lineWidths.push_back(0);
+        int64_t width = 0;
         for (size_t i = 0; i < length; ++i) {
             const auto glyph = static_cast<uint8_t>(text[i]);
             if (glyph == LineFeed) {
-                lineWidths.push_back(0);
+                lineWidths.push_back(clampedExtent(width));
+                width = 0;
             } else if (glyph >= FirstPrintable) {
-                int& width = lineWidths.back();
                 width += m_glyphsAdvance[glyph];
                 if (i + 1 < length && static_cast<uint8_t>(text[i + 1]) != LineFeed)
                     width += m_glyphSpacing.width();
             }
         }
+        lineWidths.push_back(clampedExtent(width));
         widest = *std::max_element(lineWidths.begin(), lineWidths.end());
     }
 
@@ -160,8 +195,9 @@ void BitmapFont::calculateGlyphsPositions(const std::string& text, Fw::Alignment
             return (widest - lineWidths[line]) / 2;
         return 0;
     };
-    int x = 0;
-    int y = 0;
+    // Sums in 64 bits, clamped where they are stored: a long text may pass int.
+    int64_t x = 0;
+    int64_t y = 0;
     size_t line = 0;
     for (size_t i = 0; i < length; ++i) {
         const auto glyph = static_cast<uint8_t>(text[i]);
@@ -172,25 +208,26 @@ void BitmapFont::calculateGlyphsPositions(const std::string& text, Fw::Alignment
             ++line;
             x = lineStart(line);
         } else if (glyph >= FirstPrintable) {
-            positions[i] = Point(x, y);
+            positions[i] = Point(clampedExtent(x), clampedExtent(y));
             x += m_glyphsAdvance[glyph] + m_glyphSpacing.width();
         }
     }
 
     if (textBoxSize)
-        *textBoxSize = Size(widest, m_yOffset + m_glyphHeight + y);
+        *textBoxSize = Size(widest, clampedExtent(m_yOffset + m_glyphHeight + y));
 }
 
 void BitmapFont::calculateLeftAlignedPositions(const std::string& text, std::vector<Point>& positions,
                                                Size* textBoxSize) const
 {
     // Every line starts at 0, so one pass gives both: a line is as wide as the pen went, less the spacing
-    // after its last byte when that byte is a glyph.
+    // after its last byte when that byte is a glyph. Sums in 64 bits, clamped where they are stored: a long
+    // text may pass int.
     const size_t length = text.size();
     const int spacing = m_glyphSpacing.width();
-    int x = 0;
-    int y = 0;
-    int widest = 0;
+    int64_t x = 0;
+    int64_t y = 0;
+    int64_t widest = 0;
     const auto endLine = [&](size_t end) {
         const bool endsWithGlyph = end > 0 && static_cast<uint8_t>(text[end - 1]) >= FirstPrintable;
         widest = std::max(widest, x - (endsWithGlyph ? spacing : 0));
@@ -202,13 +239,13 @@ void BitmapFont::calculateLeftAlignedPositions(const std::string& text, std::vec
             y += m_glyphHeight + m_glyphSpacing.height();
             x = 0;
         } else if (glyph >= FirstPrintable) {
-            positions[i] = Point(x, y);
+            positions[i] = Point(clampedExtent(x), clampedExtent(y));
             x += m_glyphsAdvance[glyph] + spacing;
         }
     }
     endLine(length);
     if (textBoxSize)
-        *textBoxSize = Size(widest, m_yOffset + m_glyphHeight + y);
+        *textBoxSize = Size(clampedExtent(widest), clampedExtent(m_yOffset + m_glyphHeight + y));
 }
 
 Size BitmapFont::calculateTextRectSize(const std::string& text) const

@@ -37,11 +37,18 @@ class BitmapFont
 {
 public:
     static constexpr int GlyphCount = 256;
+    // The largest magnitude of a descriptor's cell size, height, widths, spacing and y-offset, in pixels: far
+    // past any real font (16 such cells are wider than any texture), and small enough that a glyph's and a
+    // line's sums stay inside int.
+    static constexpr int MaxMetric = 4096;
+    // Pen positions, line widths and text boxes are clamped to this many pixels either way: no screen shows
+    // more, and it leaves callers room to add paddings and scale a box without leaving int.
+    static constexpr int MaxTextExtent = 1 << 24;
 
     explicit BitmapFont(std::string name);
 
     // Reads a descriptor's "Font" node. Throws VTMLException on a missing required key, a value that does
-    // not convert, or a value the glyph grid cannot hold. A texture that does not load leaves the font
+    // not convert, a pixel value past MaxMetric, or a value the glyph grid cannot hold. A texture that does not load leaves the font
     // without one: it lays out but draws nothing. Makes no GL call.
     void load(const VTMLNode& fontNode);
 

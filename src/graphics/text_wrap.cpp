@@ -111,9 +111,10 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
         return text;
 
     WrapWriter out(text.size() + text.size() / 8, colors);
-    int lineWidth = 0;
+    // 64 bits: negative spacings make widths fall without end on a long line.
+    int64_t lineWidth = 0;
     int64_t breakPosition = -1;
-    int widthAtBreak = 0;
+    int64_t widthAtBreak = 0;
     bool hyphenAtBreak = false;
 
     const auto forgetBreak = [&] {
@@ -133,7 +134,7 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
                 out.insert(position++, '-');
             out.insert(position, '\n');
             // What followed the break moves to the new line.
-            lineWidth = std::max(0, lineWidth - widthAtBreak);
+            lineWidth = std::max<int64_t>(0, lineWidth - widthAtBreak);
         }
         forgetBreak();
     };

@@ -9,12 +9,14 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "core/string_utils.h"
 #include "graphics/bitmap_font.h"
+#include "graphics/graphics.h"
 #include "graphics/image.h"
 #include "graphics/texture.h"
 
@@ -28,6 +30,14 @@ constexpr int CodeCount = 256;
 constexpr int CellsPerRow = 16;
 // Empty pixels kept at the right and bottom of every cell, so smoothed sampling never reads a neighbour.
 constexpr int CellPadding = 2;
+// The atlas side stays within the GPU's largest texture, and within this on larger GPUs: 16384 x 16384
+// RGBA is already 1 GiB for one font.
+constexpr int64_t MaxAtlasSide = 16384;
+// Outlines come from the file, so a glyph could ask for any bitmap. Real faces stay near one pixel size
+// (accents and swashes under two); a glyph may span this many, plus its outline on both sides.
+constexpr int64_t GlyphSizeFactor = 4;
+// Hinting and smoothing add a few pixels at the smallest sizes.
+constexpr int64_t GlyphSlack = 8;
 
 struct FaceDeleter
 {
@@ -52,31 +62,136 @@ enum class StrokeOutcome
     Failed,     // nothing is recorded for the code
 };
 
-// The slot's glyph with only its outer border, as a bitmap glyph.
-GlyphPtr makeStrokedBitmap(FT_GlyphSlot slot, FT_Stroker stroker, StrokeOutcome& outcome)
+// The slot's glyph with only its outer border: an outline, or a bitmap when the slot holds one.
+GlyphPtr strokeBorder(FT_GlyphSlot slot, FT_Stroker stroker, StrokeOutcome& outcome)
 {
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(slot, &glyph) != 0) {
         outcome = StrokeOutcome::CopyFailed;
         return nullptr;
     }
-    outcome = StrokeOutcome::Failed;
-    // Both calls leave the glyph they were given untouched when they fail, and destroy it when they succeed.
+    // The call leaves the glyph it was given untouched when it fails, and destroys it when it succeeds.
     if (FT_Glyph_StrokeBorder(&glyph, stroker, false, true) != 0) {
         FT_Done_Glyph(glyph);
-        return nullptr;
-    }
-    if (glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
-        FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, true) != 0) {
-        FT_Done_Glyph(glyph);
-        return nullptr;
-    }
-    if (glyph->format != FT_GLYPH_FORMAT_BITMAP) {
-        FT_Done_Glyph(glyph);
+        outcome = StrokeOutcome::Failed;
         return nullptr;
     }
     outcome = StrokeOutcome::Made;
     return GlyphPtr(glyph);
+}
+
+// The border as a bitmap glyph; null (and Failed) when it cannot be one.
+GlyphPtr toBitmapGlyph(GlyphPtr border, StrokeOutcome& outcome)
+{
+    FT_Glyph glyph = border.release();
+    // As the stroke: untouched on failure, destroyed on success.
+    if (glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+        FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, true) != 0) {
+        FT_Done_Glyph(glyph);
+        outcome = StrokeOutcome::Failed;
+        return nullptr;
+    }
+    if (glyph->format != FT_GLYPH_FORMAT_BITMAP) {
+        FT_Done_Glyph(glyph);
+        outcome = StrokeOutcome::Failed;
+        return nullptr;
+    }
+    return GlyphPtr(glyph);
+}
+
+// The slot's glyph with only its outer border, as a bitmap glyph.
+GlyphPtr makeStrokedBitmap(FT_GlyphSlot slot, FT_Stroker stroker, StrokeOutcome& outcome)
+{
+    GlyphPtr border = strokeBorder(slot, stroker, outcome);
+    return border ? toBitmapGlyph(std::move(border), outcome) : nullptr;
+}
+
+// A bitmap's width and rows, known before it is drawn.
+struct Extent
+{
+    int64_t width{0};
+    int64_t height{0};
+};
+
+// What a normal render of the loaded slot would make, from its outline's control box.
+Extent renderExtent(FT_GlyphSlot slot)
+{
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        return {((box.xMax + 63) >> 6) - (box.xMin >> 6), ((box.yMax + 63) >> 6) - (box.yMin >> 6)};
+    }
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP)
+        return {slot->bitmap.width, slot->bitmap.rows};
+    return {(slot->metrics.width + 63) >> 6, (slot->metrics.height + 63) >> 6};
+}
+
+Extent renderExtent(FT_Glyph glyph)
+{
+    FT_BBox box;
+    FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, &box);
+    return {box.xMax - box.xMin, box.yMax - box.yMin};
+}
+
+// The sides one load may draw: each glyph's and the atlas's.
+struct LoadLimits
+{
+    int64_t glyphSide;
+    int64_t atlasSide;
+};
+
+LoadLimits loadLimits(int pixelSize, int strokeWidth)
+{
+    const int maxTexture = g_graphics.getMaxTextureSize();
+    return {GlyphSizeFactor * pixelSize + 2 * int64_t{strokeWidth} + GlyphSlack,
+            maxTexture > 0 ? std::min<int64_t>(maxTexture, MaxAtlasSide) : MaxAtlasSide};
+}
+
+// Sizes and strokes that cannot make a font are refused (logged) before the file is read: a cell must
+// hold at least the em square with the outline on both sides.
+bool acceptsSizes(const std::string& file, int pixelSize, int strokeWidth, const LoadLimits& limits)
+{
+    if (pixelSize <= 0) {
+        g_logger.error("TTF font size {} is not above 0: {}", pixelSize, file);
+        return false;
+    }
+    if (strokeWidth < 0) {
+        g_logger.error("TTF stroke width {} is negative: {}", strokeWidth, file);
+        return false;
+    }
+    const int64_t cellSide = limits.atlasSide / CellsPerRow;
+    if (pixelSize + 2 * int64_t{strokeWidth} + CellPadding > cellSide) {
+        g_logger.error("TTF font size {} with stroke {} does not fit a {}-pixel atlas cell (maximum texture size {}): {}",
+                       pixelSize, strokeWidth, cellSide, limits.atlasSide, file);
+        return false;
+    }
+    return true;
+}
+
+// The atlas whose cells hold glyphs of that size; refused (logged) past the largest texture.
+bool atlasFits(const std::string& file, int64_t glyphWidth, int64_t glyphHeight, const LoadLimits& limits)
+{
+    const int64_t width = CellsPerRow * (glyphWidth + CellPadding);
+    const int64_t height = CellsPerRow * (glyphHeight + CellPadding);
+    if (width <= limits.atlasSide && height <= limits.atlasSide)
+        return true;
+    g_logger.error("TTF glyph atlas of {} would be {}x{} pixels, more than the maximum texture size {}", file, width,
+                   height, limits.atlasSide);
+    return false;
+}
+
+// A glyph past its bound, or too large for a cell of the largest atlas, is refused (logged) before it is
+// drawn: the cells are as large as the largest glyph.
+bool acceptsGlyph(const std::string& file, int code, const Extent& extent, const Size& largest,
+                  const LoadLimits& limits)
+{
+    if (extent.width > limits.glyphSide || extent.height > limits.glyphSide) {
+        g_logger.error("TTF glyph {} of {} would be {}x{} pixels, more than the {} its size allows", code, file,
+                       extent.width, extent.height, limits.glyphSide);
+        return false;
+    }
+    return atlasFits(file, std::max<int64_t>(extent.width, largest.width()),
+                     std::max<int64_t>(extent.height, largest.height()), limits);
 }
 
 // Source over destination, straight alpha, in single precision.
@@ -200,6 +315,9 @@ std::string findFontFile(const std::string& file)
 
 BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strokeWidth, const Color& strokeColor)
 {
+    const LoadLimits limits = loadLimits(pixelSize, strokeWidth);
+    if (!acceptsSizes(file, pixelSize, strokeWidth, limits))
+        return nullptr;
     const std::string path = findFontFile(file);
     if (path.empty()) {
         g_logger.error("TTF font file not found: {} (searched in /data/fonts/ and other locations)", file);
@@ -243,6 +361,8 @@ BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strok
             continue;
         const int advance = static_cast<int>((slot->advance.x + 32) >> 6) + (stroker ? strokeWidth : 0);
         if (!stroker) {
+            if (!acceptsGlyph(file, code, renderExtent(slot), Size(largestWidth, largestHeight), limits))
+                return nullptr;
             metrics.advance[code] = advance;
             if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
                 metrics.size[code] = Size(static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows));
@@ -250,7 +370,11 @@ BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strok
             }
         } else {
             StrokeOutcome outcome;
-            const GlyphPtr stroked = makeStrokedBitmap(slot, stroker.get(), outcome);
+            GlyphPtr border = strokeBorder(slot, stroker.get(), outcome);
+            if (border &&
+                !acceptsGlyph(file, code, renderExtent(border.get()), Size(largestWidth, largestHeight), limits))
+                return nullptr;
+            const GlyphPtr stroked = border ? toBitmapGlyph(std::move(border), outcome) : nullptr;
             if (outcome == StrokeOutcome::Failed)
                 continue;
             metrics.advance[code] = advance;
@@ -265,6 +389,9 @@ BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strok
         largestHeight = std::max(largestHeight, metrics.size[code].height());
     }
 
+    // Rendered glyphs match their control boxes; the allocation checks anyway.
+    if (!atlasFits(file, largestWidth, largestHeight, limits))
+        return nullptr;
     const Size cell(largestWidth + CellPadding, largestHeight + CellPadding);
     AtlasPainter atlas(Size(CellsPerRow * cell.width(), CellsPerRow * cell.height()));
     for (int code = FirstCode; code < CodeCount; ++code) {

@@ -21,7 +21,9 @@ public:
     static void terminate();
     static bool isInitialized();
 
-    // Null on failure (logged).
+    // Null on failure (logged). The size must be above 0 and the stroke not negative; a font whose atlas
+    // would pass the maximum texture size, or with a glyph several times larger than its size, is refused
+    // before anything is drawn.
     static BitmapFontPtr load(const std::string& file, int pixelSize, int strokeWidth = 0,
                               const Color& strokeColor = Color::black);
 

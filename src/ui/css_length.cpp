@@ -6,6 +6,15 @@
 
 #include "core/string_utils.h"
 
+int32_t clampCssPixels(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, -MaxCssPixels, MaxCssPixels));
+}
+
+Size clampCssPixels(const Size& size) { return {clampCssPixels(size.width()), clampCssPixels(size.height())}; }
+
+int32_t parseCssPixels(std::string_view text) { return clampCssPixels(stdext::parseRoundedInt(text)); }
+
 ParsedCssLength parseCssDimension(std::string_view text)
 {
     std::string value(text);
@@ -27,7 +36,7 @@ ParsedCssLength parseCssDimension(std::string_view text)
         number.remove_suffix(2);
     }
     if (result.unit != CssUnit::Auto && result.unit != CssUnit::FitContent)
-        result.number = static_cast<int32_t>(stdext::parseRoundedInt(number));
+        result.number = clampCssPixels(stdext::parseRoundedInt(number));
     return result;
 }
 
@@ -52,6 +61,5 @@ int32_t parseCssLengthNumber(std::string_view text)
         text.remove_suffix(2);
     else if (text.ends_with('%'))
         text.remove_suffix(1);
-    const int64_t value = stdext::parseRoundedInt(text);
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    return clampCssPixels(stdext::parseRoundedInt(text));
 }

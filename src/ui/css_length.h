@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/size.h"
+
 enum class CssUnit : uint8_t
 {
     Auto = 0,
@@ -25,7 +27,18 @@ struct CssLength
     bool needsResolve = false;
 };
 
-// The unit of a trimmed, lower-cased CSS length text, and its number with the unit cut off (rounded).
+// The largest pixel length a style may set, either way: sizes, size limits, margins, paddings, borders and
+// the numbers of CSS lengths. About a thousand screens, and small enough that a layout's sums of a few of
+// them stay inside int. Larger values are clamped to it.
+inline constexpr int32_t MaxCssPixels = 1 << 20;
+
+int32_t clampCssPixels(int64_t value);
+Size clampCssPixels(const Size& size);
+// The rounded number of a length text (any unit suffix ignored), clamped.
+int32_t parseCssPixels(std::string_view text);
+
+// The unit of a trimmed, lower-cased CSS length text, and its number with the unit cut off (rounded,
+// clamped).
 struct ParsedCssLength
 {
     CssUnit unit = CssUnit::Px;
@@ -36,5 +49,6 @@ ParsedCssLength parseCssDimension(std::string_view text);
 // The unit of a CSS length text compared exactly (no trimming, no case folding): "auto", "fit-content",
 // a "px", "em" or '%' suffix; anything else, a bare number included, is px.
 CssUnit parseCssLengthUnit(std::string_view text);
-// The rounded number of a CSS length text with a trailing "px", "em" or '%' cut off ("auto" gives 0).
+// The rounded number of a CSS length text with a trailing "px", "em" or '%' cut off ("auto" gives 0),
+// clamped.
 int32_t parseCssLengthNumber(std::string_view text);

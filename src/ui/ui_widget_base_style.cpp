@@ -3,6 +3,7 @@
 
 #include "core/string_utils.h"
 #include "lua/lua_interface.h"
+#include "ui/css_length.h"
 #include "ui/ui_anchor_layout.h"
 #include "ui/ui_box_layout.h"
 #include "ui/ui_grid_layout.h"
@@ -80,16 +81,16 @@ void UIWidget::addBaseStyleKeys(StyleKeyTable& table)
         if (w.isOnHtml())
             state.endPass = true;
         else
-            w.setSize(key->valueAs<Size>());
+            w.setSize(clampCssPixels(key->valueAs<Size>()));
     });
     table.add("fixed-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         w.setFixedSize(parseBool(key));
     });
     table.add("min-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setMinSize(key->valueAs<Size>());
+        w.setMinSize(clampCssPixels(key->valueAs<Size>()));
     });
     table.add("max-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setMaxSize(key->valueAs<Size>());
+        w.setMaxSize(clampCssPixels(key->valueAs<Size>()));
     });
     table.add("enabled", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         w.setEnabled(parseBool(key));

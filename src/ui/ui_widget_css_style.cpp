@@ -1,8 +1,8 @@
 // The CSS-like keys of the base style pass: sizes, size limits, margins and paddings.
 #include <algorithm>
-#include <climits>
 
 #include "core/string_utils.h"
+#include "ui/css_length.h"
 #include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
@@ -16,13 +16,7 @@ enum Side
     Left
 };
 
-int roundedValue(std::string_view text)
-{
-    const int64_t value = stdext::parseRoundedInt(text);
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
-
-int roundedValue(const VTMLNodePtr& key) { return roundedValue(key->valueAs<std::string>()); }
+int roundedValue(const VTMLNodePtr& key) { return parseCssPixels(key->valueAs<std::string>()); }
 
 constexpr bool isSpace(char c)
 {
@@ -98,7 +92,7 @@ void UIWidget::addCssStyleKeys(StyleKeyTable& table)
 void UIWidget::applyMarginSide(int side, std::string_view text)
 {
     if (!isAuto(text)) {
-        const int value = roundedValue(text);
+        const int value = parseCssPixels(text);
         switch (side) {
         case Top: setMarginTop(value); break;
         case Right: setMarginRight(value); break;
@@ -181,21 +175,21 @@ void UIWidget::applyPaddingShorthand(const std::string& text)
     const std::vector<std::string> pieces = stdext::split(text, " ");
     int top = 0, right = 0, bottom = 0, left = 0;
     switch (pieces.size()) {
-    case 1: top = right = bottom = left = roundedValue(pieces[0]); break;
+    case 1: top = right = bottom = left = parseCssPixels(pieces[0]); break;
     case 2:
-        top = bottom = roundedValue(pieces[0]);
-        right = left = roundedValue(pieces[1]);
+        top = bottom = parseCssPixels(pieces[0]);
+        right = left = parseCssPixels(pieces[1]);
         break;
     case 3:
-        top = roundedValue(pieces[0]);
-        right = left = roundedValue(pieces[1]);
-        bottom = roundedValue(pieces[2]);
+        top = parseCssPixels(pieces[0]);
+        right = left = parseCssPixels(pieces[1]);
+        bottom = parseCssPixels(pieces[2]);
         break;
     case 4:
-        top = roundedValue(pieces[0]);
-        right = roundedValue(pieces[1]);
-        bottom = roundedValue(pieces[2]);
-        left = roundedValue(pieces[3]);
+        top = parseCssPixels(pieces[0]);
+        right = parseCssPixels(pieces[1]);
+        bottom = parseCssPixels(pieces[2]);
+        left = parseCssPixels(pieces[3]);
         break;
     default:
         // No piece, or more than four: the key changes nothing.

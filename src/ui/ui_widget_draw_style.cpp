@@ -2,22 +2,18 @@
 // of the base pass), and the "image-" keys of the image pass.
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <optional>
 
 #include "core/string_utils.h"
 #include "core/vtml_exception.h"
+#include "ui/css_length.h"
 #include "ui/ui_alignment.h"
 #include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
 
-int roundedValue(const VTMLNodePtr& key)
-{
-    const int64_t value = stdext::parseRoundedInt(key->valueAs<std::string>());
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
+int roundedValue(const VTMLNodePtr& key) { return parseCssPixels(key->valueAs<std::string>()); }
 
 bool isBorderStyleWord(const std::string& word)
 {
@@ -207,7 +203,7 @@ void UIWidget::applyBorderShorthand(const VTMLNodePtr& key)
         else if (word == "thick")
             width = 3;
         else if (std::any_of(piece.begin(), piece.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
-            width = static_cast<int>(std::clamp<int64_t>(stdext::parseRoundedInt(piece), INT_MIN, INT_MAX));
+            width = parseCssPixels(piece);
     }
 
     if (!color || !width)

@@ -1,13 +1,28 @@
 // The text and font keys of a style: the TrueType keys first, then the others in document order.
+#include <algorithm>
 #include <sstream>
 
 #include "core/logger.h"
 #include "core/string_utils.h"
+#include "core/vtml_exception.h"
 #include "ui/ui_alignment.h"
 #include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
+
+// Font scales a style may set: a text 64 times larger or smaller leaves any screen, and a scaled text box
+// stays inside int.
+constexpr double MinFontScale = 1.0 / 64;
+constexpr double MaxFontScale = 64;
+
+// The scale of the key, clamped; refused when it is not above 0 (drawing divides by it).
+float fontScaleOf(const VTMLNode& key, double scale)
+{
+    if (!(scale > 0))
+        throw VTMLException(key, fmt::format("font scale {} is not above 0", key.valueAs<std::string>()));
+    return static_cast<float>(std::clamp(scale, MinFontScale, MaxFontScale));
+}
 
 // "<width> [colour]": the width as a stream reads an int; the colour only after a width.
 void readStroke(const std::string& value, StyleKeyState& state)
@@ -122,12 +137,12 @@ void UIWidget::addTextStyleKeys(StyleKeyTable& table)
             w.setFont(key->valueAs<std::string>());
     });
     table.add("font-scale", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setFontScale(key->valueAs<float>());
+        w.setFontScale(fontScaleOf(*key, key->valueAs<double>()));
     });
     table.add("font-size", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         const int64_t tenths = stdext::parseRoundedInt(key->valueAs<std::string>());
         if (tenths > 0)
-            w.setFontScale(static_cast<float>(tenths) / 10.0f);
+            w.setFontScale(fontScaleOf(*key, static_cast<double>(tenths) / 10.0));
     });
     table.add("word-break", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         w.m_textWrapStyle.wordBreak = translateWordBreak(key->valueAs<std::string>());

@@ -271,3 +271,38 @@ TEST_F(BitmapFontTest, AFontWithoutTextureLaysOutButDrawsNothing)
     font->calculateGlyphsPositions("abc", Fw::AlignTopLeft, positions, &box);
     EXPECT_TRUE(font->getDrawTextCoords("abc", box, Fw::AlignTopLeft, corners(0, 0, 99, 99), positions).empty());
 }
+
+// Glyphs, spacings and heights at the descriptor bound: a long text passes int, and is laid out within the
+// text extent instead of wrapping around.
+TEST_F(BitmapFontTest, LongTextsAreLaidOutWithinTheTextExtent)
+{
+    writeMonoSheet();
+    writeDescriptor("wide", {"name: wide", "texture: mono", "glyph-size: 10 18", "height: 4096",
+                             "fixed-glyph-width: 4096", "spacing: 4096 4096"});
+    ASSERT_TRUE(g_fonts.importFont("/wide"));
+    const BitmapFontPtr font = g_fonts.getFont("wide");
+    constexpr int Extent = BitmapFont::MaxTextExtent;
+
+    // 600000 lines of 8192 pixels, and a line of 300000 glyphs 8192 pixels apart: both past 2^31.
+    const std::string tall = std::string(600000, '\n') + "a";
+    const std::string wide(300000, 'a');
+    std::vector<Point> positions;
+    Size box;
+    for (const Fw::AlignmentFlag align : {Fw::AlignTopLeft, Fw::AlignTopRight}) {
+        SCOPED_TRACE(align);
+        font->calculateGlyphsPositions(tall, align, positions, &box);
+        EXPECT_EQ(positions[tall.size() - 1], Point(0, Extent));
+        EXPECT_EQ(box, Size(4096, Extent));
+
+        font->calculateGlyphsPositions(wide, align, positions, &box);
+        EXPECT_EQ(positions[1], Point(8192, 0));
+        EXPECT_EQ(positions[wide.size() - 1], Point(Extent, 0));
+        EXPECT_EQ(box, Size(Extent, 4096));
+    }
+
+    // Only the first glyph of the long line shows, cut to the rectangle.
+    font->calculateGlyphsPositions(wide, Fw::AlignTopLeft, positions, &box);
+    const auto pairs = font->getDrawTextCoords(wide, box, Fw::AlignTopLeft, Rect(0, 0, 800, 600), positions);
+    ASSERT_THAT(pairs, SizeIs(1));
+    EXPECT_EQ(pairs[0].first, corners(0, 0, 799, 599));
+}

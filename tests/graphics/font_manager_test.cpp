@@ -122,7 +122,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescriptor{"FirstGlyphPast255", {"name: bad", "texture: mono", "glyph-size: 10 18", "height: 16", "first-glyph: 300"},
                       "first glyph 300 is outside 0..255"},
         BadDescriptor{"SheetNarrowerThanACell", {"name: bad", "texture: mono", "glyph-size: 200 18", "height: 16"},
-                      "narrower than one 200-pixel cell"}),
+                      "narrower than one 200-pixel cell"},
+        // Pixel values far past any font, which the layout would add up beyond int.
+        BadDescriptor{"HugeHeight", {"name: bad", "texture: mono", "glyph-size: 10 18", "height: 2147483647"},
+                      "height 2147483647 is outside -4096..4096"},
+        BadDescriptor{"HugeCellHeight", {"name: bad", "texture: mono", "glyph-size: 10 2147483647", "height: 16"},
+                      "glyph-size 10x2147483647 is outside -4096..4096"},
+        BadDescriptor{"HugeSpacing", {"name: bad", "texture: mono", "glyph-size: 10 18", "height: 16", "spacing: 0 4097"},
+                      "spacing 0x4097 is outside -4096..4096"},
+        BadDescriptor{"HugeNegativeYOffset", {"name: bad", "texture: mono", "glyph-size: 10 18", "height: 16",
+                                              "y-offset: -2147483648"},
+                      "y-offset -2147483648 is outside -4096..4096"},
+        BadDescriptor{"HugeSpaceWidth", {"name: bad", "texture: mono", "glyph-size: 10 18", "height: 16",
+                                         "space-width: 1000000000"},
+                      "space-width 1000000000 is outside -4096..4096"},
+        BadDescriptor{"HugeFixedWidth", {"name: bad", "texture: mono", "glyph-size: 10 18", "height: 16",
+                                         "fixed-glyph-width: 2147483647"},
+                      "fixed-glyph-width 2147483647 is outside -4096..4096"}),
     [](const testing::TestParamInfo<BadDescriptor>& info) { return info.param.name; });
 
 TEST_F(FontManagerTest, AMissingDescriptorFileFails)

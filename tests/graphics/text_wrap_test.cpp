@@ -103,3 +103,12 @@ TEST_F(FontTest, ColourRunsFollowTheirCharactersThroughInsertsAndDrops)
     EXPECT_EQ(font->wrapText("abc" + Zwsp + "d", 0, TextWrapOptions{}, &runs), "abc" + Zwsp + "d");
     EXPECT_THAT(runs, ElementsAre(Pair(4, Color::red)));
 }
+
+TEST_F(FontTest, ALineOfNegativeWidthsNeverWraps)
+{
+    // Each glyph is 6 wide and 4096 is taken off after it: the line only gets shorter, past 2^31 below 0.
+    const BitmapFontPtr font = importFixedFont("backwards", 6, "-4096 0");
+    ASSERT_NE(font, nullptr);
+    const std::string line(600000, 'a');
+    EXPECT_EQ(font->wrapText(line, 100, TextWrapOptions{}), line);
+}

@@ -1,8 +1,14 @@
-// TrueType fonts from Debian's DejaVu files: the glyph atlas and metrics, and outlines drawn around the ink.
+// TrueType fonts from Debian's DejaVu files: the glyph atlas and metrics, and outlines drawn around the ink;
+// sizes, strokes and glyphs too large for an atlas are refused before anything is drawn.
 #include "graphics/ttf_loader.h"
 
 #include "graphics/support/font_fixture.h"
+#include "graphics/support/ttf_builder.h"
 #include "graphics/texture.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::AllOf;
 
 namespace {
 
@@ -122,4 +128,77 @@ TEST_F(TTFLoaderTest, StrokeColourAndSizesMakeDistinctNames)
     EXPECT_EQ(TTFLoader::fontName("fonts/sans.ttf", 14, 0, Color::red), "sans_14");
     EXPECT_EQ(TTFLoader::fontName("fonts\\sans.ttf", 14, 1, Color(255, 0, 0, 128)), "sans_14_s1_ff000080");
     EXPECT_EQ(TTFLoader::fontName("face", 9, 3, Color::black), "face_9_s3_000000ff");
+}
+
+namespace {
+
+struct Refusal
+{
+    std::string name;
+    std::string file;
+    int size;
+    int stroke;
+    // The size is counted from the largest one whose cells fit the largest atlas.
+    bool fromLargest;
+    std::string reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const Refusal& refusal) { return out << refusal.name; }
+
+class TTFRefusalTest : public TTFLoaderTest, public testing::WithParamInterface<Refusal>
+{
+protected:
+    void SetUp() override
+    {
+        TTFLoaderTest::SetUp();
+        copyDejaVu("DejaVuSans-BoldOblique.ttf", "DejaVuSans-BoldOblique.ttf");
+        // 'b' spans 32 em: 512 pixels at size 16, where the others are 8 by 11.
+        writeFile("huge.ttf", test_fonts::buildRectangleFont(1000, {{'a', 500, 700}, {'b', 32000, 32000},
+                                                                    {'c', 500, 700}}));
+    }
+
+    // The largest size whose em fits an atlas cell: 16 cells a side within the largest texture (at most
+    // 16384), each keeping 2 empty pixels.
+    static int largestSize() { return std::min(g_graphics.getMaxTextureSize(), 16384) / 16 - 2; }
+};
+
+} // namespace
+
+TEST_P(TTFRefusalTest, IsLoggedOnceAndLoadsNothing)
+{
+    const Refusal& refusal = GetParam();
+    const int size = refusal.fromLargest ? largestSize() + refusal.size : refusal.size;
+    const LogMark mark;
+    EXPECT_EQ(g_fonts.loadTTF(refusal.file, size, refusal.stroke, Color::black), "");
+    EXPECT_THAT(mark.texts(Fw::LogError),
+                ElementsAre(AllOf(HasSubstr(refusal.reason), HasSubstr(refusal.file)),
+                            "Failed to load TTF font: " + refusal.file));
+    EXPECT_EQ(g_fonts.getDefaultFont(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TTFRefusalTest,
+    testing::Values(
+        Refusal{"ZeroSize", "DejaVuSans.ttf", 0, 0, false, "TTF font size 0 is not above 0"},
+        Refusal{"NegativeSize", "DejaVuSans.ttf", -5, 0, false, "TTF font size -5 is not above 0"},
+        Refusal{"NegativeStroke", "DejaVuSans.ttf", 16, -1, false, "TTF stroke width -1 is negative"},
+        Refusal{"SizeBeyondTheAtlas", "DejaVuSans.ttf", 1500, 0, false, "size 1500 with stroke 0 does not fit"},
+        Refusal{"StrokeBeyondTheAtlas", "DejaVuSans.ttf", 16, 5000, false, "size 16 with stroke 5000 does not fit"},
+        Refusal{"OnePixelPastTheLargestSize", "DejaVuSans.ttf", 1, 0, true, "with stroke 0 does not fit"},
+        // Accepted sizes whose glyphs are still too wide for the cells.
+        Refusal{"GlyphsWiderThanTheirCells", "DejaVuSans-BoldOblique.ttf", 0, 0, true, "TTF glyph atlas of"},
+        Refusal{"StrokedGlyphsWiderThanTheirCells", "DejaVuSans-BoldOblique.ttf", -2, 1, true, "TTF glyph atlas of"},
+        Refusal{"OneHugeGlyph", "huge.ttf", 16, 0, false, "TTF glyph 98 of huge.ttf would be 512x512 pixels"},
+        Refusal{"OneHugeStrokedGlyph", "huge.ttf", 16, 2, false, "TTF glyph 98 of huge.ttf would be 51"}),
+    [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST_F(TTFLoaderTest, AFontWithinTheBoundsLoadsWithItsGlyphSizes)
+{
+    writeFile("small.ttf", test_fonts::buildRectangleFont(1000, {{'a', 500, 750}, {'b', 1000, 1000}}));
+    const BitmapFontPtr font = TTFLoader::load("small.ttf", 16, 1, Color::black);
+    ASSERT_NE(font, nullptr);
+    // The outline adds the stroke width on each side.
+    EXPECT_EQ(font->getGlyphsSize()['a'], Size(8 + 2, 12 + 2));
+    EXPECT_EQ(font->getGlyphsSize()['b'], Size(16 + 2, 16 + 2));
+    EXPECT_EQ(font->getTexture()->getSize(), Size(16 * (18 + 2), 16 * (18 + 2)));
 }

@@ -178,6 +178,47 @@ TEST_F(WidgetStyle, PropertyKeysSetWhatTheirSettersSet)
         expectPasses(luaCase);
 }
 
+// Lengths far past any screen stop at 2^20 pixels either way, as the layouts add them up in int.
+TEST_F(WidgetStyle, PixelLengthsFarPastAnyScreenAreClamped)
+{
+    const std::vector<LuaCase> cases = {
+        {"css sizes", R"(
+          local widget = w('w')
+          widget:applyStyle({width = '4294967396px', height = '99999999999'})
+          eq(widget:getSize(), {width = 1048576, height = 1048576})
+          widget:applyStyle({width = '2147483647', height = '1048575px'})
+          eq(widget:getSize(), {width = 1048576, height = 1048575}))"},
+        {"sizes", R"(
+          local widget = w('w')
+          widget:applyStyle({pos = '100 100', size = '2147483647 2147483647'})
+          eq(widget:getRect(), {x = 100, y = 100, width = 1048576, height = 1048576})
+          widget:applyStyle({['min-size'] = '2147483647 -2147483648', ['max-size'] = '-1 2000000000'})
+          eq({widget:getMinWidth(), widget:getMinHeight(), widget:getMaxWidth(), widget:getMaxHeight()},
+             {1048576, -1048576, -1, 1048576})
+          widget:applyStyle({['min-width'] = '3000000000', ['max-height'] = '-99999999999'})
+          eq({widget:getMinWidth(), widget:getMaxHeight()}, {1048576, -1048576}))"},
+        {"margins and paddings", R"(
+          local widget = w('w')
+          widget:applyStyle({margin = '2147483647 -2147483648 4294967396'})
+          eq({widget:getMarginTop(), widget:getMarginRight(), widget:getMarginBottom(), widget:getMarginLeft()},
+             {1048576, -1048576, 1048576, -1048576})
+          widget:applyStyle({['margin-left'] = '3000000000px', padding = '2147483647 1 2 -2147483649'})
+          eq(widget:getMarginLeft(), 1048576)
+          eq({widget:getPaddingTop(), widget:getPaddingRight(), widget:getPaddingBottom(), widget:getPaddingLeft()},
+             {1048576, 1, 2, -1048576})
+          widget:applyStyle({['padding-right'] = '99999999999'})
+          eq(widget:getPaddingRight(), 1048576))"},
+        {"borders", R"(
+          local widget = w('w')
+          widget:applyStyle({['border-width'] = '2147483647'})
+          eq(widget:getBorderTopWidth(), 1048576)
+          widget:applyStyle({border = '3000000000 red', ['border-left-width'] = '-3000000000'})
+          eq({widget:getBorderTopWidth(), widget:getBorderLeftWidth()}, {1048576, -1048576}))"},
+    };
+    for (const LuaCase& luaCase : cases)
+        expectPasses(luaCase);
+}
+
 TEST_F(WidgetStyle, ErrorsOfTheLayoutAndAnchorKeysNameTheCause)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

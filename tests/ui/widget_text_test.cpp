@@ -171,6 +171,32 @@ TEST_F(WidgetTextTest, StyleKeysSetTheText)
     EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre(HasSubstr("failed to cast node value 'yes'")));
 }
 
+// A style's font scale stays within 1/64..64, and one that is not above 0 is refused: the text box is
+// scaled into int, and drawing divides by the scale.
+TEST_F(WidgetTextTest, StyleFontScalesStayWithinBounds)
+{
+    const UIWidgetPtr widget = makeWidget();
+    // 10^40: past the float range too.
+    widget->applyStyle(
+        styleOf({{"text", "abc"}, {"text-auto-resize", "true"}, {"font-scale", "1" + std::string(40, '0')}}));
+    EXPECT_FLOAT_EQ(widget->getFontScale(), 64.0f);
+    EXPECT_EQ(widget->getSize(), Size(18 * 64, GlyphHeight * 64));
+    widget->applyStyle(styleOf({{"font-scale", "0.000000000000000000000000000001"}}));
+    EXPECT_FLOAT_EQ(widget->getFontScale(), 1.0f / 64);
+    widget->applyStyle(styleOf({{"font-size", "99999999999px"}}));
+    EXPECT_FLOAT_EQ(widget->getFontScale(), 64.0f);
+    widget->applyStyle(styleOf({{"font-scale", "0.5"}}));
+    EXPECT_FLOAT_EQ(widget->getFontScale(), 0.5f);
+
+    for (const std::string bad : {"0", "-2", "0.0"}) {
+        SCOPED_TRACE(bad);
+        const LogMark mark;
+        widget->applyStyle(styleOf({{"font-scale", bad}}));
+        EXPECT_FLOAT_EQ(widget->getFontScale(), 0.5f);
+        EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre(HasSubstr("font scale " + bad + " is not above 0")));
+    }
+}
+
 TEST_F(WidgetTextTest, TrueTypeStyleKeysMakeOneFontThatWinsOverANamedFont)
 {
     copyDejaVu("DejaVuSans.ttf", "fonts/DejaVuSans.ttf");
