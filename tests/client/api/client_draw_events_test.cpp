@@ -27,6 +27,8 @@ using testing::ElementsAre;
 class FakeMapPanel : public UIWidget, public MapPanel
 {
 public:
+    using UIWidget::draw;
+
     bool isDestroyed() const override { return m_gone; }
     void draw(DrawPoolType type) override { record("draw " + std::to_string(static_cast<int>(type))); }
     void updateMapRect() override { record("updateMapRect"); }

@@ -151,7 +151,7 @@ TEST_F(LoginSessionTest, ChecksumSessionAnswersTheChallengeWithAnRsaBlockAndRead
     encrypted.key = key;
     m_server.send(reference::frame(std::string("\x1F") + reference::u32(9) + "\x09", encrypted));
     m_server.send(reference::frame(std::string("\x14\x03\x00" "bad", 6), encrypted));
-    ASSERT_TRUE(pumpUntil([this] { return loginError() == "bad"; }));
+    ASSERT_TRUE(pumpUntil([] { return loginError() == "bad"; }));
     EXPECT_EQ(m_server.receiveAvailable(std::chrono::milliseconds(20)), "");
     EXPECT_EQ(m_protocol->getMessageCount(), 3u);
 }
@@ -187,7 +187,7 @@ TEST_F(LoginSessionTest, BlockFramedSequenceSessionSkipsTheFirstByteOfTheFirstMe
 
     const auto mode = reference::encryptedSequenceMode(key, 1412);
     m_server.send(reference::frame(std::string("\x14\x14\x03\x00" "bad", 7), mode, 1));
-    ASSERT_TRUE(pumpUntil([this] { return loginError() == "bad"; }));
+    ASSERT_TRUE(pumpUntil([] { return loginError() == "bad"; }));
 }
 
 TEST_F(LoginSessionTest, AccountNumbersExtendedDataAndOversizedBlocks)
