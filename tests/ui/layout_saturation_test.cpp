@@ -97,7 +97,7 @@ TEST_F(LayoutSaturation, AFittedGridOfHugeCellsTakesTheLargestHeight)
 
     EXPECT_EQ(owner->getHeight(), IntMax);
     EXPECT_EQ(first->getRect(), Rect(0, 0, 10, Big));
-    EXPECT_EQ(second->getRect(), Rect(0, Big, 10, Big));
+    EXPECT_EQ(second->getRect(), corners(0, Big, 9, IntMax));
     EXPECT_EQ(third->getRect(), corners(0, IntMax, 9, IntMax));
 }
 
