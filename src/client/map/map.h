@@ -173,8 +173,8 @@ private:
         int32_t firstY;
         int32_t lastY;
     };
-    // The window around the centre cut to the squares the floor's blocks cover, so that no range, however
-    // large, scans more than the map holds.
+    // The window around the centre cut to the map's coordinates and, when it is wider than the floor's blocks
+    // could cover, to their bounds, so that no range, however large, scans more than the map holds.
     static SquareWindow clampToFloor(const Position& center, int32_t minXRange, int32_t maxXRange, int32_t minYRange,
                                      int32_t maxYRange, const Floor& floor);
     // The range test around c; checkFloors also limits the floors to those the map keeps.

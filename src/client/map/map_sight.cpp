@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 
 #include <absl/container/flat_hash_set.h>
@@ -35,28 +36,34 @@ Map::SquareWindow Map::clampToFloor(const Position& center, int32_t minXRange, i
 {
     if (floor.tileBlocks.empty())
         return {0, -1, 0, -1};
-    int64_t firstBlockX = INT64_MAX;
-    int64_t lastBlockX = INT64_MIN;
-    int64_t firstBlockY = INT64_MAX;
-    int64_t lastBlockY = INT64_MIN;
-    for (const auto& [key, block] : floor.tileBlocks) {
-        firstBlockX = std::min<int64_t>(firstBlockX, key % BlocksPerRow);
-        lastBlockX = std::max<int64_t>(lastBlockX, key % BlocksPerRow);
-        firstBlockY = std::min<int64_t>(firstBlockY, key / BlocksPerRow);
-        lastBlockY = std::max<int64_t>(lastBlockY, key / BlocksPerRow);
-    }
     // In 64 bits: a centre plus a range near 2^31 would overflow 32. An empty window stays empty.
-    const auto clamp = [](int64_t first, int64_t last, int64_t firstBlock, int64_t lastBlock) {
-        const int64_t low = firstBlock * BlockSize;
-        const int64_t high = lastBlock * BlockSize + BlockSize - 1;
-        return std::pair{static_cast<int32_t>(std::clamp(first, low, high + 1)),
-                         static_cast<int32_t>(std::clamp(last, low - 1, high))};
+    const auto clamp = [](int64_t first, int64_t last, int64_t low, int64_t high) {
+        return std::pair{std::clamp(first, low, high + 1), std::clamp(last, low - 1, high)};
     };
-    const auto [firstX, lastX] = clamp(int64_t{center.x} - minXRange, int64_t{center.x} + maxXRange, firstBlockX,
-                                       lastBlockX);
-    const auto [firstY, lastY] = clamp(int64_t{center.y} - minYRange, int64_t{center.y} + maxYRange, firstBlockY,
-                                       lastBlockY);
-    return {firstX, lastX, firstY, lastY};
+    constexpr int64_t LastCoordinate = UINT16_MAX;
+    auto [firstX, lastX] = clamp(int64_t{center.x} - minXRange, int64_t{center.x} + maxXRange, 0, LastCoordinate);
+    auto [firstY, lastY] = clamp(int64_t{center.y} - minYRange, int64_t{center.y} + maxYRange, 0, LastCoordinate);
+
+    // Squares outside the blocks hold nothing. A window wider than the blocks could cover is cut to their
+    // bounds; the usual small window is scanned as it is, without walking every block of the floor.
+    const int64_t squares = std::max<int64_t>(0, lastX - firstX + 1) * std::max<int64_t>(0, lastY - firstY + 1);
+    const int64_t coverable = static_cast<int64_t>(floor.tileBlocks.size()) * BlockSize * BlockSize;
+    if (squares > coverable) {
+        int64_t firstBlockX = INT64_MAX;
+        int64_t lastBlockX = INT64_MIN;
+        int64_t firstBlockY = INT64_MAX;
+        int64_t lastBlockY = INT64_MIN;
+        for (const auto& [key, block] : floor.tileBlocks) {
+            firstBlockX = std::min<int64_t>(firstBlockX, key % BlocksPerRow);
+            lastBlockX = std::max<int64_t>(lastBlockX, key % BlocksPerRow);
+            firstBlockY = std::min<int64_t>(firstBlockY, key / BlocksPerRow);
+            lastBlockY = std::max<int64_t>(lastBlockY, key / BlocksPerRow);
+        }
+        std::tie(firstX, lastX) = clamp(firstX, lastX, firstBlockX * BlockSize, lastBlockX * BlockSize + BlockSize - 1);
+        std::tie(firstY, lastY) = clamp(firstY, lastY, firstBlockY * BlockSize, lastBlockY * BlockSize + BlockSize - 1);
+    }
+    return {static_cast<int32_t>(firstX), static_cast<int32_t>(lastX), static_cast<int32_t>(firstY),
+            static_cast<int32_t>(lastY)};
 }
 
 std::vector<CreaturePtr> Map::getSpectators(const Position& center, bool multiFloor) const
