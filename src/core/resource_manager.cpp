@@ -16,7 +16,7 @@ ResourceManager g_resources;
 
 namespace {
 
-const char* physfsError()
+const char* lastPhysfsError()
 {
     return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
 }
@@ -82,14 +82,14 @@ void ResourceManager::searchAndAddPackages(const std::string& packagesDir, const
         const std::string virtualPath = dir + "/" + name;
         const std::string package = getRealDir(virtualPath) + virtualPath;
         if (!addSearchPath(package, true))
-            g_logger.error("Unable to read package '{}': {}", package, physfsError());
+            g_logger.error("Unable to read package '{}': {}", package, lastPhysfsError());
     }
 }
 
 bool ResourceManager::setWriteDir(const std::string& path, bool /*create*/)
 {
     if (!PHYSFS_setWriteDir(path.c_str())) {
-        g_logger.error("Unable to set write directory '{}': {}", path, physfsError());
+        g_logger.error("Unable to set write directory '{}': {}", path, lastPhysfsError());
         // PhysicsFS lets the old write directory go before it tries the new one: put it back so the
         // recorded write directory stays the one in force.
         if (!m_writeDir.empty())
@@ -127,7 +127,7 @@ bool ResourceManager::setupUserWriteDir(const std::string& appWriteDirName)
     const std::string userDir = prefDir + appWriteDirName;
     // Without a per-user folder the name alone would land relative to the current directory.
     if (prefDir.empty()) {
-        g_logger.error("Unable to create write directory '{}': {}", userDir, physfsError());
+        g_logger.error("Unable to create write directory '{}': {}", userDir, lastPhysfsError());
         return false;
     }
     if (PHYSFS_setWriteDir(userDir.c_str()))
@@ -135,7 +135,7 @@ bool ResourceManager::setupUserWriteDir(const std::string& appWriteDirName)
     if (PHYSFS_setWriteDir(prefDir.c_str()) && PHYSFS_mkdir(appWriteDirName.c_str()))
         return setWriteDir(userDir, true);
 
-    g_logger.error("Unable to create write directory '{}': {}", userDir, physfsError());
+    g_logger.error("Unable to create write directory '{}': {}", userDir, lastPhysfsError());
     // The attempts above replaced PhysicsFS's write directory: put the recorded one back.
     PHYSFS_setWriteDir(m_writeDir.empty() ? nullptr : m_writeDir.c_str());
     return false;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* physfsError()
+const char* fileSystemError()
 {
     return PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
 }
@@ -58,7 +58,7 @@ std::string ResourceManager::readFileContents(const std::string& path)
     }
     PHYSFS_File* file = PHYSFS_openRead(resolved.c_str());
     if (!file)
-        throw stdext::exception("unable to open file '{}': {}", resolved, physfsError());
+        throw stdext::exception("unable to open file '{}': {}", resolved, fileSystemError());
 
     // Lengths are 32-bit counts; anything else (or a read that stops short) must not pass as the content.
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
@@ -69,9 +69,9 @@ std::string ResourceManager::readFileContents(const std::string& path)
         complete = PHYSFS_readBytes(file, content.data(), static_cast<PHYSFS_uint64>(length)) == length;
     }
     if (!complete) {
-        const std::string error = length < 0 ? physfsError()
+        const std::string error = length < 0 ? fileSystemError()
             : length > std::numeric_limits<int32_t>::max() ? "file is too large"
-            : physfsError();
+            : fileSystemError();
         PHYSFS_close(file);
         throw stdext::exception("unable to read file '{}': {}", resolved, error);
     }
@@ -96,7 +96,7 @@ FileStreamPtr ResourceManager::openFile(const std::string& path)
     const std::string resolved = resolvePath(path);
     PHYSFS_File* file = PHYSFS_openRead(resolved.c_str());
     if (!file)
-        throw stdext::exception("unable to open file '{}': {}", resolved, physfsError());
+        throw stdext::exception("unable to open file '{}': {}", resolved, fileSystemError());
     return std::make_shared<FileStream>(resolved, file, false);
 }
 
@@ -104,7 +104,7 @@ FileStreamPtr ResourceManager::createFile(const std::string& path)
 {
     PHYSFS_File* file = PHYSFS_openWrite(path.c_str());
     if (!file)
-        throw stdext::exception("failed to create file '{}': {}", path, physfsError());
+        throw stdext::exception("failed to create file '{}': {}", path, fileSystemError());
     return std::make_shared<FileStream>(path, file, true);
 }
 
@@ -154,7 +154,7 @@ bool ResourceManager::makeDirectories(const std::string& relativeDir)
         PHYSFS_Stat stat;
         if (!PHYSFS_stat(current.c_str(), &stat)) {
             if (!PHYSFS_mkdir(current.c_str())) {
-                g_logger.error("Unable to create directory '{}': {}", current, physfsError());
+                g_logger.error("Unable to create directory '{}': {}", current, fileSystemError());
                 return false;
             }
         } else if (stat.filetype != PHYSFS_FILETYPE_DIRECTORY) {

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr std::string_view WhiteSpace = " \t\n\v\f\r";
+constexpr std::string_view LineWhiteSpace = " \t\n\v\f\r";
 
-bool isBlank(std::string_view line)
+bool isBlankLine(std::string_view line)
 {
-    return line.find_first_not_of(WhiteSpace) == std::string_view::npos;
+    return line.find_first_not_of(LineWhiteSpace) == std::string_view::npos;
 }
 
 size_t leadingSpaces(std::string_view line)
@@ -168,7 +168,7 @@ bool isUniqueStyleDeclaration(std::string_view text)
 
 void VTMLParser::handleLine(const std::string& line)
 {
-    if (isBlank(line))
+    if (isBlankLine(line))
         return;
 
     const size_t spaces = leadingSpaces(line);
@@ -264,7 +264,7 @@ std::string VTMLParser::readBlock(const std::string& header)
     std::string text;
     std::string line;
     while (nextLine(line)) {
-        if (isBlank(line)) {
+        if (isBlankLine(line)) {
             text += '\n';
             continue;
         }

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr GLuint VertexAttribute = 0;
-constexpr GLuint TexCoordAttribute = 1;
+constexpr GLuint VertexAttributeLocation = 0;
+constexpr GLuint TexCoordAttributeLocation = 1;
 
 void uploadMatrix(GLint location, const Matrix3& matrix) { glUniformMatrix3fv(location, 1, GL_FALSE, matrix.data()); }
 
@@ -19,8 +19,8 @@ PainterShaderProgram::PainterShaderProgram() : m_startTime(g_clock.seconds()) {}
 bool PainterShaderProgram::link()
 {
     m_startTime = g_clock.seconds();
-    glBindAttribLocation(getProgramId(), VertexAttribute, "a_Vertex");
-    glBindAttribLocation(getProgramId(), TexCoordAttribute, "a_TexCoord");
+    glBindAttribLocation(getProgramId(), VertexAttributeLocation, "a_Vertex");
+    glBindAttribLocation(getProgramId(), TexCoordAttributeLocation, "a_TexCoord");
     if (!ShaderProgram::link())
         return false;
     ShaderProgram::bind();

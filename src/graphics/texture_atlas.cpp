@@ -22,7 +22,7 @@ Padded paddedSize(const Texture& texture)
 
 uint8_t layerOf(const Texture& texture) { return texture.isSmooth() ? TextureAtlas::Linear : TextureAtlas::Nearest; }
 
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
+Rect rectBetween(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 } // namespace
 
@@ -137,18 +137,18 @@ void TextureAtlas::flushPage(Page& page, uint8_t layer)
         const int y = region->y;
         const int w = region->width;
         const int h = region->height;
-        g_painter->clearRect(Color::alpha, corners(x - border, y - border, x + w + border - 1, y + h + border - 1));
+        g_painter->clearRect(Color::alpha, rectBetween(x - border, y - border, x + w + border - 1, y + h + border - 1));
         g_painter->setTexture(region->textureId.load(std::memory_order_relaxed), region->matrixId);
         if (layer == Linear) {
             // Clamp-to-edge wrapping repeats the edge pixels into the border.
             m_copyCoords.clear();
-            m_copyCoords.vertices().addRect(corners(x - 2, y - 2, x + w + 1, y + h + 1));
-            m_copyCoords.textureCoords().addRect(corners(-2, -2, w + 1, h + 1));
+            m_copyCoords.vertices().addRect(rectBetween(x - 2, y - 2, x + w + 1, y + h + 1));
+            m_copyCoords.textureCoords().addRect(rectBetween(-2, -2, w + 1, h + 1));
             g_painter->drawCoords(m_copyCoords, GL_TRIANGLE_STRIP);
         }
         m_copyCoords.clear();
-        m_copyCoords.vertices().addRect(corners(x, y, x + w - 1, y + h - 1));
-        m_copyCoords.textureCoords().addRect(corners(0, 0, w - 1, h - 1));
+        m_copyCoords.vertices().addRect(rectBetween(x, y, x + w - 1, y + h - 1));
+        m_copyCoords.textureCoords().addRect(rectBetween(0, 0, w - 1, h - 1));
         g_painter->drawCoords(m_copyCoords, GL_TRIANGLE_STRIP);
         region->filled.store(true, std::memory_order_release);
     }

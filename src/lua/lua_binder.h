@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -154,12 +155,51 @@ int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
     }
 }
 
+// A bound callable small and plain enough to be copied as bytes (member function pointers with or without
+// their object, function pointers, lambdas capturing such values): every one travels in this one type, so
+// a binding unit makes the stack adapter of each signature and shares everything around it.
+class BoundCall
+{
+public:
+    static constexpr size_t Capacity = 32;
+    template<typename F>
+    static constexpr bool holds = sizeof(F) <= Capacity && alignof(F) <= alignof(std::max_align_t) &&
+                                  std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>;
+
+    template<typename R, typename... Args, typename F>
+        requires holds<F>
+    static BoundCall make(F function)
+    {
+        BoundCall call;
+        ::new (static_cast<void*>(call.m_callable)) F(std::move(function));
+        call.m_invoke = &invoke<R, F, Args...>;
+        return call;
+    }
+
+    int operator()(LuaInterface* lua) { return m_invoke(lua, m_callable); }
+
+private:
+    template<typename R, typename F, typename... Args>
+    static int invoke(LuaInterface* lua, unsigned char* callable)
+    {
+        return call_from_stack<R, Args...>(lua, *std::launder(reinterpret_cast<F*>(callable)),
+                                           std::index_sequence_for<Args...>{});
+    }
+
+    int (*m_invoke)(LuaInterface*, unsigned char*) = nullptr;
+    alignas(std::max_align_t) unsigned char m_callable[Capacity] = {};
+};
+
 template<typename R, typename... Args, typename F>
 LuaNativeFunction bind_callable(F function)
 {
-    return [function = std::move(function)](LuaInterface* lua) mutable -> int {
-        return call_from_stack<R, Args...>(lua, function, std::index_sequence_for<Args...>{});
-    };
+    if constexpr (BoundCall::holds<F>) {
+        return BoundCall::make<R, Args...>(std::move(function));
+    } else {
+        return [function = std::move(function)](LuaInterface* lua) mutable -> int {
+            return call_from_stack<R, Args...>(lua, function, std::index_sequence_for<Args...>{});
+        };
+    }
 }
 
 template<typename F, typename C, typename R, typename... Args>

@@ -42,7 +42,7 @@ bool breaksHeaderLine(std::string_view text)
 }
 
 // The text for a log line, control characters shown as '?'.
-std::string printable(std::string text)
+std::string printableText(std::string text)
 {
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
@@ -123,7 +123,7 @@ void Http::setUserAgent(const std::string& userAgent)
 {
     if (breaksHeaderLine(userAgent)) {
         g_logger.warning(fmt::format("Http::setUserAgent refused \"{}\": it contains a line break or NUL",
-                                     printable(userAgent)));
+                                     printableText(userAgent)));
         return;
     }
     m_userAgent = userAgent;
@@ -134,7 +134,7 @@ void Http::addCustomHeader(const std::string& name, const std::string& value)
     if (breaksHeaderLine(name) || breaksHeaderLine(value)) {
         g_logger.warning(fmt::format("Http::addCustomHeader refused header \"{}\": its name or value contains a "
                                      "line break or NUL",
-                                     printable(name)));
+                                     printableText(name)));
         return;
     }
     m_customHeaders[name] = value;

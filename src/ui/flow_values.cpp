@@ -8,14 +8,14 @@
 
 namespace {
 
-std::string lowered(std::string_view text)
+std::string lowerCased(std::string_view text)
 {
     std::string word(text);
     stdext::tolower(word);
     return word;
 }
 
-bool isAnyOf(std::string_view word, std::initializer_list<std::string_view> words)
+bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words)
 {
     for (std::string_view candidate : words) {
         if (word == candidate)
@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, 22> DisplayWords = {
 
 PositionKind parsePositionKind(std::string_view text)
 {
-    const std::string word = lowered(text);
+    const std::string word = lowerCased(text);
     if (word == "absolute")
         return PositionKind::Absolute;
     if (word == "relative")
@@ -47,7 +47,7 @@ PositionKind parsePositionKind(std::string_view text)
 
 uint8_t parseFloatKind(std::string_view text)
 {
-    const std::string word = lowered(text);
+    const std::string word = lowerCased(text);
     if (word == "left")
         return 1;
     if (word == "right")
@@ -61,7 +61,7 @@ uint8_t parseFloatKind(std::string_view text)
 
 uint8_t parseClearKind(std::string_view text)
 {
-    const std::string word = lowered(text);
+    const std::string word = lowerCased(text);
     if (word == "left")
         return 1;
     if (word == "right")
@@ -79,16 +79,16 @@ uint8_t parseJustifyItems(std::string_view word)
 {
     if (word == "center")
         return 1;
-    if (isAnyOf(word, {"left", "flex-start", "start", "inline-start"}))
+    if (isOneOf(word, {"left", "flex-start", "start", "inline-start"}))
         return 2;
-    if (isAnyOf(word, {"right", "flex-end", "end", "inline-end"}))
+    if (isOneOf(word, {"right", "flex-end", "end", "inline-end"}))
         return 3;
     return 0;
 }
 
 std::optional<DisplayType> parseDisplayType(std::string_view text)
 {
-    const std::string word = lowered(text);
+    const std::string word = lowerCased(text);
     for (size_t i = 0; i < DisplayWords.size(); ++i) {
         if (word == DisplayWords[i])
             return static_cast<DisplayType>(i);
@@ -98,7 +98,7 @@ std::optional<DisplayType> parseDisplayType(std::string_view text)
 
 int translatePlacement(std::string_view text)
 {
-    const std::string word = lowered(text);
+    const std::string word = lowerCased(text);
     if (word.empty() || word == "auto")
         return 0;
     if (word == "top-left")
@@ -109,15 +109,15 @@ int translatePlacement(std::string_view text)
         return 9;
     if (word == "bottom-right")
         return 10;
-    if (isAnyOf(word, {"left-center", "center-left"}))
+    if (isOneOf(word, {"left-center", "center-left"}))
         return 33;
-    if (isAnyOf(word, {"right-center", "center-right"}))
+    if (isOneOf(word, {"right-center", "center-right"}))
         return 34;
-    if (isAnyOf(word, {"top-center", "center-top"}))
+    if (isOneOf(word, {"top-center", "center-top"}))
         return 20;
-    if (isAnyOf(word, {"bottom-center", "center-bottom"}))
+    if (isOneOf(word, {"bottom-center", "center-bottom"}))
         return 24;
-    if (isAnyOf(word, {"center", "middle"}))
+    if (isOneOf(word, {"center", "middle"}))
         return 48;
     return 5;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-void repaintInterface()
+void repaintAfterInput()
 {
     if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
         pool->repaint();
@@ -63,7 +63,7 @@ void UITextEdit::setSelection(int start, int end)
     m_selectionStart = std::clamp(start, 0, textLength());
     m_selectionEnd = std::clamp(end, 0, textLength());
     setEditProperty(PropSelectionDirty, true);
-    repaintInterface();
+    repaintAfterInput();
 }
 
 void UITextEdit::clampSelection()

@@ -13,7 +13,7 @@
 
 namespace {
 
-int roundedValue(const VTMLNodePtr& key) { return parseCssPixels(key->valueAs<std::string>()); }
+int roundedStyleValue(const VTMLNodePtr& key) { return parseCssPixels(key->valueAs<std::string>()); }
 
 bool isBorderStyleWord(const std::string& word)
 {
@@ -122,25 +122,25 @@ void UIWidget::addDrawStyleKeys(StyleKeyTable& table)
         w.applyBorderShorthand(key);
     });
     table.add("border-width", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBorderWidth(roundedValue(key));
+        w.setBorderWidth(roundedStyleValue(key));
     });
     const StyleKeyHandler borderWidthTop = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBorderWidthTop(roundedValue(key));
+        w.setBorderWidthTop(roundedStyleValue(key));
     };
     table.add("border-width-top", Base, borderWidthTop);
     table.add("border-top-width", Base, borderWidthTop);
     const StyleKeyHandler borderWidthRight = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBorderWidthRight(roundedValue(key));
+        w.setBorderWidthRight(roundedStyleValue(key));
     };
     table.add("border-width-right", Base, borderWidthRight);
     table.add("border-right-width", Base, borderWidthRight);
     const StyleKeyHandler borderWidthBottom = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBorderWidthBottom(roundedValue(key));
+        w.setBorderWidthBottom(roundedStyleValue(key));
     };
     table.add("border-width-bottom", Base, borderWidthBottom);
     table.add("border-bottom-width", Base, borderWidthBottom);
     const StyleKeyHandler borderWidthLeft = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBorderWidthLeft(roundedValue(key));
+        w.setBorderWidthLeft(roundedStyleValue(key));
     };
     table.add("border-width-left", Base, borderWidthLeft);
     table.add("border-left-width", Base, borderWidthLeft);

@@ -12,7 +12,7 @@ namespace {
 // A second left press within this many milliseconds of the first is a double click.
 constexpr int64_t DoubleClickMillis = 200;
 
-void repaintInterface()
+void repaintAfterEvent()
 {
     if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
         pool->repaint();
@@ -37,7 +37,7 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
     }
     static const LuaEventKey geometryChangeEvent("onGeometryChange");
     callLuaField(geometryChangeEvent, newRect, oldRect);
-    repaintInterface();
+    repaintAfterEvent();
 }
 
 void UIWidget::onLayoutUpdate()

@@ -12,11 +12,11 @@ namespace {
 // A measured size closer than this to the current one is kept: re-measuring must not make sizes creep.
 constexpr int MeasureTolerance = 2;
 
-bool isAutomatic(CssUnit unit) { return unit == CssUnit::Auto || unit == CssUnit::FitContent; }
+bool isAutomaticSize(CssUnit unit) { return unit == CssUnit::Auto || unit == CssUnit::FitContent; }
 
-bool isOutOfDate(const CssLength& length) { return length.needsResolve && length.stamp != currentLayoutGeneration(); }
+bool isStaleSize(const CssLength& length) { return length.needsResolve && length.stamp != currentLayoutGeneration(); }
 
-void markResolved(CssLength& length, int size)
+void markSizeResolved(CssLength& length, int size)
 {
     length.computed = size;
     length.stamp = currentLayoutGeneration();
@@ -39,7 +39,7 @@ int offsetPixels(const CssLength& offset, int base)
     return 0;
 }
 
-bool isSet(const CssLength& offset) { return offset.unit != CssUnit::Auto; }
+bool isOffsetSet(const CssLength& offset) { return offset.unit != CssUnit::Auto; }
 
 bool takesPartInFlexHeight(const UIWidgetPtr& child)
 {
@@ -133,13 +133,13 @@ void UIWidget::resolveHtmlSizes()
     const bool parentRunning = m_parent->m_inFlexPass;
 
     const bool widthNeeds =
-        (parentFlex && parentRunning && isAutomatic(m_width.unit) &&
+        (parentFlex && parentRunning && isAutomaticSize(m_width.unit) &&
          (m_width.needsResolve || m_width.computed < 0 || m_rect.width() <= 0)) ||
-        (isOutOfDate(m_width) && (m_width.unit == CssUnit::Auto || m_width.unit == CssUnit::Percent));
+        (isStaleSize(m_width) && (m_width.unit == CssUnit::Auto || m_width.unit == CssUnit::Percent));
     const bool heightNeeds =
-        (parentColumnFlex && parentRunning && isAutomatic(m_height.unit) &&
+        (parentColumnFlex && parentRunning && isAutomaticSize(m_height.unit) &&
          (m_height.needsResolve || m_height.computed < 0 || m_rect.height() <= 0)) ||
-        (isOutOfDate(m_height) && m_height.unit == CssUnit::Percent);
+        (isStaleSize(m_height) && m_height.unit == CssUnit::Percent);
     if (!widthNeeds && !heightNeeds)
         return;
 
@@ -147,7 +147,7 @@ void UIWidget::resolveHtmlSizes()
     const bool containerFlex = container->isFlexContainer();
     int containerWidth = -1, containerHeight = -1;
 
-    if (!containerFlex || !isAutomatic(m_width.unit)) {
+    if (!containerFlex || !isAutomaticSize(m_width.unit)) {
         containerWidth = container->m_rect.width();
         if (!absolute && containerWidth >= 0)
             containerWidth -= container->m_paddingLeft + container->m_paddingRight;
@@ -158,10 +158,10 @@ void UIWidget::resolveHtmlSizes()
         target = std::max(0, target);
         if (std::abs(target - m_rect.width()) >= MeasureTolerance)
             setRect(Rect(m_rect.left(), m_rect.top(), target, m_rect.height()));
-        markResolved(m_width, m_rect.width());
+        markSizeResolved(m_width, m_rect.width());
     }
 
-    if (!containerFlex || !isColumnDirection(container->m_flexDirection) || !isAutomatic(m_height.unit)) {
+    if (!containerFlex || !isColumnDirection(container->m_flexDirection) || !isAutomaticSize(m_height.unit)) {
         containerHeight = container->m_rect.height();
         if (!absolute && containerHeight >= 0)
             containerHeight -= container->m_paddingTop + container->m_paddingBottom;
@@ -202,7 +202,7 @@ void UIWidget::resolveHtmlSizes()
             target = std::max(0, m_textSize.height() + m_paddingTop + m_paddingBottom);
         if (std::abs(target - m_rect.height()) >= MeasureTolerance)
             setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), target));
-        markResolved(m_height, m_rect.height());
+        markSizeResolved(m_height, m_rect.height());
     }
 
     if (containerWidth != -1 || containerHeight != -1)
@@ -244,7 +244,7 @@ void UIWidget::placeInContainingBlock()
                 setRect(Rect(m_rect.left(), m_rect.top(), newSize, m_rect.height()));
             else
                 setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), newSize));
-            markResolved(length, horizontal ? m_rect.width() : m_rect.height());
+            markSizeResolved(length, horizontal ? m_rect.width() : m_rect.height());
         };
         const auto intrinsicSize = [&] {
             int width = 0, height = 0;
@@ -252,12 +252,12 @@ void UIWidget::placeInContainingBlock()
             return std::max(0, horizontal ? width : height);
         };
 
-        const bool startSet = isSet(startOffset);
-        const bool endSet = isSet(endOffset);
+        const bool startSet = isOffsetSet(startOffset);
+        const bool endSet = isOffsetSet(endOffset);
         const int base = startSet || endSet ? bound : reference;
         int start = startSet ? offsetPixels(startOffset, base) : paddingStart;
         int end = endSet ? offsetPixels(endOffset, base) : paddingEnd;
-        const bool automatic = isAutomatic(length.unit);
+        const bool automatic = isAutomaticSize(length.unit);
         int range = bound;
         if (startSet && endSet) {
             if (automatic)
@@ -311,8 +311,8 @@ void UIWidget::layoutHtmlContent()
         return;
     }
     const bool flex = isFlexContainer();
-    const bool widthStale = m_width.unit == CssUnit::FitContent && isOutOfDate(m_width);
-    const bool heightStale = m_height.unit == CssUnit::FitContent && isOutOfDate(m_height);
+    const bool widthStale = m_width.unit == CssUnit::FitContent && isStaleSize(m_width);
+    const bool heightStale = m_height.unit == CssUnit::FitContent && isStaleSize(m_height);
     if ((widthStale || heightStale) && !flex) {
         int width = 0, height = 0;
         computeFlexIntrinsicSize(width, height, -1);
@@ -334,20 +334,20 @@ void UIWidget::resolveRelativeSizes(int containerWidth, int containerHeight)
     bool applied = false;
     if (containerWidth >= 0) {
         int width = -1;
-        if (isOutOfDate(m_width) && m_width.unit == CssUnit::Percent)
+        if (isStaleSize(m_width) && m_width.unit == CssUnit::Percent)
             width = static_cast<int>(std::lround(m_width.number / 100.0 * containerWidth));
-        else if (!inFlex && m_width.unit == CssUnit::Auto && (fillsContainerWidth(m_display) || isOutOfDate(m_width)))
+        else if (!inFlex && m_width.unit == CssUnit::Auto && (fillsContainerWidth(m_display) || isStaleSize(m_width)))
             width = containerWidth;
         if (width >= 0) {
             setRect(Rect(m_rect.left(), m_rect.top(), width, m_rect.height()));
-            markResolved(m_width, m_rect.width());
+            markSizeResolved(m_width, m_rect.width());
             applied = true;
         }
     }
-    if (containerHeight >= 0 && isOutOfDate(m_height) && m_height.unit == CssUnit::Percent) {
+    if (containerHeight >= 0 && isStaleSize(m_height) && m_height.unit == CssUnit::Percent) {
         const int height = static_cast<int>(std::lround(m_height.number / 100.0 * containerHeight));
         setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), height));
-        markResolved(m_height, m_rect.height());
+        markSizeResolved(m_height, m_rect.height());
         applied = true;
     }
     if (!applied || isFlexContainer())

@@ -12,7 +12,7 @@
 
 namespace {
 
-void repaintInterface()
+void repaintForText()
 {
     if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
         pool->repaint();
@@ -95,7 +95,7 @@ void UIWidget::updateText()
         fitRectToText(std::max(1.0f, m_fontScale));
 
     invalidateTextCache();
-    repaintInterface();
+    repaintForText();
 }
 
 void UIWidget::fitRectToText(float scale)
@@ -268,5 +268,5 @@ void UIWidget::setColor(const Color& color)
     if (!m_colorRuns.empty())
         recolorTextRuns(color);
     m_textColor = color;
-    repaintInterface();
+    repaintForText();
 }

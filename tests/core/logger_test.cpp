@@ -29,7 +29,7 @@ std::vector<std::string> historyTexts(const Logger& logger)
     return texts;
 }
 
-std::string readFile(const std::filesystem::path& path)
+std::string readLog(const std::filesystem::path& path)
 {
     std::ifstream in(path);
     std::stringstream content;
@@ -177,9 +177,9 @@ TEST_F(LoggerTest, ASecondLogFileReplacesTheFirst)
     logger.setLogFile(second.string());
     logger.warning("to the second"); // warnings flush, infos wait for the next flush
 
-    EXPECT_THAT(readFile(first), HasSubstr("[info] to the first"));
-    EXPECT_THAT(readFile(first), Not(HasSubstr("to the second")));
-    EXPECT_THAT(readFile(second), HasSubstr("[warning] to the second"));
+    EXPECT_THAT(readLog(first), HasSubstr("[info] to the first"));
+    EXPECT_THAT(readLog(first), Not(HasSubstr("to the second")));
+    EXPECT_THAT(readLog(second), HasSubstr("[warning] to the second"));
     std::filesystem::remove_all(dir);
 }
 

@@ -14,8 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string Client = MORLIXA_BINARY;
-
 // The login answer and the game's entry, then one record of each kind (client version 1098).
 const std::string Recording =
     recordLine(0, "17010000103200010000") + recordLine(10, "0f") +
@@ -76,7 +74,7 @@ TEST(ClientBestiaryReplay, RecordedWindowsReachTheHandlersAsTables)
     TempDir workDir;
     workDir.write("records/bestiary.rec", Recording);
     workDir.write("init.lua", InitScript);
-    const auto result = runProgram(Client, {}, {workDir.path(), {}}, 60s);
+    const auto result = runProgram(MORLIXA_BINARY, {}, {workDir.path(), {}}, 60s);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("classes {1={bestClass=string:Abc,count=number:10,race=number:0,"
                                       "unlockedCount=number:5}}"));

@@ -89,7 +89,7 @@ std::vector<uint8_t> solidPng(uint8_t r, uint8_t g, uint8_t b)
 using Pixel = std::array<int, 3>;
 
 // The RGB of the screenshot pixel (x, y), counted from the top-left like window coordinates.
-Pixel pixelOf(const Image& image, int x, int y)
+Pixel poolPixelOf(const Image& image, int x, int y)
 {
     const auto& pixels = image.getPixels();
     const size_t at = (static_cast<size_t>(y) * image.getWidth() + x) * 4;
@@ -141,11 +141,11 @@ TEST(ClientDrawPools, ScriptsSeeTheAtlasesAndDrawThroughAScreenShader)
     ASSERT_GT(first->getWidth(), 300);
     const int y = first->getHeight() / 2;
 
-    EXPECT_EQ(pixelOf(*first, 50, y), (Pixel{0, 0, 255})) << "the multi texture";
-    EXPECT_EQ(pixelOf(*second, 50, y), (Pixel{0, 255, 0})) << "the multi texture after its file changed";
-    EXPECT_EQ(pixelOf(*first, 150, y), (Pixel{51, 102, 153})) << "the screen framebuffer's black";
-    EXPECT_EQ(pixelOf(*second, 150, y), (Pixel{51, 102, 153}));
-    const Pixel earlier = pixelOf(*first, 250, y), later = pixelOf(*second, 250, y);
+    EXPECT_EQ(poolPixelOf(*first, 50, y), (Pixel{0, 0, 255})) << "the multi texture";
+    EXPECT_EQ(poolPixelOf(*second, 50, y), (Pixel{0, 255, 0})) << "the multi texture after its file changed";
+    EXPECT_EQ(poolPixelOf(*first, 150, y), (Pixel{51, 102, 153})) << "the screen framebuffer's black";
+    EXPECT_EQ(poolPixelOf(*second, 150, y), (Pixel{51, 102, 153}));
+    const Pixel earlier = poolPixelOf(*first, 250, y), later = poolPixelOf(*second, 250, y);
     EXPECT_GT(earlier[0], 0);
     // About 4 s apart: 4 / 20 of the channel.
     EXPECT_GE(later[0] - earlier[0], 25) << earlier[0] << " then " << later[0];

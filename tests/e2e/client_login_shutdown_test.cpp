@@ -13,8 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string Client = MORLIXA_BINARY;
-
 // A login whose server never answers must not hold the client's exit: its read would only time out after
 // half a minute, and the exit waits for every pool task.
 TEST(ClientLoginShutdown, APendingLoginDoesNotHoldTheExit)
@@ -29,7 +27,7 @@ pendingLogin = LoginHttp.create()
 pendingLogin:httpLogin('127.0.0.1', '/login', )" + std::to_string(silent.port()) +
                                   R"(, 'a@b.c', 'pw', 1, true, '')
 )");
-    ChildProcess client(Client, {}, {workDir.path(), {}});
+    ChildProcess client(MORLIXA_BINARY, {}, {workDir.path(), {}});
     ASSERT_TRUE(silent.awaitBytes(20s)) << client.out() << client.err();
 
     client.signal(SIGTERM);

@@ -14,8 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string Client = MORLIXA_BINARY;
-
 // Replaces every "$NAME" of the script.
 std::string withValues(std::string script, const std::vector<std::pair<std::string, std::string>>& values)
 {
@@ -82,7 +80,7 @@ function client:onError(text, code) print('client error ' .. text) g_app.exit() 
 client:connect('127.0.0.1', $PORT)
 )",
                                                     {{"$PORT", std::to_string(closedPort())}}));
-    const auto result = runProgram(Client, {}, {workDir.path(), {}}, 60s);
+    const auto result = runProgram(MORLIXA_BINARY, {}, {workDir.path(), {}}, 60s);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("messages checked"));
     EXPECT_THAT(result.out, HasSubstr("accepted 0 from 127.0.0.1"));
@@ -143,7 +141,7 @@ end, function() send('one') end)
 )",
                                                     {{"$GOOD", std::to_string(good.port())},
                                                      {"$BAD", std::to_string(bad.port())}}));
-    const auto result = runProgram(Client, {}, {workDir.path(), {}}, 60s);
+    const auto result = runProgram(MORLIXA_BINARY, {}, {workDir.path(), {}}, 60s);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("echo one"));
     EXPECT_THAT(result.out, HasSubstr("echo two"));

@@ -17,10 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string Client = MORLIXA_BINARY;
-
 // Each handler prints its event's name and its first argument's shape; the replay's end exits the client.
-const std::string InitScript = R"lua(
+const std::string ReplayInitScript = R"lua(
 g_dispatcher.scheduleEvent(function() print('timed out') g_app.exit() end, 20000)
 
 local function describe(value)
@@ -58,7 +56,7 @@ g_game.playRecord('session.rec')
 // Login answer and enter game; a quest log; a quest log whose count cannot fit, then a message that parses;
 // a VIP; a party analyzer with member 5; an NPC trade of an unknown item; a channel list; the GM actions;
 // a blessings dialog.
-const std::string Recording =
+const std::string ReplayRecording =
     recordLine(0, "17 01000010 3200 01 0000") + recordLine(1, "0F") + recordLine(2, "F0 0100 0500 0100 41 01") +
     recordLine(3, "F0 FFFF 0500") + recordLine(4, "F1 0900 01 0100 42 0100 43") +
     recordLine(5, "D2 07000000 0300 416263 01") +
@@ -74,9 +72,9 @@ const std::string Recording =
 TEST(ClientRecordReplay, SessionRecordsReachTheScriptsAndABadCountIsLoggedOnce)
 {
     TempDir workDir;
-    workDir.write("init.lua", InitScript);
-    workDir.write("records/session.rec", Recording);
-    const auto result = runProgram(Client, {}, {workDir.path(), {}}, 60s);
+    workDir.write("init.lua", ReplayInitScript);
+    workDir.write("records/session.rec", ReplayRecording);
+    const auto result = runProgram(MORLIXA_BINARY, {}, {workDir.path(), {}}, 60s);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_THAT(result.out, HasSubstr("onQuestLog {{5,A,true}}"));
     EXPECT_THAT(result.out, HasSubstr("onQuestLine 9 {{0,B,C}}"));

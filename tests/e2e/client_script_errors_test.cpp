@@ -13,8 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string Client = MORLIXA_BINARY;
-
 class ClientScriptErrors : public ::testing::Test
 {
 protected:
@@ -41,7 +39,7 @@ end
 app.onFps = handlers
 setmetatable(app, {__index = function(_, key) error('g_app has no field ' .. key) end})
 )");
-    ChildProcess client(Client, {}, inWorkDir());
+    ChildProcess client(MORLIXA_BINARY, {}, inWorkDir());
     const auto status = client.wait(60s);
     ASSERT_TRUE(status.has_value()) << "the client did not end\n" << client.out() << client.err();
     EXPECT_EQ(*status, 0) << client.out() << client.err();
@@ -66,7 +64,7 @@ setmetatable(_G, {__index = function(_, key)
   error('undefined global ' .. key .. ' #' .. lookups)
 end})
 )");
-    ChildProcess client(Client, {}, inWorkDir());
+    ChildProcess client(MORLIXA_BINARY, {}, inWorkDir());
     // #1 is "onRun" on the render thread; #2 comes from a later call-out, such as "onFps" on the logic loop.
     ASSERT_TRUE(client.waitForOutput("undefined global g_app #2", 30s)) << client.out() << client.err();
     client.signal(SIGTERM);

@@ -13,8 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string Client = MORLIXA_BINARY;
-
 class ClientShutdown : public ::testing::Test
 {
 protected:
@@ -37,7 +35,7 @@ g_logger.setOnLog(heard)
 g_logger.info('first')
 g_dispatcher.scheduleEvent(function() g_logger.info('leaving'); g_app.exit() end, 100)
 )");
-    const auto result = runProgram(Client, {}, inWorkDir());
+    const auto result = runProgram(MORLIXA_BINARY, {}, inWorkDir());
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(result.out, HasSubstr("heard: first"));
     EXPECT_THAT(result.out, HasSubstr("the handler fails"));
@@ -60,7 +58,7 @@ function again()
 end
 again()
 )");
-    ChildProcess client(Client, {}, inWorkDir());
+    ChildProcess client(MORLIXA_BINARY, {}, inWorkDir());
     ASSERT_TRUE(client.waitForOutput("spinning", 20s)) << client.out() << client.err();
 
     client.signal(SIGTERM);

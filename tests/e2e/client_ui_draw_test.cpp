@@ -95,7 +95,7 @@ Effect
       burst-rate: 1
 )";
 
-const char* const Script = R"(
+const char* const UiScript = R"(
 local dir = g_resources.getWorkDir()
 if dir:sub(-1) ~= '/' then dir = dir .. '/' end
 g_resources.setWriteDir(dir, false)
@@ -185,7 +185,7 @@ TEST(ClientUiDraw, AVtuiScreenIsDrawnWithBordersImagesAndParticles)
         GTEST_SKIP() << "no X display";
     PrivateXServer server(true);
     TempDir workDir;
-    workDir.write("init.lua", Script);
+    workDir.write("init.lua", UiScript);
     workDir.write("screen.vtui", ScreenLayout);
     workDir.write("sparks.vtps", Particles);
     workDir.write("DejaVuSans.ttf", readHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));

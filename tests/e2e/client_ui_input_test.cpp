@@ -53,7 +53,7 @@ UIWidget
 )";
 
 // Prints what reaches the widgets, one line per event; Escape on the button ends the client.
-const char* const InitScript = R"(
+const char* const InputInitScript = R"(
 local root = g_ui.getRootWidget()
 local screen = g_ui.loadUI('/input', root)
 local function at(pos) return '(' .. pos.x .. ',' .. pos.y .. ')' end
@@ -117,7 +117,7 @@ g_window.resize({width = 800, height = 600})
 class ClientUiInput : public XdotoolClientTest
 {
 protected:
-    void SetUp() override { startClient({{"input.vtui", InputScreen}, {"init.lua", InitScript}}); }
+    void SetUp() override { startClient({{"input.vtui", InputScreen}, {"init.lua", InputInitScript}}); }
 };
 
 TEST_F(ClientUiInput, PointerAndKeysReachTheWidgetsUnderThem)

@@ -76,7 +76,7 @@ UIWidget
 
 // Reports the rectangles once the root has the size of each step (and the layout has settled for two
 // cycles), then moves on: 800x600, checked, unchecked, 1000x700, exit.
-const char* const InitScript = R"(
+const char* const StylesInitScript = R"(
 local root = g_ui.getRootWidget()
 local panel = g_ui.loadUI('/golden', root)
 local function rect(id)
@@ -123,7 +123,7 @@ TEST(ClientUiStyles, StyledLayoutPlacesItsWidgetsAndFollowsStates)
     PrivateXServer server(false);
     TempDir workDir;
     workDir.write("golden.vtui", GoldenLayout);
-    workDir.write("init.lua", InitScript);
+    workDir.write("init.lua", StylesInitScript);
 
     ChildProcess client(MORLIXA_BINARY, {}, {workDir.path(), {{"DISPLAY", server.display()}, {"MORLIXA_RENDERER", "cpu"}}});
     const auto status = client.wait(60s);

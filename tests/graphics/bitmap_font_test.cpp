@@ -5,6 +5,7 @@
 #include "core/vtml_document.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/support/font_fixture.h"
+#include "graphics/support/rect_corners.h"
 #include "graphics/texture.h"
 
 using testing::ElementsAre;
@@ -13,8 +14,6 @@ using testing::SizeIs;
 using testing::UnorderedElementsAre;
 
 namespace {
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 class BitmapFontTest : public FontTest
 {

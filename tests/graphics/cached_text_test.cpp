@@ -4,14 +4,13 @@
 #include "core/config_manager.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/support/font_fixture.h"
+#include "graphics/support/rect_corners.h"
 #include "graphics/texture.h"
 #include "graphics/texture_atlas.h"
 
 using testing::SizeIs;
 
 namespace {
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 class CachedTextTest : public FontTest
 {

@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "graphics/support/rect_corners.h"
+
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 namespace {
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 // The six vertices VertexArray::addRect makes of a rectangle.
 std::vector<float> quad(float l, float t, float r, float b) { return {l, t, r, t, l, b, l, b, r, t, r, b}; }

@@ -8,6 +8,8 @@
 #include "graphics/draw_pool_manager.h"
 #include "graphics/image.h"
 #include "graphics/support/graphics_fixture.h"
+#include "graphics/support/pixel_colors.h"
+#include "graphics/support/rect_corners.h"
 #include "support/log_history.h"
 
 using testing::ElementsAre;
@@ -15,10 +17,6 @@ using testing::HasSubstr;
 using testing::SizeIs;
 
 namespace {
-
-using Pixel = std::array<uint8_t, 4>;
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 class DrawPoolTest : public GraphicsTest
 {

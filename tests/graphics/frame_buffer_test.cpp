@@ -7,6 +7,8 @@
 #include "app/thread_pool.h"
 #include "graphics/support/gl_call_log.h"
 #include "graphics/support/painting_fixture.h"
+#include "graphics/support/pixel_colors.h"
+#include "graphics/support/rect_corners.h"
 
 using testing::AllOf;
 using testing::ElementsAre;
@@ -17,15 +19,6 @@ using testing::SizeIs;
 using testing::StartsWith;
 
 namespace {
-
-using Pixel = std::array<uint8_t, 4>;
-
-constexpr Pixel Red{255, 0, 0, 255};
-constexpr Pixel Green{0, 255, 0, 255};
-constexpr Pixel Blue{0, 0, 255, 255};
-constexpr Pixel White{255, 255, 255, 255};
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 GLint boundFramebuffer()
 {

@@ -4,6 +4,8 @@
 #include "graphics/coords_buffer.h"
 #include "graphics/support/gl_call_log.h"
 #include "graphics/support/painting_fixture.h"
+#include "graphics/support/pixel_colors.h"
+#include "graphics/support/rect_corners.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -11,10 +13,6 @@ using testing::IsEmpty;
 using testing::StartsWith;
 
 namespace {
-
-using Pixel = std::array<uint8_t, 4>;
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 class PainterTest : public PaintingTest
 {

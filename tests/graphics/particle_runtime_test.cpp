@@ -10,13 +10,13 @@
 #include "graphics/draw_pool_manager.h"
 #include "graphics/particle_manager.h"
 #include "graphics/particle_fixture.h"
+#include "graphics/support/pixel_colors.h"
 
 using testing::ElementsAre;
 using testing::SizeIs;
 
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
 constexpr float Step = ParticleSystem::StepSeconds;
 
 VTMLNodePtr parseNode(const std::string& text)

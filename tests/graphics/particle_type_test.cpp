@@ -39,7 +39,7 @@ protected:
     }
 };
 
-std::string pngFile(int width, int height)
+std::string particlePng(int width, int height)
 {
     const std::vector<uint8_t> pixels(static_cast<size_t>(width * height * 4), 200);
     const auto bytes = test_images::encodeRgbaPng(width, height, pixels);
@@ -179,7 +179,7 @@ TEST_F(ParticleTypeTest, EffectTypesKeepTheirNodeAndTheLaterOfTwoNamesakes)
 
 TEST_F(ParticleTypeTest, ATexturedTypeSetsFlagsOnlyAndItsFirstReplayMakesTheMipChain)
 {
-    writeFile("spark.png", pngFile(8, 8));
+    writeFile("spark.png", particlePng(8, 8));
     ParticleTypePtr type;
     {
         GlCallLog log;
@@ -202,7 +202,7 @@ TEST_F(ParticleTypeTest, ATexturedTypeSetsFlagsOnlyAndItsFirstReplayMakesTheMipC
 
 TEST_F(ParticleTypeTest, ATextureMadeBeforeTheImportGetsItsGLWorkOnTheRenderThread)
 {
-    writeFile("spark.png", pngFile(8, 8));
+    writeFile("spark.png", particlePng(8, 8));
     const TexturePtr texture = g_textures.getTexture("/spark");
     ASSERT_NE(texture, nullptr);
     texture->create();

@@ -4,17 +4,10 @@
 
 #include "graphics/frame_buffer.h"
 #include "graphics/support/painting_fixture.h"
+#include "graphics/support/pixel_colors.h"
+#include "graphics/support/rect_corners.h"
 
 namespace {
-
-using Pixel = std::array<uint8_t, 4>;
-
-constexpr Pixel Red{255, 0, 0, 255};
-constexpr Pixel Green{0, 255, 0, 255};
-constexpr Pixel Blue{0, 0, 255, 255};
-constexpr Pixel White{255, 255, 255, 255};
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 // The colour of texel (x, y) of the 4 x 4 quadrants: red, green above blue, white.
 Pixel quadrant(int x, int y)

@@ -4,6 +4,7 @@
 
 #include "graphics/draw_pool_manager.h"
 #include "graphics/support/graphics_fixture.h"
+#include "graphics/support/pixel_colors.h"
 #include "support/log_history.h"
 
 using testing::ElementsAre;
@@ -13,9 +14,7 @@ using testing::NotNull;
 
 namespace {
 
-using Pixel = std::array<uint8_t, 4>;
-
-constexpr const char* Red = "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }";
+constexpr const char* RedShader = "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }";
 // The screen image's left half as it is, the right half blue.
 constexpr const char* HalfBlue = R"glsl(
     varying mediump vec2 v_TexCoord;
@@ -38,8 +37,8 @@ protected:
 
 TEST_F(ShaderManagerTest, IdsCountFromOneAndADuplicateNameKeepsTheFirst)
 {
-    g_shaders.createFragmentShaderFromCode("first", Red, false);
-    g_shaders.createFragmentShaderFromCode("second", Red, true);
+    g_shaders.createFragmentShaderFromCode("first", RedShader, false);
+    g_shaders.createFragmentShaderFromCode("second", RedShader, true);
     const auto first = g_shaders.getShader("first");
     ASSERT_THAT(first, NotNull());
     EXPECT_EQ(first->getId(), 1);
@@ -60,7 +59,7 @@ TEST_F(ShaderManagerTest, IdsCountFromOneAndADuplicateNameKeepsTheFirst)
 
 TEST_F(ShaderManagerTest, AFileNameWithoutTheTypeGetsIt)
 {
-    writeFile("glow.frag", Red);
+    writeFile("glow.frag", RedShader);
     g_shaders.createFragmentShader("glow", "/glow", false);
     EXPECT_THAT(g_shaders.getShader("glow"), NotNull());
 }

@@ -8,14 +8,13 @@
 
 #include "graphics/image.h"
 #include "graphics/support/graphics_fixture.h"
+#include "graphics/support/pixel_colors.h"
 
 using testing::ElementsAre;
 using testing::IsNull;
 using testing::NotNull;
 
 namespace {
-
-using Pixel = std::array<uint8_t, 4>;
 
 constexpr int Side = 2048;
 

@@ -30,7 +30,7 @@ std::string pngFile(int width, int height, uint8_t red = 255)
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string readFixture(const std::string& name)
+std::string readFixtureText(const std::string& name)
 {
     std::ifstream in(std::string(MORLIXA_FIXTURES_DIR) + "/images/" + name, std::ios::binary);
     std::ostringstream bytes;
@@ -94,8 +94,8 @@ TEST_F(TextureManagerTest, BytesNoDecoderTakesGiveNullWithoutALogLine)
 
 TEST_F(TextureManagerTest, JpegGifAndAnimatedPngFilesDecode)
 {
-    writeFile("photo.jpg", readFixture("red_4x2.jpg"));
-    writeFile("clip.gif", readFixture("two_frames.gif"));
+    writeFile("photo.jpg", readFixtureText("red_4x2.jpg"));
+    writeFile("clip.gif", readFixtureText("two_frames.gif"));
     const TexturePtr photo = g_textures.getTexture("/photo.jpg");
     ASSERT_NE(photo, nullptr);
     EXPECT_FALSE(photo->isAnimatedTexture());

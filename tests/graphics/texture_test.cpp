@@ -8,6 +8,7 @@
 #include "graphics/coords_buffer.h"
 #include "graphics/support/gl_call_log.h"
 #include "graphics/support/graphics_fixture.h"
+#include "graphics/support/pixel_colors.h"
 #include "graphics/texture_manager.h"
 
 using testing::ElementsAre;
@@ -16,8 +17,6 @@ using testing::IsEmpty;
 using testing::SizeIs;
 
 namespace {
-
-using Pixel = std::array<uint8_t, 4>;
 
 ImagePtr solidImage(int width, int height, int bpp = 4, uint8_t value = 255)
 {

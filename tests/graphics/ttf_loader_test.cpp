@@ -4,6 +4,7 @@
 
 #include "graphics/support/font_fixture.h"
 #include "graphics/support/ttf_builder.h"
+#include "graphics/support/pixel_colors.h"
 #include "graphics/texture.h"
 
 using testing::ElementsAre;
@@ -11,8 +12,6 @@ using testing::HasSubstr;
 using testing::AllOf;
 
 namespace {
-
-using Pixel = std::array<uint8_t, 4>;
 
 class TTFLoaderTest : public FontTest
 {

@@ -1,11 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -13,6 +8,7 @@
 #include <thread>
 
 #include "game_server_fixture.h"
+#include "net/closed_port.h"
 #include "net/connection.h"
 
 #include <asio/post.hpp>
@@ -20,20 +16,6 @@
 using ::testing::IsEmpty;
 
 namespace {
-
-// A port that was just free: bound, read back and closed again.
-uint16_t closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class ConnectionTest : public testing::Test
 {

@@ -6,7 +6,7 @@ using ::testing::SizeIs;
 
 namespace {
 
-const reference::Key TestKey{0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10};
+const reference::Key FaultsKey{0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10};
 
 class FaultTest : public ProtocolTest
 {
@@ -16,7 +16,7 @@ protected:
         if (m_checksum)
             protocol.enableChecksum();
         if (m_xtea) {
-            protocol.setXteaKey(TestKey[0], TestKey[1], TestKey[2], TestKey[3]);
+            protocol.setXteaKey(FaultsKey[0], FaultsKey[1], FaultsKey[2], FaultsKey[3]);
             protocol.enableXteaEncryption();
         }
     }
@@ -38,7 +38,7 @@ protected:
 std::string encryptedBlock(std::string inner)
 {
     inner.append((8 - inner.size() % 8) % 8, '\0');
-    reference::crypt(inner, TestKey, true);
+    reference::crypt(inner, FaultsKey, true);
     return inner;
 }
 
@@ -120,7 +120,7 @@ TEST_F(FaultTest, InflateBeyondTheBufferIsDropped)
     m_xtea = true;
     const ClientVersionGuard version(1405);
     connect();
-    const reference::Mode mode = reference::encryptedSequenceMode(TestKey, 1405);
+    const reference::Mode mode = reference::encryptedSequenceMode(FaultsKey, 1405);
     expectDropped(reference::frame(reference::deflateRaw(std::string(70000, '\0')), mode, 0x80000000u),
                   "InputMessage max buffer size reached");
 }
@@ -136,7 +136,7 @@ TEST_F(FaultTest, InflatedPayloadThatFillsTheBufferArrivesWhole)
         std::string payload(payloadSize, '\0');
         for (size_t i = 0; i < payload.size(); ++i)
             payload[i] = static_cast<char>(i * 7 % 251);
-        const reference::Mode mode = reference::encryptedSequenceMode(TestKey, clientVersion);
+        const reference::Mode mode = reference::encryptedSequenceMode(FaultsKey, clientVersion);
         m_server.send(reference::frame(reference::deflateRaw(payload), mode, 0x80000000u));
         ASSERT_TRUE(pumpUntil([&] { return !m_protocol->payloads.empty(); })) << lastLogText();
         EXPECT_EQ(m_protocol->payloads[0].size(), payload.size());
@@ -151,7 +151,7 @@ TEST_F(FaultTest, CorruptDeflateDataIsDropped)
     m_xtea = true;
     const ClientVersionGuard version(1405);
     connect();
-    const reference::Mode mode = reference::encryptedSequenceMode(TestKey, 1405);
+    const reference::Mode mode = reference::encryptedSequenceMode(FaultsKey, 1405);
     m_server.send(reference::frame(reference::deflateRaw("fine"), mode, 0x80000000u));
     ASSERT_TRUE(pumpUntil([&] { return m_protocol->payloads.size() == 1; }));
     // Per-packet mode is settled now: broken data is an error, not a reason to switch modes.
@@ -169,7 +169,7 @@ TEST_F(FaultTest, ResetAtEveryByteOfAFrameReportsAnError)
     reference::Mode mode;
     mode.checksum = true;
     mode.xtea = true;
-    mode.key = TestKey;
+    mode.key = FaultsKey;
     const std::string frame = reference::frame("a whole message", mode);
     for (size_t offset = 0; offset < frame.size(); ++offset) {
         connect();

@@ -6,7 +6,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const reference::Key TestKey{0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
+const reference::Key FramingKey{0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00};
 
 struct FramingCase
 {
@@ -25,7 +25,7 @@ reference::Mode modeOf(const FramingCase& c)
     mode.sequence = c.version >= 1200;
     mode.checksum = c.checksum;
     mode.xtea = c.xtea;
-    mode.key = TestKey;
+    mode.key = FramingKey;
     return mode;
 }
 
@@ -37,7 +37,7 @@ protected:
         if (GetParam().checksum)
             protocol.enableChecksum();
         if (GetParam().xtea) {
-            protocol.setXteaKey(TestKey[0], TestKey[1], TestKey[2], TestKey[3]);
+            protocol.setXteaKey(FramingKey[0], FramingKey[1], FramingKey[2], FramingKey[3]);
             protocol.enableXteaEncryption();
         }
     }
@@ -148,7 +148,7 @@ class EncryptedProtocolTest : public ProtocolTest
 protected:
     void configure(RecordingProtocol& protocol) override
     {
-        protocol.setXteaKey(TestKey[0], TestKey[1], TestKey[2], TestKey[3]);
+        protocol.setXteaKey(FramingKey[0], FramingKey[1], FramingKey[2], FramingKey[3]);
         protocol.enableXteaEncryption();
     }
 };
@@ -182,7 +182,7 @@ TEST_F(EncryptedProtocolTest, InflatesCompressedFramesPerPacket)
     for (const uint16_t clientVersion : {1404, 1405}) {
         const ClientVersionGuard version(clientVersion);
         connect();
-        const auto mode = reference::encryptedSequenceMode(TestKey, clientVersion);
+        const auto mode = reference::encryptedSequenceMode(FramingKey, clientVersion);
         const std::string first(3000, 'q');
         const std::string second = "second packet, second stream";
         m_server.send(reference::frame(reference::deflateRaw(first), mode, 0x80000000u)
@@ -199,7 +199,7 @@ TEST_F(EncryptedProtocolTest, SwitchesToOneContinuousStreamForGood)
 {
     const ClientVersionGuard version(1405);
     connect();
-    const auto mode = reference::encryptedSequenceMode(TestKey, 1405);
+    const auto mode = reference::encryptedSequenceMode(FramingKey, 1405);
     StreamDeflater deflater;
     const std::string first = "first piece of a long stream";
     const std::string second = "second piece refers back: first piece of a long stream";

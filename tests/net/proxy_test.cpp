@@ -16,8 +16,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::error_code EndOfFile = asio::error::make_error_code(asio::error::eof);
-const reference::Key TestKey{0xCAFEBABE, 0x01234567, 0x89ABCDEF, 0x0BADF00D};
+const std::error_code ProxyEndOfFile = asio::error::make_error_code(asio::error::eof);
+const reference::Key ProxyKey{0xCAFEBABE, 0x01234567, 0x89ABCDEF, 0x0BADF00D};
 constexpr uint16_t GamePort = 7171;
 
 std::string key(const RelayFixture& relay) { return "127.0.0.1:" + std::to_string(relay.port()); }
@@ -224,12 +224,12 @@ TEST_F(ProxyTest, FramesThroughAProxyEqualTheDirectOnesAndComeBack)
     relay.setEcho(true);
     addRelay(relay, 0);
     const std::vector<std::string> bodies{"hello", std::string(20000, 'z')};
-    const reference::Mode mode{.checksum = true, .xtea = true, .key = TestKey};
+    const reference::Mode mode{.checksum = true, .xtea = true, .key = ProxyKey};
     connectThroughProxy("127.0.0.1"); // the loopback goes through the proxies while there are any
     EXPECT_TRUE(m_protocol->isConnected());
     EXPECT_FALSE(m_protocol->isConnecting());
     EXPECT_FALSE(m_protocol->getConnection());
-    m_protocol->setXteaKey(TestKey[0], TestKey[1], TestKey[2], TestKey[3]);
+    m_protocol->setXteaKey(ProxyKey[0], ProxyKey[1], ProxyKey[2], ProxyKey[3]);
     m_protocol->enableXteaEncryption();
     m_protocol->enableChecksum();
     // Sent before any proxy joined: they wait in the session.
@@ -253,7 +253,7 @@ TEST_F(ProxyTest, FramesThroughAProxyEqualTheDirectOnesAndComeBack)
     // The relay ends the session: the protocol hears the end of file once.
     relay.sendPacket(session, -1, 0, "");
     ASSERT_TRUE(pumpUntil([&] { return !m_protocol->errors.empty(); }));
-    EXPECT_THAT(m_protocol->errors, ElementsAre(EndOfFile));
+    EXPECT_THAT(m_protocol->errors, ElementsAre(ProxyEndOfFile));
     EXPECT_FALSE(m_protocol->isConnected());
 }
 
@@ -425,9 +425,9 @@ TEST_F(ProxyTest, ClosingAndClearingEndSessionsWithEndOfFile)
     EXPECT_THAT(second.errorList(), IsEmpty());
     g_proxy.clear();
     ASSERT_TRUE(pumpUntil([&] { return second.errorList().size() == 1; }));
-    EXPECT_THAT(first.errorList(), ElementsAre(EndOfFile));
-    EXPECT_THAT(second.errorList(), ElementsAre(EndOfFile));
-    EXPECT_THAT(invalid.errorList(), ElementsAre(EndOfFile));
+    EXPECT_THAT(first.errorList(), ElementsAre(ProxyEndOfFile));
+    EXPECT_THAT(second.errorList(), ElementsAre(ProxyEndOfFile));
+    EXPECT_THAT(invalid.errorList(), ElementsAre(ProxyEndOfFile));
     EXPECT_FALSE(g_proxy.isActive());
 }
 

@@ -28,21 +28,21 @@ namespace {
 
 constexpr auto Patience = std::chrono::seconds(20);
 
-struct Event
+struct SocketEvent
 {
     EventType type;
     std::string text;
 };
 
-void PrintTo(const Event& event, std::ostream* os)
+void PrintTo(const SocketEvent& event, std::ostream* os)
 {
     static const char* const names[] = {"Open", "Message", "Close", "Error"};
     *os << names[static_cast<int>(event.type)] << "(\"" << event.text.substr(0, 200) << "\")";
 }
 
-Matcher<Event> IsEvent(EventType type, Matcher<std::string> text = ::testing::_)
+Matcher<SocketEvent> IsEvent(EventType type, Matcher<std::string> text = ::testing::_)
 {
-    return AllOf(Field(&Event::type, type), Field(&Event::text, text));
+    return AllOf(Field(&SocketEvent::type, type), Field(&SocketEvent::text, text));
 }
 
 // Records the client's events and lets the test wait for them.
@@ -61,7 +61,7 @@ public:
     // Waits until the final event (Close or Error) arrived; false at the deadline.
     bool waitForEnd()
     {
-        return waitUntil([](const std::vector<Event>& events) {
+        return waitUntil([](const std::vector<SocketEvent>& events) {
             return !events.empty() &&
                    (events.back().type == EventType::Close || events.back().type == EventType::Error);
         });
@@ -69,7 +69,7 @@ public:
 
     bool waitForCount(size_t count)
     {
-        return waitUntil([count](const std::vector<Event>& events) { return events.size() >= count; });
+        return waitUntil([count](const std::vector<SocketEvent>& events) { return events.size() >= count; });
     }
 
     template <class Predicate>
@@ -79,7 +79,7 @@ public:
         return m_changed.wait_for(lock, Patience, [&] { return predicate(m_events); });
     }
 
-    std::vector<Event> events()
+    std::vector<SocketEvent> events()
     {
         std::lock_guard lock(m_mutex);
         return m_events;
@@ -88,7 +88,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<Event> m_events; // guarded by m_mutex
+    std::vector<SocketEvent> m_events; // guarded by m_mutex
 };
 
 WebSocketClient::Options optionsFor(const std::string& url)
@@ -120,7 +120,7 @@ TEST(WebSocketClient, EchoesMessagesInOrderAndEndsWithCloseAfterOurClose)
     client.start();
     ASSERT_TRUE(log.waitForCount(1));
 
-    std::vector<Matcher<Event>> expected{IsEvent(EventType::Open, "")};
+    std::vector<Matcher<SocketEvent>> expected{IsEvent(EventType::Open, "")};
     for (int i = 0; i < 50; ++i) {
         client.send("message " + std::to_string(i));
         expected.push_back(IsEvent(EventType::Message, "message " + std::to_string(i)));
@@ -171,16 +171,16 @@ TEST(WebSocketClient, HandshakeCarriesTheHeadersPathAndQuery)
                                Not(HasSubstr("first agent")), HasSubstr("host: 127.0.0.1:")));
 }
 
-struct FailureCase
+struct WebSocketFailureCase
 {
     std::string name;
     std::string url;
     std::string reason; // a part of the Error text
 };
 
-std::ostream& operator<<(std::ostream& out, const FailureCase& failure) { return out << failure.url; }
+std::ostream& operator<<(std::ostream& out, const WebSocketFailureCase& failure) { return out << failure.url; }
 
-class WebSocketClientFailure : public ::testing::TestWithParam<FailureCase>
+class WebSocketClientFailure : public ::testing::TestWithParam<WebSocketFailureCase>
 {
 };
 
@@ -197,12 +197,12 @@ TEST_P(WebSocketClientFailure, EndsWithOneErrorNamingTheFault)
 
 INSTANTIATE_TEST_SUITE_P(
     WebSocketClient, WebSocketClientFailure,
-    ::testing::Values(FailureCase{"ConnectionRefused", localUrl(closedPort()), "refused"},
-                      FailureCase{"UnknownScheme", "http://127.0.0.1:80/", "unknown scheme 'http'"},
-                      FailureCase{"PortTooLarge", "ws://127.0.0.1:65536/", "bad port '65536'"},
-                      FailureCase{"PortNotANumber", "ws://127.0.0.1:8o/", "bad port '8o'"},
-                      FailureCase{"LineBreakInUrl", "ws://127.0.0.1/a\r\nX-Evil: 1", "control character"},
-                      FailureCase{"UnknownHost", "ws://no-such-host.invalid/", "resolv"}),
+    ::testing::Values(WebSocketFailureCase{"ConnectionRefused", localUrl(closedPort()), "refused"},
+                      WebSocketFailureCase{"UnknownScheme", "http://127.0.0.1:80/", "unknown scheme 'http'"},
+                      WebSocketFailureCase{"PortTooLarge", "ws://127.0.0.1:65536/", "bad port '65536'"},
+                      WebSocketFailureCase{"PortNotANumber", "ws://127.0.0.1:8o/", "bad port '8o'"},
+                      WebSocketFailureCase{"LineBreakInUrl", "ws://127.0.0.1/a\r\nX-Evil: 1", "control character"},
+                      WebSocketFailureCase{"UnknownHost", "ws://no-such-host.invalid/", "resolv"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(WebSocketClient, HandshakeWithoutAnswerTimesOut)
@@ -309,7 +309,7 @@ class WebSocketClientTls : public ::testing::Test
 protected:
     EventLog log;
 
-    std::vector<Event> connect(const std::string& url, const std::string& caBundlePem)
+    std::vector<SocketEvent> connect(const std::string& url, const std::string& caBundlePem)
     {
         auto options = optionsFor(url);
         options.caBundlePem = caBundlePem;

@@ -1,5 +1,6 @@
 // Coloured runs, clickable regions with their hit rectangles and underlines, and the colour change that
 // recolours only the unmarked parts.
+#include "graphics/support/rect_corners.h"
 #include "ui/widget_text_fixture.h"
 
 using testing::ElementsAre;
@@ -7,8 +8,6 @@ using testing::IsEmpty;
 using testing::SizeIs;
 
 namespace {
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 struct RegionEvent
 {

@@ -1,5 +1,6 @@
 // Drawing a widget's text into the foreground UI pool: one object per colour with the font texture, the
 // font scale and draw order around it, the region underlines, and no geometry change while drawing.
+#include "graphics/support/rect_corners.h"
 #include "ui/widget_text_fixture.h"
 
 using testing::ElementsAre;
@@ -7,8 +8,6 @@ using testing::IsEmpty;
 using testing::SizeIs;
 
 namespace {
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 std::vector<uint32_t> colours(const std::vector<DrawPool::DrawObject>& objects)
 {

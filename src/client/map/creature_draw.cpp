@@ -35,9 +35,9 @@ constexpr int FeetMask = 3;
 constexpr int OutfitAddonBits = 8;
 
 // Truncates toward zero.
-int toInt(float value) { return static_cast<int>(value); }
+int asInt(float value) { return static_cast<int>(value); }
 
-Point scaled(const Point& point, float scale) { return Point(toInt(point.x * scale), toInt(point.y * scale)); }
+Point scaled(const Point& point, float scale) { return Point(asInt(point.x * scale), asInt(point.y * scale)); }
 
 } // namespace
 
@@ -62,7 +62,7 @@ Point Creature::bounceOffset(float scale) const
     if (period == 0)
         return Point();
     const auto steps = static_cast<int64_t>(m_bounceTimer.ticksElapsed() / (m_bounceSpeed / 100.0f));
-    const int offset = toInt(height - std::abs(height - static_cast<float>(steps % period)) + minimum);
+    const int offset = asInt(height - std::abs(height - static_cast<float>(steps % period)) + minimum);
     return Point(offset, offset);
 }
 
@@ -80,14 +80,14 @@ void Creature::draw(const Point& dest, bool drawThings, LightView*)
     const float scale = pool->getScaleFactor();
     const Point displacement = getDisplacement();
     const int spriteSize = g_gameConfig.getSpriteSize();
-    const auto thickness = static_cast<uint16_t>(std::max(1, toInt(2 * scale)));
+    const auto thickness = static_cast<uint16_t>(std::max(1, asInt(2 * scale)));
     if (m_showTimedSquare) {
-        const int side = toInt(28 * scale);
+        const int side = asInt(28 * scale);
         const Point corner = scaled(m_walkOffset - displacement + Point(2, 2), scale) + dest;
         g_drawPool.addBoundingRect(Rect(corner, Size(side, side)), m_timedSquareColor, thickness);
     }
     if (m_showStaticSquare) {
-        const int side = toInt(spriteSize * scale);
+        const int side = asInt(spriteSize * scale);
         const Point corner = scaled(m_walkOffset - displacement, scale) + dest;
         g_drawPool.addBoundingRect(Rect(corner, Size(side, side)), m_staticSquareColor, thickness);
     }
@@ -97,7 +97,7 @@ void Creature::draw(const Point& dest, bool drawThings, LightView*)
     if (grown != scale) {
         // Grows around the creature's centre.
         pool->setScaleFactor(grown);
-        const Point half(toInt((displacement.x + spriteSize) * 0.5f), toInt((displacement.y + spriteSize) * 0.5f));
+        const Point half(asInt((displacement.x + spriteSize) * 0.5f), asInt((displacement.y + spriteSize) * 0.5f));
         point -= scaled(half, grown - scale);
     }
 
@@ -149,8 +149,8 @@ void Creature::internalDraw(Point dest, const Color& color)
             if (!solid && shader && shader->useFramebuffer()) {
                 // The shader works on the composed picture, so the layers are drawn into a frame buffer first.
                 const int spriteSize = g_gameConfig.getSpriteSize();
-                const int side = toInt(std::max(type->getWidth() * type->getHeight(), 2) * spriteSize * scale);
-                const int margin = toInt((side - type->getExactHeight()) * 0.5f);
+                const int side = asInt(std::max(type->getWidth() * type->getHeight(), 2) * spriteSize * scale);
+                const int margin = asInt((side - type->getExactHeight()) * 0.5f);
                 const Point corner = point - Point(margin, margin);
                 pool->setShaderProgram(shader);
                 pool->bindFrameBuffer(Size(side, side), Color::white);

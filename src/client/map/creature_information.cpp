@@ -23,7 +23,7 @@ constexpr Vtr::GameFeature GameHarmony = 130;
 constexpr uint16_t NpcWithoutHealthBarVersion = 1100;
 // From this version the server's icon list replaces the single icon picture.
 constexpr uint16_t IconListVersion = 1281;
-constexpr uint8_t AlwaysDrawnCreatureType = 5;
+constexpr uint8_t AlwaysShownCreatureType = 5;
 // The crop height the name sits above the anchor when it does not follow the creature's size.
 constexpr int DefaultCropSize = 12;
 // Pixels a bar's fill spans at 100%.
@@ -71,7 +71,7 @@ void drawPicture(const TexturePtr& texture, const Point& corner)
 
 void Creature::drawInformation(const MapViewDrawInfo& info, const Point& dest, uint32_t drawFlags)
 {
-    if (m_type == AlwaysDrawnCreatureType || m_healthPercent == 0 || !canBeSeen())
+    if (m_type == AlwaysShownCreatureType || m_healthPercent == 0 || !canBeSeen())
         return;
     if (!(drawFlags & (DrawHealthBars | DrawNames | DrawManaBar | DrawHarmony)))
         return;

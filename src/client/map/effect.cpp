@@ -15,7 +15,7 @@
 namespace {
 
 // Effect types bring their own animation timing.
-constexpr Vtr::GameFeature GameEnhancedAnimations = 59;
+constexpr Vtr::GameFeature EnhancedAnimationsFeature = 59;
 // Effect patterns count from the map's centre instead of the absolute position.
 constexpr Vtr::GameFeature GameMapCentredEffectPatterns = 80;
 // The one effect that plays four times slower.
@@ -55,7 +55,7 @@ void Effect::setPosition(const Position& position, uint8_t stackPos)
 
 void Effect::onAppear()
 {
-    if (g_game.getFeature(GameEnhancedAnimations)) {
+    if (g_game.getFeature(EnhancedAnimationsFeature)) {
         Animator* animator = getIdleAnimator();
         if (!animator)
             return;
@@ -93,7 +93,7 @@ int Effect::getAnimationPhase()
 {
     if (!m_canAnimate)
         return 0;
-    if (g_game.getFeature(GameEnhancedAnimations)) {
+    if (g_game.getFeature(EnhancedAnimationsFeature)) {
         Animator* animator = getIdleAnimator();
         return animator ? animator->getPhaseAt(m_animationTimer, 1.0f) : 0;
     }
@@ -112,7 +112,7 @@ void Effect::draw(const Point& dest, bool drawThings, LightView* lightView)
         return;
     int phase = 0;
     if (m_canAnimate) {
-        if (g_game.getFeature(GameEnhancedAnimations)) {
+        if (g_game.getFeature(EnhancedAnimationsFeature)) {
             Animator* animator = getIdleAnimator();
             if (!animator)
                 return;

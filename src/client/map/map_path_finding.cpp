@@ -36,7 +36,7 @@ constexpr uint8_t MinimapTileBlockedForSearch = 8;
 constexpr int AsyncSearchBudget = 50000;
 constexpr uint32_t MaxUnseenInARow = 51;
 
-bool isDiagonal(Vtr::Direction direction) { return direction >= Vtr::NorthEast; }
+bool isDiagonalStep(Vtr::Direction direction) { return direction >= Vtr::NorthEast; }
 
 // (value, node index) with the smallest value on top.
 using OpenEntry = std::pair<float, size_t>;
@@ -205,7 +205,7 @@ std::tuple<std::vector<Vtr::Direction>, Vtr::PathFindResult> Map::findPath(const
 
             const size_t index = it->second;
             const Vtr::Direction direction = from.getDirectionFromPos(neighbour);
-            const float stepFactor = isDiagonal(direction) ? 3.0f : 1.0f;
+            const float stepFactor = isDiagonalStep(direction) ? 3.0f : 1.0f;
             const float cost = nodes[current].cost + nodes[index].speed * stepFactor / 100.0f;
             Node& node = nodes[index];
             if (node.cost <= cost)
@@ -352,7 +352,7 @@ std::unordered_map<std::string, EveryPathEntry> Map::findEveryPath(
 
             Node& node = nodes[it->second];
             float step = node.cost;
-            if (isDiagonal(direction))
+            if (isDiagonalStep(direction))
                 step *= diagonalFactor;
             if (ignoreCost)
                 step = 1.0f;
@@ -484,7 +484,7 @@ void searchAsync(const AsyncSearchRequest& request, PathFindResult& result)
             if (node.unseen >= MaxUnseenInARow)
                 return;
             const Vtr::Direction direction = current.position.getDirectionFromPos(neighbour);
-            const float diagonal = isDiagonal(direction) ? diagonalFactor : 1.0f;
+            const float diagonal = isDiagonalStep(direction) ? diagonalFactor : 1.0f;
             const float h = std::max(5.0f, static_cast<float>(neighbour.distance(goal)));
             const float candidate = h * 50.0f * diagonal + diagonal * node.cost + current.total;
             if (candidate + 50.0f < node.total) {

@@ -15,7 +15,7 @@ namespace {
 
 const Color SpeechColor(239, 239, 0);
 const Color MonsterColor(254, 101, 0);
-const Color NpcColor(95, 247, 247);
+const Color NpcTextColor(95, 247, 247);
 
 // Yelled and the like: shown twice as long.
 bool isLongMode(uint8_t mode) { return mode == 3 || mode == 35 || mode == 43; }
@@ -104,7 +104,7 @@ void StaticText::compose()
         case 10:
         case 51:
             text = m_name + " says:\n";
-            m_color = NpcColor;
+            m_color = NpcTextColor;
             break;
         default:
             g_logger.warning("Unknown speak type: {}", m_mode);

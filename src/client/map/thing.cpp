@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int32_t OffMapX = 65535;
+constexpr int32_t OffMapPositionX = 65535;
 // Set in the y of a container slot's position, whose y is then 64 + the container id.
-constexpr int32_t ContainerSlotBit = 0x40;
+constexpr int32_t ContainerIdBit = 0x40;
 constexpr uint16_t LastSplashPriorityVersion = 800;
 
 } // namespace
@@ -38,9 +38,9 @@ void Thing::setPosition(const Position& position, uint8_t /*stackPos*/)
 
 std::shared_ptr<Container> Thing::getParentContainer() const
 {
-    if (m_position.x != OffMapX || (m_position.y & ContainerSlotBit) == 0)
+    if (m_position.x != OffMapPositionX || (m_position.y & ContainerIdBit) == 0)
         return nullptr;
-    return g_game.getContainer(m_position.y - ContainerSlotBit);
+    return g_game.getContainer(m_position.y - ContainerIdBit);
 }
 
 Point Thing::getDisplacement() const
@@ -63,7 +63,7 @@ std::shared_ptr<Tile> Thing::getTile() const { return g_map.getTile(m_position);
 
 int Thing::getStackPos()
 {
-    if (m_position.x == OffMapX && isItem())
+    if (m_position.x == OffMapPositionX && isItem())
         return m_position.z;
     if (m_stackPos >= 0)
         return m_stackPos;

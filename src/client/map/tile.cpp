@@ -111,7 +111,7 @@ uint8_t addElevation(uint8_t elevation, const ThingPtr& thing)
 
 const Color SelectedColor(255, 255, 0);
 
-bool optimizingEffects() { return g_app.isForcingEffectOptimization() || isApplicationOptimizing(); }
+bool optimizingTileEffects() { return g_app.isForcingEffectOptimization() || isApplicationOptimizing(); }
 
 } // namespace
 
@@ -129,7 +129,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         if (!m_effects)
             m_effects = std::make_unique<std::vector<EffectPtr>>();
         const ThingType* newType = effect->getThingType();
-        const bool optimizing = optimizingEffects();
+        const bool optimizing = optimizingTileEffects();
         for (const auto& old : *m_effects) {
             if (!old->canDraw())
                 continue;

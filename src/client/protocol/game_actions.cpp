@@ -6,6 +6,7 @@
 #include "client/map/creature.h"
 #include "client/map/item.h"
 #include "client/map/local_player.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr Vtr::GameFeature GamePVPMode = 50;
 constexpr Vtr::GameFeature GameThingUpgradeClassification = 86;
 
 // From this version the attack sequence is the target's id instead of a counter.

@@ -7,6 +7,7 @@
 #include "app/graphical_application.h"
 #include "client/map/local_player.h"
 #include "client/map/map.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
 #include "client/world/game_script_events.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-// Servers that ping the client with 0x1D and answer its pings with 0x1E, and servers that answer an
-// extended ping: both get the automatic ping cycle.
-constexpr Vtr::GameFeature GameClientPing = 24;
-constexpr Vtr::GameFeature GameExtendedClientPing = 25;
 constexpr int32_t ConnectionCheckPeriodMs = 1000;
 constexpr uint16_t DisconnectedTargetFps = 60;
 

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "client/protocol/game_features.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
 #include "core/exception.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-// Servers that announce the game start with a record of their own; others start it with the first
-// record above 0x32.
-constexpr Vtr::GameFeature GameLoginPending = 35;
 // With it, 0x85 is a record read and dropped instead of a distance missile.
 constexpr Vtr::GameFeature GameDiscardedRecord85 = 95;
 constexpr uint8_t LastLoginOpcode = 0x32;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
 #include "net/output_message.h"
@@ -12,12 +13,7 @@ namespace {
 
 constexpr Vtr::GameFeature GameMapAwareRange = 30;
 constexpr Vtr::GameFeature GameAttackSeq = 32;
-constexpr Vtr::GameFeature GameContainerPagination = 40;
-constexpr Vtr::GameFeature GamePVPMode = 50;
 constexpr Vtr::GameFeature GameBrowseField = 58;
-constexpr Vtr::GameFeature GameCountU16 = 104;
-constexpr Vtr::GameFeature GameContainerFilter = 113;
-constexpr Vtr::GameFeature GameNoFightModeOnChange = 136;
 
 constexpr uint16_t QuickLootVariantVersion = 1332;
 // Variant 2 names a square only.

@@ -4,14 +4,12 @@
 #include <vector>
 
 #include "client/map/item.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
 
 namespace {
-
-constexpr Vtr::GameFeature GameContainerPagination = 40;
-constexpr Vtr::GameFeature GameContainerFilter = 113;
 
 constexpr uint8_t ClientCloseContainer = 0x87;
 constexpr uint8_t ClientUpContainer = 0x88;

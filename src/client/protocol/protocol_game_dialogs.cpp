@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/map/item.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr Vtr::GameFeature GameWritableDate = 51;
-constexpr Vtr::GameFeature GameItemShader = 101;
 
 enum DialogOpcode : uint8_t
 {
@@ -56,7 +56,7 @@ Game::DialogOptions readDialogOptions(InputMessage& msg)
     return options;
 }
 
-void sendWithText(ProtocolGame& protocol, uint8_t opcode, const std::string& text)
+void sendDialogText(ProtocolGame& protocol, uint8_t opcode, const std::string& text)
 {
     auto msg = OutputMessage::create();
     msg->addU8(opcode);
@@ -140,12 +140,12 @@ void ProtocolGame::sendTyping(bool typing)
 
 void ProtocolGame::sendOpenRuleViolation(const std::string& reporter)
 {
-    sendWithText(*this, OpenRuleViolation, reporter);
+    sendDialogText(*this, OpenRuleViolation, reporter);
 }
 
 void ProtocolGame::sendCloseRuleViolation(const std::string& reporter)
 {
-    sendWithText(*this, CloseRuleViolation, reporter);
+    sendDialogText(*this, CloseRuleViolation, reporter);
 }
 
 void ProtocolGame::sendCancelRuleViolation()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/map/item.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-constexpr Vtr::GameFeature GameLoginPending = 35;
 constexpr Vtr::GameFeature GameMinimapRemove = 38;
-constexpr Vtr::GameFeature GameExtendedCoinBalance = 92;
 constexpr Vtr::GameFeature GameSpellIdU16 = 91;
 constexpr Vtr::GameFeature GamePreyWildcardRecord = 97;
 constexpr Vtr::GameFeature GamePreyShortRerollPrice = 134;

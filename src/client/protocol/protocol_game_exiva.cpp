@@ -17,12 +17,12 @@ namespace {
 
 constexpr uint8_t ExivaOptions = 0xCA;
 // An empty name.
-constexpr uint64_t MinNameSize = 2;
+constexpr uint64_t MinExivaNameSize = 2;
 
 std::vector<std::string> readNames(const InputMessagePtr& msg)
 {
     const uint16_t count = msg->getU16();
-    requireEntries(*msg, count, MinNameSize);
+    requireEntries(*msg, count, MinExivaNameSize);
     std::vector<std::string> names;
     names.reserve(count);
     for (uint16_t i = 0; i < count; ++i)

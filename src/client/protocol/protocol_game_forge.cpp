@@ -40,7 +40,7 @@ constexpr uint64_t ShortForgeItemSize = 4;
 constexpr uint64_t FusionEntrySize = 1 + ForgeItemSize;
 constexpr uint64_t MinConvergenceGroupSize = 1;
 constexpr uint64_t MinTransferSize = 4;
-constexpr uint64_t MinHistoryEntrySize = 8;
+constexpr uint64_t MinForgeHistoryEntrySize = 8;
 
 // The fixed block after the lists of 0x86, in wire order. A dust field is u8 below WideDustVersion and u16
 // from it; a convergence field is on the wire only with the convergence feature. Without the fusion-grade
@@ -211,7 +211,7 @@ void ProtocolGame::parseForgeBrowseHistory(const InputMessagePtr& msg)
     const uint16_t currentPage = msg->getU16();
     const uint16_t lastPage = msg->getU16();
     const uint8_t count = msg->getU8();
-    requireEntries(*msg, count, MinHistoryEntrySize);
+    requireEntries(*msg, count, MinForgeHistoryEntrySize);
     std::vector<ForgeHistoryEntry> entries(count);
     for (ForgeHistoryEntry& entry : entries) {
         entry.createdAt = msg->getU32();

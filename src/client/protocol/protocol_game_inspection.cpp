@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/map/item.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/cyclopedia_character_records.h"
@@ -17,8 +18,6 @@
 #include "net/output_message.h"
 
 namespace {
-
-constexpr Vtr::GameFeature GameWingsAurasEffectsShader = 118;
 
 enum InspectionOpcode : uint8_t
 {
@@ -37,7 +36,7 @@ constexpr std::array<uint8_t, 3> InspectObjectKindsById = {1, 3, 4};
 constexpr uint64_t MinInspectedItemSize = 7;
 constexpr uint64_t ImbuementSize = 2;
 
-std::vector<uint16_t> readImbuements(InputMessage& msg)
+std::vector<uint16_t> readImbuementIds(InputMessage& msg)
 {
     const uint8_t count = msg.getU8();
     requireEntries(msg, count, ImbuementSize);
@@ -61,7 +60,7 @@ CharacterInspection ProtocolGame::getInspectionItem(const InputMessagePtr& msg, 
         entry.slot = msg->getU8();
         entry.name = msg->getString();
         entry.item = getItem(msg);
-        entry.imbuements = readImbuements(*msg);
+        entry.imbuements = readImbuementIds(*msg);
         getDescriptionPairs(msg, msg->getU8(), entry.descriptions);
     }
     inspection.playerName = msg->getString();
@@ -91,7 +90,7 @@ void ProtocolGame::parseInspection(const InputMessagePtr& msg)
     msg->getU8();
     detail.name = msg->getString();
     detail.item = getItem(msg);
-    detail.imbuements = readImbuements(*msg);
+    detail.imbuements = readImbuementIds(*msg);
     getDescriptionPairs(msg, msg->getU8(), detail.descriptions);
     g_game.processItemDetail(detail);
 }

@@ -3,6 +3,7 @@
 // sends when it starts.
 #include "client/map/local_player.h"
 #include "client/map/map.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/world/game.h"
 #include "client/world/game_script_events.h"
@@ -11,14 +12,11 @@
 namespace {
 
 constexpr Vtr::GameFeature GamePenalityOnDeath = 4;
-constexpr Vtr::GameFeature GameClientPing = 24;
 constexpr Vtr::GameFeature GameNewSpeedLaw = 36;
-constexpr Vtr::GameFeature GamePVPMode = 50;
 constexpr Vtr::GameFeature GameDeathType = 70;
 constexpr Vtr::GameFeature GameIngameStore = 73;
 constexpr Vtr::GameFeature GameTournamentPackets = 92;
 constexpr Vtr::GameFeature GameNoBugReportFlag = 111;
-constexpr Vtr::GameFeature GameNoFightModeOnChange = 136;
 
 constexpr uint8_t ClientChangeFightModes = 0xA0;
 // Extended opcode 0 enables them; 2 answers an extended ping.

@@ -7,6 +7,7 @@
 
 #include "client/map/creature.h"
 #include "client/map/local_player.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-constexpr Vtr::GameFeature GamePlayerMounts = 12;
-constexpr Vtr::GameFeature GameLooktypeU16 = 42;
-constexpr Vtr::GameFeature GamePlayerAddons = 44;
 constexpr Vtr::GameFeature GameNewOutfitProtocol = 49;
-constexpr Vtr::GameFeature GameWingsAurasEffectsShader = 118;
 constexpr Vtr::GameFeature GamePlayerFamiliars = 123;
 
 constexpr uint16_t OutfitPaddingVersion = 1281;

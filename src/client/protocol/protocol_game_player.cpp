@@ -10,6 +10,7 @@
 
 #include "client/map/item.h"
 #include "client/map/local_player.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/things/thing_type.h"
@@ -29,7 +30,6 @@ constexpr Vtr::GameFeature GamePlayerRegenerationTime = 10;
 constexpr Vtr::GameFeature GameOfflineTrainingTime = 20;
 constexpr Vtr::GameFeature GameDoubleHealth = 28;
 constexpr Vtr::GameFeature GameDoubleSkills = 29;
-constexpr Vtr::GameFeature GameDoubleShopSellAmount = 39;
 constexpr Vtr::GameFeature GamePlayerStamina = 43;
 constexpr Vtr::GameFeature GamePlayerStateU16 = 48;
 constexpr Vtr::GameFeature GameBaseSkillU16 = 53;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "client/map/local_player.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr Vtr::GameFeature GameProtocolChecksum = 1;
 constexpr Vtr::GameFeature GameAccountNames = 2;
 constexpr Vtr::GameFeature GameChallengeOnLogin = 3;
-constexpr Vtr::GameFeature GameExtendedClientPing = 25;
 constexpr Vtr::GameFeature GameMessageSizeCheck = 61;
 constexpr Vtr::GameFeature GamePreviewState = 62;
 constexpr Vtr::GameFeature GameLoginPacketEncryption = 63;

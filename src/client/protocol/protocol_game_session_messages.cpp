@@ -8,6 +8,7 @@
 
 #include "client/map/item.h"
 #include "client/map/local_player.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/blessing_records.h"
@@ -26,9 +27,6 @@ enum SessionMessageOpcode : uint8_t
     RequestBless = 0xCF,
     RequestItemInfo = 0xF3,
 };
-
-// With it an item's count or subtype in the item information is a u16.
-constexpr Vtr::GameFeature GameCountU16 = 104;
 
 constexpr uint16_t GMActionsFlagCountVersion = 840;
 constexpr uint16_t GMActionsShortListVersion = 850;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint8_t SoulsealFight = 0xBA;
 constexpr Vtr::GameFeature GameSoulseals = 134;
-constexpr uint64_t RaceIdSize = 2;
+constexpr uint64_t SoulsealRaceIdSize = 2;
 // The older layout's entries: a u16 and a u8; then a u8, a u8 and four u16.
 constexpr uint64_t OldRaceEntrySize = 3;
 constexpr uint64_t OldSecondEntrySize = 10;
@@ -40,7 +40,7 @@ void ProtocolGame::parseSoulsealsData(const InputMessagePtr& msg)
         return;
     }
     const uint16_t count = msg->getU16();
-    requireEntries(*msg, count, RaceIdSize);
+    requireEntries(*msg, count, SoulsealRaceIdSize);
     std::set<uint16_t> doneRaces;
     for (uint16_t i = 0; i < count; ++i) {
         const uint16_t raceId = msg->getU16();

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "client/map/local_player.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr Vtr::GameFeature GameIngameStoreHighlights = 74;
 constexpr Vtr::GameFeature GameIngameStoreServiceType = 75;
-constexpr Vtr::GameFeature GameExtendedCoinBalance = 92;
 
 // Up to this version the category message starts with a whole coin balance.
 constexpr uint16_t CategoriesWithBalanceVersion = 1100;
@@ -81,7 +81,7 @@ constexpr uint64_t MinCapacityEntrySize = 5;
 constexpr uint64_t MinLegacyOfferSize = 17;
 constexpr uint64_t MinLegacySubOfferSize = 7;
 constexpr uint64_t MinLegacyHistoryEntrySize = 11;
-constexpr uint64_t MinHistoryEntrySize = 17;
+constexpr uint64_t MinStoreHistoryEntrySize = 17;
 
 using StoreTransaction = std::tuple<uint32_t, uint8_t, int32_t, uint8_t, std::string>;
 
@@ -435,7 +435,7 @@ void ProtocolGame::parseStoreTransactionHistory(const InputMessagePtr& msg)
     }
     const bool legacy = version < SubOfferLayoutVersion;
     const uint8_t count = msg->getU8();
-    requireEntries(*msg, count, legacy ? MinLegacyHistoryEntrySize : MinHistoryEntrySize);
+    requireEntries(*msg, count, legacy ? MinLegacyHistoryEntrySize : MinStoreHistoryEntrySize);
     std::vector<StoreTransaction> entries;
     entries.reserve(count);
     for (uint8_t i = 0; i < count; ++i) {

@@ -39,7 +39,7 @@ enum TaskBoardSubtype : uint8_t
     HuntingShop = 2,
 };
 
-constexpr int TalismanPaths = 4;
+constexpr int TalismanPathCount = 4;
 constexpr uint8_t MaxBountyRarity = 2;
 constexpr uint8_t BountyActiveState = 1;
 constexpr uint8_t BountyClaimableState = 2;
@@ -138,8 +138,8 @@ void ProtocolGame::parseBountyTaskData(const InputMessagePtr& msg)
     general["difficulty"] = scriptDifficulty(msg->getU8());
 
     std::vector<FieldMap> talismans;
-    talismans.reserve(TalismanPaths);
-    for (uint8_t path = 0; path < TalismanPaths; ++path) {
+    talismans.reserve(TalismanPathCount);
+    for (uint8_t path = 0; path < TalismanPathCount; ++path) {
         const uint8_t level = msg->getU8();
         msg->getU8();
         const uint8_t activeUpgrade = msg->getU8();

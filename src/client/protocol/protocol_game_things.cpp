@@ -11,6 +11,7 @@
 #include "client/map/item.h"
 #include "client/map/local_player.h"
 #include "client/map/map.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/wire_counts.h"
 #include "client/things/thing_type.h"
 #include "client/things/thing_type_manager.h"
@@ -21,12 +22,9 @@
 
 namespace {
 
-constexpr Vtr::GameFeature GamePlayerMounts = 12;
 constexpr Vtr::GameFeature GameCreatureEmblems = 14;
 constexpr Vtr::GameFeature GameItemAnimationPhase = 15;
 constexpr Vtr::GameFeature GameThingMarks = 41;
-constexpr Vtr::GameFeature GameLooktypeU16 = 42;
-constexpr Vtr::GameFeature GamePlayerAddons = 44;
 constexpr Vtr::GameFeature GameCreatureIcons = 54;
 constexpr Vtr::GameFeature GameContainerQuickLoot = 83;
 constexpr Vtr::GameFeature GameContainerObtain = 84;
@@ -34,14 +32,11 @@ constexpr Vtr::GameFeature GameItemPodium = 85;
 constexpr Vtr::GameFeature GameItemCharges = 87;
 constexpr Vtr::GameFeature GameItemDuration = 88;
 constexpr Vtr::GameFeature GamePodiumItemLook = 89;
-constexpr Vtr::GameFeature GameItemShader = 101;
 constexpr Vtr::GameFeature GameCreatureShader = 102;
 constexpr Vtr::GameFeature GameCreatureAttachedEffects = 103;
-constexpr Vtr::GameFeature GameCountU16 = 104;
 constexpr Vtr::GameFeature GameContainerKinds = 106;
 constexpr Vtr::GameFeature GameItemAttributeValue = 112;
 constexpr Vtr::GameFeature GameItemTooltip = 117;
-constexpr Vtr::GameFeature GameWingsAurasEffectsShader = 118;
 constexpr Vtr::GameFeature GameCreaturePaperdolls = 128;
 
 constexpr uint16_t UnknownCreatureOpcode = 0x61;

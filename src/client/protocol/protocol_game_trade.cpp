@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/map/item.h"
+#include "client/protocol/game_features.h"
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr Vtr::GameFeature GameNameOnNpcTrade = 5;
-constexpr Vtr::GameFeature GameDoubleShopSellAmount = 39;
-constexpr Vtr::GameFeature GameCountU16 = 104;
 
 // The merchant's list counts its entries in two bytes from this version.
 constexpr uint16_t WideNpcTradeCountVersion = 900;
@@ -29,7 +28,7 @@ constexpr uint32_t NoTradeValue = std::numeric_limits<uint32_t>::max();
 // u16 id, u8 count, an empty name, three u32.
 constexpr uint64_t MinNpcTradeEntrySize = 17;
 // An item record is at least its u16 id.
-constexpr uint64_t MinItemRecordSize = 2;
+constexpr uint64_t MinTradeItemRecordSize = 2;
 
 enum TradeOpcode : uint8_t
 {
@@ -45,7 +44,7 @@ enum TradeOpcode : uint8_t
 
 uint32_t storedTradeValue(uint32_t value) { return value == NoTradeValue ? 0 : value; }
 
-OutputMessagePtr startMessage(uint8_t opcode)
+OutputMessagePtr startTradeMessage(uint8_t opcode)
 {
     auto msg = OutputMessage::create();
     msg->addU8(opcode);
@@ -54,7 +53,7 @@ OutputMessagePtr startMessage(uint8_t opcode)
 
 // A count or amount in two bytes, or in one: there, more than 255 asks for 255 rather than wrapping to a
 // smaller number the player never asked for.
-void addCount(const OutputMessagePtr& msg, uint16_t count, bool wide)
+void addTradeCount(const OutputMessagePtr& msg, uint16_t count, bool wide)
 {
     if (wide)
         msg->addU16(count);
@@ -74,7 +73,7 @@ TradeOffer readTradeOffer(ProtocolGame& protocol, const InputMessagePtr& msg)
     TradeOffer offer;
     offer.name = g_game.formatCreatureNameText(msg->getString());
     const uint8_t count = msg->getU8();
-    requireEntries(*msg, count, MinItemRecordSize);
+    requireEntries(*msg, count, MinTradeItemRecordSize);
     offer.items.reserve(count);
     for (int i = 0; i < count; ++i)
         offer.items.push_back(protocol.getItem(msg));
@@ -122,19 +121,19 @@ void ProtocolGame::parseCounterTrade(const InputMessagePtr& msg)
 
 void ProtocolGame::sendInspectNpcTrade(uint16_t itemId, uint16_t count)
 {
-    const auto msg = startMessage(InspectNpcTrade);
+    const auto msg = startTradeMessage(InspectNpcTrade);
     msg->addU16(itemId);
-    addCount(msg, count, g_game.getFeature(GameCountU16));
+    addTradeCount(msg, count, g_game.getFeature(GameCountU16));
     send(msg);
 }
 
 void ProtocolGame::sendBuyItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreCapacity,
                                bool buyWithBackpack)
 {
-    const auto msg = startMessage(BuyItem);
+    const auto msg = startTradeMessage(BuyItem);
     msg->addU16(itemId);
     msg->addU8(subType);
-    addCount(msg, amount, g_game.getFeature(GameDoubleShopSellAmount));
+    addTradeCount(msg, amount, g_game.getFeature(GameDoubleShopSellAmount));
     msg->addU8(ignoreCapacity ? 1 : 0);
     msg->addU8(buyWithBackpack ? 1 : 0);
     send(msg);
@@ -142,19 +141,19 @@ void ProtocolGame::sendBuyItem(uint16_t itemId, uint8_t subType, uint16_t amount
 
 void ProtocolGame::sendSellItem(uint16_t itemId, uint8_t subType, uint16_t amount, bool ignoreEquipped)
 {
-    const auto msg = startMessage(SellItem);
+    const auto msg = startTradeMessage(SellItem);
     msg->addU16(itemId);
     msg->addU8(subType);
-    addCount(msg, amount, g_game.getFeature(GameDoubleShopSellAmount));
+    addTradeCount(msg, amount, g_game.getFeature(GameDoubleShopSellAmount));
     msg->addU8(ignoreEquipped ? 1 : 0);
     send(msg);
 }
 
-void ProtocolGame::sendCloseNpcTrade() { send(startMessage(CloseNpcTrade)); }
+void ProtocolGame::sendCloseNpcTrade() { send(startTradeMessage(CloseNpcTrade)); }
 
 void ProtocolGame::sendRequestTrade(const Position& position, uint16_t itemId, uint8_t stackPos, uint32_t creatureId)
 {
-    const auto msg = startMessage(RequestTrade);
+    const auto msg = startTradeMessage(RequestTrade);
     msg->addU16(static_cast<uint16_t>(position.x));
     msg->addU16(static_cast<uint16_t>(position.y));
     msg->addU8(position.z);
@@ -166,12 +165,12 @@ void ProtocolGame::sendRequestTrade(const Position& position, uint16_t itemId, u
 
 void ProtocolGame::sendInspectTrade(bool counterOffer, uint8_t index)
 {
-    const auto msg = startMessage(InspectTrade);
+    const auto msg = startTradeMessage(InspectTrade);
     msg->addU8(counterOffer ? 1 : 0);
     msg->addU8(index);
     send(msg);
 }
 
-void ProtocolGame::sendAcceptTrade() { send(startMessage(AcceptTrade)); }
+void ProtocolGame::sendAcceptTrade() { send(startTradeMessage(AcceptTrade)); }
 
-void ProtocolGame::sendRejectTrade() { send(startMessage(RejectTrade)); }
+void ProtocolGame::sendRejectTrade() { send(startTradeMessage(RejectTrade)); }

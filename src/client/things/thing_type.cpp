@@ -8,8 +8,8 @@
 namespace {
 
 constexpr int NoFlag = -1;
-constexpr int NotPathableBit = 16;
-constexpr int FullGroundBit = 31;
+constexpr int NotPathableFlagBit = 16;
+constexpr int FullGroundFlagBit = 31;
 
 // The flag bit of each dat attribute number (after remapping).
 constexpr std::array<int8_t, 256> makeAttrFlagBits()
@@ -66,7 +66,7 @@ uint64_t ThingType::attrToFlag(ThingAttr attr)
 
 void ThingType::setPathable(bool pathable)
 {
-    const uint64_t mask = uint64_t{1} << NotPathableBit;
+    const uint64_t mask = uint64_t{1} << NotPathableFlagBit;
     if (pathable)
         m_flags &= ~mask;
     else
@@ -118,7 +118,7 @@ void ThingType::unserializeVtml(const VTMLNode& node)
             editDetails().image = child->valueAs<std::string>();
         } else if (tag == "full-ground") {
             // True clears the flag: the override marks grounds that are not full after all.
-            const uint64_t mask = uint64_t{1} << FullGroundBit;
+            const uint64_t mask = uint64_t{1} << FullGroundFlagBit;
             if (child->valueAs<bool>())
                 m_flags &= ~mask;
             else

@@ -15,9 +15,9 @@ namespace pb = vantor::protobuf::appearances;
 namespace {
 
 // Appearances only overlay item flags onto the dat's types.
-constexpr Vtr::GameFeature FeatureAppearancesOverlay = 100;
+constexpr Vtr::GameFeature FeatureOverlayOnly = 100;
 // Items carry a weapon proficiency.
-constexpr Vtr::GameFeature FeatureProficiencies = 135;
+constexpr Vtr::GameFeature FeatureItemProficiencies = 135;
 
 constexpr size_t MaxSpritesPerType = 4096;
 
@@ -221,7 +221,7 @@ void ThingType::applyAppearanceFlags(const pb::AppearanceFlags& flags)
         setFlag(ImbueableBit);
         editDetails().imbueSlots = flags.imbueable().slot_count();
     }
-    if (flags.has_proficiency() && g_game.getFeature(FeatureProficiencies)) {
+    if (flags.has_proficiency() && g_game.getFeature(FeatureItemProficiencies)) {
         setFlag(ProficiencyBit);
         editDetails().proficiencyId = flags.proficiency().proficiency_id();
     }
@@ -240,7 +240,7 @@ void ThingType::applyMarketFlags(const pb::AppearanceFlags& flags)
     data.category = static_cast<uint8_t>(market.category());
     data.tradeAs = static_cast<uint16_t>(market.trade_as_object_id());
     data.showAs = static_cast<uint16_t>(market.show_as_object_id());
-    if (!g_game.getFeature(FeatureAppearancesOverlay))
+    if (!g_game.getFeature(FeatureOverlayOnly))
         data.name = details().name;
     else if (data.name.empty() && !market.name().empty())
         data.name = market.name();
@@ -263,7 +263,7 @@ void ThingType::unserializeAppearance(uint16_t id, ThingCategory category, const
         editDetails().description = appearance.description();
 
     applyAppearanceFlags(appearance.flags());
-    if (g_game.getFeature(FeatureAppearancesOverlay))
+    if (g_game.getFeature(FeatureOverlayOnly))
         return;
 
     m_animationPhases = 0;

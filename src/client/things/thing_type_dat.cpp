@@ -13,7 +13,7 @@
 namespace {
 
 // Sprite ids (and the spr sprite count) are 32-bit instead of 16-bit.
-constexpr Vtr::GameFeature FeatureSpritesU32 = 18;
+constexpr Vtr::GameFeature DatFeatureSpritesU32 = 18;
 // Animated frame groups carry an animation description.
 constexpr Vtr::GameFeature FeatureAnimationDescriptions = 59;
 // Creatures carry a frame group count and a type per group.
@@ -25,7 +25,7 @@ constexpr Vtr::GameFeature FeatureSignedDisplacement = 116;
 constexpr uint16_t PatternZVersion = 755;
 // Reading the 255th attribute without meeting the end byte means the entry is corrupt.
 constexpr int MaxAttributes = 255;
-constexpr size_t MaxSpritesPerType = 4096;
+constexpr size_t MaxDatSpritesPerType = 4096;
 // The displacement of types from dats that have no displacement values.
 constexpr int OldDisplacement = 8;
 
@@ -154,7 +154,7 @@ void ThingType::readFrameGroups(FileStream& fin)
     const bool hasFrameGroups = m_category == ThingCategoryCreature && g_game.getFeature(FeatureFrameGroups);
     const bool hasPatternZ = g_game.getClientVersion() >= PatternZVersion;
     const bool hasAnimations = g_game.getFeature(FeatureAnimationDescriptions);
-    const bool spritesU32 = g_game.getFeature(FeatureSpritesU32);
+    const bool spritesU32 = g_game.getFeature(DatFeatureSpritesU32);
 
     const int groupCount = hasFrameGroups ? fin.getU8() : 1;
     std::vector<FrameGroup> groups;
@@ -191,7 +191,7 @@ void ThingType::readFrameGroups(FileStream& fin)
 
         group.firstSprite = m_spritesIndex.size();
         const uint64_t total = group.firstSprite + group.sprites();
-        if (total > MaxSpritesPerType)
+        if (total > MaxDatSpritesPerType)
             throw stdext::exception("a thing type has more than 4096 sprites");
         readSpriteIds(fin, group.firstSprite, static_cast<size_t>(total), spritesU32);
         groups.push_back(group);
@@ -215,7 +215,7 @@ void ThingType::readSpriteIds(FileStream& fin, size_t first, size_t end, bool sp
         readExactly(fin, m_spritesIndex.data() + first, count * 4);
         return;
     }
-    uint16_t narrow[MaxSpritesPerType];
+    uint16_t narrow[MaxDatSpritesPerType];
     readExactly(fin, narrow, count * 2);
     std::copy(narrow, narrow + count, m_spritesIndex.begin() + static_cast<std::ptrdiff_t>(first));
 }
@@ -240,7 +240,7 @@ void ThingType::normalizeFrameGroups(const std::vector<FrameGroup>& groups)
     uint64_t padded = 0;
     for (const FrameGroup& group : groups) {
         padded += group.frames() * width * height;
-        if (padded > MaxSpritesPerType)
+        if (padded > MaxDatSpritesPerType)
             throw stdext::exception("a thing type has more than 4096 sprites");
     }
 

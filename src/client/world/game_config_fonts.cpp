@@ -26,7 +26,7 @@ std::vector<std::string> splitParts(const std::string& text)
 }
 
 // A whole decimal integer, or nothing.
-bool readInt(const std::string& text, int& value)
+bool parseInt(const std::string& text, int& value)
 {
     const char* end = text.data() + text.size();
     const auto [last, error] = std::from_chars(text.data(), end, value);
@@ -43,7 +43,7 @@ void loadTrueTypeSetting(std::string& setting)
     if (parts.size() < 2)
         return;
     int size = 0;
-    if (!readInt(parts[1], size)) {
+    if (!parseInt(parts[1], size)) {
         g_logger.debug("Invalid TTF size in font descriptor: {}", setting);
         return;
     }
@@ -52,7 +52,7 @@ void loadTrueTypeSetting(std::string& setting)
         return;
     }
     int strokeWidth = 0;
-    if (parts.size() > 2 && (!readInt(parts[2], strokeWidth) || strokeWidth < 0))
+    if (parts.size() > 2 && (!parseInt(parts[2], strokeWidth) || strokeWidth < 0))
         strokeWidth = 0;
     Color strokeColor = Color::black;
     if (parts.size() > 3) {

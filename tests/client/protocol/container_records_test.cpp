@@ -2,10 +2,7 @@
 // 0x72) and what the game's container table does with them: replacing, paging, overfilled pages, slots
 // outside the held items, the searches and the session's reset. Each container's Lua events are collected
 // as lines "event id args..." (items by their id) in the Lua list `events`.
-// Before the fixture, whose item enumeration names a `Container` too.
 #include "client/map/container.h"
-
-using ContainerWindow = Container;
 
 #include "world_records_fixture.h"
 
@@ -37,9 +34,9 @@ protected:
     void SetUp() override
     {
         WorldRecordsTest::SetUp();
-        g_lua.registerClass<ContainerWindow>();
-        g_lua.bindClassMemberFunction<ContainerWindow>("getId", &ContainerWindow::getId);
-        g_lua.bindClassMemberFunction<ContainerWindow>("getItemsCount", &ContainerWindow::getItemsCount);
+        g_lua.registerClass<Container>();
+        g_lua.bindClassMemberFunction<Container>("getId", &Container::getId);
+        g_lua.bindClassMemberFunction<Container>("getItemsCount", &Container::getItemsCount);
         g_lua.bindClassMemberFunction<Thing>("getId", &Thing::getId);
         runLua(R"(
             events = {}
@@ -84,7 +81,7 @@ protected:
                             const std::optional<Paging>& paging = std::nullopt)
     {
         Bytes bytes;
-        bytes.u8(0x6E).u8(id).u16(Container).str("bag").u8(capacity).u8(0);
+        bytes.u8(0x6E).u8(id).u16(ContainerItem).str("bag").u8(capacity).u8(0);
         if (paging)
             bytes.u8(paging->unlocked).u8(paging->hasPages).u16(paging->size).u16(paging->firstIndex);
         bytes.u8(static_cast<uint8_t>(items.size()));
@@ -123,7 +120,7 @@ TEST_F(ContainerRecordsTest, OpeningAnOpenIdReplacesAndClosesTheFirstContainer)
     const ContainerPtr first = g_game.getContainer(3);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getName(), "bag");
-    EXPECT_EQ(first->getContainerItem()->getId(), Container);
+    EXPECT_EQ(first->getContainerItem()->getId(), ContainerItem);
     EXPECT_THAT(heldIds(first), ElementsAre(Common, Ground));
     expectRenumbered(first);
     EXPECT_EQ(first->getItem(1)->getParentContainer(), first);
@@ -301,7 +298,7 @@ TEST_F(ContainerRecordsTest, OpenRecordFieldsFollowTheVersionAndFeatures)
     {
         const ClientVersionGuard version(1280);
         Bytes bytes;
-        bytes.u8(0x6E).u8(1).u16(Container).str("old").u8(6).u8(1).u8(1).u16(Common);
+        bytes.u8(0x6E).u8(1).u16(ContainerItem).str("old").u8(6).u8(1).u8(1).u16(Common);
         feedAndExpectInStep(bytes);
         const ContainerPtr container = g_game.getContainer(1);
         ASSERT_NE(container, nullptr);
@@ -320,7 +317,7 @@ TEST_F(ContainerRecordsTest, OpenRecordFieldsFollowTheVersionAndFeatures)
         g_game.enableFeature(GameContainerFilter);
         Bytes bytes;
         // The byte of 1281; the filter byte and list (two entries); the two bytes of 1340.
-        bytes.u8(0x6E).u8(2).u16(Container).str("new").u8(6).u8(0).u8(9).u8(1).u16(Common);
+        bytes.u8(0x6E).u8(2).u16(ContainerItem).str("new").u8(6).u8(0).u8(9).u8(1).u16(Common);
         bytes.u8(1).u8(2).u8(3).str("a").u8(4).str("bc").u8(5).u8(6);
         feedAndExpectInStep(bytes);
         const ContainerPtr container = g_game.getContainer(2);
@@ -347,7 +344,7 @@ TEST_F(ContainerRecordsTest, RemoveRecordWithPagingReadsAnItemOnlyForANonZeroId)
 TEST_F(ContainerRecordsTest, CountsThatTheMessageCannotHoldFailTheRecord)
 {
     Bytes bytes;
-    bytes.u8(0x6E).u8(1).u16(Container).str("bag").u8(6).u8(0).u8(200).u16(Common);
+    bytes.u8(0x6E).u8(1).u16(ContainerItem).str("bag").u8(6).u8(0).u8(200).u16(Common);
     feed(bytes);
     EXPECT_EQ(g_game.getContainer(1), nullptr);
     EXPECT_TRUE(logged("eof"));

@@ -31,7 +31,7 @@ using testing::ElementsAre;
 
 namespace {
 
-constexpr Vtr::GameFeature GameContainerPagination = 40;
+constexpr Vtr::GameFeature PaginationFeature = 40;
 constexpr Vtr::GameFeature GameLoginPacketEncryption = 63;
 
 enum SessionItem : uint16_t
@@ -89,7 +89,7 @@ protected:
             end)");
         loadDat();
         g_game.setProtocolVersion(1412);
-        g_game.enableFeature(GameContainerPagination);
+        g_game.enableFeature(PaginationFeature);
         g_game.enableFeature(GameLoginPacketEncryption);
         g_game.setWorldName("World");
     }

@@ -315,14 +315,14 @@ TEST_F(PlayerRecordsTest, CountAmountsFromProtocolVersion1500)
     Bytes bytes;
     bytes.u8(0xF5).u16(5);
     bytes.u16(Common).u8(0).u8(0x3F);
-    bytes.u16(Container).u8(0).u8(0x41).u8(0x02);
+    bytes.u16(ContainerItem).u8(0).u8(0x41).u8(0x02);
     bytes.u16(Fluid).u8(0).u8(0x80).u8(0x01).u8(0x02).u8(0x03);
     // Same id and tier add up; an item type without a classification counts its tier as 0.
     bytes.u16(Fluid).u8(3).u8(0x05);
     bytes.u16(Stackable).u8(0).u8(0xBF).u8(0).u8(0).u8(1);
     feedAndExpectInStep(bytes);
     EXPECT_EQ(player->getInventoryCount(Common, 0), 63u);
-    EXPECT_EQ(player->getInventoryCount(Container, 0), 258u);
+    EXPECT_EQ(player->getInventoryCount(ContainerItem, 0), 258u);
     EXPECT_EQ(player->getInventoryCount(Fluid, 0), 66056u);
     EXPECT_EQ(player->getInventoryCount(Stackable, 0), 1u);
     EXPECT_THAT(events(), ElementsAre("updateInventoryItems()"));
@@ -335,7 +335,7 @@ TEST_F(PlayerRecordsTest, CountAmountsFromProtocolVersion1500)
     feedAndExpectInStep(saturating);
     EXPECT_EQ(player->getInventoryCount(Common, 0), 4294967295u);
     // The table is replaced whole.
-    EXPECT_EQ(player->getInventoryCount(Container, 0), 0u);
+    EXPECT_EQ(player->getInventoryCount(ContainerItem, 0), 0u);
 }
 
 TEST_F(PlayerRecordsTest, CountsBelow1500AreU16AndMoreThan10000AreRefused)
@@ -349,11 +349,11 @@ TEST_F(PlayerRecordsTest, CountsBelow1500AreU16AndMoreThan10000AreRefused)
     Bytes tooMany;
     tooMany.u8(0xF5).u16(10001);
     for (int i = 0; i < 10001; ++i)
-        tooMany.u16(Container).u8(0).u16(1);
+        tooMany.u16(ContainerItem).u8(0).u16(1);
     feedAndExpectInStep(tooMany);
     EXPECT_TRUE(logged("[game_actionBar][parsePlayerInventory]: inventory size 10001 exceeds maximum allowed 10000"));
     EXPECT_EQ(player->getInventoryCount(Common, 0), 1000u);
-    EXPECT_EQ(player->getInventoryCount(Container, 0), 0u);
+    EXPECT_EQ(player->getInventoryCount(ContainerItem, 0), 0u);
     EXPECT_THAT(events(), IsEmpty());
 }
 
@@ -372,7 +372,7 @@ TEST_F(PlayerRecordsTest, GoodsAt1334ReadAWideCountAndTakeTheMoneyFromTheBalance
 
     useVersion(860);
     Bytes old;
-    old.u8(0x7B).u32(999).u8(1).u16(Container).u8(7);
+    old.u8(0x7B).u32(999).u8(1).u16(ContainerItem).u8(7);
     feedAndExpectInStep(old);
     EXPECT_THAT(events(), ElementsAre("onPlayerGoods(999 1 103 7 7)"));
 }

@@ -36,7 +36,7 @@ constexpr uint16_t PlainItem = 100;
 
 uint32_t readU32(const std::string& bytes, size_t at) { return reference::le32(bytes, at); }
 
-Bytes& u64(Bytes& bytes, uint64_t value) { return bytes.u32(static_cast<uint32_t>(value)).u32(value >> 32); }
+Bytes& appendU64(Bytes& bytes, uint64_t value) { return bytes.u32(static_cast<uint32_t>(value)).u32(value >> 32); }
 
 } // namespace
 
@@ -137,7 +137,7 @@ TEST_F(PlayerStateSessionTest, StateRoundAt1098)
 
     Bytes body;
     body.u8(0xA0).u32(1500).u32(2000).u32(123456).u32(654321);
-    u64(body, 1ull << 33).u16(300).u8(42);
+    appendU64(body, 1ull << 33).u16(300).u8(42);
     body.u16(100).u16(101).u16(102).u16(103).u16(104);
     body.u32(800).u32(900).u8(60).u8(55).u8(70).u8(100).u16(2520).u16(440).u16(12).u16(600).u16(30).u8(0);
     body.u8(0xA1);

@@ -31,11 +31,11 @@ std::string hex(const std::string& bytes)
 }
 
 // Block framing starts here; its sessions encrypt with a checksum, as real ones do.
-constexpr uint16_t BlockFramingVersion = 1405;
-constexpr Vtr::GameFeature ChecksumFeature = 1;
-constexpr Vtr::GameFeature LoginEncryptionFeature = 63;
+constexpr uint16_t ClientBlockFramingVersion = 1405;
+constexpr Vtr::GameFeature ClientChecksumFeature = 1;
+constexpr Vtr::GameFeature ClientLoginEncryptionFeature = 63;
 // A monster that stands at the centre (100, 100, 7) for the cases.
-constexpr uint32_t CaseMonsterId = 0x40000001;
+constexpr uint32_t ClientCaseMonsterId = 0x40000001;
 
 } // namespace
 
@@ -65,7 +65,7 @@ protected:
         // Trade cases find the items and the creature they name through g_map.
         clientapi::registerGameTrade();
         clientapi::registerMap();
-        knownCreature(CaseMonsterId, Center);
+        knownCreature(ClientCaseMonsterId, Center);
         clientapi::registerGameSessionMessages();
         // Actions on an item take one the case makes with newItem(id, count) (the prelude's Item is an expectation).
         g_lua.bindGlobalFunction("newItem", [](uint16_t id, int count) {
@@ -109,9 +109,9 @@ protected:
         const auto client = static_cast<uint16_t>(evalLua<int>("theCase.client or theCase.protocol or 1098"));
         g_game.setClientVersion(client);
         g_game.setProtocolVersion(version);
-        if (client >= BlockFramingVersion) {
-            g_game.enableFeature(ChecksumFeature);
-            g_game.enableFeature(LoginEncryptionFeature);
+        if (client >= ClientBlockFramingVersion) {
+            g_game.enableFeature(ClientChecksumFeature);
+            g_game.enableFeature(ClientLoginEncryptionFeature);
         }
         const int count = evalLua<int>("#(theCase.features or {})");
         for (int i = 1; i <= count; ++i)
@@ -120,7 +120,7 @@ protected:
         ASSERT_FALSE(m_server.acceptLogin().empty()) << "no login packet";
         // Records the case wants the client to hold first ("before", hex) ride with the game start; from 1405
         // the first message starts with a byte the client skips.
-        const std::string skipped = client >= BlockFramingVersion ? std::string(1, '\0') : std::string();
+        const std::string skipped = client >= ClientBlockFramingVersion ? std::string(1, '\0') : std::string();
         m_server.send(skipped + "\x9A" + luaText("hexBytes(theCase.before)"));
         ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
         // The fight modes the game start sends.

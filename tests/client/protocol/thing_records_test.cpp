@@ -49,9 +49,10 @@ TEST_F(ThingRecordsTest, ItemCountsFollowTheItemTypeFlags)
         {"plain item: nothing", Common, {}, Bytes(), 0},
         {"animated with feature 15: a phase byte", Animated, {15}, Bytes().u8(2), 0},
         {"animated without feature 15: nothing", Animated, {}, Bytes(), 0},
-        {"container with features 83 and 84: flags and values", Container, {83, 84},
+        {"container with features 83 and 84: flags and values", ContainerItem, {83, 84},
          Bytes().u8(1).u32(5).u8(0), 0},
-        {"container kinds with feature 106: kind 3 reads two u32", Container, {106}, Bytes().u8(3).u32(1).u32(2), 0},
+        {"container kinds with feature 106: kind 3 reads two u32", ContainerItem, {106},
+         Bytes().u8(3).u32(1).u32(2), 0},
         {"feature 41 below 1281: a mark byte first", Common, {41}, Bytes().u8(9), 0},
         {"shader and tooltip with features 101 and 117", Common, {101, 117}, Bytes().str("").str("tip"), 0, "tip"},
     };

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint32_t MonsterId = 0x40000001;
-const Position Square{101, 100, 7};
+const Position TradeSquare{101, 100, 7};
 
 } // namespace
 
@@ -25,7 +25,7 @@ protected:
     {
         WorldRecordsTest::SetUp();
         item = Item::create(Common);
-        g_map.addThing(item, Square, -1);
+        g_map.addThing(item, TradeSquare, -1);
         monster = knownCreature(MonsterId, Center);
     }
 

@@ -18,7 +18,7 @@ using testing::HasSubstr;
 namespace {
 
 template<size_t N>
-std::string message(const char (&text)[N])
+std::string wireBytes(const char (&text)[N])
 {
     return std::string(text, N - 1);
 }
@@ -66,10 +66,10 @@ protected:
         g_game.loginWorld("1", "pw", "World", "127.0.0.1", m_server.port(), "Knight", "", "", "");
         ASSERT_FALSE(m_server.acceptLogin().empty()) << "no login packet";
         // Player id, server beat and the bug-report flag, then enter game.
-        serverSends(message("\x17\x05\x00\x00\x10\x32\x00\x01\x0F"));
+        serverSends(wireBytes("\x17\x05\x00\x00\x10\x32\x00\x01\x0F"));
         ASSERT_TRUE(pumpUntil([] { return g_game.isOnline(); }));
         // The fight modes the game start sends.
-        ASSERT_EQ(receiveBody(), message("\xA0\x02\x00\x01"));
+        ASSERT_EQ(receiveBody(), wireBytes("\xA0\x02\x00\x01"));
     }
 
     std::string receiveBody() { return m_server.receiveBody(); }
@@ -79,7 +79,7 @@ protected:
     void expectNothingSentBefore()
     {
         g_game.stop();
-        EXPECT_EQ(receiveBody(), message("\x69"));
+        EXPECT_EQ(receiveBody(), wireBytes("\x69"));
     }
 
     void runLua(const std::string& code)
@@ -147,7 +147,7 @@ TEST_F(WalkingSessionTest, StepsTurnsAndStopSendTheirOpcodes)
 TEST_F(WalkingSessionTest, WalkToNoDirectionIsRefusedAndForcingItOnlyTellsTheScripts)
 {
     g_game.walk(Vtr::East);
-    EXPECT_EQ(receiveBody(), message("\x66"));
+    EXPECT_EQ(receiveBody(), wireBytes("\x66"));
     EXPECT_THAT(events(), ElementsAre("onWalk 1", "onForceWalk 1"));
 
     EXPECT_FALSE(g_game.walk(Vtr::InvalidDirection));
@@ -160,7 +160,7 @@ TEST_F(WalkingSessionTest, WalkToNoDirectionIsRefusedAndForcingItOnlyTellsTheScr
 TEST_F(WalkingSessionTest, AutoWalkSendsOneCodePerStepBelow128Steps)
 {
     g_game.autoWalk({Vtr::North, Vtr::SouthWest}, Center);
-    EXPECT_EQ(receiveBody(), message("\x64\x02\x03\x06"));
+    EXPECT_EQ(receiveBody(), wireBytes("\x64\x02\x03\x06"));
 
     std::vector<Vtr::Direction> path;
     std::vector<uint8_t> codes;
@@ -201,7 +201,7 @@ TEST_F(WalkingSessionTest, AnAutoWalkFromThePreWalkedSquarePreWalksItsFirstStep)
     ASSERT_FALSE(localPlayer->isWalking());
     ASSERT_TRUE(localPlayer->isPreWalking());
     g_game.autoWalk({Vtr::East, Vtr::East}, east(1));
-    EXPECT_EQ(receiveBody(), message("\x64\x02\x01\x01"));
+    EXPECT_EQ(receiveBody(), wireBytes("\x64\x02\x01\x01"));
     EXPECT_EQ(localPlayer->getPosition(), east(2));
 }
 
@@ -209,15 +209,15 @@ TEST_F(WalkingSessionTest, ARefusedStepOfAnAutoWalkStopsAndSearchesAgain)
 {
     ASSERT_TRUE(localPlayer->autoWalk(east(3)));
     settle();
-    ASSERT_EQ(receiveBody(), message("\x64\x03\x01\x01\x01"));
+    ASSERT_EQ(receiveBody(), wireBytes("\x64\x03\x01\x01\x01"));
 
     // Walk cancel facing north: the auto walk stops on the server and retries in 200 ms.
-    serverSends(message("\xB5\x00"));
-    EXPECT_EQ(receiveBody(), message("\x69"));
+    serverSends(wireBytes("\xB5\x00"));
+    EXPECT_EQ(receiveBody(), wireBytes("\x69"));
     EXPECT_TRUE(localPlayer->isWalkLocked());
     EXPECT_EQ(localPlayer->getAutoWalkRetries(), 1);
     advance(200);
-    EXPECT_EQ(receiveBody(), message("\x64\x03\x01\x01\x01"));
+    EXPECT_EQ(receiveBody(), wireBytes("\x64\x03\x01\x01\x01"));
 }
 
 TEST_F(WalkingSessionTest, WalkCancelTurnsThePlayerAndWalkLockLocksIt)
@@ -226,7 +226,7 @@ TEST_F(WalkingSessionTest, WalkCancelTurnsThePlayerAndWalkLockLocksIt)
                   table.insert(events, 'onCancelWalk ' .. direction)
               end)");
     // Cancel facing west, then a lock of 500 ms.
-    serverSends(message("\xB5\x03\xB6\xF4\x01"));
+    serverSends(wireBytes("\xB5\x03\xB6\xF4\x01"));
     ASSERT_TRUE(pumpUntil([this] { return localPlayer->getDirection() == Vtr::West; }));
     EXPECT_THAT(events(), ElementsAre("onCancelWalk 3"));
     advance(499);

@@ -38,7 +38,7 @@ enum RecordItem : uint16_t
     Ground = 100,
     Stackable,
     Fluid,
-    Container,
+    ContainerItem,
     Common,
     Animated, // 3 phases
     LastRecordItem = Animated,

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int SprSize = 32;
 
-std::string readAsset(const std::string& path)
+std::string readSpriteAsset(const std::string& path)
 {
     std::ifstream in(assetsDir() + "/" + path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -98,11 +98,11 @@ protected:
     }
 };
 
-std::string versionName(const testing::TestParamInfo<int>& info) { return "v" + std::to_string(info.param); }
+std::string sprVersionName(const testing::TestParamInfo<int>& info) { return "v" + std::to_string(info.param); }
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Versions, SprFileTest, testing::Values(740, 760, 800, 860, 1098), versionName);
+INSTANTIATE_TEST_SUITE_P(Versions, SprFileTest, testing::Values(740, 760, 800, 860, 1098), sprVersionName);
 
 TEST_P(SprFileTest, EverySpriteIsTheRulesPicture)
 {
@@ -165,7 +165,7 @@ TEST_P(SprFileTest, SpecialSpritesShowTheDecodersEdges)
 
 TEST_P(SprFileTest, EveryCutOfTheFileGivesRightSpritesOrNone)
 {
-    const std::string whole = readAsset(set()["spr"]);
+    const std::string whole = readSpriteAsset(set()["spr"]);
     const uint32_t regular = set()["sprites"]["regular"];
     // Every 1 KiB through the header, the address table and the first sprites, then every 64 KiB.
     for (size_t length = 0; length < whole.size(); length += length < 65536 ? 1024 : 65536) {
@@ -327,9 +327,9 @@ TEST_F(SpriteFilesTest, CwmSpritesArePngImagesOfSize64)
 TEST_F(SpriteFilesTest, CwmFilesNeedLargeSpritesAndVersion1)
 {
     // Both files exist: the cwm file is the one loaded, and no spr fallback follows its failure.
-    const std::string cwm = readAsset("cwm/things.cwm");
+    const std::string cwm = readSpriteAsset("cwm/things.cwm");
     scratchFile("both/things.cwm", cwm);
-    scratchFile("both/things.spr", readAsset("740/things.spr"));
+    scratchFile("both/things.spr", readSpriteAsset("740/things.spr"));
     EXPECT_FALSE(g_sprites.loadSpr("/both/things"));
     EXPECT_THAT(loggedErrors(), ElementsAre("Change your sprite size to 64x64 or larger for CWM support '/both/things.cwm'"));
     EXPECT_FALSE(g_sprites.isLoaded());
@@ -352,7 +352,7 @@ TEST_F(SpriteFilesTest, CwmFilesNeedLargeSpritesAndVersion1)
 TEST_F(SpriteFilesTest, EveryCutOfACwmFileGivesRightSpritesOrNone)
 {
     useSpriteSize(64);
-    const std::string whole = readAsset("cwm/things.cwm");
+    const std::string whole = readSpriteAsset("cwm/things.cwm");
     const std::vector<uint32_t> ids = {1, 2, 7, 13, 60, 99, 119};
     for (size_t length = 0; length < whole.size(); length += length < 65536 ? 1024 : 32768) {
         scratchFile("cut.cwm", whole.substr(0, length));
@@ -375,7 +375,7 @@ TEST_F(SpriteFilesTest, AHugeSpriteIdDoesNotWrapToTheTableStart)
 {
     // A 32-bit count of 2^32 - 1: id 2^30 + 1 lies 2^32 bytes into the address table, past any file.
     useAssetSet(assetSet(1098));
-    std::string spr = readAsset("1098/things.spr");
+    std::string spr = readSpriteAsset("1098/things.spr");
     for (int i = 4; i < 8; ++i)
         spr[i] = static_cast<char>(0xFF);
     scratchFile("huge/things.spr", spr);

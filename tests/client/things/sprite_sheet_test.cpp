@@ -19,7 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string readAsset(const std::string& path)
+std::string readSheetAsset(const std::string& path)
 {
     std::ifstream in(assetsDir() + "/" + path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -182,7 +182,7 @@ TEST_F(SpriteSheetTest, AMissingFileKeepsTheSheetLoading)
 TEST_F(SpriteSheetTest, ACorruptSheetIsTriedAgainOnTheNextRequest)
 {
     const json& sheet = sheetWithLayout(0);
-    const std::string good = readAsset(sheet["file"]);
+    const std::string good = readSheetAsset(sheet["file"]);
     std::string flipped = good;
     for (size_t i = 100; i < 400; ++i)
         flipped[i] = static_cast<char>(~flipped[i]);
@@ -206,7 +206,7 @@ TEST_F(SpriteSheetTest, OnlyTheBytesDecodedNowMakeASheet)
     registerGeneratedSheets();
     ASSERT_NE(sprite(1000), nullptr);
     const json& sheet = sheetWithLayout(3);
-    const std::string whole = readAsset(sheet["file"]);
+    const std::string whole = readSheetAsset(sheet["file"]);
     registerScratchSheet(sheet, "short.bmp.lzma", whole.substr(0, whole.size() * 9 / 10));
     EXPECT_EQ(sprite(1000), nullptr);
     EXPECT_THAT(loggedErrors(), ElementsAre("Failed to load single sprite sheet 'short.bmp.lzma': "
@@ -223,7 +223,7 @@ TEST_F(SpriteSheetTest, EveryCutOfASheetFailsCleanly)
     // The layout 3 sheet has no end marker, the layout 0 sheet has one.
     for (const Case& c : {Case{3, 1024}, Case{0, 8192}}) {
         const json& sheet = sheetWithLayout(c.layout);
-        const std::string whole = readAsset(sheet["file"]);
+        const std::string whole = readSheetAsset(sheet["file"]);
         for (size_t length = 0; length < whole.size(); length += c.step) {
             registerScratchSheet(sheet, "cut.bmp.lzma", whole.substr(0, length));
             const size_t before = loggedErrors().size();
