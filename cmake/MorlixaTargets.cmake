@@ -1,6 +1,76 @@
 # One helper per kind of target, so every subsystem folder builds the same way.
 # Sources are globbed per folder: adding a file to a subsystem needs no CMake edit.
 
+# Unity builds: the sources of a target compile in groups, each group one compiler run that reads the shared
+# headers once. A unity file includes its sources by their path below an include folder of the target, never
+# by an absolute path, so its text, and ccache's result for it, is the same in every checkout of the tree.
+set(MORLIXA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources compiled together in one unit (1: each on its own)")
+# Sources that include Xlib, directly or through one of these headers, share unity files only with each other:
+# its macros (None, Status, Success...) and type names (Connection) must not reach other files.
+set(MORLIXA_XLIB_INCLUDES "X11/|x11_native\\.h|private_x_server\\.h|x11_test_fixture\\.h|xdotool_client\\.h")
+
+# morlixa_unity_batches(<units-var> <name> <include-root> <sources...>)
+# Appends to <units-var> the unity files <name>_0.cpp, <name>_1.cpp... of up to MORLIXA_UNITY_BATCH_SIZE
+# sources each, in order; a source left alone is appended as it is.
+function(morlixa_unity_batches units_var name root)
+  set(units ${${units_var}})
+  set(sources ${ARGN})
+  list(LENGTH sources count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  math(EXPR last "(${count} - 1) / ${MORLIXA_UNITY_BATCH_SIZE}")
+  foreach(batch RANGE ${last})
+    math(EXPR first "${batch} * ${MORLIXA_UNITY_BATCH_SIZE}")
+    list(SUBLIST sources ${first} ${MORLIXA_UNITY_BATCH_SIZE} members)
+    list(LENGTH members size)
+    if(size EQUAL 1)
+      list(APPEND units ${members})
+      continue()
+    endif()
+    set(content "")
+    foreach(source IN LISTS members)
+      cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${root} OUTPUT_VARIABLE relative)
+      string(APPEND content "#include \"${relative}\"\n")
+    endforeach()
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${batch}.cpp)
+    # Written only when it changes, so a reconfiguration rebuilds nothing.
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
+    # GCC takes an included source for a header, which would warn of every class deriving from a file-local one.
+    set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    list(APPEND units ${unit})
+  endforeach()
+  set(${units_var} ${units} PARENT_SCOPE)
+endfunction()
+
+# morlixa_unity_sources(<out-var> <target> <include-root> <sources...>)
+# The units that compile <sources>. A source with the SKIP_UNITY_BUILD_INCLUSION property compiles on its own.
+function(morlixa_unity_sources out target root)
+  if(MORLIXA_UNITY_BATCH_SIZE LESS 2)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(units "")
+  set(plain "")
+  set(xlib "")
+  foreach(source IN LISTS ARGN)
+    get_source_file_property(alone ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(alone)
+      list(APPEND units ${source})
+      continue()
+    endif()
+    file(STRINGS ${source} xlib_includes REGEX "^#include [<\"]([^\">]*/)?(${MORLIXA_XLIB_INCLUDES})")
+    if(xlib_includes)
+      list(APPEND xlib ${source})
+    else()
+      list(APPEND plain ${source})
+    endif()
+  endforeach()
+  morlixa_unity_batches(units ${target} ${root} ${plain})
+  morlixa_unity_batches(units ${target}_xlib ${root} ${xlib})
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
 # morlixa_library(<name> DIRS <folders...> [DEPS <targets...>])
 # A static library of every .cpp in <folders>; "src" is the include root.
 function(morlixa_library name)
@@ -10,6 +80,7 @@ function(morlixa_library name)
     file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     list(APPEND sources ${dir_sources})
   endforeach()
+  morlixa_unity_sources(sources ${name} ${PROJECT_SOURCE_DIR}/src ${sources})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -23,6 +94,7 @@ function(morlixa_tests name)
   if(NOT sources)
     return()
   endif()
+  morlixa_unity_sources(sources ${name} ${PROJECT_SOURCE_DIR}/tests ${sources})
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} morlixa_test_support GTest::gmock GTest::gtest_main)
