@@ -87,7 +87,7 @@ function(morlixa_library name)
 endfunction()
 
 # morlixa_tests(<name> DIR <folder> [DEPS <targets...>])
-# One GoogleTest program of every *_test.cpp in <folder>, registered with CTest test by test.
+# One GoogleTest program of every *_test.cpp in <folder>, registered with CTest suite by suite.
 function(morlixa_tests name)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
@@ -101,6 +101,23 @@ function(morlixa_tests name)
   target_compile_definitions(${name} PRIVATE
     MORLIXA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     MORLIXA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null")
+  morlixa_discover_test_suites(${name})
+endfunction()
+
+# morlixa_discover_test_suites(<program>)
+# Registers each test suite of <program> with CTest, listed when the program links.
+function(morlixa_discover_test_suites name)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D TEST_PROGRAM=$<TARGET_FILE:${name}> -D TEST_NAME_PREFIX=${name}
+      -D CTEST_FILE=${ctest_file} -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D TEST_ENVIRONMENT=ALSOFT_DRIVERS=null
+      -P ${PROJECT_SOURCE_DIR}/cmake/discover_test_suites.cmake
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  # Before the first build there is no list yet: CTest then shows the program as not built.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n  include(\"${ctest_file}\")\n"
+    "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
