@@ -37,7 +37,7 @@ function(morlixa_unity_batches units_var name root)
     # Written only when it changes, so a reconfiguration rebuilds nothing.
     file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
     # GCC takes an included source for a header, which would warn of every class deriving from a file-local one.
-    set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     list(APPEND units ${unit})
   endforeach()
   set(${units_var} ${units} PARENT_SCOPE)
