@@ -1,7 +1,7 @@
 #include "ui/ui_test_fixture.h"
 
 #include "ui/css_length.h"
-#include "ui/html_vocabulary.h"
+#include "html/html_vocabulary.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
