@@ -49,11 +49,20 @@ std::string HtmlNode::getStyle(std::string_view property) const
     const std::string key(property);
     if (const auto it = inlineStyles.find(key); it != inlineStyles.end())
         return it->second;
-    for (const auto& [group, values] : sheetStyles) {
-        if (const auto it = values.find(key); it != values.end())
+    // A fixed order whatever the hashing: the unconditional group first, then the state groups by name.
+    if (const auto plain = sheetStyles.find("styles"); plain != sheetStyles.end()) {
+        if (const auto it = plain->second.find(key); it != plain->second.end())
             return it->second.value;
     }
-    return {};
+    const std::string* firstGroup = nullptr;
+    const std::string* value = nullptr;
+    for (const auto& [group, values] : sheetStyles) {
+        if (const auto it = values.find(key); it != values.end() && (!firstGroup || group < *firstGroup)) {
+            firstGroup = &group;
+            value = &it->second.value;
+        }
+    }
+    return value ? *value : std::string();
 }
 
 std::string HtmlNode::getTextContent() const

@@ -50,7 +50,8 @@ public:
     // The attribute's value (name lower-cased first); empty when absent.
     std::string getAttr(std::string_view name) const;
     bool hasAttr(std::string_view name) const;
-    // The inline value of the property, else the first style-sheet group's that holds it, else empty.
+    // The inline value of the property, else the style sheets' unconditional value, else the value of the
+    // first state group (by name) that holds it, else empty.
     std::string getStyle(std::string_view property) const;
     // A text's text; an element's own text followed by its children's text content.
     std::string getTextContent() const;

@@ -51,6 +51,13 @@ TEST(HtmlNode, InlineStylesWinOverStyleSheets)
     const HtmlNodePtr node = HtmlNode::create();
     node->sheetStyles["styles"]["width"] = {"10px", "", false, false};
     node->sheetStyles["styles"]["display"] = {"block", "", false, false};
+    node->sheetStyles["$hover"]["color"] = {"red", "", false, false};
+    node->sheetStyles["$active"]["color"] = {"blue", "", false, false};
+    node->sheetStyles["styles"]["color"] = {"green", "", false, false};
+    node->sheetStyles["$focus"]["cursor"] = {"hand", "", false, false};
+    node->sheetStyles["$active"]["cursor"] = {"arrow", "", false, false};
+    EXPECT_EQ(node->getStyle("color"), "green");
+    EXPECT_EQ(node->getStyle("cursor"), "arrow");
     node->inlineStyles["width"] = "20px";
     EXPECT_EQ(node->getStyle("width"), "20px");
     EXPECT_EQ(node->getStyle("display"), "block");
