@@ -51,19 +51,19 @@ void applyStyleSheet(const HtmlNodePtr& root, const css::StyleSheet& sheet, cons
             joined += selector;
         }
         const bool universal = joined == "*";
+        // The groups the rule writes: one per state condition, or the unconditional one.
+        std::vector<std::string> keys;
+        for (const std::vector<css::StateCondition>& conditions : rule.stateConditions) {
+            for (const css::StateCondition& condition : conditions)
+                keys.push_back((condition.negated ? "$!" : "$") + condition.name);
+        }
+        if (keys.empty())
+            keys.emplace_back("styles");
         for (const HtmlNodePtr& node : root->querySelectorAll(joined)) {
             if (!node->widget || node->attributesApplied)
                 continue;
-            bool conditioned = false;
-            for (const std::vector<css::StateCondition>& conditions : rule.stateConditions) {
-                for (const css::StateCondition& condition : conditions) {
-                    conditioned = true;
-                    applyDeclarations(node, (condition.negated ? "$!" : "$") + condition.name, rule, universal,
-                                      htmlIdOf);
-                }
-            }
-            if (!conditioned)
-                applyDeclarations(node, "styles", rule, universal, htmlIdOf);
+            for (const std::string& key : keys)
+                applyDeclarations(node, key, rule, universal, htmlIdOf);
         }
     }
 }

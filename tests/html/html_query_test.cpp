@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "html/css_selector_matching.h"
+#include "html/css_style_sheet.h"
 #include "html/html_parser.h"
 
 namespace {
@@ -118,4 +119,25 @@ TEST(HtmlQuery, DeeplyNestedLogicalArgumentsEnd)
     for (int i = 0; i < 2000; ++i)
         selector = "p:not(" + selector + ")";
     EXPECT_NO_FATAL_FAILURE(root->querySelectorAll(selector));
+}
+
+TEST(HtmlQuery, ArbitrarySelectorAndStyleTextsNeverFail)
+{
+    const HtmlNodePtr root = parseHtmlDocument(Page);
+    const std::string alphabet = "ab .#[]()=~^$*|:,>+'\"n-12{};!@\\/";
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(next() % 24);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[next() % alphabet.size()];
+        for (const std::string& wrapped : {text, "li:not(" + text + ")", "div:has(" + text + ")", ":nth-child(" + text + ")"})
+            root->querySelectorAll(wrapped);
+        css::parse(text + "{" + text + "}");
+    }
+    EXPECT_EQ(css::currentQueryScope(), nullptr);
 }
