@@ -294,25 +294,29 @@ private:
     void readTextRun()
     {
         const size_t end = std::min(m_text.find('<', m_position), m_text.size());
-        const std::string decoded = decodeHtmlEntities(m_text.substr(m_position, end - m_position));
+        std::string decoded = decodeHtmlEntities(m_text.substr(m_position, end - m_position));
         m_position = end;
         if (isHtmlRawTextParent(current()->tag)) {
             current()->text += decoded;
             return;
         }
         const std::string_view run = decoded;
+        if (run.find("{{") == std::string_view::npos) {
+            addTextPiece(std::move(decoded));
+            return;
+        }
         size_t scan = 0;
         while (true) {
             const size_t open = run.find("{{", scan);
             if (open == std::string_view::npos) {
-                addTextPiece(run.substr(scan));
+                addTextPiece(std::string(run.substr(scan)));
                 return;
             }
             if (open > scan)
-                addTextPiece(run.substr(scan, open - scan));
+                addTextPiece(std::string(run.substr(scan, open - scan)));
             const size_t close = run.find("}}", open + 2);
             if (close == std::string_view::npos) {
-                addTextPiece(run.substr(open));
+                addTextPiece(std::string(run.substr(open)));
                 return;
             }
             const std::string_view expression = trimControlBytes(run.substr(open + 2, close - open - 2));
@@ -325,16 +329,22 @@ private:
         }
     }
 
-    void addTextPiece(std::string_view piece)
+    void addTextPiece(std::string piece)
     {
-        if (isAllHtmlSpace(piece)) {
-            // White space between elements is dropped; after a plain text it joins that text.
-            const auto& siblings = current()->children;
-            if (!siblings.empty() && siblings.back()->type == HtmlNode::Text && !siblings.back()->isExpression)
-                siblings.back()->text += piece;
+        const auto& siblings = current()->children;
+        const bool afterPlainText =
+            !siblings.empty() && siblings.back()->type == HtmlNode::Text && !siblings.back()->isExpression;
+        if (afterPlainText) {
+            siblings.back()->text += piece;
             return;
         }
-        append(makeNode(HtmlNode::Text, piece));
+        // White space between elements is dropped.
+        if (isAllHtmlSpace(piece))
+            return;
+        HtmlNodePtr node = HtmlNode::create();
+        node->type = HtmlNode::Text;
+        node->text = std::move(piece);
+        append(std::move(node));
     }
 
     void moveDeferredToRoot()
