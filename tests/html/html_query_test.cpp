@@ -89,6 +89,12 @@ TEST(HtmlQuery, FollowsTheCandidateOrderAndNeverTheScope)
     EXPECT_EQ(css::currentQueryScope(), nullptr);
     EXPECT_EQ(queryIds(root, "*:nodes"), "b a second first");
 
+    const HtmlNodePtr links = parseHtmlDocument(
+        "<div id=x><a id=l1><span id=in></span></a></div><div id=y><span id=out></span><a id=l2></a></div>");
+    EXPECT_EQ(queryIds(links, "a, a"), "l1 l2");
+    EXPECT_EQ(queryIds(links, "div:has(a, span)"), "x");
+    EXPECT_EQ(queryIds(links, "span, a, #in"), "in out l1 l2");
+
     const HtmlNodePtr texts = parseHtmlDocument("<p>a<b>c</b></p>");
     EXPECT_EQ(queryIds(texts, "*:nodes"), "'c' 'a'");
     EXPECT_EQ(queryIds(texts, "p:nodes"), "");
