@@ -15,6 +15,27 @@ std::string asciiLower(std::string_view text)
 
 } // namespace
 
+struct HtmlNode::Factory : HtmlNode
+{
+};
+
+HtmlNodePtr HtmlNode::create() { return std::make_shared<Factory>(); }
+
+HtmlNode::~HtmlNode()
+{
+    std::vector<HtmlNodePtr> pending = std::move(children);
+    while (!pending.empty()) {
+        HtmlNodePtr node = std::move(pending.back());
+        pending.pop_back();
+        // Only a node this loop owns alone would die here with its children: take them over first.
+        if (node.use_count() == 1) {
+            for (HtmlNodePtr& child : node->children)
+                pending.push_back(std::move(child));
+            node->children.clear();
+        }
+    }
+}
+
 std::string HtmlNode::getAttr(std::string_view name) const
 {
     const auto it = attributes.find(asciiLower(name));
@@ -28,11 +49,20 @@ std::string HtmlNode::getStyle(std::string_view property) const
     const std::string key(property);
     if (const auto it = inlineStyles.find(key); it != inlineStyles.end())
         return it->second;
-    for (const auto& [group, values] : sheetStyles) {
-        if (const auto it = values.find(key); it != values.end())
+    // A fixed order whatever the hashing: the unconditional group first, then the state groups by name.
+    if (const auto plain = sheetStyles.find("styles"); plain != sheetStyles.end()) {
+        if (const auto it = plain->second.find(key); it != plain->second.end())
             return it->second.value;
     }
-    return {};
+    const std::string* firstGroup = nullptr;
+    const std::string* value = nullptr;
+    for (const auto& [group, values] : sheetStyles) {
+        if (const auto it = values.find(key); it != values.end() && (!firstGroup || group < *firstGroup)) {
+            firstGroup = &group;
+            value = &it->second.value;
+        }
+    }
+    return value ? *value : std::string();
 }
 
 std::string HtmlNode::getTextContent() const
@@ -42,8 +72,22 @@ std::string HtmlNode::getTextContent() const
     if (type != Element)
         return {};
     std::string content = text;
-    for (const HtmlNodePtr& child : children)
-        content += child->getTextContent();
+    // Depth first in document order, without recursion.
+    std::vector<std::pair<const HtmlNode*, size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next == node->children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const HtmlNode* child = node->children[next++].get();
+        if (child->type == Text)
+            content += child->text;
+        else if (child->type == Element) {
+            content += child->text;
+            stack.emplace_back(child, 0);
+        }
+    }
     return content;
 }
 
@@ -62,4 +106,123 @@ HtmlNodePtr HtmlNode::getRoot()
     while (HtmlNodePtr up = node->parent.lock())
         node = std::move(up);
     return node;
+}
+
+std::string HtmlNode::getAttrKeyword(std::string_view name) const
+{
+    const std::string value = getAttr(name);
+    size_t begin = 0;
+    size_t end = value.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(value[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(value[end - 1])))
+        --end;
+    return asciiLower(std::string_view(value).substr(begin, end - begin));
+}
+
+std::string HtmlNode::takeAttrKeyword(std::string_view name, std::unordered_set<std::string>& consumed) const
+{
+    if (!hasAttr(name))
+        return {};
+    consumed.insert(std::string(name));
+    return getAttrKeyword(name);
+}
+
+void HtmlNode::registerElement(HtmlNode& root, const HtmlNodePtr& element)
+{
+    if (element->type != Element)
+        return;
+    if (!element->tag.empty() && element->tag != "root")
+        root.tagIndex[asciiLower(element->tag)].push_back(element);
+    if (const auto id = element->attributes.find("id"); id != element->attributes.end() && !id->second.empty())
+        root.idIndex[id->second] = element;
+    for (const std::string& name : element->classes)
+        root.classIndex[name].push_back(element);
+}
+
+namespace {
+
+void dropFromIndexList(std::unordered_map<std::string, std::vector<std::weak_ptr<HtmlNode>>>& index,
+                       const std::string& key, const HtmlNode* element)
+{
+    const auto found = index.find(key);
+    if (found == index.end())
+        return;
+    std::erase_if(found->second, [element](const std::weak_ptr<HtmlNode>& entry) {
+        const HtmlNodePtr node = entry.lock();
+        return !node || node.get() == element;
+    });
+}
+
+template<typename Visit>
+void visitSubtree(const HtmlNodePtr& top, Visit&& visit)
+{
+    std::vector<HtmlNodePtr> stack{top};
+    while (!stack.empty()) {
+        HtmlNodePtr node = std::move(stack.back());
+        stack.pop_back();
+        visit(node);
+        for (const HtmlNodePtr& child : node->children)
+            stack.push_back(child);
+    }
+}
+
+} // namespace
+
+void HtmlNode::unregisterElement(HtmlNode& root, const HtmlNodePtr& element)
+{
+    if (element->type != Element)
+        return;
+    if (!element->tag.empty() && element->tag != "root")
+        dropFromIndexList(root.tagIndex, asciiLower(element->tag), element.get());
+    const std::string id = element->getAttr("id");
+    if (!id.empty()) {
+        if (const auto found = root.idIndex.find(id);
+            found != root.idIndex.end() && found->second.lock().get() == element.get())
+            root.idIndex.erase(found);
+    }
+    for (const std::string& name : element->classes)
+        dropFromIndexList(root.classIndex, name, element.get());
+}
+
+void HtmlNode::registerIds(const HtmlNodePtr& subtree)
+{
+    const HtmlNodePtr root = getRoot();
+    if (subtree)
+        visitSubtree(subtree, [&root](const HtmlNodePtr& node) { registerElement(*root, node); });
+}
+
+void HtmlNode::unregisterIds(const HtmlNodePtr& subtree)
+{
+    if (!subtree)
+        return;
+    const HtmlNodePtr root = getRoot();
+    visitSubtree(subtree, [&root](const HtmlNodePtr& node) { unregisterElement(*root, node); });
+}
+
+void HtmlNode::invalidatePositions()
+{
+    for (const HtmlNodePtr& child : children) {
+        child->elementIndex = -1;
+        child->typeIndex = -1;
+    }
+    elementIndex = -1;
+    typeIndex = -1;
+    for (HtmlNodePtr node = parent.lock(); node; node = node->parent.lock()) {
+        node->elementIndex = -1;
+        node->typeIndex = -1;
+    }
+}
+
+bool HtmlNode::isDescendantOf(const HtmlNode* node) const
+{
+    if (!node)
+        return false;
+    if (node == this)
+        return true;
+    for (HtmlNodePtr up = parent.lock(); up; up = up->parent.lock()) {
+        if (up.get() == node)
+            return true;
+    }
+    return false;
 }

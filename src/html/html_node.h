@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class UIWidget;
@@ -39,14 +40,18 @@ public:
         Declaration = 3
     };
 
-    static HtmlNodePtr create() { return HtmlNodePtr(new HtmlNode()); }
+    // A new element with an empty tag; the node and its reference count share one allocation.
+    static HtmlNodePtr create();
     HtmlNode(const HtmlNode&) = delete;
     HtmlNode& operator=(const HtmlNode&) = delete;
+    // Releases the subtree without recursing, so a deeply nested document cannot exhaust the stack.
+    ~HtmlNode();
 
     // The attribute's value (name lower-cased first); empty when absent.
     std::string getAttr(std::string_view name) const;
     bool hasAttr(std::string_view name) const;
-    // The inline value of the property, else the first style-sheet group's that holds it, else empty.
+    // The inline value of the property, else the style sheets' unconditional value, else the value of the
+    // first state group (by name) that holds it, else empty.
     std::string getStyle(std::string_view property) const;
     // A text's text; an element's own text followed by its children's text content.
     std::string getTextContent() const;
@@ -54,6 +59,33 @@ public:
     HtmlNodePtr closestTable() const;
     // The topmost ancestor; throws std::bad_weak_ptr for a node not owned by a shared pointer.
     HtmlNodePtr getRoot();
+    // The attribute's value trimmed and ASCII-lower-cased (for presentational attributes).
+    std::string getAttrKeyword(std::string_view name) const;
+    // As getAttrKeyword, and records the name in `consumed` when the attribute exists; empty when it does not.
+    std::string takeAttrKeyword(std::string_view name, std::unordered_set<std::string>& consumed) const;
+
+    // Lists every element of `subtree` in the indexes of this node's root (a later id replaces an earlier).
+    void registerIds(const HtmlNodePtr& subtree);
+    // Drops every element of `subtree` from the indexes of this node's root; nothing for a null subtree.
+    void unregisterIds(const HtmlNodePtr& subtree);
+    // Clears the cached positions of the children, of this node and of its ancestors after a child change.
+    void invalidatePositions();
+    // Lists one element (not "root", not a non-element) under its tag, id and classes in `root`'s indexes.
+    static void registerElement(HtmlNode& root, const HtmlNodePtr& element);
+    static void unregisterElement(HtmlNode& root, const HtmlNodePtr& element);
+
+    // The first node below this one that the selector list selects; pieces are tried in order, so with
+    // "a, b" an "a" wins over an earlier "b". Never this node itself.
+    HtmlNodePtr querySelector(std::string_view selectors);
+    // Every node below this one that the selector list selects, once each: grouped by piece, in the order
+    // the candidates are found within a piece.
+    std::vector<HtmlNodePtr> querySelectorAll(std::string_view selectors);
+    // Lookups in the document's indexes (exact names; the tag is lower-cased first).
+    HtmlNodePtr getElementById(std::string_view id);
+    std::vector<HtmlNodePtr> getElementsByClassName(std::string_view name);
+    std::vector<HtmlNodePtr> getElementsByTagName(std::string_view tag);
+    // True when `node` is this node or one of its ancestors.
+    bool isDescendantOf(const HtmlNode* node) const;
 
     bool hovered = false;
     bool focused = false;
@@ -82,5 +114,6 @@ public:
     bool attributesApplied = false;
 
 private:
+    struct Factory;
     HtmlNode() = default;
 };

@@ -51,6 +51,13 @@ TEST(HtmlNode, InlineStylesWinOverStyleSheets)
     const HtmlNodePtr node = HtmlNode::create();
     node->sheetStyles["styles"]["width"] = {"10px", "", false, false};
     node->sheetStyles["styles"]["display"] = {"block", "", false, false};
+    node->sheetStyles["$hover"]["color"] = {"red", "", false, false};
+    node->sheetStyles["$active"]["color"] = {"blue", "", false, false};
+    node->sheetStyles["styles"]["color"] = {"green", "", false, false};
+    node->sheetStyles["$focus"]["cursor"] = {"hand", "", false, false};
+    node->sheetStyles["$active"]["cursor"] = {"arrow", "", false, false};
+    EXPECT_EQ(node->getStyle("color"), "green");
+    EXPECT_EQ(node->getStyle("cursor"), "arrow");
     node->inlineStyles["width"] = "20px";
     EXPECT_EQ(node->getStyle("width"), "20px");
     EXPECT_EQ(node->getStyle("display"), "block");
@@ -74,4 +81,67 @@ TEST(HtmlNode, TextContentAndEnclosingTable)
     EXPECT_EQ(cell->closestTable(), table);
     EXPECT_EQ(table->closestTable(), nullptr);
     EXPECT_EQ(cell->getRoot(), table);
+}
+
+TEST(HtmlNode, IndexesFollowRegistrationAndRemoval)
+{
+    const HtmlNodePtr root = element("root");
+    const HtmlNodePtr first = element("div", root);
+    first->attributes["id"] = "same";
+    first->classes = {"c"};
+    const HtmlNodePtr second = element("DIV", root);
+    second->attributes["id"] = "same";
+    root->registerIds(first);
+    root->registerIds(second);
+    EXPECT_EQ(root->idIndex["same"].lock(), second);
+    EXPECT_EQ(root->tagIndex["div"].size(), 2u);
+
+    root->unregisterIds(first);
+    EXPECT_EQ(root->idIndex["same"].lock(), second);
+    EXPECT_EQ(root->tagIndex["div"].size(), 1u);
+    EXPECT_TRUE(root->classIndex["c"].empty());
+    root->unregisterIds(nullptr);
+
+    // A whole subtree registered at once: the earlier of two equal ids ends up indexed.
+    const HtmlNodePtr other = element("root");
+    const HtmlNodePtr box = element("section", other);
+    const HtmlNodePtr a = element("a", box);
+    a->attributes["id"] = "x";
+    const HtmlNodePtr b = element("b", box);
+    b->attributes["id"] = "x";
+    box->registerIds(box);
+    EXPECT_EQ(other->idIndex["x"].lock(), a);
+}
+
+TEST(HtmlNode, InvalidatingPositionsClearsChildrenAndAncestors)
+{
+    const HtmlNodePtr root = element("root");
+    const HtmlNodePtr list = element("ul", root);
+    const HtmlNodePtr item = element("li", list);
+    for (const HtmlNodePtr& node : {root, list, item})
+        node->elementIndex = node->typeIndex = 1;
+    list->invalidatePositions();
+    for (const HtmlNodePtr& node : {root, list, item})
+        EXPECT_EQ(node->elementIndex + node->typeIndex, -2);
+}
+
+TEST(HtmlNode, KeywordAttributesAreTrimmedAndLowerCased)
+{
+    const HtmlNodePtr node = HtmlNode::create();
+    node->attributes = {{"align", "  CENTER\t"}, {"border", ""}};
+    std::unordered_set<std::string> consumed;
+    EXPECT_EQ(node->getAttrKeyword("ALIGN"), "center");
+    EXPECT_EQ(node->takeAttrKeyword("border", consumed), "");
+    EXPECT_EQ(node->takeAttrKeyword("valign", consumed), "");
+    EXPECT_THAT(consumed, testing::UnorderedElementsAre("border"));
+}
+
+TEST(HtmlNode, RootOfANodeWhoseParentDiedIsTheNodeItself)
+{
+    const HtmlNodePtr child = HtmlNode::create();
+    {
+        const HtmlNodePtr parent = HtmlNode::create();
+        child->parent = parent;
+    }
+    EXPECT_EQ(child->getRoot(), child);
 }

@@ -1,7 +1,6 @@
 #include "ui/ui_test_fixture.h"
 
 #include "ui/css_length.h"
-#include "ui/html_vocabulary.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -31,18 +30,6 @@ TEST(CssLengthUnit, ComparesTheTextExactly)
     };
     for (const auto& [text, unit] : cases)
         EXPECT_EQ(parseCssLengthUnit(text), unit) << "'" << text << "'";
-}
-
-TEST(HtmlVocabulary, RenamesImageAttributesAndKnowsTheInheritedProperties)
-{
-    EXPECT_EQ(imageAttributeStyleKey("src"), "image-source");
-    EXPECT_EQ(imageAttributeStyleKey("*src"), "*image-source");
-    EXPECT_EQ(imageAttributeStyleKey("individual-animation"), "image-individual-animation");
-    EXPECT_EQ(imageAttributeStyleKey("alt"), "alt");
-    EXPECT_TRUE(isInheritedCssProperty("line-height"));
-    EXPECT_TRUE(isInheritedCssProperty("*color"));
-    EXPECT_FALSE(isInheritedCssProperty("**color"));
-    EXPECT_FALSE(isInheritedCssProperty("margin"));
 }
 
 TEST_F(WidgetDisplay, DisplayKeyMapsWordsAndHidesOnNone)

@@ -1,9 +1,28 @@
-#include "ui/html_vocabulary.h"
+#include "html/html_vocabulary.h"
 
 #include <unordered_map>
 #include <unordered_set>
 
 namespace {
+
+using TagSet = std::unordered_set<std::string_view>;
+
+const TagSet& voidElements()
+{
+    static const TagSet tags = {"area", "base", "br",   "col",   "embed", "hr",  "img",
+                                "input", "link", "meta", "source", "track", "wbr"};
+    return tags;
+}
+
+const TagSet& paragraphClosers()
+{
+    static const TagSet tags = {"address", "article", "aside", "blockquote", "div",    "dl",     "fieldset",
+                                "footer",  "form",    "h1",    "h2",         "h3",     "h4",     "h5",
+                                "h6",      "header",  "hgroup", "hr",        "main",   "nav",    "ol",
+                                "p",       "pre",     "section", "table",    "ul",     "figure", "figcaption",
+                                "menu"};
+    return tags;
+}
 
 const std::unordered_map<std::string_view, std::string_view>& imageRenames()
 {
@@ -44,6 +63,17 @@ const std::unordered_set<std::string_view>& inheritedProperties()
 }
 
 } // namespace
+
+bool isHtmlVoidElement(std::string_view tag) { return voidElements().contains(tag); }
+
+bool isHtmlParagraphCloser(std::string_view tag) { return paragraphClosers().contains(tag); }
+
+bool isHtmlRawTextParent(std::string_view tag)
+{
+    return tag == "script" || tag == "style" || tag == "title" || tag == "textarea" || tag == "option";
+}
+
+bool isHtmlRawScanElement(std::string_view tag) { return tag == "script" || tag == "style"; }
 
 std::string_view imageAttributeStyleKey(std::string_view attribute)
 {
