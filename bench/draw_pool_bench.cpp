@@ -135,7 +135,9 @@ void BM_AtlasPlace(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * Placements);
 }
-BENCHMARK(BM_AtlasPlace)->Unit(benchmark::kMillisecond);
+// Each iteration needs a fresh 4096 x 4096 page, which takes about a second to make on the software
+// renderer while the placements take milliseconds: a fixed count keeps the run short.
+BENCHMARK(BM_AtlasPlace)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The same placement rules (smallest fitting area, then page, y, x; split in three; a new page when nothing
 // fits) by a linear scan.

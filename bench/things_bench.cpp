@@ -1,18 +1,20 @@
-// Thing type and sprite sheet loading against the bare work they cannot avoid, in one run:
-// - BM_LoadDat reads a generated dat of 40,000 item types into the catalog; BM_PlainDatParse reads the same file
+// Thing type and sprite sheet loading against the bare work they cannot avoid, each pair timed inside the same
+// iterations (time_vs_reference):
+// - BM_LoadDat reads a generated dat of 40,000 item types into the catalog; its reference reads the same file
 //   into one plain record per type. Goal: at most 1.5 times as long. The counter bytes_per_type is the heap
-//   growth per loaded type (no textures, no images). Goal: at most 1 KiB.
-// - BM_LoadSpriteSheet decodes a sheet into its pixels; BM_LzmaDecodeOnly only runs the LZMA decoder over the same
+//   growth per loaded type (no textures, no images). Goal: under 350 bytes.
+// - BM_LoadSpriteSheet decodes a sheet into its pixels; its reference only runs the LZMA decoder over the same
 //   sheet. Goal: at most 1.5 times as long.
-// - BM_LoadAppearances reads a catalog of 40,000 generated appearances into the catalog; BM_ParseAppearancesOnly
-//   parses the same bytes as protobuf messages. Goal: at most 1.5 times as long. Counters: sheets_decoded (0:
-//   sheets are only listed) and bytes_per_type (at most 1 KiB).
-// - BM_BuildAtlases builds every phase's atlas of the generated appearance types (CPU, no upload);
-//   BM_FetchSpritesOnly fetches the same sprites and blits them into an image of the same size. Goal: at most
-//   1.5 times as long.
+// - BM_LoadAppearances reads a catalog of 40,000 generated appearances into the catalog; its reference parses
+//   the same bytes as protobuf messages into an arena like the loader's. Goal: at most 1.5 times as long.
+//   Counters: sheets_decoded (0: sheets are only listed) and bytes_per_type (at most 1 KiB).
+// - BM_BuildAtlases builds every phase's atlas of the generated appearance types (CPU, no upload); its
+//   reference fetches the same sprites and blits them into images of the same sizes. Goal: at most 1.5 times
+//   as long.
 // The assets come from make-assets, run into a temporary folder at start-up; a headless GL context gives
 // textures the size limit they check, as in the client.
 #include <benchmark/benchmark.h>
+#include <google/protobuf/arena.h>
 #include <lzma.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -22,11 +24,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "against_reference.h"
 #include "appearances.pb.h"
 #include "support/bench_graphics.h"
 #include "client/things/sprite_appearances.h"
@@ -233,50 +235,50 @@ size_t loadedTypes()
     return count;
 }
 
-void BM_LoadDat(benchmark::State& state)
+// Heap growth of one load into empty lists, per loaded type.
+template<typename Load>
+double bytesPerType(benchmark::State& state, Load&& load)
 {
-    useDatVersion();
-    for (auto _ : state) {
-        if (!g_things.loadDat(DatFile))
-            state.SkipWithError("the dat did not load");
-    }
-    // Heap growth of one load into empty lists, per loaded type.
     g_things.clearCategories();
     g_things.resetThingTypes();
     const size_t before = mallinfo2().uordblks;
-    if (!g_things.loadDat(DatFile))
-        state.SkipWithError("the dat did not load");
+    if (!load())
+        state.SkipWithError("the load failed");
     const size_t after = mallinfo2().uordblks;
-    state.counters["bytes_per_type"] = static_cast<double>(after - before) / static_cast<double>(loadedTypes());
+    return static_cast<double>(after - before) / static_cast<double>(loadedTypes());
 }
-BENCHMARK(BM_LoadDat)->Unit(benchmark::kMillisecond);
 
-void BM_PlainDatParse(benchmark::State& state)
+void BM_LoadDat(benchmark::State& state)
 {
+    useDatVersion();
     const std::filesystem::path file = g_assets / "860" / "things.dat";
-    for (auto _ : state) {
-        std::vector<PlainType> types = plainParse(readHostFile(file));
-        benchmark::DoNotOptimize(types.data());
-    }
+    bench::runAgainstReference(
+        state,
+        [&] {
+            if (!g_things.loadDat(DatFile))
+                state.SkipWithError("the dat did not load");
+        },
+        [&] {
+            std::vector<PlainType> types = plainParse(readHostFile(file));
+            benchmark::DoNotOptimize(types.data());
+        });
+    state.counters["bytes_per_type"] = bytesPerType(state, [] { return g_things.loadDat(DatFile); });
 }
-BENCHMARK(BM_PlainDatParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDat)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_LoadSpriteSheet(benchmark::State& state)
+// The raw LZMA stream of the sheet file: its decoder settings and where the data starts.
+struct SheetStream
 {
-    g_spriteAppearances.setPath("/");
-    for (auto _ : state) {
-        const auto sheet = std::make_shared<SpriteSheet>(1, 144, 0, SheetFile);
-        g_spriteAppearances.setSpriteSheets({sheet});
-        if (!g_spriteAppearances.loadSpriteSheet(sheet))
-            state.SkipWithError("the sheet did not load");
-    }
-    g_spriteAppearances.unload();
-}
-BENCHMARK(BM_LoadSpriteSheet)->Unit(benchmark::kMillisecond);
+    std::string file;
+    size_t position = 0;
+    lzma_options_lzma options{};
+};
 
-void BM_LzmaDecodeOnly(benchmark::State& state)
+SheetStream readSheetStream()
 {
-    const std::string file = readHostFile(g_assets / SheetFile);
+    SheetStream sheet;
+    sheet.file = readHostFile(g_assets / SheetFile);
+    const std::string& file = sheet.file;
     // The sheet header: zero padding and its end byte, 4 bytes, a variable-length number, the properties,
     // the dictionary size and 8 more bytes.
     size_t position = 0;
@@ -287,31 +289,46 @@ void BM_LzmaDecodeOnly(benchmark::State& state)
         ++position;
     ++position;
     const auto properties = static_cast<uint8_t>(file[position++]);
-    lzma_options_lzma options{};
-    options.lc = properties % 9;
-    options.lp = (properties / 9) % 5;
-    options.pb = properties / 45;
-    options.dict_size = 1 << 20;
-    position += 4 + 8;
-    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-
-    std::vector<uint8_t> output(DecodedSheetSize);
-    for (auto _ : state) {
-        lzma_stream stream = LZMA_STREAM_INIT;
-        if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
-            state.SkipWithError("no decoder");
-        stream.next_in = reinterpret_cast<const uint8_t*>(file.data()) + position;
-        stream.avail_in = file.size() - position;
-        stream.next_out = output.data();
-        stream.avail_out = output.size();
-        const lzma_ret result = lzma_code(&stream, LZMA_RUN);
-        lzma_end(&stream);
-        if (result != LZMA_STREAM_END && result != LZMA_OK)
-            state.SkipWithError("decoding failed");
-        benchmark::DoNotOptimize(output.data());
-    }
+    sheet.options.lc = properties % 9;
+    sheet.options.lp = (properties / 9) % 5;
+    sheet.options.pb = properties / 45;
+    sheet.options.dict_size = 1 << 20;
+    sheet.position = position + 4 + 8;
+    return sheet;
 }
-BENCHMARK(BM_LzmaDecodeOnly)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSpriteSheet(benchmark::State& state)
+{
+    g_spriteAppearances.setPath("/");
+    SheetStream sheet = readSheetStream();
+    const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &sheet.options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::vector<uint8_t> output(DecodedSheetSize);
+    bench::runAgainstReference(
+        state,
+        [&] {
+            const auto loaded = std::make_shared<SpriteSheet>(1, 144, 0, SheetFile);
+            g_spriteAppearances.setSpriteSheets({loaded});
+            if (!g_spriteAppearances.loadSpriteSheet(loaded))
+                state.SkipWithError("the sheet did not load");
+        },
+        [&] {
+            // The decoder alone over the same stream.
+            lzma_stream stream = LZMA_STREAM_INIT;
+            if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
+                state.SkipWithError("no decoder");
+            stream.next_in = reinterpret_cast<const uint8_t*>(sheet.file.data()) + sheet.position;
+            stream.avail_in = sheet.file.size() - sheet.position;
+            stream.next_out = output.data();
+            stream.avail_out = output.size();
+            const lzma_ret result = lzma_code(&stream, LZMA_RUN);
+            lzma_end(&stream);
+            if (result != LZMA_STREAM_END && result != LZMA_OK)
+                state.SkipWithError("decoding failed");
+            benchmark::DoNotOptimize(output.data());
+        });
+    g_spriteAppearances.unload();
+}
+BENCHMARK(BM_LoadSpriteSheet)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void useAppearancesVersion()
 {
@@ -324,35 +341,30 @@ void useAppearancesVersion()
 void BM_LoadAppearances(benchmark::State& state)
 {
     useAppearancesVersion();
-    for (auto _ : state) {
-        if (!g_things.loadAppearances("/plain/"))
-            state.SkipWithError("the appearances did not load");
-    }
+    bench::runAgainstReference(
+        state,
+        [&] {
+            if (!g_things.loadAppearances("/plain/"))
+                state.SkipWithError("the appearances did not load");
+        },
+        [&] {
+            // The same bytes parsed into an arena of the same blocks as the loader's, read as the loader reads them.
+            google::protobuf::ArenaOptions options;
+            options.max_block_size = 64 * 1024;
+            google::protobuf::Arena arena(options);
+            auto& appearances =
+                *google::protobuf::Arena::CreateMessage<vantor::protobuf::appearances::Appearances>(&arena);
+            if (!appearances.ParseFromString(g_resources.readFileContents("/plain/appearances.dat")))
+                state.SkipWithError("the appearances did not parse");
+            benchmark::DoNotOptimize(appearances.object_size());
+        });
     // The catalog's one sheet: listed, never decoded by the load.
     bool loading = false;
     const SpriteSheetPtr sheet = g_spriteAppearances.getSheetBySpriteId(1, loading, false);
     state.counters["sheets_decoded"] = sheet && sheet->getState() == SpriteSheet::Loaded ? 1 : 0;
-    g_things.clearCategories();
-    g_things.resetThingTypes();
-    const size_t before = mallinfo2().uordblks;
-    if (!g_things.loadAppearances("/plain/"))
-        state.SkipWithError("the appearances did not load");
-    const size_t after = mallinfo2().uordblks;
-    state.counters["bytes_per_type"] = static_cast<double>(after - before) / static_cast<double>(loadedTypes());
+    state.counters["bytes_per_type"] = bytesPerType(state, [] { return g_things.loadAppearances("/plain/"); });
 }
-BENCHMARK(BM_LoadAppearances)->Unit(benchmark::kMillisecond);
-
-void BM_ParseAppearancesOnly(benchmark::State& state)
-{
-    for (auto _ : state) {
-        vantor::protobuf::appearances::Appearances appearances;
-        // Read as the loader reads it.
-        if (!appearances.ParseFromString(g_resources.readFileContents("/plain/appearances.dat")))
-            state.SkipWithError("the appearances did not parse");
-        benchmark::DoNotOptimize(appearances.object_size());
-    }
-}
-BENCHMARK(BM_ParseAppearancesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAppearances)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The generated appearance types that have sprites.
 ThingTypeList appearanceTypes()
@@ -367,38 +379,17 @@ ThingTypeList appearanceTypes()
     return types;
 }
 
-void BM_BuildAtlases(benchmark::State& state)
+// Per type and phase: the atlas size its build made and the phase's sprite ids.
+struct AtlasPhase
 {
-    useAppearancesVersion();
-    if (!g_things.loadAppearances("/"))
-        state.SkipWithError("the appearances did not load");
-    const ThingTypeList types = appearanceTypes();
-    for (const ThingTypePtr& type : types)
-        type->loadTexture(0); // decodes the sheets once, outside the measurement
-    for (auto _ : state) {
-        for (const ThingTypePtr& type : types) {
-            type->releaseTextures();
-            // Every phase: a phase beyond the type's slots returns at once.
-            for (int phase = 0; phase < 256; ++phase)
-                type->loadTexture(phase);
-        }
-    }
-}
-BENCHMARK(BM_BuildAtlases)->Unit(benchmark::kMillisecond);
+    Size size;
+    std::vector<uint32_t> sprites;
+};
 
-void BM_FetchSpritesOnly(benchmark::State& state)
+std::vector<AtlasPhase> atlasPhases(const ThingTypeList& types)
 {
-    useAppearancesVersion();
-    if (!g_things.loadAppearances("/"))
-        state.SkipWithError("the appearances did not load");
-    // Per type and phase: the atlas size its build made and the phase's sprite ids.
-    struct Phase
-    {
-        Size size;
-        std::vector<uint32_t> sprites;
-    };
-    std::vector<Phase> phases;
-    for (const ThingTypePtr& type : appearanceTypes()) {
+    std::vector<AtlasPhase> phases;
+    for (const ThingTypePtr& type : types) {
         const std::vector<uint32_t>& sprites = type->getSprites();
         int count = 0;
         while (count < 256 && (type->loadTexture(count), type->getFrameRecords(count).size() > 0))
@@ -407,66 +398,51 @@ void BM_FetchSpritesOnly(benchmark::State& state)
             const size_t perPhase = sprites.size() / static_cast<size_t>(count);
             const TexturePtr texture = type->getTexture(phase);
             const ImagePtr atlas = texture ? texture->getPendingImage() : nullptr;
+            const auto first = sprites.begin() + static_cast<std::ptrdiff_t>(perPhase * phase);
             phases.push_back({atlas ? atlas->getSize() : Size(32, 32),
-                              std::vector<uint32_t>(sprites.begin() + static_cast<std::ptrdiff_t>(perPhase * phase),
-                                                    sprites.begin() + static_cast<std::ptrdiff_t>(perPhase * (phase + 1)))});
+                              std::vector<uint32_t>(first, first + static_cast<std::ptrdiff_t>(perPhase))});
         }
     }
-    for (auto _ : state) {
-        for (const Phase& phase : phases) {
-            Image atlas(phase.size, 4);
-            int x = 0;
-            for (const uint32_t id : phase.sprites) {
-                bool loading = false;
-                if (const ImagePtr sprite = g_sprites.getSpriteImage(id, loading)) {
-                    atlas.blit(Point(x % phase.size.width(), 0), sprite);
-                    x += sprite->getWidth();
-                }
+    return phases;
+}
+
+void BM_BuildAtlases(benchmark::State& state)
+{
+    useAppearancesVersion();
+    if (!g_things.loadAppearances("/"))
+        state.SkipWithError("the appearances did not load");
+    const ThingTypeList types = appearanceTypes();
+    // Decodes the sheets once, outside the measurement.
+    const std::vector<AtlasPhase> phases = atlasPhases(types);
+    bench::runAgainstReference(
+        state,
+        [&] {
+            for (const ThingTypePtr& type : types) {
+                type->releaseTextures();
+                // Every phase: a phase beyond the type's slots returns at once.
+                for (int phase = 0; phase < 256; ++phase)
+                    type->loadTexture(phase);
             }
-            benchmark::DoNotOptimize(atlas.getPixelData());
-        }
-    }
+        },
+        [&] {
+            // The same sprites fetched and blitted into images of the same sizes.
+            for (const AtlasPhase& phase : phases) {
+                Image atlas(phase.size, 4);
+                int x = 0;
+                for (const uint32_t id : phase.sprites) {
+                    bool loading = false;
+                    if (const ImagePtr sprite = g_sprites.getSpriteImage(id, loading)) {
+                        atlas.blit(Point(x % phase.size.width(), 0), sprite);
+                        x += sprite->getWidth();
+                    }
+                }
+                benchmark::DoNotOptimize(atlas.getPixelData());
+            }
+        });
     g_things.clearCategories();
     g_things.resetThingTypes();
 }
-BENCHMARK(BM_FetchSpritesOnly)->Unit(benchmark::kMillisecond);
-
-// Prints each pair's ratio after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // Repetitions are averaged; the aggregate rows are left out.
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            Sum& sum = m_times[run.run_name.function_name];
-            sum.total += run.GetAdjustedRealTime();
-            ++sum.count;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(const std::string& measured, const std::string& reference, double goal) const
-    {
-        const auto a = m_times.find(measured);
-        const auto b = m_times.find(reference);
-        if (a == m_times.end() || b == m_times.end() || b->second.mean() <= 0)
-            return;
-        std::printf("%s / %s = %.2f (goal <= %.1f)\n", measured.c_str(), reference.c_str(),
-                    a->second.mean() / b->second.mean(), goal);
-    }
-
-private:
-    struct Sum
-    {
-        double total = 0;
-        int count = 0;
-        double mean() const { return count > 0 ? total / count : 0; }
-    };
-    std::map<std::string, Sum> m_times;
-};
+BENCHMARK(BM_BuildAtlases)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -484,12 +460,7 @@ int main(int argc, char** argv)
     if (!g_resources.addSearchPath(g_assets.string(), true))
         return 1;
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_LoadDat", "BM_PlainDatParse", 1.5);
-    reporter.printRatio("BM_LoadSpriteSheet", "BM_LzmaDecodeOnly", 1.5);
-    reporter.printRatio("BM_LoadAppearances", "BM_ParseAppearancesOnly", 1.5);
-    reporter.printRatio("BM_BuildAtlases", "BM_FetchSpritesOnly", 1.5);
+    benchmark::RunSpecifiedBenchmarks();
 
     g_things.clearCategories();
     g_resources.removeSearchPath(g_assets.string());
