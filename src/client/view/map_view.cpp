@@ -76,6 +76,8 @@ void MapView::postBufferResize()
 
 int MapView::maxTextureSize() const { return g_graphics.getMaxTextureSize(); }
 
+FrameBufferPtr MapView::getFrameBuffer() const { return m_pool ? m_pool->getFrameBuffer() : nullptr; }
+
 void MapView::setVisibleDimension(const Size& dimension)
 {
     if (dimension == m_visibleDimension)

@@ -26,6 +26,7 @@
 #include "core/rect.h"
 #include "core/size.h"
 #include "core/timer.h"
+#include "graphics/frame_buffer.h"
 #include "graphics/painter_shader_program.h"
 #include "graphics/texture.h"
 #include "lua/lua_object.h"
@@ -206,6 +207,9 @@ public:
     FloorTiles& floorTiles(uint8_t z) { return m_floors[z]; }
     const std::vector<TilePtr>& getForegroundTiles() const { return m_foregroundTiles; }
     const Position& getMousePosition() const { return m_mousePosition; }
+    void setMousePosition(const Position& position) { m_mousePosition = position; }
+    // The map pool's frame buffer; null before the draw pools exist.
+    FrameBufferPtr getFrameBuffer() const;
     const Position& getLastCameraPosition() const { return m_lastCameraPosition; }
     const MapViewDrawInfo::AwareRange& getViewport() const { return m_viewport; }
     const TilePtr& getHighlightedTile() const { return m_highlightedTile; }
