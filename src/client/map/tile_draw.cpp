@@ -42,6 +42,15 @@ bool crossesDiagonally(const Creature& creature, const Position& tilePosition)
         creature.getLastStepToPosition() != tilePosition;
 }
 
+// Draws in an order until the scope ends, then in the first again.
+struct DrawOrderScope
+{
+    explicit DrawOrderScope(uint8_t order) { setPoolDrawOrder(order); }
+    ~DrawOrderScope() { setPoolDrawOrder(FirstDrawOrder); }
+    DrawOrderScope(const DrawOrderScope&) = delete;
+    DrawOrderScope& operator=(const DrawOrderScope&) = delete;
+};
+
 bool isLayerThing(const Thing& thing) { return thing.isGround() || thing.isGroundBorder(); }
 
 void drawText(const StaticTextPtr& text, const Point& point)
@@ -55,8 +64,8 @@ void drawText(const StaticTextPtr& text, const Point& point)
 void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, int& elevation,
                      LightView* lightView)
 {
-    const int shift = static_cast<int>(elevation * poolScale());
-    const Point point = dest - Point(shift, shift);
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    const Point point = elevation == 0 ? dest : dest - Point(1, 1) * static_cast<int>(elevation * poolScale());
     if (lightView) {
         thing->drawLight(point, lightView);
         return;
@@ -69,12 +78,14 @@ void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlag
         order = SecondDrawOrder;
     else if (thing->isEffect() && (g_app.isDrawingEffectsOnTop() || isApplicationOptimizing()))
         order = FourthDrawOrder;
-    setPoolDrawOrder(order);
+    if (pool)
+        pool->setDrawOrder(order);
     thing->draw(point, true, nullptr);
     if (const ThingType* type = thing->getThingType(); type && type->hasElevation())
         elevation = std::min<int>(static_cast<uint8_t>(elevation + type->getElevation()),
                                   g_gameConfig.getTileMaxElevation());
-    setPoolDrawOrder(FirstDrawOrder);
+    if (pool)
+        pool->setDrawOrder(FirstDrawOrder);
 }
 
 void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFlags, LightView* lightView)
@@ -117,7 +128,9 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
     for (; index < m_things.size() && m_things[index]->isOnBottom(); ++index)
         drawThing(m_things[index], dest, drawFlags, elevation, lightView);
 
-    drawAttachedEffect(dest, dest, lightView, false);
+    const bool attached = !getAttachedEffects().empty();
+    if (attached)
+        drawAttachedEffect(dest, dest, lightView, false);
 
     if (hasFlag(TileHasCommonItem)) {
         for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
@@ -135,8 +148,9 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
     drawCreatures(dest, info, drawFlags, false, lightView);
     drawTop(dest, drawFlags, false, lightView);
 
-    drawAttachedEffect(dest, dest, lightView, true);
-    if (!lightView)
+    if (attached)
+        drawAttachedEffect(dest, dest, lightView, true);
+    if (!lightView && !getAttachedParticleEffects().empty())
         drawAttachedParticlesEffect(dest);
 }
 
@@ -146,27 +160,30 @@ void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_
     if (!m_drawOwnTop && !forced)
         return;
 
-    const auto drawOne = [&](const CreaturePtr& creature, const Point& point, bool withInformation) {
+    const auto drawOne = [&](Creature& creature, const Point& point, bool withInformation) {
         if (lightView) {
-            creature->drawLight(point, lightView);
+            creature.drawLight(point, lightView);
             return;
         }
-        creature->draw(point, true, nullptr);
+        creature.draw(point, true, nullptr);
         if (withInformation)
-            creature->drawInformation(info, point, drawFlags);
+            creature.drawInformation(info, point, drawFlags);
     };
 
+    // With the items: a pool flush replays its draw orders one after the other, and a creature in the first
+    // would go beneath every item of the floor, its own square's too.
+    const DrawOrderScope withItems(ThirdDrawOrder);
     bool localPlayerDrawn = false;
     if (m_firstCreature >= 0) {
         for (int i = m_firstCreature; i <= m_lastCreature; ++i) {
             if (!m_things[i]->isCreature())
                 continue;
-            const auto creature = std::static_pointer_cast<Creature>(m_things[i]);
-            if (creature->isWalking())
+            auto& creature = static_cast<Creature&>(*m_things[i]);
+            if (creature.isWalking())
                 continue;
-            const bool local = creature->isLocalPlayer();
+            const bool local = creature.isLocalPlayer();
             localPlayerDrawn = localPlayerDrawn || local;
-            drawOne(creature, dest, !local || creature->getPosition() == m_position);
+            drawOne(creature, dest, !local || creature.getPosition() == m_position);
         }
     }
 
@@ -178,7 +195,7 @@ void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_
         const Position& at = creature->getPosition();
         const int lift = creature->getDrawElevation();
         const Point offset((at.x - m_position.x) * spriteSize - lift, (at.y - m_position.y) * spriteSize - lift);
-        drawOne(creature, dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale)), true);
+        drawOne(*creature, dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale)), true);
     }
 
     // The local player stands where its steps lead before the server confirms them.
@@ -189,7 +206,7 @@ void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_
         return;
     const Position destination = player->isPreWalking() ? player->getPreWalks().back() : player->getPosition();
     if (destination == m_position)
-        drawOne(player, dest, true);
+        drawOne(*player, dest, true);
 }
 
 void Tile::drawTop(const Point& dest, uint32_t drawFlags, bool forced, LightView* lightView)

@@ -87,7 +87,7 @@ void MapView::draw()
             // A creature walking into the next square of the diagonal is drawn by it, after the squares
             // before it: they wait for it.
             const Position& at = tile->getPosition();
-            const TilePtr next = g_map.getTile(Position(at.x + 1, at.y - 1, at.z));
+            const TilePtr& next = g_map.peekTile(Position(at.x + 1, at.y - 1, at.z));
             if (!next || next->getWalkingCreatures().empty())
                 flushBatch(m_batch, transparent, projectedCamera);
         }

@@ -177,6 +177,10 @@ void MapView::collectVisibleTiles(CollectionTask& task)
     const bool collectLightBlocking = m_drawLights && m_lightView.isDark();
 
     for (int z = m_cachedLastVisibleFloor; z >= task.firstFloor; --z) {
+        // Cells that leave a floor's coordinates fall back to the camera floor, so only an empty camera floor
+        // lets an empty floor be skipped.
+        if (g_map.isFloorEmpty(static_cast<uint8_t>(z)) && g_map.isFloorEmpty(camera.z))
+            continue;
         FloorTiles& floor = (*task.floors)[z];
         const auto d = static_cast<int8_t>(camera.z - z);
         for (int g = task.firstDiagonal; g < task.endDiagonal; ++g) {
@@ -190,7 +194,7 @@ void MapView::collectVisibleTiles(CollectionTask& task)
                     z <= maxZ)
                     pos = Position(static_cast<int32_t>(shiftedX), static_cast<int32_t>(shiftedY), static_cast<uint8_t>(z));
 
-                const TilePtr tile = g_map.getTile(pos);
+                const TilePtr& tile = g_map.peekTile(pos);
                 if (!tile || !hasAnythingToDraw(*tile))
                     continue;
 
