@@ -11,9 +11,9 @@
 #include "client/map/item.h"
 #include "client/map/map.h"
 #include "client/map/world_lua_classes.h"
-#include "client/things/dat_bytes.h"
 #include "client/things/sprite_manager.h"
 #include "client/things/thing_type_manager.h"
+#include "client/view/map_view_assets.h"
 #include "client/view/map_view.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
@@ -27,52 +27,13 @@
 
 namespace {
 
-constexpr uint16_t GroundId = 100;
-constexpr uint16_t ItemId = 101;
-constexpr uint16_t CreatureLook = 1;
+using mapviewassets::CreatureLook;
+using mapviewassets::GroundId;
+using mapviewassets::ItemId;
 constexpr int CreatureCount = 100;
 const Position Camera(1000, 1000, 7);
 // The floors drawn: the camera's and two above it, every square of the view on each.
 constexpr int FirstFloor = 5;
-
-// A dat and spr of version 860: a ground, an item and a creature look of four directions, one sprite each.
-void writeAssets(const TempDir& dir)
-{
-    const auto entry = [](Bytes& dat, const Bytes& attributes, uint8_t patternX, uint16_t sprite) {
-        GroupSpec spec;
-        spec.patternX = patternX;
-        dat.raw(attributes.data()).u8(0xFF);
-        groupHeader(dat, spec);
-        for (uint32_t i = 0; i < spec.spriteCount(); ++i)
-            dat.u16(sprite);
-    };
-    Bytes dat;
-    dat.u32(0x4A10C9AA).u16(ItemId).u16(CreatureLook).u16(0).u16(0);
-    entry(dat, Bytes().u8(ThingAttrGround).u16(100), 1, 1);
-    entry(dat, Bytes(), 1, 2);
-    entry(dat, Bytes(), 4, 3);
-    dir.write("things.dat", dat.data());
-
-    Bytes spr;
-    constexpr int SpriteCount = 3;
-    spr.u32(0x4A10C9AA).u16(SpriteCount);
-    std::vector<Bytes> sprites;
-    for (int s = 0; s < SpriteCount; ++s) {
-        Bytes pixels;
-        pixels.u16(0).u16(32 * 32);
-        for (int p = 0; p < 32 * 32; ++p)
-            pixels.u8(static_cast<uint8_t>(60 * s)).u8(static_cast<uint8_t>(p)).u8(200);
-        sprites.push_back(pixels);
-    }
-    uint32_t offset = 4 + 2 + 4 * SpriteCount;
-    for (const Bytes& pixels : sprites) {
-        spr.u32(offset);
-        offset += 3 + 2 + static_cast<uint32_t>(pixels.size());
-    }
-    for (const Bytes& pixels : sprites)
-        spr.u8(0xFF).u8(0x00).u8(0xFF).u16(static_cast<uint16_t>(pixels.size())).raw(pixels.data());
-    dir.write("things.spr", spr.data());
-}
 
 struct World
 {
@@ -85,7 +46,7 @@ struct World
         g_dispatcher.init(1);
         g_resources.init(nullptr);
         g_resources.addSearchPath(dir.path().string(), true);
-        writeAssets(dir);
+        mapviewassets::writeMapViewAssets([this](const char* name, const std::string& bytes) { dir.write(name, bytes); });
         g_gameConfig.setLastSupportedVersion(1098);
         g_game.setClientVersion(860);
         if (!g_things.loadDat("/things") || !g_sprites.loadSpr("/things"))
