@@ -115,4 +115,19 @@ TEST_F(UIMapPixelsTest, GroundsItemsAboveAndCreaturesShowOnTheirSquares)
     expectSquare(Point(257, 161), CreatureColors[0]);
     // A square without a tile shows the sea on the sea floor.
     EXPECT_EQ(pixel(225, 240), Color(39, 76, 165));
+
+    // A step north, as the server reports it: the creature moves on the map, then walks there.
+    const Position from = walker->getPosition();
+    const Position to(from.x, from.y - 1, from.z);
+    g_map.addThing(Item::create(GroundId), to);
+    g_map.removeThing(walker);
+    g_map.addThing(walker, to);
+    walker->setSpeed(220);
+    walker->walk(from, to);
+    advance(2000);
+    g_dispatcher.poll();
+    ASSERT_FALSE(walker->isWalking());
+    render();
+    expectSquare(Point(257, 129), CreatureColors[0]);
+    expectSquare(Point(257, 161), GroundColor);
 }
