@@ -115,6 +115,16 @@ TilePtr Map::getTile(const Position& position) const
     return it == blocks.end() ? nullptr : (*it->second)[blockSlot(position)];
 }
 
+const TilePtr& Map::peekTile(const Position& position) const
+{
+    static const TilePtr none;
+    if (!isValidTilePosition(position))
+        return none;
+    const auto& blocks = m_floors[position.z].tileBlocks;
+    const auto it = blocks.find(blockKey(position));
+    return it == blocks.end() ? none : (*it->second)[blockSlot(position)];
+}
+
 TilePtr Map::createTile(const Position& position)
 {
     if (!isValidTilePosition(position))
