@@ -5,11 +5,13 @@
 // drops a square's tile when the description cleans it and makes a new one for its first thing.
 // "BM_DispatchSmallRecords": 10,000 creature-property and light records in 10 messages through parseMessage
 // onto 100 known creatures; "BM_ReferenceRecords" reads them with a switch into plain structs applied to a
-// hash map of creature structs. Goal: each at most 2.0 times its reference's time.
+// hash map of creature structs. Goal: each at most 2.0 times its reference's time. The world has the typing
+// icon every creature takes, as a client with its assets does.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -27,6 +29,7 @@
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "core/event_dispatcher.h"
+#include "graphics/apng.h"
 #include "lua/lua_interface.h"
 #include "client/world/game_config.h"
 #include "record_stream/record_stream.h"
@@ -74,6 +77,12 @@ public:
         plainEntry(dat, Bytes());
         plainEntry(dat, Bytes());
         startBenchWorld(m_dir, dat, "protocol_bench");
+        // Every creature takes the typing icon when it is made; as in a client with its assets, the file is
+        // there, so the records that make creatures do not measure a failed read and its error line.
+        std::ostringstream icon;
+        const uint8_t pixel[4] = {255, 255, 255, 255};
+        writePNGFile(icon, 1, 1, 4, pixel);
+        m_dir.write(g_gameConfig.getTypingIcon().substr(1) + ".png", icon.str());
         g_map.setCentralPosition(Center);
 
         auto player = LocalPlayer::create();
