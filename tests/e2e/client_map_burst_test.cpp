@@ -1,7 +1,8 @@
 // The client logged in to a game server on 127.0.0.1 that sends a burst of full map descriptions, each moving
 // the centre one square east: every description is applied, in order; the map scripts read afterwards is
-// the last description's; the resident memory after the burst stays near what it was before it. The
-// logic thread's time for the burst is printed as a figure, not tested.
+// the last description's; the resident memory after the burst stays near what it was before it (taken
+// after a few descriptions, once the client has drawn for a second and its start-up allocations are done). The logic thread's time for
+// the burst is printed as a figure, not tested.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int Descriptions = 2000;
+// Descriptions before the burst, after which the resident memory is taken.
+constexpr int Warmup = 100;
 constexpr int FirstX = 1000;
 constexpr int CenterY = 1000;
 // The default view's aware area: 18 x 14 squares on the eight floors down to the sea floor.
@@ -50,11 +53,18 @@ g_game.onTeleport = function(player, newPosition, oldPosition)
     misplaced = misplaced + 1
   end
   applied = applied + 1
-  if applied == 1 then
-    print('first map applied') io.stdout:flush()
-  elseif applied == 2 then
+  if applied == $WARMUP then
+    -- Once the client has drawn for a second its start-up allocations are done.
+    local settled
+    settled = g_dispatcher.cycleEvent(function()
+      if g_app.getFps() > 0 then
+        settled:cancel()
+        print('warm-up applied') io.stdout:flush()
+      end
+    end, 20)
+  elseif applied == $WARMUP + 1 then
     startMillis = g_clock.millis()
-  elseif applied == $COUNT then
+  elseif applied == $WARMUP + $COUNT then
     local burstMillis = g_clock.millis() - startMillis
     -- Every tile the map holds, with its things' ids.
     local tiles, lastLook = 0, 0
@@ -148,6 +158,7 @@ TEST(ClientMapBurst, EveryDescriptionIsAppliedInOrderAndTheLastIsWhatScriptsRead
                                            {"$FIRST_X", std::to_string(FirstX)},
                                            {"$CENTER_Y", std::to_string(CenterY)},
                                            {"$COUNT", std::to_string(Descriptions)},
+                                           {"$WARMUP", std::to_string(Warmup)},
                                            {"$LAST_IDS", std::to_string(LastLowerItem) + " " +
                                                              std::to_string(LastUpperItem)}}));
     ChildProcess client(MORLIXA_BINARY, {}, {workDir.path(), {}});
@@ -158,17 +169,18 @@ TEST(ClientMapBurst, EveryDescriptionIsAppliedInOrderAndTheLastIsWhatScriptsRead
     ASSERT_FALSE(server.receive(static_cast<uint8_t>(size[0]) | (static_cast<uint8_t>(size[1]) << 8), 10s).empty());
 
     // At 1098 without features: the login answer (player id, server beat, bug-report flag and two bytes),
-    // then enter game, then the first map.
+    // then enter game, then the warm-up maps.
     const std::string loginAnswer =
         "\x17" + reference::u32(0x10000001) + reference::u16(50) + std::string("\x01\x00\x00", 3) + "\x0F";
     server.send(reference::frame(loginAnswer, reference::Mode{}));
-    server.send(reference::frame(mapDescription(FirstX, {BurstItem}), reference::Mode{}));
-    ASSERT_TRUE(client.waitForOutput("first map applied", 30s)) << client.out() << client.err();
+    for (int n = 0; n < Warmup; ++n)
+        server.send(reference::frame(mapDescription(FirstX + n, {BurstItem}), reference::Mode{}));
+    ASSERT_TRUE(client.waitForOutput("warm-up applied", 30s)) << client.out() << client.err();
     const long residentBefore = residentKiB(client.pid());
     const auto ticksBefore = threadTicks(client.pid());
 
-    for (int n = 1; n < Descriptions; ++n) {
-        const bool last = n == Descriptions - 1;
+    for (int n = Warmup; n < Warmup + Descriptions; ++n) {
+        const bool last = n == Warmup + Descriptions - 1;
         const std::string body = last ? mapDescription(FirstX + n, {LastLowerItem, LastUpperItem})
                                       : mapDescription(FirstX + n, {BurstItem});
         server.send(reference::frame(body, reference::Mode{}));
@@ -183,7 +195,7 @@ TEST(ClientMapBurst, EveryDescriptionIsAppliedInOrderAndTheLastIsWhatScriptsRead
         const auto before = ticksBefore.find(thread);
         busiestTicks = std::max(busiestTicks, ticks - (before == ticksBefore.end() ? 0 : before->second));
     }
-    std::cout << "burst of " << Descriptions - 1 << " descriptions: busiest thread "
+    std::cout << "burst of " << Descriptions << " descriptions: busiest thread "
               << busiestTicks * 1000 / sysconf(_SC_CLK_TCK) << " ms of CPU; resident " << residentBefore
               << " KiB before, " << residentAfter << " KiB after\n";
 
@@ -193,8 +205,8 @@ TEST(ClientMapBurst, EveryDescriptionIsAppliedInOrderAndTheLastIsWhatScriptsRead
         client.wait(20s);
     }
 
-    const std::string lastMap = std::to_string(FirstX + Descriptions - 1) + " " + std::to_string(CenterY) + " 7";
-    EXPECT_THAT(client.out(), HasSubstr("applied " + std::to_string(Descriptions) + " misplaced 0 center " +
+    const std::string lastMap = std::to_string(FirstX + Warmup + Descriptions - 1) + " " + std::to_string(CenterY) + " 7";
+    EXPECT_THAT(client.out(), HasSubstr("applied " + std::to_string(Warmup + Descriptions) + " misplaced 0 center " +
                                         lastMap + " tiles " + std::to_string(AwareSquares) + " last-look " +
                                         std::to_string(AwareSquares)))
         << client.out() << client.err();
