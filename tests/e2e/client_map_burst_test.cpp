@@ -101,8 +101,12 @@ std::string mapDescription(int x, std::initializer_list<uint16_t> items)
     for (const uint16_t id : items)
         square += reference::u16(id);
     square += reference::u16(0xFF00);
-    std::string body = "\x64" + reference::u16(static_cast<uint32_t>(x)) + reference::u16(CenterY) + "\x07";
-    body.reserve(body.size() + square.size() * AwareSquares);
+    std::string body;
+    body.reserve(6 + square.size() * AwareSquares);
+    body += '\x64';
+    body += reference::u16(static_cast<uint32_t>(x));
+    body += reference::u16(CenterY);
+    body += '\x07';
     for (int i = 0; i < AwareSquares; ++i)
         body += square;
     return body;
