@@ -1,0 +1,122 @@
+// The sound manager `g_sounds` on a fresh work directory, opened on OpenAL Soft's default device (the null
+// output under CTest), with sine tones written by make-assets in a search path shared by the program's tests.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/clock.h"
+#include "core/resource_manager.h"
+#include "core/work_dir_fixture.h"
+#include "sound/sound_manager.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+// One tone file: the make-assets options that write it.
+struct ToneSpec
+{
+    double hz = 440.0;
+    uint32_t frames = 22050;
+    uint32_t rate = 22050;
+    uint32_t channels = 1;
+    double amplitude = 0.5;
+
+    std::string fileName() const
+    {
+        return fmt::format("tone_{}_{}_{}_{}_{}.ogg", hz, frames, rate, channels, amplitude);
+    }
+};
+
+// The folder of the program's tone files; each tone is written once, on first use.
+class ToneLibrary
+{
+public:
+    static ToneLibrary& instance()
+    {
+        static ToneLibrary library;
+        return library;
+    }
+
+    const std::filesystem::path& folder() const { return m_dir.path(); }
+
+    // The tone's virtual path ("/<file>") once the folder is a search path.
+    std::string make(const ToneSpec& tone)
+    {
+        const std::string name = tone.fileName();
+        const std::filesystem::path file = m_dir.path() / name;
+        if (!std::filesystem::exists(file)) {
+            ChildProcess writer(MAKE_ASSETS_BINARY,
+                                {"--sound", file.string(), "--hz", fmt::format("{}", tone.hz), "--frames",
+                                 std::to_string(tone.frames), "--rate", std::to_string(tone.rate), "--channels",
+                                 std::to_string(tone.channels), "--amplitude", fmt::format("{}", tone.amplitude)},
+                                {});
+            const auto status = writer.wait(std::chrono::seconds(60));
+            EXPECT_EQ(status, 0) << writer.err();
+        }
+        return "/" + name;
+    }
+
+private:
+    TempDir m_dir;
+};
+
+class SoundTest : public WorkDirTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkDirTest::SetUp();
+        ASSERT_TRUE(g_resources.addSearchPath(ToneLibrary::instance().folder().string(), false));
+        g_sounds.setAlcFunctions({});
+        g_sounds.setGarbageCollector([this] { ++collections; });
+        g_sounds.setAudioEnabled(true);
+        // With no device open this names the default device and opens it.
+        g_sounds.setAudioDevice("auto");
+        advanceClock(SoundManager::PollIntervalMillis);
+    }
+
+    void TearDown() override
+    {
+        g_sounds.terminate();
+        g_sounds.setAlcFunctions({});
+        g_sounds.setGarbageCollector({});
+        g_resources.removeSearchPath(ToneLibrary::instance().folder().string());
+        WorkDirTest::TearDown();
+    }
+
+    static std::string tone(const ToneSpec& spec = {}) { return ToneLibrary::instance().make(spec); }
+
+    // The pinned clock moves only forward, across the tests of the program too.
+    static void advanceClock(int64_t millis) { g_clock.setMicros(g_clock.micros() + millis * 1000); }
+
+    // A poll that does its work: the clock first moves a whole interval on.
+    static void workingPoll()
+    {
+        advanceClock(SoundManager::PollIntervalMillis);
+        g_sounds.poll();
+    }
+
+    // Polls (each a working one) until the condition holds; false after 30 s of real time.
+    static bool pollUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            workingPoll();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    int collections = 0;
+};
