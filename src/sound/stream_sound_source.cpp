@@ -150,10 +150,11 @@ void StreamSoundSource::update()
     // End of file is set for a looping stream only when its file gave nothing after a rewind.
     if (m_endOfFile) {
         stop();
-    } else if (processed == 0) {
-        g_logger.traceError("audio buffer underrun");
-        play();
-    } else if (m_streamLooping) {
-        play();
+        return;
     }
+    // A stopped source reports every queued buffer as processed, so a starved stream that has just been
+    // refilled must restart now: waiting for an update with nothing processed would wait forever.
+    if (processed == 0 || !m_streamLooping)
+        g_logger.traceError("audio buffer underrun");
+    play();
 }

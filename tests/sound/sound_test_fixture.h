@@ -5,12 +5,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -119,4 +125,78 @@ protected:
     }
 
     int collections = 0;
+};
+
+// The manager on an OpenAL loopback device: nothing plays until render() mixes the next samples, so the
+// tests decide exactly how much audio passes between polls.
+class LoopbackSoundTest : public SoundTest
+{
+protected:
+    static constexpr int LoopbackRate = 48000;
+
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        g_sounds.terminate();
+        g_sounds.setAudioEnabled(true);
+        const auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        m_renderSamples =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        ASSERT_NE(openLoopback, nullptr);
+        ASSERT_NE(m_renderSamples, nullptr);
+        ALCdevice* device = openLoopback(nullptr);
+        ASSERT_NE(device, nullptr);
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                     ALC_FREQUENCY, LoopbackRate, 0};
+        g_sounds.openDevice(device, attributes);
+        ASSERT_TRUE(g_sounds.isAudioEnabled());
+    }
+
+    // Mixes the next frames (interleaved stereo) and appends them to `mixed`.
+    void render(int frames)
+    {
+        const size_t start = mixed.size();
+        mixed.resize(start + static_cast<size_t>(frames) * 2);
+        m_renderSamples(g_sounds.getDevice(), mixed.data() + start, frames);
+    }
+
+    // Mixes `millis` of audio in 1,024-frame blocks with a working poll every 100 ms of audio.
+    void playFor(int millis)
+    {
+        int framesLeft = LoopbackRate / 1000 * millis;
+        int sinceLastPoll = 0;
+        while (framesLeft > 0) {
+            const int block = std::min(1024, framesLeft);
+            render(block);
+            framesLeft -= block;
+            sinceLastPoll += block;
+            if (sinceLastPoll >= LoopbackRate / 10) {
+                sinceLastPoll -= LoopbackRate / 10;
+                workingPoll();
+            }
+        }
+    }
+
+    // Root mean square of the left channel over [fromMillis, toMillis) of everything mixed so far.
+    double rms(int fromMillis, int toMillis) const
+    {
+        const size_t first = static_cast<size_t>(fromMillis) * LoopbackRate / 1000;
+        const size_t last = std::min(mixed.size() / 2, static_cast<size_t>(toMillis) * LoopbackRate / 1000);
+        if (last <= first)
+            return 0.0;
+        double sum = 0.0;
+        for (size_t i = first; i < last; ++i) {
+            const double sample = mixed[i * 2] / 32768.0;
+            sum += sample * sample;
+        }
+        return std::sqrt(sum / static_cast<double>(last - first));
+    }
+
+    int mixedMillis() const { return static_cast<int>(mixed.size() / 2 * 1000 / LoopbackRate); }
+
+    std::vector<int16_t> mixed;
+
+private:
+    LPALCRENDERSAMPLESSOFT m_renderSamples = nullptr;
 };
