@@ -165,14 +165,13 @@ protected:
     void playFor(int millis)
     {
         int framesLeft = LoopbackRate / 1000 * millis;
-        int sinceLastPoll = 0;
         while (framesLeft > 0) {
             const int block = std::min(1024, framesLeft);
             render(block);
             framesLeft -= block;
-            sinceLastPoll += block;
-            if (sinceLastPoll >= LoopbackRate / 10) {
-                sinceLastPoll -= LoopbackRate / 10;
+            m_framesSincePoll += block;
+            if (m_framesSincePoll >= LoopbackRate / 10) {
+                m_framesSincePoll -= LoopbackRate / 10;
                 workingPoll();
             }
         }
@@ -199,4 +198,5 @@ protected:
 
 private:
     LPALCRENDERSAMPLESSOFT m_renderSamples = nullptr;
+    int m_framesSincePoll = 0;
 };
