@@ -75,34 +75,45 @@ private:
     TempDir m_dir;
 };
 
+// The pinned clock moves only forward, across the tests of the program too.
+inline void advanceClock(int64_t millis) { g_clock.setMicros(g_clock.micros() + millis * 1000); }
+
+// g_sounds opened on the default device with the tones as a search path; after the work directory is set up.
+inline void startSoundsForTest(std::function<void()> collector)
+{
+    ASSERT_TRUE(g_resources.addSearchPath(ToneLibrary::instance().folder().string(), false));
+    g_sounds.setAlcFunctions({});
+    g_sounds.setGarbageCollector(std::move(collector));
+    g_sounds.setAudioEnabled(true);
+    // With no device open this names the default device and opens it.
+    g_sounds.setAudioDevice("auto");
+    advanceClock(SoundManager::PollIntervalMillis);
+}
+
+inline void stopSoundsForTest()
+{
+    g_sounds.terminate();
+    g_sounds.setAlcFunctions({});
+    g_sounds.setGarbageCollector({});
+    g_resources.removeSearchPath(ToneLibrary::instance().folder().string());
+}
+
 class SoundTest : public WorkDirTest
 {
 protected:
     void SetUp() override
     {
         WorkDirTest::SetUp();
-        ASSERT_TRUE(g_resources.addSearchPath(ToneLibrary::instance().folder().string(), false));
-        g_sounds.setAlcFunctions({});
-        g_sounds.setGarbageCollector([this] { ++collections; });
-        g_sounds.setAudioEnabled(true);
-        // With no device open this names the default device and opens it.
-        g_sounds.setAudioDevice("auto");
-        advanceClock(SoundManager::PollIntervalMillis);
+        startSoundsForTest([this] { ++collections; });
     }
 
     void TearDown() override
     {
-        g_sounds.terminate();
-        g_sounds.setAlcFunctions({});
-        g_sounds.setGarbageCollector({});
-        g_resources.removeSearchPath(ToneLibrary::instance().folder().string());
+        stopSoundsForTest();
         WorkDirTest::TearDown();
     }
 
     static std::string tone(const ToneSpec& spec = {}) { return ToneLibrary::instance().make(spec); }
-
-    // The pinned clock moves only forward, across the tests of the program too.
-    static void advanceClock(int64_t millis) { g_clock.setMicros(g_clock.micros() + millis * 1000); }
 
     // A poll that does its work: the clock first moves a whole interval on.
     static void workingPoll()

@@ -53,5 +53,7 @@ void Client::registerLuaFunctions()
     registerLocalPlayerWalking();
     // LocalPlayer
     registerTileClass();
-    // the rest of the game classes and widgets
+    // UIItem, UIEffect, UIMissile, UISprite, UICreature, UIMap
+    registerSoundDebugSnapshot();
+    // UIMinimap, UIProgressRect, UIGraph, UIMapAnchorLayout
 }
