@@ -43,6 +43,12 @@ void StreamSoundSource::play()
 
 void StreamSoundSource::startStreaming()
 {
+    // OpenAL takes mono and stereo only: a file of another layout would fail every refill.
+    if (m_soundFile->getSampleFormat() == AL_UNDETERMINED) {
+        g_logger.error("Unable to determine sample format for '{}'", m_soundFile->getName());
+        stop();
+        return;
+    }
     if (m_endOfFile) {
         m_soundFile->reset();
         m_endOfFile = false;

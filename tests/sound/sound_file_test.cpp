@@ -9,6 +9,7 @@
 #include "sound/sound_test_fixture.h"
 
 using testing::Contains;
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
 
@@ -116,6 +117,21 @@ TEST_F(SoundFileTest, ADecoderErrorEndsTheReadButTheBufferKeepsTheWholeSize)
     ALint bufferSize = 0;
     alGetBufferi(buffer.getBufferId(), AL_SIZE, &bufferSize);
     EXPECT_EQ(bufferSize, 400000);
+}
+
+TEST_F(SoundFileTest, LayoutsOpenALCannotPlayAreNeitherCachedNorStreamed)
+{
+    const std::string surround = tone({.frames = 2000, .channels = 3});
+    g_sounds.preload(surround);
+    EXPECT_FALSE(g_sounds.isCached(surround));
+    const SoundSourcePtr stream = g_sounds.play(surround, 0, 1, 1);
+    ASSERT_TRUE(pollUntil([] { return g_sounds.getPendingStreamCount() == 0; }));
+    EXPECT_FALSE(stream->isPlaying());
+    workingPoll();
+    EXPECT_THAT(g_sounds.getSources(), IsEmpty());
+    // Once by the preload, once by the stream when its file arrives.
+    const std::string refused = "Unable to determine sample format for '" + surround + "'";
+    EXPECT_THAT(logged(Fw::LogError), ElementsAre(refused, refused));
 }
 
 TEST_F(SoundFileTest, CatalogSoundsLiveInTheProtocolVersionsFolder)

@@ -17,7 +17,8 @@ constexpr const char* Usage =
     "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>] [--appearances <n>]\n"
     "       make-assets --sound <file.ogg> --hz <f> --frames <n> [--rate 22050] [--channels 1] [--amplitude 0.5]\n"
     "\n"
-    "The second form writes one sine tone as an Ogg Vorbis file that decodes to exactly <n> sample frames.\n"
+    "The second form writes one sine tone as an Ogg Vorbis file that decodes to exactly <n> sample frames\n"
+    "(1 to 8 channels, each the same tone).\n"
     "\n"
     "Writes one consistent set of synthetic assets into <folder>:\n"
     "  <version>/things.dat, <version>/things.spr   for the client versions 740, 760, 800, 860 and 1098,\n"
@@ -83,7 +84,7 @@ int writeToneFile(int argc, char* argv[])
         } else if (arg == "--rate") {
             ok = parseNumber(value, tone.rate) && tone.rate >= 8000 && tone.rate <= 192000;
         } else if (arg == "--channels") {
-            ok = parseNumber(value, tone.channels) && (tone.channels == 1 || tone.channels == 2);
+            ok = parseNumber(value, tone.channels) && tone.channels >= 1 && tone.channels <= 8;
         } else if (arg == "--amplitude") {
             ok = parseReal(value, tone.amplitude) && tone.amplitude >= 0 && tone.amplitude <= 1;
         } else {

@@ -49,8 +49,8 @@ void writePage(std::ofstream& out, const ogg_page& page)
 
 void writeTone(const ToneOptions& options)
 {
-    if (options.channels < 1 || options.channels > 2)
-        throw std::runtime_error("a tone has 1 or 2 channels, not " + std::to_string(options.channels));
+    if (options.channels < 1 || options.channels > 8)
+        throw std::runtime_error("a tone has 1 to 8 channels, not " + std::to_string(options.channels));
     VorbisEncoder encoder;
     if (vorbis_encode_init_vbr(&encoder.info, static_cast<long>(options.channels), static_cast<long>(options.rate),
                                0.4f) != 0)

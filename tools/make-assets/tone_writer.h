@@ -11,7 +11,7 @@ struct ToneOptions
     // Sample frames of the decoded file (each frame one sample per channel).
     uint32_t frames = 0;
     uint32_t rate = 22050;
-    uint32_t channels = 1;
+    uint32_t channels = 1; // 1 to 8, each the same tone
     double amplitude = 0.5;
 };
 
