@@ -75,7 +75,8 @@ struct MixScene
 
         openLoopback =
             reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        renderSamples =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         managerDevice = openLoopback(nullptr);
         g_sounds.openDevice(managerDevice, LoopbackAttributes);
         for (const std::string& file : cachedFiles)
@@ -184,12 +185,12 @@ struct MixScene
         alcMakeContextCurrent(referenceContext);
         std::vector<ALuint> plain(CachedSounds);
         alGenSources(CachedSounds, plain.data());
-        for (int i = 0; i < CachedSounds; ++i) {
-            alSourcei(plain[static_cast<size_t>(i)], AL_BUFFER, static_cast<ALint>(referenceBuffers[static_cast<size_t>(i)]));
-            alSourcei(plain[static_cast<size_t>(i)], AL_SOURCE_RELATIVE, AL_TRUE);
-            alSourcef(plain[static_cast<size_t>(i)], AL_GAIN, 1.0f);
-            alSourcef(plain[static_cast<size_t>(i)], AL_PITCH, 1.0f);
-            alSourcePlay(plain[static_cast<size_t>(i)]);
+        for (size_t i = 0; i < plain.size(); ++i) {
+            alSourcei(plain[i], AL_BUFFER, static_cast<ALint>(referenceBuffers[i]));
+            alSourcei(plain[i], AL_SOURCE_RELATIVE, AL_TRUE);
+            alSourcef(plain[i], AL_GAIN, 1.0f);
+            alSourcef(plain[i], AL_PITCH, 1.0f);
+            alSourcePlay(plain[i]);
         }
         std::vector<ReferenceStream> streams(StreamedSounds);
         for (int i = 0; i < StreamedSounds; ++i) {

@@ -60,6 +60,9 @@ bool SoundManager::createContext(const ALCint* attributes)
 
 void SoundManager::openDevice()
 {
+    // One device at a time: a second open would lose the first.
+    if (m_device)
+        return;
     m_device = m_alc.openDevice(deviceNameOrDefault(m_audioDevice));
     if (!m_device && !m_audioDevice.empty()) {
         g_logger.warning("Unable to open audio device '{}', falling back to default", m_audioDevice);
@@ -78,6 +81,10 @@ void SoundManager::openDevice(ALCdevice* device, const ALCint* attributes)
 {
     if (!device)
         return;
+    if (m_device) {
+        m_alc.closeDevice(device);
+        return;
+    }
     m_device = device;
     if (createContext(attributes))
         m_ambienceRebuildPending = true;

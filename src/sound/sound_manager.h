@@ -48,10 +48,11 @@ public:
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
-    // Opens the requested device (or the default one, falling back to it) with a context.
+    // Opens the requested device (or the default one, falling back to it) with a context. Does nothing while
+    // a device is open.
     void openDevice();
     // Takes an already open device, such as a loopback device, and makes the context on it with these
-    // attributes (null for none). The manager closes it like its own.
+    // attributes (null for none). The manager closes it like its own (at once while it has a device).
     void openDevice(ALCdevice* device, const ALCint* attributes);
     // "auto" and "(auto-select)" name the default device. True when a device and a context exist afterwards.
     bool setAudioDevice(const std::string& name);
