@@ -81,6 +81,10 @@ TEST_F(SoundFileTest, FilesThatAreNotOggVorbisAreRefused)
     EXPECT_THROW(openSoundFile("/empty.ogg"), stdext::exception);
     EXPECT_EQ(openSoundFile("/broken.ogg"), nullptr);
     EXPECT_THAT(logged(Fw::LogError), Contains("Ogg file not supported: /broken.ogg"));
+    // A valid Ogg Vorbis file without a single sample decodes to nothing worth a buffer or a stream.
+    const std::string silent = tone({.frames = 0});
+    EXPECT_EQ(openSoundFile(silent), nullptr);
+    EXPECT_THAT(logged(Fw::LogError), Contains("Ogg file not supported: " + silent));
 
     // Played, the pool task logs the reason and the stream stops and goes at the next poll.
     const SoundSourcePtr source = g_sounds.play("/plain.ogg", 0, 1, 1);

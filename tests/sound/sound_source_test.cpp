@@ -1,5 +1,8 @@
 #include <AL/al.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "sound/sound_test_fixture.h"
 
 using testing::Contains;
@@ -39,6 +42,37 @@ std::vector<ALint> queuedBufferSizes(const std::shared_ptr<StreamSoundSource>& s
     }
     return sizes;
 }
+
+// A mono 22,050 Hz file that decodes `bytes` bytes once and nothing at all after a rewind.
+class OnceOnlySoundFile : public SoundFile
+{
+public:
+    explicit OnceOnlySoundFile(int bytes) : SoundFile(nullptr), m_left(bytes)
+    {
+        m_channels = 1;
+        m_rate = 22050;
+        m_bitsPerSample = 16;
+        m_size = bytes;
+    }
+
+    int read(void* buffer, int length) override
+    {
+        const int count = std::max(0, std::min(length, m_left));
+        std::memset(buffer, 0x10, static_cast<size_t>(count));
+        m_left -= count;
+        return count;
+    }
+    int reset() override
+    {
+        ++rewinds;
+        return 0;
+    }
+
+    int rewinds = 0;
+
+private:
+    int m_left;
+};
 
 } // namespace
 
@@ -106,6 +140,22 @@ TEST_F(SoundSourceTest, AShortStreamEndsAfterItsLastBuffer)
     stream->play();
     EXPECT_TRUE(stream->isPlaying());
     EXPECT_EQ(sourceValue(stream, AL_SOURCE_STATE), AL_PLAYING);
+}
+
+TEST_F(SoundSourceTest, ALoopingStreamWhoseFileGivesNothingAfterARewindEnds)
+{
+    auto stream = std::make_shared<StreamSoundSource>();
+    auto file = std::make_shared<OnceOnlySoundFile>(1000);
+    stream->setSoundFile(file);
+    stream->setLooping(true);
+    stream->play();
+    // The first fill rewinds once, finds nothing and queues what it had.
+    EXPECT_EQ(file->rewinds, 1);
+    EXPECT_EQ(sourceValue(stream, AL_BUFFERS_QUEUED), 1);
+    render(4800);
+    stream->update();
+    EXPECT_FALSE(stream->isPlaying());
+    EXPECT_LE(file->rewinds, 2);
 }
 
 TEST_F(SoundSourceTest, ALongStereoStreamPlaysToItsEndWithoutAGap)
