@@ -1,7 +1,9 @@
 #include <AL/al.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "sound/sound_test_fixture.h"
 
@@ -214,6 +216,39 @@ TEST_F(SoundSourceTest, ALongFadeInStartsFromSilenceAndAFadeOutTurnsIt)
     source->setFading(SoundSource::FadingOff, 1000);
     source->update();
     EXPECT_LT(source->getGain(), 0.01f);
+}
+
+TEST_F(SoundSourceTest, AFadeTurnedHalfWayContinuesFromWhereTheRunningFadeWas)
+{
+    g_sounds.preload(tone());
+    // Fades run on the real clock: let a quarter of a 0.4 s fade pass.
+    const auto quarterOfAFade = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+
+    // A fade out set while a fade in is a quarter done starts three quarters done.
+    const SoundSourcePtr rising = g_sounds.play(tone(), 0.4f, 1, 1);
+    quarterOfAFade();
+    rising->update();
+    // From gain 1 the gain reached is the share done (a quarter or a little more on a busy machine).
+    const float reached = rising->getGain();
+    ASSERT_GT(reached, 0.2f);
+    ASSERT_LT(reached, 0.6f);
+    rising->setFading(SoundSource::FadingOff, 0.4f);
+    rising->update();
+    // Three quarters of the fade out are behind it: what is left of the reached gain is the share done.
+    EXPECT_NEAR(rising->getGain(), reached * reached, 0.02f);
+
+    // A fade in set while a fade out is a quarter done starts a quarter done, from silence.
+    const SoundSourcePtr falling = g_sounds.play(tone(), 0, 1, 1);
+    falling->setFading(SoundSource::FadingOff, 0.4f);
+    quarterOfAFade();
+    falling->update();
+    const float left = falling->getGain();
+    ASSERT_GT(left, 0.4f);
+    ASSERT_LT(left, 0.8f);
+    falling->setFading(SoundSource::FadingOn, 0.4f);
+    EXPECT_EQ(falling->getGain(), 0.0f);
+    falling->update();
+    EXPECT_NEAR(falling->getGain(), (1.0f - left) * left, 0.02f);
 }
 
 TEST_F(SoundSourceTest, PlainSourcesKeepTheirSettings)
