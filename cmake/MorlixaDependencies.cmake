@@ -39,5 +39,9 @@ find_package(nlohmann_json REQUIRED)
 # WebSocket connections (Beast and Asio, header-only), kept to one source file of the network layer; the
 # scripts' regular expressions (Boost.Regex, whose matcher keeps its backtracking state off the stack).
 find_package(Boost 1.74 REQUIRED COMPONENTS regex)
+# Sound: OpenAL Soft for the output, libvorbisfile to decode Ogg files, libvorbisenc for the test tones.
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 # The appearances, static-data and sounds catalogs (protobuf 3.21, with abseil).
 find_package(Protobuf REQUIRED)

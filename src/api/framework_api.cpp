@@ -183,5 +183,6 @@ void registerFrameworkLuaFunctions()
     // ParticleEffectType, UIParticles
     registerParticleClasses();
     registerNetworkClasses();
-    // g_sounds and the sound classes
+    registerSounds();
+    registerSoundClasses();
 }

@@ -60,6 +60,10 @@ void registerWidgetLookFunctions();
 // ui_text_edit_api.cpp: UITextEdit.
 void registerTextEditClass();
 
+// sound_api.cpp: g_sounds, then SoundSource, CombinedSoundSource, StreamSoundSource and SoundChannel.
+void registerSounds();
+void registerSoundClasses();
+
 // services_api.cpp
 void registerCrypt();
 void registerClock();

@@ -22,6 +22,7 @@
 #include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
+#include "sound/sound_manager.h"
 #include "ui/ui_manager.h"
 
 GraphicalApplication g_app;
@@ -76,6 +77,8 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
 
     m_graphicsFrameCounter.resetLastFrame();
     m_processingFrameCounter.resetLastFrame();
+
+    g_sounds.openDevice();
 }
 
 void GraphicalApplication::deinit()
@@ -90,6 +93,8 @@ void GraphicalApplication::terminate()
     g_ui.terminate();
     Application::terminate();
     m_terminated = false;
+
+    g_sounds.terminate();
 
     g_mouse.clearCursors();
     // Script programs are GL objects: they go while the context exists.
@@ -127,6 +132,7 @@ void GraphicalApplication::servicesPoll()
 {
     GarbageCollection::poll();
     Application::poll();
+    g_sounds.poll();
     g_particles.poll();
 }
 

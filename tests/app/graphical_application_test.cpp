@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
 #include "graphics/particle_manager.h"
+#include "sound/sound_manager.h"
 #include "support/log_history.h"
 #include "support/own_process.h"
 #include "support/temp_dir.h"
@@ -120,6 +121,35 @@ TEST(GraphicalApplication, LogicPassesAdvanceParticleEffectsAndTerminateDropsThe
     EXPECT_TRUE(g_particles.getEffects().empty());
     EXPECT_TRUE(g_particles.getEffectsTypes().empty());
     EXPECT_EQ(g_particles.getParticleType("p"), nullptr);
+}
+
+TEST(GraphicalApplication, SoundOpensWithTheGraphicsIsPolledByTheLogicLoopAndEndsWithTheApplication)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    if (!inOwnProcess())
+        return;
+    GraphicalApplication app;
+    startApplication(app);
+    EXPECT_TRUE(g_sounds.isAudioEnabled());
+    // A file that cannot load: only a poll hands over the failed load and drops the stream.
+    ASSERT_NE(g_sounds.play("/no-such-sound", 0, 1, 1), nullptr);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::function<void()> waitForDrop;
+    waitForDrop = [&] {
+        if (g_sounds.getSources().empty() || std::chrono::steady_clock::now() > deadline)
+            app.exit();
+        else
+            g_dispatcher.scheduleEvent(waitForDrop, 20);
+    };
+    g_dispatcher.scheduleEvent(waitForDrop, 100);
+    app.run();
+    EXPECT_TRUE(g_sounds.getSources().empty());
+
+    app.deinit();
+    app.terminate();
+    EXPECT_FALSE(g_sounds.isAudioEnabled());
 }
 
 TEST(GraphicalApplication, MapTextWorkRunsWhileNoMapIsDrawn)

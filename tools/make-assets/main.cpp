@@ -1,6 +1,7 @@
 // make-assets: writes synthetic game assets for the tests, the benchmarks and the sample work directory.
 // Everything follows from the options, so the same command always writes the same bytes.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,11 +9,16 @@
 
 #include "assets.h"
 #include "sprite_rule.h"
+#include "tone_writer.h"
 
 namespace {
 
 constexpr const char* Usage =
     "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>] [--appearances <n>]\n"
+    "       make-assets --sound <file.ogg> --hz <f> --frames <n> [--rate 22050] [--channels 1] [--amplitude 0.5]\n"
+    "\n"
+    "The second form writes one sine tone as an Ogg Vorbis file that decodes to exactly <n> sample frames\n"
+    "(1 to 8 channels, each the same tone).\n"
     "\n"
     "Writes one consistent set of synthetic assets into <folder>:\n"
     "  <version>/things.dat, <version>/things.spr   for the client versions 740, 760, 800, 860 and 1098,\n"
@@ -47,10 +53,67 @@ bool parseNumber(std::string_view text, uint32_t& out)
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
+bool parseReal(std::string_view text, double& out)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+// The --sound form; argv[1] is "--sound".
+int writeToneFile(int argc, char* argv[])
+{
+    ToneOptions tone;
+    bool haveHz = false;
+    bool haveFrames = false;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string_view arg = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "make-assets: %s needs a value\n%s", argv[i], Usage);
+            return 2;
+        }
+        const std::string_view value = argv[i + 1];
+        bool ok = true;
+        if (arg == "--sound") {
+            tone.out = std::string(value);
+        } else if (arg == "--hz") {
+            ok = parseReal(value, tone.hz) && tone.hz > 0;
+            haveHz = true;
+        } else if (arg == "--frames") {
+            ok = parseNumber(value, tone.frames);
+            haveFrames = true;
+        } else if (arg == "--rate") {
+            ok = parseNumber(value, tone.rate) && tone.rate >= 8000 && tone.rate <= 192000;
+        } else if (arg == "--channels") {
+            ok = parseNumber(value, tone.channels) && tone.channels >= 1 && tone.channels <= 8;
+        } else if (arg == "--amplitude") {
+            ok = parseReal(value, tone.amplitude) && tone.amplitude >= 0 && tone.amplitude <= 1;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "make-assets: bad option %s %s\n%s", argv[i], argv[i + 1], Usage);
+            return 2;
+        }
+    }
+    if (!haveHz || !haveFrames) {
+        std::fprintf(stderr, "make-assets: --sound needs --hz and --frames\n%s", Usage);
+        return 2;
+    }
+    try {
+        writeTone(tone);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make-assets: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && std::string_view(argv[1]) == "--sound")
+        return writeToneFile(argc, argv);
     AssetOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

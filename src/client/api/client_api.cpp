@@ -55,5 +55,6 @@ void Client::registerLuaFunctions()
     registerTileClass();
     // UIItem, UIEffect, UIMissile, UISprite, UICreature
     registerUIMapClass();
-    // the rest of the game classes and widgets
+    registerSoundDebugSnapshot();
+    // UIMinimap, UIProgressRect, UIGraph, UIMapAnchorLayout
 }

@@ -91,5 +91,7 @@ void registerGameCharacterInfo();
 void registerGamePreyWheel();
 // game_forge_api.cpp
 void registerGameForge();
+// sound_debug_api.cpp: g_sounds.getDebugSnapshot.
+void registerSoundDebugSnapshot();
 
 } // namespace clientapi

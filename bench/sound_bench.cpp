@@ -1,0 +1,274 @@
+// Mixing one second of 64 sounds (48 cached, 16 streamed) through g_sounds on a loopback device, against
+// the same sounds played with bare OpenAL calls, streams decoded with ov_fopen and ov_read into four
+// 102,400-byte buffers. Both render in 1,024-frame blocks and serve their streams every 100 ms of audio.
+// Counter "underruns": streams of the manager that ran dry (0 expected).
+#include <benchmark/benchmark.h>
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <vorbis/vorbisfile.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "against_reference.h"
+#include "core/clock.h"
+#include "core/logger.h"
+#include "core/resource_manager.h"
+#include "sound/sound_manager.h"
+
+namespace {
+
+constexpr int MixRate = 48000;
+constexpr int BlockFrames = 1024;
+constexpr int PollFrames = MixRate / 10;
+constexpr int CachedSounds = 48;
+constexpr int StreamedSounds = 16;
+constexpr int FragmentBytes = 102400;
+
+const ALCint LoopbackAttributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                     ALC_SHORT_SOFT, ALC_FREQUENCY, MixRate, 0};
+
+void runOrThrow(const std::string& command)
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+// The two loopback devices, the tone files and the reference's cached buffers, made once.
+struct MixScene
+{
+    std::filesystem::path folder;
+    std::vector<std::string> cachedFiles;   // virtual paths
+    std::vector<std::string> streamedFiles; // virtual paths
+    LPALCLOOPBACKOPENDEVICESOFT openLoopback = nullptr;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+    ALCdevice* managerDevice = nullptr;
+    ALCdevice* referenceDevice = nullptr;
+    ALCcontext* referenceContext = nullptr;
+    std::vector<ALuint> referenceBuffers;
+    std::vector<int16_t> block = std::vector<int16_t>(BlockFrames * 2);
+    std::vector<char> fragment = std::vector<char>(FragmentBytes);
+
+    MixScene()
+    {
+        folder = std::filesystem::temp_directory_path() / ("morlixa-sound-bench." + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        // Cached: 20,000 stereo frames (80,000 bytes); streamed: 4 s of stereo.
+        for (int i = 0; i < CachedSounds + StreamedSounds; ++i) {
+            const bool cached = i < CachedSounds;
+            const std::string name = "tone" + std::to_string(i) + ".ogg";
+            runOrThrow(std::string(MAKE_ASSETS_BINARY) + " --sound " + (folder / name).string() + " --hz " +
+                       std::to_string(200 + 10 * i) + " --frames " + (cached ? "20000" : "192000") +
+                       " --rate 48000 --channels 2 --amplitude 0.1");
+            (cached ? cachedFiles : streamedFiles).push_back("/" + name);
+        }
+        g_resources.init(nullptr);
+        g_resources.addSearchPath(folder.string(), true);
+
+        openLoopback =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        renderSamples =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        managerDevice = openLoopback(nullptr);
+        g_sounds.openDevice(managerDevice, LoopbackAttributes);
+        for (const std::string& file : cachedFiles)
+            g_sounds.preload(file);
+
+        referenceDevice = openLoopback(nullptr);
+        referenceContext = alcCreateContext(referenceDevice, LoopbackAttributes);
+        alcMakeContextCurrent(referenceContext);
+        for (const std::string& file : cachedFiles)
+            referenceBuffers.push_back(decodeWhole((folder / file.substr(1)).string()));
+    }
+
+    ~MixScene()
+    {
+        alcMakeContextCurrent(referenceContext);
+        alDeleteBuffers(static_cast<ALsizei>(referenceBuffers.size()), referenceBuffers.data());
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(referenceContext);
+        alcCloseDevice(referenceDevice);
+        g_sounds.terminate();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    ALuint decodeWhole(const std::string& path)
+    {
+        OggVorbis_File file;
+        if (ov_fopen(path.c_str(), &file) != 0)
+            throw std::runtime_error("cannot decode " + path);
+        const vorbis_info* info = ov_info(&file, -1);
+        std::vector<char> samples(static_cast<size_t>(ov_pcm_total(&file, -1)) * info->channels * 2);
+        size_t done = 0;
+        int section = 0;
+        while (done < samples.size()) {
+            const long got = ov_read(&file, samples.data() + done, static_cast<int>(samples.size() - done), 0, 2, 1,
+                                     &section);
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        ALuint buffer = 0;
+        alGenBuffers(1, &buffer);
+        alBufferData(buffer, info->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, samples.data(),
+                     static_cast<ALsizei>(samples.size()), static_cast<ALsizei>(info->rate));
+        ov_clear(&file);
+        return buffer;
+    }
+
+    // One second through the manager.
+    void mixThroughManager()
+    {
+        for (const std::string& file : cachedFiles)
+            g_sounds.play(file, 0, 1, 1);
+        for (const std::string& file : streamedFiles)
+            g_sounds.play(file, 0, 1, 1);
+        // The files open on the pool; the first poll after they are done starts the streams.
+        while (g_sounds.getPendingStreamCount() > 0)
+            managerPoll();
+        for (int frames = 0; frames < MixRate; frames += BlockFrames) {
+            renderSamples(managerDevice, block.data(), BlockFrames);
+            if ((frames + BlockFrames) / PollFrames != frames / PollFrames)
+                managerPoll();
+        }
+        g_sounds.stopAll();
+        managerPoll();
+    }
+
+    static void managerPoll()
+    {
+        g_clock.setMicros(g_clock.micros() + SoundManager::PollIntervalMillis * 1000);
+        g_sounds.poll();
+    }
+
+    struct ReferenceStream
+    {
+        OggVorbis_File file{};
+        ALuint source = 0;
+        std::array<ALuint, 4> buffers{};
+        ALenum format = AL_FORMAT_STEREO16;
+        long rate = 0;
+        bool ended = false;
+    };
+
+    bool fillReference(ReferenceStream& stream, ALuint buffer)
+    {
+        int done = 0;
+        int section = 0;
+        while (done < FragmentBytes) {
+            const long got = ov_read(&stream.file, fragment.data() + done, FragmentBytes - done, 0, 2, 1, &section);
+            if (got <= 0) {
+                stream.ended = true;
+                break;
+            }
+            done += static_cast<int>(got);
+        }
+        if (done > 0) {
+            alBufferData(buffer, stream.format, fragment.data(), done, static_cast<ALsizei>(stream.rate));
+            alSourceQueueBuffers(stream.source, 1, &buffer);
+        }
+        return done == FragmentBytes;
+    }
+
+    // One second with bare OpenAL calls.
+    void mixBareAl()
+    {
+        alcMakeContextCurrent(referenceContext);
+        std::vector<ALuint> plain(CachedSounds);
+        alGenSources(CachedSounds, plain.data());
+        for (size_t i = 0; i < plain.size(); ++i) {
+            alSourcei(plain[i], AL_BUFFER, static_cast<ALint>(referenceBuffers[i]));
+            alSourcei(plain[i], AL_SOURCE_RELATIVE, AL_TRUE);
+            alSourcef(plain[i], AL_GAIN, 1.0f);
+            alSourcef(plain[i], AL_PITCH, 1.0f);
+            alSourcePlay(plain[i]);
+        }
+        std::vector<ReferenceStream> streams(StreamedSounds);
+        for (int i = 0; i < StreamedSounds; ++i) {
+            ReferenceStream& stream = streams[static_cast<size_t>(i)];
+            const std::string path = (folder / streamedFiles[static_cast<size_t>(i)].substr(1)).string();
+            if (ov_fopen(path.c_str(), &stream.file) != 0)
+                throw std::runtime_error("cannot decode " + path);
+            stream.rate = ov_info(&stream.file, -1)->rate;
+            alGenSources(1, &stream.source);
+            alGenBuffers(4, stream.buffers.data());
+            alSourcei(stream.source, AL_SOURCE_RELATIVE, AL_TRUE);
+            for (const ALuint buffer : stream.buffers) {
+                if (!fillReference(stream, buffer))
+                    break;
+            }
+            alSourcePlay(stream.source);
+        }
+        for (int frames = 0; frames < MixRate; frames += BlockFrames) {
+            renderSamples(referenceDevice, block.data(), BlockFrames);
+            if ((frames + BlockFrames) / PollFrames == frames / PollFrames)
+                continue;
+            for (ReferenceStream& stream : streams) {
+                ALint processed = 0;
+                alGetSourcei(stream.source, AL_BUFFERS_PROCESSED, &processed);
+                for (ALint p = 0; p < processed && !stream.ended; ++p) {
+                    ALuint buffer = 0;
+                    alSourceUnqueueBuffers(stream.source, 1, &buffer);
+                    fillReference(stream, buffer);
+                }
+            }
+            for (const ALuint source : plain) {
+                ALint state = 0;
+                alGetSourcei(source, AL_SOURCE_STATE, &state);
+            }
+        }
+        for (ReferenceStream& stream : streams) {
+            alSourceStop(stream.source);
+            alSourcei(stream.source, AL_BUFFER, 0);
+            alDeleteSources(1, &stream.source);
+            alDeleteBuffers(4, stream.buffers.data());
+            ov_clear(&stream.file);
+        }
+        alSourceStopv(CachedSounds, plain.data());
+        alDeleteSources(CachedSounds, plain.data());
+    }
+};
+
+MixScene& scene()
+{
+    static MixScene mixScene;
+    return mixScene;
+}
+
+int64_t underrunsLogged()
+{
+    int64_t count = 0;
+    for (const Logger::LogMessage& message : g_logger.getHistory()) {
+        if (message.text.find("audio buffer underrun") != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+void BM_MixThroughManager(benchmark::State& state)
+{
+    MixScene& mix = scene();
+    const int64_t before = underrunsLogged();
+    bench::runAgainstReference(state, [&] { mix.mixThroughManager(); }, [&] { mix.mixBareAl(); });
+    state.counters["underruns"] = static_cast<double>(underrunsLogged() - before);
+}
+BENCHMARK(BM_MixThroughManager)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceMixBareAL(benchmark::State& state)
+{
+    MixScene& mix = scene();
+    for (auto _ : state)
+        mix.mixBareAl();
+}
+BENCHMARK(BM_ReferenceMixBareAL)->Unit(benchmark::kMillisecond);
+
+} // namespace

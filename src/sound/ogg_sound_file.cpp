@@ -1,0 +1,118 @@
+#include "sound/ogg_sound_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <limits>
+
+#include "core/file_stream.h"
+
+namespace {
+
+size_t oggRead(void* data, size_t size, size_t count, void* source)
+{
+    auto* file = static_cast<FileStream*>(source);
+    if (size == 0 || size > std::numeric_limits<uint32_t>::max())
+        return 0;
+    const size_t items = std::min<size_t>(count, std::numeric_limits<uint32_t>::max() / size);
+    try {
+        return file->read(data, static_cast<uint32_t>(size), static_cast<uint32_t>(items));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int oggSeek(void* source, ogg_int64_t offset, int whence)
+{
+    auto* file = static_cast<FileStream*>(source);
+    try {
+        int64_t base = 0;
+        if (whence == SEEK_CUR)
+            base = file->tell();
+        else if (whence == SEEK_END)
+            base = file->size();
+        else if (whence != SEEK_SET)
+            return -1;
+        // A target outside the file is refused here rather than by an exception from the stream.
+        if (offset > std::numeric_limits<uint32_t>::max() || offset < -int64_t{std::numeric_limits<uint32_t>::max()})
+            return -1;
+        const int64_t target = base + offset;
+        if (target < 0 || target > file->size())
+            return -1;
+        file->seek(static_cast<uint32_t>(target));
+        return 0;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+int oggClose(void* source)
+{
+    try {
+        static_cast<FileStream*>(source)->close();
+    } catch (const std::exception&) {
+        return EOF;
+    }
+    return 0;
+}
+
+long oggTell(void* source)
+{
+    try {
+        return static_cast<long>(static_cast<FileStream*>(source)->tell());
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+} // namespace
+
+OggSoundFile::OggSoundFile(std::shared_ptr<FileStream> file) : SoundFile(std::move(file)) {}
+
+OggSoundFile::~OggSoundFile()
+{
+    if (m_opened)
+        ov_clear(&m_vorbisFile);
+}
+
+bool OggSoundFile::prepareOgg()
+{
+    const ov_callbacks callbacks{oggRead, oggSeek, oggClose, oggTell};
+    // On failure the decoder clears itself; only a successful open needs ov_clear later.
+    m_opened = ov_open_callbacks(m_file.get(), &m_vorbisFile, nullptr, 0, callbacks) == 0;
+    if (!m_opened)
+        return false;
+    const vorbis_info* info = ov_info(&m_vorbisFile, -1);
+    if (!info)
+        return false;
+    const ogg_int64_t frames = ov_pcm_total(&m_vorbisFile, -1);
+    if (frames <= 0 || info->channels <= 0 || info->rate <= 0)
+        return false;
+    // Computed in 64 bits: a long file must not wrap into a small or negative size.
+    const int64_t size = int64_t{info->channels} * frames * 2;
+    if (frames > std::numeric_limits<int32_t>::max() || size > std::numeric_limits<int32_t>::max())
+        return false;
+    m_channels = info->channels;
+    m_rate = static_cast<int>(std::min<long>(info->rate, std::numeric_limits<int32_t>::max()));
+    m_bitsPerSample = 16;
+    m_size = size;
+    return true;
+}
+
+int OggSoundFile::read(void* buffer, int length)
+{
+    if (length <= 0 || !m_opened)
+        return 0;
+    auto* out = static_cast<char*>(buffer);
+    int done = 0;
+    int section = 0;
+    while (done < length) {
+        const long got = ov_read(&m_vorbisFile, out + done, length - done, 0, 2, 1, &section);
+        if (got <= 0)
+            break;
+        done += static_cast<int>(got);
+    }
+    return done;
+}
+
+int OggSoundFile::reset() { return m_opened ? ov_pcm_seek(&m_vorbisFile, 0) : -1; }

@@ -1,0 +1,168 @@
+#include "sound/sound_source.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/time_utils.h"
+#include "sound/al_error.h"
+#include "sound/sound_context.h"
+
+SoundSource::SoundSource() : SoundSource(Plain) {}
+
+SoundSource::SoundSource(Kind kind) : m_kind(kind), m_context(soundcontext::current())
+{
+    if (m_context == 0)
+        return;
+    alGenSources(1, &m_sourceId);
+    if (!takeAlError().empty()) {
+        m_sourceId = 0;
+        return;
+    }
+    alSourcef(m_sourceId, AL_REFERENCE_DISTANCE, DefaultReferenceDistance);
+}
+
+SoundSource::~SoundSource()
+{
+    if (!hasSource())
+        return;
+    stopSource();
+    alDeleteSources(1, &m_sourceId);
+}
+
+bool SoundSource::hasSource() const
+{
+    return m_sourceId != 0 && m_context == soundcontext::current();
+}
+
+float SoundSource::fadeNow() { return static_cast<float>(stdext::millis()) / 1000.0f; }
+
+void SoundSource::play()
+{
+    if (hasSource())
+        alSourcePlay(m_sourceId);
+}
+
+void SoundSource::stop() { stopSource(); }
+
+void SoundSource::stopSource()
+{
+    if (hasSource()) {
+        alSourceStop(m_sourceId);
+        if (m_buffer)
+            alSourcei(m_sourceId, AL_BUFFER, 0);
+    }
+    m_buffer.reset();
+}
+
+bool SoundSource::isSourceActive()
+{
+    if (!hasSource())
+        return false;
+    // A failed query leaves the value as it was: it counts as playing.
+    ALint state = AL_PLAYING;
+    alGetSourcei(m_sourceId, AL_SOURCE_STATE, &state);
+    return state != AL_STOPPED;
+}
+
+void SoundSource::setLooping(bool looping)
+{
+    if (hasSource())
+        alSourcei(m_sourceId, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
+    m_looping = looping;
+}
+
+void SoundSource::setRelative(bool relative)
+{
+    if (hasSource())
+        alSourcei(m_sourceId, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+    m_relative = relative;
+}
+
+void SoundSource::setReferenceDistance(float distance)
+{
+    if (hasSource())
+        alSourcef(m_sourceId, AL_REFERENCE_DISTANCE, distance);
+}
+
+void SoundSource::setGain(float gain)
+{
+    if (hasSource())
+        alSourcef(m_sourceId, AL_GAIN, gain);
+    m_gain = gain;
+}
+
+void SoundSource::setPitch(float pitch)
+{
+    if (hasSource())
+        alSourcef(m_sourceId, AL_PITCH, pitch);
+    m_pitch = pitch;
+}
+
+void SoundSource::setPosition(const Point& position)
+{
+    if (hasSource())
+        alSource3f(m_sourceId, AL_POSITION, static_cast<float>(position.x), static_cast<float>(position.y), 0.0f);
+    m_position = position;
+}
+
+void SoundSource::setVelocity(const Point& velocity)
+{
+    if (hasSource())
+        alSource3f(m_sourceId, AL_VELOCITY, static_cast<float>(velocity.x), static_cast<float>(velocity.y), 0.0f);
+    m_velocity = velocity;
+}
+
+void SoundSource::setRolloff(float rolloff)
+{
+    if (hasSource())
+        alSourcef(m_sourceId, AL_ROLLOFF_FACTOR, rolloff);
+}
+
+void SoundSource::setFading(FadeState state, float seconds)
+{
+    // A length that is not a number would keep the fade from ever ending.
+    if (!std::isfinite(seconds) || seconds < 0.0f)
+        seconds = 0.0f;
+    const float now = fadeNow();
+    float start = now;
+    if (m_fadeState != NoFading) {
+        // The share of the running fade already done; a fade of no length is done.
+        const float done = m_fadeTime > 0.0f ? (now - m_fadeStartTime) / m_fadeTime : 1.0f;
+        start = m_fadeState == FadingOn ? now - (1.0f - done) * seconds : now - done * seconds;
+    }
+    m_fadeStartTime = start;
+    m_fadeGain = m_gain;
+    m_fadeTime = seconds;
+    m_fadeState = state;
+    if (state == FadingOn)
+        setGain(0.0f);
+}
+
+void SoundSource::update() { updateFade(); }
+
+void SoundSource::updateFade()
+{
+    if (m_fadeState == NoFading)
+        return;
+    const float elapsed = fadeNow() - m_fadeStartTime;
+    const bool done = elapsed >= m_fadeTime;
+    if (m_fadeState == FadingOn) {
+        // A completed fade in lands on its target, so a short or zero fade never leaves the source quieter.
+        setGain(done ? m_fadeGain : std::clamp(elapsed / m_fadeTime, 0.0f, 1.0f) * m_fadeGain);
+        if (done)
+            m_fadeState = NoFading;
+    } else if (done) {
+        setGain(m_fadeGain);
+        stop();
+        m_fadeState = NoFading;
+    } else {
+        setGain(std::clamp((m_fadeTime - elapsed) / m_fadeTime, 0.0f, 1.0f) * m_fadeGain);
+    }
+}
+
+void SoundSource::setBuffer(const SoundBufferPtr& buffer)
+{
+    if (hasSource())
+        alSourcei(m_sourceId, AL_BUFFER, buffer ? static_cast<ALint>(buffer->getBufferId()) : 0);
+    m_buffer = buffer;
+}
