@@ -1,13 +1,16 @@
 // The map's tile updates against a plain reference: a ground, a border, an on-bottom, an on-top and two
 // common items (made beforehand) are added by stack priority on each of 64 x 64 squares, then removed.
 // "BM_MapUpdates" goes through Map::addThing and Map::removeThing; "BM_ReferenceMapUpdates" keeps the same
-// order in an unordered_map of vectors. Goal: the map at most 2.0 times the reference's time.
+// order in an unordered_map of vectors. Both start every iteration from the same state: each square there and
+// empty (the map keeps a tile its last thing left, the reference its vector), which a first run of both
+// before the timing makes and checks. Goal: the map at most 2.0 times the reference's time.
 // "BM_Spectators": Map::getSpectators over the full aware range on floors 0 to 7 holding 200 creatures, against
 // "BM_ReferenceSpectators" scanning the same squares of an unordered_map of vectors. Goal: at most 1.2 times.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <unordered_set>
 #include <filesystem>
 #include <unordered_map>
@@ -56,6 +59,9 @@ public:
                 }
             }
         }
+        mapUpdates();
+        referenceUpdates();
+        requireEmptySquares();
     }
 
     void mapUpdates()
@@ -83,6 +89,18 @@ public:
             auto& stack = m_reference[m_positions[i]];
             stack.erase(std::find(stack.begin(), stack.end(), m_items[i]));
         }
+    }
+
+    // The state both sides start each iteration from: every square present and empty.
+    void requireEmptySquares() const
+    {
+        const auto tiles = g_map.getTiles(Floor);
+        const bool mapReady = tiles.size() == static_cast<size_t>(Side * Side) &&
+            std::all_of(tiles.begin(), tiles.end(), [](const TilePtr& tile) { return tile->isEmpty(); });
+        const bool referenceReady = m_reference.size() == static_cast<size_t>(Side * Side) &&
+            std::all_of(m_reference.begin(), m_reference.end(), [](const auto& entry) { return entry.second.empty(); });
+        if (!mapReady || !referenceReady)
+            throw std::runtime_error("map_bench: the map and the reference do not start from the same squares");
     }
 
     // Away from the squares of the updates, so neither disturbs the other.

@@ -1,14 +1,17 @@
 // The game protocol's record parsing against plain references, statistics paused and no "onOpcode" hook.
 // "BM_ParseMapDescription": a 0x64 of 18 x 14 squares on the 8 floors of z 7, three things a square, through
 // ProtocolGame::parseMessage into the real map; "BM_ReferenceMapParse" reads the same bytes by the same rules
-// into a hash map from position to a tile struct holding shared pointers to {id, count}.
+// into a hash map from position to a tile struct holding shared pointers to {id, count}, and like the map
+// drops a square's tile when the description cleans it and makes a new one for its first thing.
 // "BM_DispatchSmallRecords": 10,000 creature-property and light records in 10 messages through parseMessage
 // onto 100 known creatures; "BM_ReferenceRecords" reads them with a switch into plain structs applied to a
-// hash map of creature structs. Goal: each at most 2.0 times its reference's time.
+// hash map of creature structs. Goal: each at most 2.0 times its reference's time. The world has the typing
+// icon every creature takes, as a client with its assets does.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -26,6 +29,7 @@
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "core/event_dispatcher.h"
+#include "graphics/apng.h"
 #include "lua/lua_interface.h"
 #include "client/world/game_config.h"
 #include "record_stream/record_stream.h"
@@ -73,6 +77,12 @@ public:
         plainEntry(dat, Bytes());
         plainEntry(dat, Bytes());
         startBenchWorld(m_dir, dat, "protocol_bench");
+        // Every creature takes the typing icon when it is made; as in a client with its assets, the file is
+        // there, so the records that make creatures do not measure a failed read and its error line.
+        std::ostringstream icon;
+        const uint8_t pixel[4] = {255, 255, 255, 255};
+        writePNGFile(icon, 1, 1, 4, pixel);
+        m_dir.write(g_gameConfig.getTypingIcon().substr(1) + ".png", icon.str());
         g_map.setCentralPosition(Center);
 
         auto player = LocalPlayer::create();
@@ -126,14 +136,14 @@ public:
             const int offset = center.z - nz;
             for (int nx = 0; nx < width; ++nx) {
                 for (int ny = 0; ny < height; ++ny) {
-                    ReferenceTile& tile = m_referenceTiles[Position(x + nx + offset, y + ny + offset,
-                                                                    static_cast<uint8_t>(nz))];
-                    tile.things.clear();
+                    const Position position(x + nx + offset, y + ny + offset, static_cast<uint8_t>(nz));
+                    // Cleaning leaves the tile empty, and the map drops an empty tile.
+                    m_referenceTiles.erase(position);
                     if (skip > 0) {
                         --skip;
                         continue;
                     }
-                    skip = referenceTile(reader, tile);
+                    skip = referenceTile(reader, position);
                 }
             }
         }
@@ -203,8 +213,9 @@ private:
         std::pair<uint8_t, uint8_t> light;
     };
 
-    int referenceTile(ReferenceReader& reader, ReferenceTile& tile)
+    int referenceTile(ReferenceReader& reader, const Position& position)
     {
+        ReferenceTile* tile = nullptr;
         for (int stackPos = 0; stackPos < 256; ++stackPos) {
             const uint16_t marker = reader.peekU16();
             if (marker >= 0xFF00) {
@@ -218,7 +229,9 @@ private:
                 throw std::runtime_error("unknown item");
             if (type->isStackable())
                 thing->count = reader.u8();
-            tile.things.push_back(std::move(thing));
+            if (!tile)
+                tile = &m_referenceTiles[position];
+            tile->things.push_back(std::move(thing));
         }
         return 0;
     }

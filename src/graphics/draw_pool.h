@@ -177,6 +177,9 @@ public:
     const PoolState& getCurrentState() const { return m_states[m_currentStateIndex]; }
     float getScaleFactor() const { return m_scaleFactor; }
     void setScaleFactor(float factor) { m_scaleFactor = factor; }
+    // Every draw joins the buffer of a like draw, wherever it was recorded (very large map views).
+    void setAlwaysGroupDrawings(bool always) { m_alwaysGroupDrawings = always; }
+    bool isAlwaysGroupDrawings() const { return m_alwaysGroupDrawings; }
     void setBeforeDraw(std::function<void()> hook) { m_beforeDraw = std::move(hook); }
     void setAfterDraw(std::function<void()> hook) { m_afterDraw = std::move(hook); }
     uint16_t getRefreshDelay() const { return m_refreshDelay; }

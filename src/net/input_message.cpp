@@ -36,27 +36,7 @@ std::string_view InputMessage::getBuffer() const
     return {reinterpret_cast<const char*>(m_buffer.data()) + m_headerPos, m_messageSize};
 }
 
-void InputMessage::checkRead(size_t bytes) const
-{
-    if (size_t{m_readPos} - m_headerPos + bytes > m_messageSize || size_t{m_readPos} + bytes > BufferMaxSize)
-        throw stdext::exception("InputMessage eof reached");
-}
-
-template<typename T>
-T InputMessage::readValue()
-{
-    checkRead(sizeof(T));
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<T>(m_buffer[m_readPos + i]) << (8 * i);
-    m_readPos += sizeof(T);
-    return value;
-}
-
-uint8_t InputMessage::getU8() { return readValue<uint8_t>(); }
-uint16_t InputMessage::getU16() { return readValue<uint16_t>(); }
-uint32_t InputMessage::getU32() { return readValue<uint32_t>(); }
-uint64_t InputMessage::getU64() { return readValue<uint64_t>(); }
+void InputMessage::throwEof() { throw stdext::exception("InputMessage eof reached"); }
 
 uint64_t InputMessage::getU64Bytes()
 {
@@ -104,20 +84,6 @@ double InputMessage::getDouble()
     const auto value = static_cast<int32_t>(getU32() - 0x7FFFFFFFu);
     return value / powerOfTen(precision);
 }
-
-template<typename T>
-T InputMessage::peek(T (InputMessage::*get)())
-{
-    const uint32_t pos = m_readPos;
-    const T value = (this->*get)();
-    m_readPos = pos;
-    return value;
-}
-
-uint8_t InputMessage::peekU8() { return peek(&InputMessage::getU8); }
-uint16_t InputMessage::peekU16() { return peek(&InputMessage::getU16); }
-uint32_t InputMessage::peekU32() { return peek(&InputMessage::getU32); }
-uint64_t InputMessage::peekU64() { return peek(&InputMessage::getU64); }
 
 bool InputMessage::decryptRsa(int size)
 {

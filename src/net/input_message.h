@@ -32,18 +32,19 @@ public:
     void skipBytes(uint32_t bytes);
     void setReadPos(uint32_t readPos) { m_readPos = readPos; }
 
-    uint8_t getU8();
-    uint16_t getU16();
-    uint32_t getU32();
-    uint64_t getU64();
+    // In the header: records read their fields one by one, and a call per field would cost more than the read.
+    uint8_t getU8() { return readValue<uint8_t>(); }
+    uint16_t getU16() { return readValue<uint16_t>(); }
+    uint32_t getU32() { return readValue<uint32_t>(); }
+    uint64_t getU64() { return readValue<uint64_t>(); }
     uint64_t getU64Bytes();
     std::string getString();
     double getDouble();
 
-    uint8_t peekU8();
-    uint16_t peekU16();
-    uint32_t peekU32();
-    uint64_t peekU64();
+    uint8_t peekU8() const { return peekValue<uint8_t>(); }
+    uint16_t peekU16() const { return peekValue<uint16_t>(); }
+    uint32_t peekU32() const { return peekValue<uint32_t>(); }
+    uint64_t peekU64() const { return peekValue<uint64_t>(); }
 
     // Raw RSA private-key operation on `size` bytes at the read position; true when the first decrypted
     // byte is 0 and the RSA operation succeeded. The read position ends one byte into the block.
@@ -70,12 +71,28 @@ public:
     uint8_t* getReadBuffer() { return m_buffer.data() + m_readPos; }
 
 private:
-    void checkRead(size_t bytes) const;
-    // Reads with `get` and moves the read position back.
+    void checkRead(size_t bytes) const
+    {
+        if (size_t{m_readPos} - m_headerPos + bytes > m_messageSize || size_t{m_readPos} + bytes > BufferMaxSize)
+            [[unlikely]] throwEof();
+    }
+    [[noreturn]] static void throwEof();
     template<typename T>
-    T peek(T (InputMessage::*get)());
+    T peekValue() const
+    {
+        checkRead(sizeof(T));
+        T value = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            value |= static_cast<T>(static_cast<T>(m_buffer[m_readPos + i]) << (8 * i));
+        return value;
+    }
     template<typename T>
-    T readValue();
+    T readValue()
+    {
+        const T value = peekValue<T>();
+        m_readPos += sizeof(T);
+        return value;
+    }
 
     uint8_t m_headerReserve{8};
     // Wider than the 16-bit wire sizes: a payload may fill the buffer to its end at 65,536.

@@ -53,5 +53,7 @@ void Client::registerLuaFunctions()
     registerLocalPlayerWalking();
     // LocalPlayer
     registerTileClass();
+    // UIItem, UIEffect, UIMissile, UISprite, UICreature
+    registerUIMapClass();
     // the rest of the game classes and widgets
 }

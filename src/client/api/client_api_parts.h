@@ -54,6 +54,9 @@ void registerCreatureClass();
 void registerPlayerClasses();
 void registerTileClass();
 
+// ui_map_api.cpp
+void registerUIMapClass();
+
 // local_player_api.cpp
 void registerLocalPlayerStateMembers();
 // game_walking_api.cpp

@@ -115,6 +115,16 @@ TilePtr Map::getTile(const Position& position) const
     return it == blocks.end() ? nullptr : (*it->second)[blockSlot(position)];
 }
 
+const TilePtr& Map::peekTile(const Position& position) const
+{
+    static const TilePtr none;
+    if (!isValidTilePosition(position))
+        return none;
+    const auto& blocks = m_floors[position.z].tileBlocks;
+    const auto it = blocks.find(blockKey(position));
+    return it == blocks.end() ? none : (*it->second)[blockSlot(position)];
+}
+
 TilePtr Map::createTile(const Position& position)
 {
     if (!isValidTilePosition(position))
@@ -129,9 +139,16 @@ TilePtr Map::createTile(const Position& position)
 
 TilePtr Map::getOrCreateTile(const Position& position)
 {
-    if (TilePtr tile = getTile(position))
-        return tile;
-    return createTile(position);
+    if (!isValidTilePosition(position))
+        return nullptr;
+    // One probe of the blocks: every thing a description adds comes through here.
+    auto& block = m_floors[position.z].tileBlocks[blockKey(position)];
+    if (!block)
+        block = std::make_unique<TileBlock>();
+    TilePtr& slot = (*block)[blockSlot(position)];
+    if (!slot)
+        slot = std::make_shared<Tile>(position);
+    return slot;
 }
 
 void Map::cleanTile(const Position& position)

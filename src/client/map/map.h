@@ -59,6 +59,10 @@ public:
 
     // Null for a position without a tile; allocates nothing.
     TilePtr getTile(const Position& position) const;
+    // getTile without taking a reference, for the map view's per-frame walks: valid until the map changes.
+    const TilePtr& peekTile(const Position& position) const;
+    // No tile was ever made on the floor (or it is out of range).
+    bool isFloorEmpty(uint8_t z) const { return z >= m_floors.size() || m_floors[z].tileBlocks.empty(); }
     // A new empty tile that replaces any tile there; null for an invalid position.
     TilePtr createTile(const Position& position);
     TilePtr getOrCreateTile(const Position& position);

@@ -251,6 +251,20 @@ void Tile::clean()
         g_dispatcher.scheduleEvent([tile] { g_map.removeForegroundTile(tile); }, g_game.getServerBeat());
     }
     unselect();
+    if (m_firstCreature < 0 && !g_game.isTileThingLuaCallbackEnabled()) {
+        // Only items, and no script told of each removal: nothing can watch the stack shrink, so it is not
+        // rebuilt after each one (descriptions clean every square they cover).
+        std::vector<ThingPtr> things = std::move(m_things);
+        m_things.clear();
+        m_selectedThing.reset();
+        m_elevation = 0;
+        m_elevatedCount = 0;
+        for (const ThingPtr& thing : things) {
+            thing->setStackPos(-1);
+            thing->setMarkedColor(Color::white);
+            thing->onDisappear();
+        }
+    }
     while (!m_things.empty()) {
         const ThingPtr thing = m_things.front();
         removeThing(thing);

@@ -19,6 +19,8 @@
 class Item;
 class Creature;
 class Tile;
+class LightView;
+struct MapViewDrawInfo;
 using ItemPtr = std::shared_ptr<Item>;
 using CreaturePtr = std::shared_ptr<Creature>;
 using TilePtr = std::shared_ptr<Tile>;
@@ -155,6 +157,22 @@ public:
     // Trims the draw flags of a tile at the edge of the view; false when none is left.
     bool clipDrawFlags(uint32_t& drawFlags, const Position& center, uint32_t range) const;
 
+    // Drawing into the current draw pool, on the thread that prepares it (tile_draw.cpp). dest is the
+    // tile's square in the map's frame buffer; with a light view only lights are added.
+    void draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFlags, LightView* lightView = nullptr);
+    // The creatures standing or walking here, each with its information; forced draws them even while a
+    // neighbouring corpse draws them (drawOwnTop off).
+    void drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFlags, bool forced,
+                       LightView* lightView = nullptr);
+    // The effects, then the on-top items.
+    void drawTop(const Point& dest, uint32_t drawFlags, bool forced, LightView* lightView = nullptr);
+    // Shifted up-left by the running elevation, which an elevated thing raises.
+    void drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, int& elevation,
+                   LightView* lightView = nullptr);
+    // The timer's seconds left and the text, centred on dest and kept inside 128 x 128 pixels around it.
+    void drawTexts(Point dest);
+    const Point& getLastDrawPoint() const { return m_lastDrawPoint; }
+
 private:
     // getGround without taking a reference.
     const Thing* groundThing() const;
@@ -177,6 +195,7 @@ private:
     StaticTextPtr m_text;
     StaticTextPtr m_timerText;
     int64_t m_timerEnd{0};
+    Point m_lastDrawPoint;
     ThingPtr m_selectedThing;
     Color m_fillColor{0, 0, 0, 0};
     uint32_t m_flags{0};

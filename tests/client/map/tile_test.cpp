@@ -272,6 +272,43 @@ TEST_F(TileTest, HangableItemsFollowTheHooksOfTheirTile)
     EXPECT_EQ(loose->getPatternX(), 0);
 }
 
+TEST_F(TileTest, CleaningTakesEveryThingOffAndLeavesNothingDerived)
+{
+    push_luavalue(tile);
+    g_lua.setGlobal("tile");
+    g_lua.loadBuffer("removed = '' "
+                     "tile.onRemoveThing = function(self, thing) removed = removed .. type(thing) .. ' ' end",
+                     "=test");
+    g_lua.safeCall(0, 0);
+    // Without the scripts told (items only), and with them told of each removal, from the bottom up.
+    for (const bool told : {false, true}) {
+        g_game.enableTileThingLuaCallback(told);
+        const std::vector<ItemPtr> things = {item(Ground150), item(Elevated), item(Bottom), item(Common)};
+        for (const auto& thing : things)
+            tile->addThing(thing, -1);
+        tile->select(TileSelectNoFilter);
+        ASSERT_TRUE(tile->getSelectedThing() && tile->getSelectedThing()->isMarked());
+        ASSERT_EQ(tile->getElevation(), 8);
+
+        tile->clean();
+        EXPECT_TRUE(tile->isEmpty()) << told;
+        EXPECT_EQ(tile->getFlags(), 0u) << told;
+        EXPECT_EQ(tile->getElevation(), 0) << told;
+        EXPECT_FALSE(tile->hasElevation(1)) << told;
+        EXPECT_EQ(tile->getSelectedThing(), nullptr) << told;
+        EXPECT_EQ(tile->getGround(), nullptr) << told;
+        for (const auto& thing : things) {
+            EXPECT_EQ(thing->getStackPos(), -1) << told;
+            EXPECT_FALSE(thing->isMarked()) << told;
+        }
+        tile->unselect();
+    }
+    g_game.enableTileThingLuaCallback(false);
+    g_lua.evaluateExpression("removed");
+    // Told once per thing, only while told.
+    EXPECT_EQ(luavalue_pop<std::string>(), "userdata userdata userdata userdata ");
+}
+
 TEST_F(TileTest, LuaCallbacksOnThingChangesRunOnlyWhileTheGameEnablesThem)
 {
     push_luavalue(tile);

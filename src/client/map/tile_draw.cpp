@@ -1,0 +1,242 @@
+// A tile drawn into the current draw pool by the map view: grounds and borders, creatures crossing a
+// diagonal, bottom items, attached effects, common items, what a large corpse here draws over, creatures
+// and the top layer; and the texts over the tile. Draw preparation only.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "client/map/creature.h"
+#include "client/map/draw_optimization.h"
+#include "client/map/local_player.h"
+#include "client/map/tile.h"
+#include "client/view/map_view_draw_info.h"
+#include "client/world/game.h"
+#include "client/world/game_config.h"
+#include "core/clock.h"
+#include "graphics/draw_pool_manager.h"
+
+namespace {
+
+// Half the side of the square the texts over a tile are kept in.
+constexpr int TileTextHalfSide = 64;
+constexpr int TimerTextLift = 8;
+constexpr int TileTextLineHeight = 16;
+
+float poolScale()
+{
+    const DrawPool* pool = g_drawPool.getCurrentPool();
+    return pool ? pool->getScaleFactor() : 1.0f;
+}
+
+void setPoolDrawOrder(uint8_t order)
+{
+    if (DrawPool* pool = g_drawPool.getCurrentPool())
+        pool->setDrawOrder(order);
+}
+
+// A creature crossing the tile's diagonal towards another square is drawn by the tile it leaves.
+bool crossesDiagonally(const Creature& creature, const Position& tilePosition)
+{
+    const Vtr::Direction direction = creature.getDirection();
+    return (direction == Vtr::NorthEast || direction == Vtr::SouthWest) &&
+        creature.getLastStepToPosition() != tilePosition;
+}
+
+// Draws in an order until the scope ends, then in the first again.
+struct DrawOrderScope
+{
+    explicit DrawOrderScope(uint8_t order) { setPoolDrawOrder(order); }
+    ~DrawOrderScope() { setPoolDrawOrder(FirstDrawOrder); }
+    DrawOrderScope(const DrawOrderScope&) = delete;
+    DrawOrderScope& operator=(const DrawOrderScope&) = delete;
+};
+
+bool isLayerThing(const Thing& thing) { return thing.isGround() || thing.isGroundBorder(); }
+
+void drawText(const StaticTextPtr& text, const Point& point)
+{
+    text->drawText(point, Rect(point.x - TileTextHalfSide, point.y - TileTextHalfSide, 2 * TileTextHalfSide,
+                               2 * TileTextHalfSide));
+}
+
+} // namespace
+
+void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, int& elevation,
+                     LightView* lightView)
+{
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    const Point point = elevation == 0 ? dest : dest - Point(1, 1) * static_cast<int>(elevation * poolScale());
+    if (lightView) {
+        thing->drawLight(point, lightView);
+        return;
+    }
+
+    uint8_t order = ThirdDrawOrder;
+    if (thing->isSingleGround())
+        order = FirstDrawOrder;
+    else if (thing->isSingleGroundBorder())
+        order = SecondDrawOrder;
+    else if (thing->isEffect() && (g_app.isDrawingEffectsOnTop() || isApplicationOptimizing()))
+        order = FourthDrawOrder;
+    if (pool)
+        pool->setDrawOrder(order);
+    thing->draw(point, true, nullptr);
+    if (const ThingType* type = thing->getThingType(); type && type->hasElevation())
+        elevation = std::min<int>(static_cast<uint8_t>(elevation + type->getElevation()),
+                                  g_gameConfig.getTileMaxElevation());
+    if (pool)
+        pool->setDrawOrder(FirstDrawOrder);
+}
+
+void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFlags, LightView* lightView)
+{
+    m_lastDrawPoint = dest;
+    if (m_fillColor.rgba() != 0) {
+        if (!lightView) {
+            const int side = g_gameConfig.getSpriteSize();
+            g_drawPool.addFilledRect(Rect(dest, Size(side, side)), m_fillColor);
+        }
+        return;
+    }
+
+    int elevation = 0;
+    size_t index = 0;
+    for (; index < m_things.size() && isLayerThing(*m_things[index]); ++index)
+        drawThing(m_things[index], dest, drawFlags, elevation, lightView);
+
+    if (!m_walkingCreatures.empty()) {
+        const float scale = poolScale();
+        const int spriteSize = g_gameConfig.getSpriteSize();
+        setPoolDrawOrder(ThirdDrawOrder);
+        for (const CreaturePtr& creature : m_walkingCreatures) {
+            if (!crossesDiagonally(*creature, m_position))
+                continue;
+            const Position& at = creature->getPosition();
+            const int lift = creature->getDrawElevation();
+            const Point offset((at.x - m_position.x) * spriteSize - lift, (at.y - m_position.y) * spriteSize - lift);
+            const Point point = dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale));
+            if (lightView) {
+                creature->drawLight(point, lightView);
+                continue;
+            }
+            creature->draw(point, true, nullptr);
+            creature->drawInformation(info, point, drawFlags);
+        }
+        setPoolDrawOrder(FirstDrawOrder);
+    }
+
+    for (; index < m_things.size() && m_things[index]->isOnBottom(); ++index)
+        drawThing(m_things[index], dest, drawFlags, elevation, lightView);
+
+    const bool attached = !getAttachedEffects().empty();
+    if (attached)
+        drawAttachedEffect(dest, dest, lightView, false);
+
+    if (hasFlag(TileHasCommonItem)) {
+        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
+            if ((*it)->isCommon())
+                drawThing(*it, dest, drawFlags, elevation, lightView);
+        }
+    }
+
+    for (const auto& weak : m_drawAfterTiles) {
+        if (const TilePtr tile = weak.lock()) {
+            tile->drawCreatures(tile->m_lastDrawPoint, info, drawFlags, true, lightView);
+            tile->drawTop(tile->m_lastDrawPoint, drawFlags, true, lightView);
+        }
+    }
+    drawCreatures(dest, info, drawFlags, false, lightView);
+    drawTop(dest, drawFlags, false, lightView);
+
+    if (attached)
+        drawAttachedEffect(dest, dest, lightView, true);
+    if (!lightView && !getAttachedParticleEffects().empty())
+        drawAttachedParticlesEffect(dest);
+}
+
+void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFlags, bool forced,
+                         LightView* lightView)
+{
+    if (!m_drawOwnTop && !forced)
+        return;
+
+    const auto drawOne = [&](Creature& creature, const Point& point, bool withInformation) {
+        if (lightView) {
+            creature.drawLight(point, lightView);
+            return;
+        }
+        creature.draw(point, true, nullptr);
+        if (withInformation)
+            creature.drawInformation(info, point, drawFlags);
+    };
+
+    // With the items: a pool flush replays its draw orders one after the other, and a creature in the first
+    // would go beneath every item of the floor, its own square's too.
+    const DrawOrderScope withItems(ThirdDrawOrder);
+    bool localPlayerDrawn = false;
+    if (m_firstCreature >= 0) {
+        for (int i = m_firstCreature; i <= m_lastCreature; ++i) {
+            if (!m_things[i]->isCreature())
+                continue;
+            auto& creature = static_cast<Creature&>(*m_things[i]);
+            if (creature.isWalking())
+                continue;
+            const bool local = creature.isLocalPlayer();
+            localPlayerDrawn = localPlayerDrawn || local;
+            drawOne(creature, dest, !local || creature.getPosition() == m_position);
+        }
+    }
+
+    const float scale = poolScale();
+    const int spriteSize = g_gameConfig.getSpriteSize();
+    for (const CreaturePtr& creature : m_walkingCreatures) {
+        if (crossesDiagonally(*creature, m_position))
+            continue;
+        const Position& at = creature->getPosition();
+        const int lift = creature->getDrawElevation();
+        const Point offset((at.x - m_position.x) * spriteSize - lift, (at.y - m_position.y) * spriteSize - lift);
+        drawOne(*creature, dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale)), true);
+    }
+
+    // The local player stands where its steps lead before the server confirms them.
+    if (localPlayerDrawn)
+        return;
+    const LocalPlayerPtr& player = g_game.getLocalPlayer();
+    if (!player || player->isWalking())
+        return;
+    const Position destination = player->isPreWalking() ? player->getPreWalks().back() : player->getPosition();
+    if (destination == m_position)
+        drawOne(*player, dest, true);
+}
+
+void Tile::drawTop(const Point& dest, uint32_t drawFlags, bool forced, LightView* lightView)
+{
+    if (!m_drawOwnTop && !forced)
+        return;
+    int elevation = 0;
+    if (m_effects) {
+        for (const EffectPtr& effect : *m_effects)
+            drawThing(effect, dest, drawFlags, elevation, lightView);
+    }
+    if (hasFlag(TileHasTopItem)) {
+        for (const ThingPtr& thing : m_things) {
+            if (thing->isOnTop())
+                drawThing(thing, dest, drawFlags, elevation, lightView);
+        }
+    }
+}
+
+void Tile::drawTexts(Point dest)
+{
+    const bool hasText = m_text && !m_text->getText().empty();
+    const int64_t now = g_clock.millis();
+    if (m_timerText && now < m_timerEnd) {
+        if (hasText)
+            dest.y -= TimerTextLift;
+        m_timerText->setText(fmt::format("{:.1f}", static_cast<double>(m_timerEnd - now) / 1000.0));
+        drawText(m_timerText, dest);
+        dest.y += TileTextLineHeight;
+    }
+    if (hasText)
+        drawText(m_text, dest);
+}

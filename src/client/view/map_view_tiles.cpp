@@ -1,0 +1,224 @@
+// The map view's visible-tile collection: which floors are drawn, their fade timers, and the per-floor
+// lists in drawing order (floor by floor; within a floor along anti-diagonals from the top-left corner,
+// each from bottom-left to top-right). Large views split the diagonals over the thread pool's workers.
+#include <algorithm>
+#include <cmath>
+
+#include "app/thread_pool.h"
+#include "client/map/map.h"
+#include "client/view/map_view.h"
+#include "client/world/game_config.h"
+
+namespace {
+
+bool hasAnythingToDraw(const Tile& tile)
+{
+    return !tile.isEmpty() || !tile.getWalkingCreatures().empty() || tile.hasEffects() ||
+        !tile.getAttachedEffects().empty() || !tile.getAttachedParticleEffects().empty();
+}
+
+// The coordinate range a shifted cell must stay in.
+constexpr int64_t MaxCoordinate = 65535;
+
+} // namespace
+
+uint8_t MapView::firstFloorWithoutLimits() const
+{
+    const Position& camera = m_drawInfo.cameraPosition;
+    int first = 0;
+    if (m_lockedFirstVisibleFloor != NoLockedFloor) {
+        first = m_lockedFirstVisibleFloor;
+    } else if (camera.isValid() && camera.z > g_gameConfig.getMapSeaFloor()) {
+        first = std::max<int>(camera.z - g_gameConfig.getMapAwareUndergroundFloorRange(),
+                              g_gameConfig.getMapUndergroundFloor());
+    }
+    return static_cast<uint8_t>(std::min<int>(first, g_gameConfig.getMapMaxZ()));
+}
+
+void MapView::restartFadeTimers(uint8_t previousFirst, uint8_t firstCollected)
+{
+    const Position& camera = m_drawInfo.cameraPosition;
+    const Position& last = m_lastCameraPosition;
+    const auto fadeBack = [this](int from, int to) {
+        for (int z = from; z < to; ++z) {
+            Timer& timer = m_floors[z].fadeTimer;
+            const auto remaining = std::max<int64_t>(m_floorFading - timer.ticksElapsed(), 0);
+            timer.restart(static_cast<int32_t>(remaining));
+        }
+    };
+    const bool nearStep = last.isValid() && last.z == camera.z &&
+        std::hypot(static_cast<double>(last.x) - camera.x, static_cast<double>(last.y) - camera.y) < 3.0;
+    if (nearStep) {
+        if (previousFirst < m_cachedFirstVisibleFloor) {
+            m_fadeDirection = 2;
+            fadeBack(previousFirst, m_cachedFirstVisibleFloor);
+        } else if (m_cachedFirstVisibleFloor < previousFirst) {
+            m_fadeDirection = 1;
+            m_fadeFinished = false;
+            fadeBack(m_cachedFirstVisibleFloor, previousFirst);
+        }
+        return;
+    }
+    // A jump: every collected floor is where its fade ends at once.
+    m_fadeDirection = 0;
+    for (int z = m_cachedLastVisibleFloor; z >= firstCollected; --z)
+        m_floors[z].fadeTimer.restart(m_floorFading);
+}
+
+void MapView::updateVisibleTiles()
+{
+    const Position camera = m_drawInfo.cameraPosition;
+    if (!camera.isValid())
+        return;
+
+    const int floorCount = static_cast<int>(m_floors.size());
+    for (int z = m_lowestFloorWithTiles; z <= m_highestFloorWithTiles && z < floorCount; ++z) {
+        m_floors[z].visible.clear();
+        m_floors[z].lightBlocking.clear();
+    }
+    m_lowestFloorWithTiles = static_cast<uint8_t>(m_highestFloorWithTiles + 1);
+
+    m_lockedFirstVisibleFloor = m_floorViewMode == Vtr::FloorViewLocked ? camera.z : NoLockedFloor;
+    const uint8_t previousFirst = m_cachedFirstVisibleFloor;
+    if (camera != m_lastCameraPosition) {
+        m_cachedFirstVisibleFloor = calcFirstVisibleFloor(m_floorViewMode != Vtr::FloorViewAlways);
+        m_cachedLastVisibleFloor = calcLastVisibleFloor(m_cachedFirstVisibleFloor);
+        m_lowestFloorWithTiles = m_highestFloorWithTiles = camera.z;
+    }
+    uint8_t firstCollected = m_cachedFirstVisibleFloor;
+    if (m_floorViewMode == Vtr::FloorViewAlwaysWithTransparency ||
+        (m_floorViewMode == Vtr::FloorViewFade && m_floorFading != 0))
+        firstCollected = firstFloorWithoutLimits();
+
+    restartFadeTimers(previousFirst, firstCollected);
+    m_lastCameraPosition = camera;
+
+    if (m_highlightedTile) {
+        m_highlightedTile->unselect();
+        m_highlightedTile.reset();
+    }
+
+    const bool coveredTest = !m_smallView && floorFadeLevel(m_cachedFirstVisibleFloor) == 1.0f;
+    if (m_largeView && g_threadPool && !m_threadFloors.empty()) {
+        collectOnThreadPool(firstCollected, coveredTest);
+    } else {
+        CollectionTask task{&m_floors, 0, m_drawDimension.width() + m_drawDimension.height() - 1, firstCollected,
+                            coveredTest, m_lowestFloorWithTiles, m_highestFloorWithTiles};
+        collectVisibleTiles(task);
+        noteFloorWithTiles(task.lowestFloor, task.highestFloor);
+    }
+
+    m_updateVisibleTiles = false;
+    m_resetCoveredCache = false;
+}
+
+void MapView::noteFloorWithTiles(int lowest, int highest)
+{
+    m_lowestFloorWithTiles = static_cast<uint8_t>(std::min<int>(m_lowestFloorWithTiles, lowest));
+    m_highestFloorWithTiles = static_cast<uint8_t>(std::max<int>(m_highestFloorWithTiles, highest));
+}
+
+void MapView::collectOnThreadPool(uint8_t firstFloor, bool coveredTest)
+{
+    const int workers = static_cast<int>(m_threadFloors.size());
+    const int diagonals = m_drawDimension.width() + m_drawDimension.height() - 1;
+    const int chunk = (workers + diagonals - 1) / workers;
+
+    std::vector<CollectionTask> tasks;
+    tasks.reserve(workers);
+    std::vector<std::future<void>> futures;
+    futures.reserve(workers);
+    for (int i = 0; i < workers; ++i) {
+        for (FloorTiles& floor : m_threadFloors[i]) {
+            floor.visible.clear();
+            floor.lightBlocking.clear();
+        }
+        // Each worker starts from the view's range and widens only its own copy.
+        tasks.push_back(CollectionTask{&m_threadFloors[i], i * chunk, (i + 1) * chunk, firstFloor, coveredTest,
+                                       m_lowestFloorWithTiles, m_highestFloorWithTiles});
+    }
+    for (int i = 0; i < workers; ++i)
+        futures.push_back(g_threadPool->submit([this, task = &tasks[i]] { collectVisibleTiles(*task); }));
+    for (auto& future : futures) {
+        // A failed worker keeps what it collected; its lists are merged like the others.
+        try {
+            future.get();
+        } catch (...) {
+        }
+    }
+
+    for (size_t z = 0; z < m_floors.size(); ++z) {
+        FloorTiles& floor = m_floors[z];
+        floor.visible.clear();
+        floor.lightBlocking.clear();
+        for (int i = 0; i < workers; ++i) {
+            const FloorTiles& part = m_threadFloors[i][z];
+            floor.visible.insert(floor.visible.end(), part.visible.begin(), part.visible.end());
+            floor.lightBlocking.insert(floor.lightBlocking.end(), part.lightBlocking.begin(), part.lightBlocking.end());
+        }
+    }
+    for (const CollectionTask& task : tasks)
+        noteFloorWithTiles(task.lowestFloor, task.highestFloor);
+    // A corpse marks the neighbours it draws over, which may lie in another worker's diagonals: the marks
+    // are made here, on one thread and in the inline order, so the same tile wins as there.
+    for (size_t z = 0; z < m_floors.size(); ++z) {
+        for (const TilePtr& tile : m_floors[z].visible)
+            tile->updateDrawAfterTiles();
+    }
+}
+
+void MapView::collectVisibleTiles(CollectionTask& task)
+{
+    const Position camera = m_drawInfo.cameraPosition;
+    const int drawWidth = m_drawDimension.width();
+    const int drawHeight = m_drawDimension.height();
+    const int maxZ = g_gameConfig.getMapMaxZ();
+    const bool inline_ = task.floors == &m_floors;
+    const bool collectLightBlocking = m_drawLights && m_lightView.isDark();
+
+    for (int z = m_cachedLastVisibleFloor; z >= task.firstFloor; --z) {
+        // Cells that leave a floor's coordinates fall back to the camera floor, so only an empty camera floor
+        // lets an empty floor be skipped.
+        if (g_map.isFloorEmpty(static_cast<uint8_t>(z)) && g_map.isFloorEmpty(camera.z))
+            continue;
+        FloorTiles& floor = (*task.floors)[z];
+        const auto d = static_cast<int8_t>(camera.z - z);
+        for (int g = task.firstDiagonal; g < task.endDiagonal; ++g) {
+            int ix = g >= drawHeight ? g - drawHeight : 0;
+            int iy = g - ix;
+            for (; ix < drawWidth && iy >= 0; ++ix, --iy) {
+                Position pos(camera.x + ix - m_virtualCenterOffset.x, camera.y + iy - m_virtualCenterOffset.y, camera.z);
+                const int64_t shiftedX = int64_t{pos.x} + d;
+                const int64_t shiftedY = int64_t{pos.y} + d;
+                if (shiftedX >= 0 && shiftedX <= MaxCoordinate && shiftedY >= 0 && shiftedY <= MaxCoordinate &&
+                    z <= maxZ)
+                    pos = Position(static_cast<int32_t>(shiftedX), static_cast<int32_t>(shiftedY), static_cast<uint8_t>(z));
+
+                const TilePtr& tile = g_map.peekTile(pos);
+                if (!tile || !hasAnythingToDraw(*tile))
+                    continue;
+
+                bool take = true;
+                if (task.coveredTest && tile->isCompletelyCovered(m_cachedFirstVisibleFloor, m_resetCoveredCache)) {
+                    if (m_floorViewMode == Vtr::FloorViewAlwaysWithTransparency)
+                        take = pos.z >= camera.z || !tile->isCovered(static_cast<int8_t>(m_cachedFirstVisibleFloor));
+                    else
+                        take = false;
+                }
+                if (take) {
+                    floor.visible.push_back(tile);
+                    if (inline_)
+                        tile->updateDrawAfterTiles();
+                }
+                if (collectLightBlocking && tile->isFullyOpaque())
+                    floor.lightBlocking.push_back(tile);
+                if (take || !floor.lightBlocking.empty()) {
+                    if (z < task.lowestFloor)
+                        task.lowestFloor = z;
+                    else if (z > task.highestFloor)
+                        task.highestFloor = z;
+                }
+            }
+        }
+    }
+}

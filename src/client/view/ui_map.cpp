@@ -1,0 +1,216 @@
+#include "client/view/ui_map.h"
+
+#include <GLES3/gl3.h>
+
+#include "app/platform/platform_window.h"
+#include "client/map/map.h"
+#include "client/world/game_config.h"
+#include "core/vtml_node.h"
+#include "graphics/draw_pool_manager.h"
+#include "lua/lua_interface.h"
+
+namespace {
+
+// The sea's colour shows where the surface has no tile.
+const Color SeaColor(39, 76, 165, 255);
+
+int makeOdd(int value) { return value % 2 == 0 ? value + 1 : value; }
+
+} // namespace
+
+UIMap::UIMap()
+{
+    setProperty(PropDraggable, true);
+    m_mapView = std::make_shared<MapView>();
+    const Size& dimension = m_mapView->getVisibleDimension();
+    m_zoom = static_cast<uint16_t>(dimension.height());
+    m_aspectRatio = static_cast<float>(dimension.width()) / static_cast<float>(dimension.height());
+    g_map.addMapView(m_mapView);
+}
+
+UIMap::~UIMap() { g_map.removeMapView(m_mapView); }
+
+void UIMap::drawSelf(DrawPoolType drawPane)
+{
+    UIWidget::drawSelf(drawPane);
+    if (drawPane != DrawPoolType::FOREGROUND)
+        return;
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    if (!pool)
+        return;
+    const Rect frame(m_mapRect.left() - 1, m_mapRect.top() - 1, m_mapRect.width() + 2, m_mapRect.height() + 2);
+    g_drawPool.addBoundingRect(frame, Color::black, 1);
+    // Transparent pixels replace the interface's over the map, so the map pools beneath show.
+    pool->addAction([] { glDisable(GL_BLEND); });
+    g_drawPool.addFilledRect(m_mapRect, Color::alpha);
+    pool->addAction([] { glEnable(GL_BLEND); });
+}
+
+void UIMap::draw(DrawPoolType type)
+{
+    const MapViewPtr view = m_mapView;
+    switch (type) {
+        case DrawPoolType::MAP: {
+            const MapViewDrawInfo& info = view->getDrawInfo();
+            const bool onSeaFloor = info.cameraPosition.z == g_gameConfig.getMapSeaFloor();
+            g_drawPool.preDraw(
+                DrawPoolType::MAP, [view] { view->draw(); }, [view] { view->registerEvents(); }, info.rect,
+                view->getSourceRect(), onSeaFloor ? SeaColor : Color::black);
+            // What the map pass drew of the creatures' information is published with it.
+            g_drawPool.preDraw(DrawPoolType::CREATURE_INFORMATION, nullptr, nullptr, Rect(), Rect(), Color::alpha);
+            break;
+        }
+        case DrawPoolType::FOREGROUND_MAP:
+            g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [view, rect = m_mapPixelRect] { view->drawForeground(rect); });
+            break;
+        default:
+            // The light pool stays off until the view draws lights.
+            break;
+    }
+}
+
+void UIMap::doMapScreenshot(const std::string& fileName, uint16_t marginX, uint16_t marginY)
+{
+    if (const FrameBufferPtr frameBuffer = m_mapView->getFrameBuffer())
+        frameBuffer->doScreenshot(fileName, marginX, marginY);
+}
+
+void UIMap::setDrawViewportEdge(bool enabled)
+{
+    m_mapView->setDrawViewportEdge(enabled);
+    m_mapView->resetVisibleDimension();
+    updateVisibleDimension();
+}
+
+void UIMap::fitMapRect()
+{
+    const Rect padding = getPaddingRect();
+    int width = padding.width() - 2;
+    int height = padding.height() - 2;
+    if (m_keepAspectRatio) {
+        const int zoom = m_zoom;
+        const auto visibleWidth = static_cast<int>(zoom * m_aspectRatio);
+        if (zoom != 0 && visibleWidth != 0) {
+            const int fittedWidth = height * visibleWidth / zoom;
+            if (width < fittedWidth)
+                height = zoom * width / visibleWidth;
+            else
+                width = fittedWidth;
+        }
+    }
+    const int left = (padding.left() + padding.right()) / 2 - (width - 1) / 2;
+    const int top = (padding.top() + padding.bottom()) / 2 - (height - 1) / 2;
+    m_mapRect = Rect(left, top, width, height);
+    const float density = g_window.getDisplayDensity();
+    m_mapPixelRect = Rect(static_cast<int>(left * density), static_cast<int>(top * density),
+                          static_cast<int>(width * density), static_cast<int>(height * density));
+    if (!m_keepAspectRatio)
+        updateVisibleDimension();
+}
+
+void UIMap::updateVisibleDimension()
+{
+    float aspect = m_aspectRatio;
+    if (!m_limitVisibleRange && !m_keepAspectRatio && m_mapRect.isValid())
+        aspect = static_cast<float>(m_mapRect.width()) / static_cast<float>(m_mapRect.height());
+    const int width = makeOdd(static_cast<int>(m_zoom * aspect));
+    const int height = makeOdd(m_zoom);
+    m_mapView->setVisibleDimension(Size(width, height));
+    if (m_keepAspectRatio)
+        fitMapRect();
+}
+
+void UIMap::setVisibleDimension(const Size& dimension)
+{
+    m_mapView->setVisibleDimension(dimension);
+    m_aspectRatio = static_cast<float>(dimension.width()) / static_cast<float>(dimension.height());
+    if (m_keepAspectRatio)
+        fitMapRect();
+}
+
+bool UIMap::setZoom(int zoom)
+{
+    if (zoom > m_maxZoomOut)
+        zoom = m_maxZoomOut;
+    else if (zoom < m_maxZoomIn)
+        zoom = m_maxZoomIn;
+    m_zoom = static_cast<uint16_t>(zoom);
+    updateVisibleDimension();
+    return false;
+}
+
+bool UIMap::zoomIn()
+{
+    int candidate = m_zoom - 2;
+    if (candidate < m_maxZoomIn)
+        candidate = m_zoom - 1;
+    if (candidate < m_maxZoomIn)
+        return false;
+    const uint16_t previous = m_zoom;
+    m_zoom = static_cast<uint16_t>(candidate);
+    updateVisibleDimension();
+    callLuaField("onZoomChange", m_zoom, previous);
+    return true;
+}
+
+bool UIMap::zoomOut()
+{
+    int candidate = m_zoom + 2;
+    if (candidate > m_maxZoomOut)
+        candidate = m_zoom + 1;
+    if (candidate > m_maxZoomOut)
+        return false;
+    const uint16_t previous = m_zoom;
+    m_zoom = static_cast<uint16_t>(candidate);
+    updateVisibleDimension();
+    callLuaField("onZoomChange", m_zoom, previous);
+    return true;
+}
+
+void UIMap::setKeepAspectRatio(bool keep)
+{
+    m_keepAspectRatio = keep;
+    if (keep) {
+        const Size& dimension = m_mapView->getVisibleDimension();
+        m_aspectRatio = static_cast<float>(dimension.width()) / static_cast<float>(dimension.height());
+    }
+    fitMapRect();
+}
+
+void UIMap::setLimitVisibleRange(bool limit)
+{
+    m_limitVisibleRange = limit;
+    updateVisibleDimension();
+}
+
+void UIMap::setLimitVisibleDimension(bool limit)
+{
+    m_mapView->setLimitVisibleDimension(limit);
+    updateVisibleDimension();
+}
+
+void UIMap::onStyleApply(const std::string& styleName, const VTMLNodePtr& styleNode)
+{
+    UIWidget::onStyleApply(styleName, styleNode);
+    for (const VTMLNodePtr& key : styleNode->children()) {
+        if (key->tag() == "draw-lights")
+            m_mapView->setDrawLights(key->valueAs<bool>());
+    }
+}
+
+void UIMap::onGeometryChange(const Rect& oldRect, const Rect& newRect)
+{
+    UIWidget::onGeometryChange(oldRect, newRect);
+    fitMapRect();
+}
+
+bool UIMap::onMouseMove(const Point& mousePos, const Point& mouseMoved)
+{
+    // The cursor's look over the map comes with the pointer queries; the view keeps the square under it.
+    const Position tile = m_mapView->getPosition(mousePos);
+    if (!tile.isValid())
+        return false;
+    if (hasState(Fw::HoverState) && tile != m_mapView->getMousePosition())
+        m_mapView->setMousePosition(tile);
+    return UIWidget::onMouseMove(mousePos, mouseMoved);
+}

@@ -1,0 +1,133 @@
+// The map widget's picture on the headless GL context: what the map pool's frame buffer puts on screen at a
+// widget of 482 x 354 pixels at (0, 0), whose camera square is (225, 161) to (256, 192).
+#include <optional>
+
+#include "client/map/creature.h"
+#include "client/map/item.h"
+#include "client/things/sprite_manager.h"
+#include "client/view/map_view_assets.h"
+#include "client/view/map_view_fixture.h"
+#include "client/view/ui_map.h"
+#include "graphics/draw_pool_manager.h"
+#include "graphics/graphics.h"
+#include "graphics/support/headless_gl.h"
+
+namespace {
+
+using namespace mapviewassets;
+
+const Size Surface(482, 354);
+const Position Camera(1000, 1000, 7);
+
+class UIMapPixelsTest : public MapViewTest
+{
+protected:
+    void SetUp() override
+    {
+        MapViewTest::SetUp();
+        m_gl.emplace(Surface);
+        ASSERT_TRUE(m_gl->ok()) << m_gl->error();
+        g_graphics.init(Surface);
+        g_graphics.setViewportSize(Surface);
+        g_drawPool.init();
+        g_things.resetThingTypes();
+        writeMapViewAssets([this](const char* name, const std::string& bytes) { dir.write(name, bytes); });
+        ASSERT_TRUE(g_things.loadDat("/things"));
+        ASSERT_TRUE(g_sprites.loadSpr("/things"));
+        g_lua.registerClass<UIWidget>();
+        g_lua.registerClass<UIMap, UIWidget>();
+        widget = UIMap::create();
+        widget->setRect(Rect(0, 0, Surface.width(), Surface.height()));
+        g_dispatcher.poll();
+        widget->setCameraPosition(Camera);
+    }
+
+    void TearDown() override
+    {
+        widget->destroy();
+        widget.reset();
+        g_dispatcher.poll();
+        g_map.clean();
+        g_sprites.unload();
+        g_drawPool.select(DrawPoolType::LAST);
+        g_drawPool.terminate();
+        g_graphics.terminate();
+        g_renderDispatcher.poll();
+        m_gl.reset();
+        MapViewTest::TearDown();
+    }
+
+    // One frame: the client's logic-thread calls, the map pool's preparation and the render thread's replay.
+    void render()
+    {
+        widget->updateMapRect();
+        widget->preLoad();
+        g_renderDispatcher.poll();
+        widget->draw(DrawPoolType::MAP);
+        g_drawPool.draw();
+    }
+
+    static Color pixel(int x, int y)
+    {
+        const auto rgba = readPixel(x, y, Surface.height());
+        return Color(rgba[0], rgba[1], rgba[2]);
+    }
+
+    // The four corners of a square.
+    static void expectSquare(const Point& topLeft, const Color& color)
+    {
+        const Point bottomRight = topLeft + Point(31, 31);
+        for (const Point& p : {topLeft, bottomRight, Point(topLeft.x, bottomRight.y), Point(bottomRight.x, topLeft.y)})
+            EXPECT_EQ(pixel(p.x, p.y), color) << p.x << "," << p.y;
+    }
+
+    UIMapPtr widget;
+    std::optional<HeadlessGL> m_gl;
+};
+
+} // namespace
+
+TEST_F(UIMapPixelsTest, GroundsItemsAboveAndCreaturesShowOnTheirSquares)
+{
+    g_map.addThing(Item::create(GroundId), Camera);
+    // Floor 6 is drawn one square up-left.
+    g_map.addThing(Item::create(ItemId), Position(Camera.x, Camera.y, 6));
+    const CreaturePtr walker = Creature::create();
+    walker->setId(0x10000001);
+    Outfit outfit;
+    outfit.category = ThingCategoryCreature;
+    outfit.type = CreatureLook;
+    walker->setOutfit(outfit, false);
+    walker->setHealthPercent(100);
+    walker->setDirection(Vtr::North);
+    g_map.addThing(Item::create(GroundId), Position(Camera.x + 1, Camera.y, 7));
+    g_map.addThing(walker, Position(Camera.x + 1, Camera.y, 7));
+    widget->setDrawNames(false);
+    widget->setDrawHealthBars(false);
+    render();
+    // The frame buffer is filled with the colour a frame hands it when the next frame binds it.
+    g_drawPool.get(DrawPoolType::MAP)->repaint();
+    render();
+
+    EXPECT_EQ(widget->getMapRect(), Rect(1, 1, 480, 352));
+    expectSquare(Point(225, 161), GroundColor);
+    expectSquare(Point(193, 129), ItemColor);
+    expectSquare(Point(257, 161), CreatureColors[0]);
+    // A square without a tile shows the sea on the sea floor.
+    EXPECT_EQ(pixel(225, 240), Color(39, 76, 165));
+
+    // A step north, as the server reports it: the creature moves on the map, then walks there.
+    const Position from = walker->getPosition();
+    const Position to(from.x, from.y - 1, from.z);
+    g_map.addThing(Item::create(GroundId), to);
+    g_map.removeThing(walker);
+    g_map.addThing(walker, to);
+    walker->setSpeed(220);
+    walker->walk(from, to);
+    advance(2000);
+    g_dispatcher.poll();
+    ASSERT_FALSE(walker->isWalking());
+    render();
+    expectSquare(Point(257, 129), CreatureColors[0]);
+    expectSquare(Point(257, 161), GroundColor);
+}
