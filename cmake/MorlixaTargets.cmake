@@ -104,13 +104,25 @@ function(morlixa_tests name)
   morlixa_discover_test_suites(${name})
 endfunction()
 
+# The environment of every test: OpenAL's null output. ASan builds keep Mesa's software driver loaded for the
+# whole process: EGL unloads it when a display ends, and what the driver still holds would then show as leaks.
+set(MORLIXA_TEST_ENVIRONMENT ALSOFT_DRIVERS=null)
+if(MORLIXA_SANITIZE MATCHES address)
+  find_file(MORLIXA_SOFTWARE_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri NO_DEFAULT_PATH)
+  if(MORLIXA_SOFTWARE_GL_DRIVER)
+    list(APPEND MORLIXA_TEST_ENVIRONMENT LD_PRELOAD=${MORLIXA_SOFTWARE_GL_DRIVER} ASAN_OPTIONS=verify_asan_link_order=0)
+  endif()
+endif()
+
 # morlixa_discover_test_suites(<program>)
 # Registers each test suite of <program> with CTest, listed when the program links.
 function(morlixa_discover_test_suites name)
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  # One command-line argument: "|" stands for the list's separator.
+  string(REPLACE ";" "|" environment "${MORLIXA_TEST_ENVIRONMENT}")
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D TEST_PROGRAM=$<TARGET_FILE:${name}> -D TEST_NAME_PREFIX=${name}
-      -D CTEST_FILE=${ctest_file} -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D TEST_ENVIRONMENT=ALSOFT_DRIVERS=null
+      -D CTEST_FILE=${ctest_file} -D WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} "-DTEST_ENVIRONMENT=${environment}"
       -P ${PROJECT_SOURCE_DIR}/cmake/discover_test_suites.cmake
     BYPRODUCTS ${ctest_file}
     VERBATIM)

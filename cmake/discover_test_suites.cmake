@@ -1,7 +1,8 @@
 # Runs after a test program links (cmake -P): lists its tests and writes the CTest file that runs each test
 # suite as one test, "<program>/<suite>", in one process. A process per test would spend most of the test
 # run starting programs.
-# Inputs: TEST_PROGRAM, TEST_NAME_PREFIX, CTEST_FILE, WORKING_DIR, TEST_ENVIRONMENT.
+# Inputs: TEST_PROGRAM, TEST_NAME_PREFIX, CTEST_FILE, WORKING_DIR, TEST_ENVIRONMENT ("|" between variables).
+string(REPLACE "|" ";" environment "${TEST_ENVIRONMENT}")
 execute_process(COMMAND "${TEST_PROGRAM}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
 if(NOT result EQUAL 0)
@@ -24,7 +25,7 @@ foreach(line IN LISTS suite_lines)
   string(APPEND content
     "add_test([==[${name}]==] [==[${TEST_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIR}]==]"
-    " ENVIRONMENT [==[${TEST_ENVIRONMENT}]==])\n")
+    " ENVIRONMENT [==[${environment}]==])\n")
   math(EXPR count "${count} + 1")
 endforeach()
 if(count EQUAL 0)

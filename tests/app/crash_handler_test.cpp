@@ -28,7 +28,9 @@ ProgramResult crash(const TempDir& dir, const std::string& mode, const std::vect
 {
     std::vector<std::string> args{mode};
     args.insert(args.end(), more.begin(), more.end());
-    return runProgram(CRASH_PROBE_BINARY, args, {.workingDir = dir.path(), .extraEnv = {}});
+    // The probe's faults are undefined behaviour on purpose: a sanitized build must let them reach the handler.
+    return runProgram(CRASH_PROBE_BINARY, args,
+                      {.workingDir = dir.path(), .extraEnv = {{"UBSAN_OPTIONS", "halt_on_error=0"}}});
 }
 
 struct CrashCase
