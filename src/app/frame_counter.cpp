@@ -21,7 +21,8 @@ void FrameCounter::resetLastFrame() { m_lastFrame = stdext::micros(); }
 
 bool FrameCounter::update()
 {
-    const uint16_t rate = m_targetFps != 0 ? m_targetFps : m_maxFps;
+    const uint16_t target = getTargetFps();
+    const uint16_t rate = target != 0 ? target : getMaxFps();
     const int64_t due = rate != 0 ? m_lastFrame + 1000000 / rate : 0;
     if (rate != 0) {
         const auto wait = static_cast<int32_t>(static_cast<uint32_t>(due) - static_cast<uint32_t>(stdext::micros())) -
@@ -37,7 +38,7 @@ bool FrameCounter::update()
 
     const auto now = static_cast<uint32_t>(stdext::millis());
     if (now - m_lastSecond > 1000) {
-        m_fps = m_frames;
+        m_fps.store(m_frames, std::memory_order_relaxed);
         m_lastSecond = now;
         m_frames = 0;
         return true;
