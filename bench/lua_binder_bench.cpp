@@ -78,9 +78,17 @@ int plainCounterAdd(lua_State* L)
     return 1;
 }
 
-// Per-object fields of the plain counter live in its environment table; methods come after them.
+// Per-object fields of the plain counter live in its environment table; methods come after them. It reads
+// keys by the rules objects follow, safely for any value a script passes: a number key reads as its text,
+// and a value that is no userdata has no fields.
 int plainCounterIndex(lua_State* L)
 {
+    if (lua_type(L, 2) == LUA_TNUMBER)
+        lua_tostring(L, 2);
+    if (lua_type(L, 1) != LUA_TUSERDATA) {
+        lua_pushnil(L);
+        return 1;
+    }
     lua_getfenv(L, 1);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
