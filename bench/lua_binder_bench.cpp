@@ -53,12 +53,12 @@ int plainAdd(lua_State* L)
     return 1;
 }
 
-// Receives its text as the bound function does: as an owned copy.
+// Receives its text as the bound function does: an owned copy, numbers as their text, other values empty.
 int plainTextLength(lua_State* L)
 {
     size_t length = 0;
-    const char* data = luaL_checklstring(L, 1, &length);
-    const std::string text(data, length);
+    const char* data = lua_tolstring(L, 1, &length);
+    const std::string text = data ? std::string(data, length) : std::string();
     benchmark::DoNotOptimize(text.data());
     lua_pushinteger(L, static_cast<lua_Integer>(text.size()));
     return 1;
