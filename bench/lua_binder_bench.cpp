@@ -1,6 +1,7 @@
-// What the binder adds to a script's call into native code: a bound global function, a singleton function,
-// an object method and an object field read, each run from a Lua loop against the same loop over a plain
-// Lua C API version of it written here. "time_vs_reference" is the bound form's time over the plain one's.
+// What the binder adds to a script's call into native code: a bound global function (with numbers and with a
+// text), a singleton function, an object method and an object field read, each run from a Lua loop against
+// the same loop over a plain Lua C API version of it written here. "time_vs_reference" is the bound form's
+// time over the plain one's.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -42,11 +43,24 @@ constexpr int LoopLength = 10000;
 
 int benchAdd(int a, int b) { return a + b; }
 
+int benchTextLength(const std::string& text) { return static_cast<int>(text.size()); }
+
 // ---- the plain references ----
 
 int plainAdd(lua_State* L)
 {
     lua_pushinteger(L, luaL_checkinteger(L, 1) + luaL_checkinteger(L, 2));
+    return 1;
+}
+
+// Receives its text as the bound function does: an owned copy, numbers as their text, other values empty.
+int plainTextLength(lua_State* L)
+{
+    size_t length = 0;
+    const char* data = lua_tolstring(L, 1, &length);
+    const std::string text = data ? std::string(data, length) : std::string();
+    benchmark::DoNotOptimize(text.data());
+    lua_pushinteger(L, static_cast<lua_Integer>(text.size()));
     return 1;
 }
 
@@ -64,9 +78,17 @@ int plainCounterAdd(lua_State* L)
     return 1;
 }
 
-// Per-object fields of the plain counter live in its environment table; methods come after them.
+// Per-object fields of the plain counter live in its environment table; methods come after them. It reads
+// keys by the rules objects follow, safely for any value a script passes: a number key reads as its text,
+// and a value that is no userdata has no fields.
 int plainCounterIndex(lua_State* L)
 {
+    if (lua_type(L, 2) == LUA_TNUMBER)
+        lua_tostring(L, 2);
+    if (lua_type(L, 1) != LUA_TUSERDATA) {
+        lua_pushnil(L);
+        return 1;
+    }
     lua_getfenv(L, 1);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
@@ -119,6 +141,7 @@ public:
     {
         g_lua.init();
         g_lua.bindGlobalFunction("benchAdd", &benchAdd);
+        g_lua.bindGlobalFunction("benchTextLength", &benchTextLength);
         g_lua.registerSingletonClass("g_bench");
         g_lua.bindSingletonFunction("g_bench", "add", &BenchSingleton::add, &m_singleton);
         g_lua.registerClass<BenchCounter>();
@@ -135,6 +158,8 @@ public:
         registerPlainCounter(L);
         lua_pushcfunction(L, plainAdd);
         lua_setglobal(L, "plainAdd");
+        lua_pushcfunction(L, plainTextLength);
+        lua_setglobal(L, "plainTextLength");
         lua_newtable(L);
         lua_pushcfunction(L, plainAdd);
         lua_setfield(L, -2, "add");
@@ -205,6 +230,12 @@ void GlobalFunction(benchmark::State& state)
     compare(state, "local f, p = benchAdd, plainAdd", "f(i, 2)", "p(i, 2)");
 }
 
+// A widget name: short enough for the string's own buffer, as most texts scripts pass are.
+void GlobalFunctionWithText(benchmark::State& state)
+{
+    compare(state, "local f, p, text = benchTextLength, plainTextLength, 'inventoryWindow'", "f(text)", "p(text)");
+}
+
 void SingletonFunction(benchmark::State& state)
 {
     compare(state, "local s, p = g_bench, plain_bench", "s.add(i, 2)", "p.add(i, 2)");
@@ -223,6 +254,7 @@ void ObjectFieldRead(benchmark::State& state)
 } // namespace
 
 BENCHMARK(GlobalFunction)->UseManualTime();
+BENCHMARK(GlobalFunctionWithText)->UseManualTime();
 BENCHMARK(SingletonFunction)->UseManualTime();
 BENCHMARK(ObjectMethod)->UseManualTime();
 BENCHMARK(ObjectFieldRead)->UseManualTime();

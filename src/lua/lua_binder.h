@@ -92,6 +92,13 @@ void read_argument(LuaInterface* lua, int index, holder_t<Param>& out)
         // An argument the caller left out (above the stack top) reads as nil.
         ok = value != 0 || lua_isnumber(L, index) || lua_type(L, index) <= LUA_TNIL;
         out = static_cast<Value>(value);
+    } else if constexpr (std::is_same_v<Value, std::string>) {
+        // The text value cast, inline and straight into the held string (still empty): never fails.
+        size_t length = 0;
+        const char* text = lua_tolstring(lua->binderState(), index, &length);
+        if (text)
+            out.append(text, length);
+        ok = true;
     } else if constexpr (std::is_same_v<Value, std::string_view>) {
         std::string_view view;
         ok = luavalue_cast(index, view);
@@ -133,13 +140,18 @@ int push_result(LuaInterface* lua, R&& result)
     }
 }
 
+// Parameters whose conversion reads a missing argument (above the stack top) as nil by itself.
+template<typename T>
+constexpr bool reads_missing_as_nil =
+    LuaIntegerValue<T> || std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
+
 template<typename R, typename... Args, typename F, size_t... I>
 int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
 {
     constexpr size_t N = sizeof...(Args);
-    // Integers read a missing argument as nil by themselves, and extra ones lie below the results: only other
-    // parameters need the stack cut to size.
-    if constexpr (!(LuaIntegerValue<std::remove_cvref_t<Args>> && ...))
+    // Extra arguments lie below the results: only parameters that cannot read a missing one need the stack
+    // cut to size.
+    if constexpr (!(reads_missing_as_nil<std::remove_cvref_t<Args>> && ...))
         lua_settop(lua->binderState(), static_cast<int>(N));
     std::tuple<holder_t<Args>...> arguments;
     using Params = std::tuple<Args...>;

@@ -5,9 +5,13 @@
 // field-methods (and its bases') hold no getter, can only find the method. Such objects get the class
 // metatable's twin, whose __index is the plain methods table, so Lua resolves the method through its own
 // tables without calling native code. The twin answers getmetatable with the class metatable and shares its
-// metamethods, so scripts see no difference. Once a getter appears in the field-methods of a class or of one
-// of its bases, or an object that has such userdata gets fields, the twin's __index becomes the full one for
-// good.
+// metamethods, so scripts see no difference. Once an object that has such userdata gets fields, the twin's
+// __index becomes the class metatable's.
+//
+// Field reads are the next hottest: while no getter exists along a class's field-methods, the class
+// metatable's __index is a plain C function that reads the object's fields and then its methods. Once a
+// getter appears in the field-methods of a class or of one of its bases (noticed on assignment, not through
+// rawset), the class metatable and its twin take the full __index, the bound luaObjectGetEvent, for good.
 #include "lua/lua_interface.h"
 
 #include <lua.h>
@@ -35,6 +39,8 @@ char fullIndexKey;
 // Key of a twin whose class (or a base) has had a getter: set when the twin stops skipping getters for
 // that reason, as opposed to objects gaining fields.
 char getterKey;
+// Key under which a class metatable keeps its lookup for classes without getters (see objectFieldIndex).
+char fieldsIndexKey;
 // Levels of __index a table read follows before Lua gives up with an error.
 constexpr int MaxIndexChain = 100;
 
@@ -159,6 +165,79 @@ void useFullIndex(lua_State* L, int index)
     lua_getfield(L, -1, "__index");
     lua_setfield(L, -3, "__index");
     lua_pop(L, 2);
+}
+
+// The object userdata at `index` of `L` (a full userdata of our size whose metatable carries the marker),
+// or null for any other value.
+const LuaObjectPtr* objectHolderAt(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObjectPtr) ||
+        !lua_getmetatable(L, index))
+        return nullptr;
+    lua_pushlightuserdata(L, &objectMetatableMarker);
+    lua_rawget(L, -2);
+    const bool isObject = lua_toboolean(L, -1);
+    lua_pop(L, 2);
+    return isObject ? static_cast<const LuaObjectPtr*>(lua_touserdata(L, index)) : nullptr;
+}
+
+// __index of a class whose field-methods chain holds no getter: the object's own fields, then the class's
+// methods, as the full lookup gives them when there is no getter. A plain C function rather than a bound
+// one: it runs on the calling state, throws nothing and logs nothing, so the trampoline would only add its
+// cost to every field read. Upvalues: the name "methods" (read without hashing it again), the class
+// metatable and its twin.
+int objectFieldIndex(lua_State* L)
+{
+    // Lua passes the object and a key; other arguments come from scripts calling the metamethod themselves.
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        lua_settop(L, 2);
+        keyText(L);
+    }
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    // The userdata at index 1 holds the object for the whole lookup. The class's metatable makes it an
+    // object userdata (the check every read makes, cheaper than the marker's): of the other values with
+    // that metatable, tables have no userdata address and light userdata no length.
+    const LuaObjectPtr* object = nullptr;
+    if ((lua_rawequal(L, -1, lua_upvalueindex(3)) || lua_rawequal(L, -1, lua_upvalueindex(2))) &&
+        lua_objlen(L, 1) == sizeof(LuaObjectPtr))
+        object = static_cast<const LuaObjectPtr*>(lua_touserdata(L, 1));
+    else
+        object = objectHolderAt(L, 1);
+    if (object && *object) {
+        if (const int fields = (*object)->getLuaFieldsTableRef(); fields != LuaInterface::NoRef) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, fields);
+            lua_pushvalue(L, 2);
+            lua_gettable(L, -2);
+            if (!lua_isnil(L, -1))
+                return 1;
+            lua_pop(L, 2);
+        }
+    }
+    // The metatable is on top.
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_gettable(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    return 1;
+}
+
+// Gives the class metatable at `index` and its twin at `twin` the full __index: a getter has appeared.
+void useGetterIndex(lua_State* L, int index, int twin)
+{
+    lua_pushlightuserdata(L, &fullIndexKey);
+    lua_rawget(L, index);
+    lua_setfield(L, index, "__index");
+    useFullIndex(L, twin);
+    lua_pushlightuserdata(L, &getterKey);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, twin);
 }
 
 } // namespace
@@ -343,12 +422,22 @@ void LuaInterface::registerClass(std::string_view className, std::string_view ba
     pushLightUserdata(&twinKey);
     pushValue(-3);
     rawSet();
-    if (chainHasGetter(L, -3)) {
+    // The class metatable's own lookup skips getters while its classes have none.
+    lua_pushliteral(L, "methods");
+    pushValue(-3);
+    pushValue(-3);
+    lua_pushcclosure(L, &objectFieldIndex, 3);
+    pushLightUserdata(&fieldsIndexKey);
+    pushValue(-2);
+    rawSet(-5);
+    if (chainHasGetter(L, -4)) {
+        pop();
         pushLightUserdata(&getterKey);
         pushBoolean(true);
         rawSet();
         getField("__index", -2);
     } else {
+        setField("__index", -3);
         pushValue(-4);
     }
     setField("__index");
@@ -425,10 +514,11 @@ void LuaInterface::useFullIndexBelow(int fieldMethodsIndex)
             lua_remove(L, -2);
         }
         if (lua_istable(L, -1)) {
-            useFullIndex(L, -2);
-            lua_pushlightuserdata(L, &getterKey);
-            lua_pushboolean(L, 1);
-            lua_rawset(L, -4);
+            const int twin = lua_gettop(L) - 1;
+            lua_pushlightuserdata(L, &twinKey);
+            lua_rawget(L, twin);
+            useGetterIndex(L, lua_gettop(L), twin);
+            lua_pop(L, 1);
         }
         lua_pop(L, 2);
     }
@@ -497,11 +587,18 @@ bool LuaInterface::walkClassFieldIsAbsent(const ClassMetatableRefs& refs, std::s
         lua_rawget(L, classMetatable);
         const bool fullIndex = lua_isfunction(L, -1) && lua_rawequal(L, index, -1);
         lua_pop(L, 1);
+        lua_pushlightuserdata(L, &fieldsIndexKey);
+        lua_rawget(L, classMetatable);
+        const bool fieldsIndex = lua_isfunction(L, -1) && lua_rawequal(L, index, -1);
+        lua_pop(L, 1);
         std::array<char, 128> getter;
         constexpr std::string_view GetterPrefix = "get_";
         if (lua_istable(L, index)) {
             pushKeptString(field);
             absent = rawLookupThroughChain(L, index, indexName) == RawLookup::Absent;
+        } else if (fieldsIndex) {
+            // Without a fields table that lookup reads the methods alone.
+            absent = lookUpIn(m_methodsNameRef, "methods", field) == RawLookup::Absent;
         } else if (fullIndex && GetterPrefix.size() + field.size() <= getter.size()) {
             // As luaObjectGetEvent without a fields table: a getter first, then the methods. A twin that
             // took the full __index only because objects gained fields knows of no getter, as when it
@@ -589,14 +686,7 @@ void LuaInterface::pushObject(const LuaObjectPtr& object)
 
 const LuaObjectPtr* LuaInterface::toObjectHolder(int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(LuaObjectPtr) ||
-        !lua_getmetatable(L, index))
-        return nullptr;
-    lua_pushlightuserdata(L, &objectMetatableMarker);
-    lua_rawget(L, -2);
-    const bool isObject = lua_toboolean(L, -1);
-    lua_pop(L, 2);
-    return isObject ? static_cast<const LuaObjectPtr*>(lua_touserdata(L, index)) : nullptr;
+    return objectHolderAt(L, index);
 }
 
 bool LuaInterface::isObjectUserdata(int index)

@@ -223,6 +223,11 @@ private:
 
     // Entry points called by the interpreter.
     static int luaNativeFunctionCallback(lua_State* state);
+    // The trampoline of a typed binding: the same, calling the binding without the general dispatch.
+    static int luaBoundCallCallback(lua_State* state);
+    // What both trampolines do around the call: the state switch, the depth count and the Lua error.
+    template<typename Call>
+    static int runNativeCall(lua_State* state, Call call);
     static int luaCollectNativeFunction(lua_State* state);
     static int luaErrorHandler(lua_State* state);
     static int luaDoFile(lua_State* state);

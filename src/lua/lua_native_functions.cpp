@@ -48,18 +48,25 @@ void LuaInterface::pushNativeFunction(LuaNativeFunction function)
     setField("__gc");
     setMetatable();
 
+    // A typed binding is called straight, without the general callable's own dispatch; the userdata keeps
+    // the call alive and in place for as long as the closure exists.
+    if (auto* bound = (*holder)->target<luabinder::BoundCall>()) {
+        lua_pushlightuserdata(L, bound);
+        lua_pushcclosure(L, &LuaInterface::luaBoundCallCallback, 2);
+        return;
+    }
     lua_pushcclosure(L, &LuaInterface::luaNativeFunctionCallback, 1);
 }
 
-int LuaInterface::luaNativeFunctionCallback(lua_State* state)
+template<typename Call>
+int LuaInterface::runNativeCall(lua_State* state, Call call)
 {
     {
         std::string error;
         const StateSwitch stateSwitch(state);
-        auto* const* holder = static_cast<LuaNativeFunction**>(lua_touserdata(state, lua_upvalueindex(1)));
         try {
             const DepthCount depth(g_lua.m_nativeCallDepth);
-            return (**holder)(&g_lua);
+            return call();
         } catch (const stdext::exception& e) {
             error = e.what();
             error.insert(0, "C++ call failed: ");
@@ -78,6 +85,18 @@ int LuaInterface::luaNativeFunctionCallback(lua_State* state)
     // Raised outside every catch block and with the previous state restored; destructors of the failed call
     // have already run.
     return lua_error(state);
+}
+
+int LuaInterface::luaNativeFunctionCallback(lua_State* state)
+{
+    auto* const* holder = static_cast<LuaNativeFunction**>(lua_touserdata(state, lua_upvalueindex(1)));
+    return runNativeCall(state, [holder] { return (**holder)(&g_lua); });
+}
+
+int LuaInterface::luaBoundCallCallback(lua_State* state)
+{
+    auto* bound = static_cast<luabinder::BoundCall*>(lua_touserdata(state, lua_upvalueindex(2)));
+    return runNativeCall(state, [bound] { return (*bound)(&g_lua); });
 }
 
 int LuaInterface::luaCollectNativeFunction(lua_State* state)

@@ -43,9 +43,20 @@ TEST_F(LuaBinder, AdaptsTheStackToTheParameters)
     EXPECT_TRUE(eval<bool>("object()"));
 }
 
-// Integer parameters are read where the arguments stand, without cutting the stack to size first.
-TEST_F(LuaBinder, IntegerParametersTakeExtraAndMissingArgumentsAlike)
+// Integer and text parameters are read where the arguments stand, without cutting the stack to size first.
+TEST_F(LuaBinder, IntegerAndTextParametersTakeExtraAndMissingArgumentsAlike)
 {
+    g_lua.bindGlobalFunction("join", [](const std::string& a, std::string_view b) {
+        return a + "|" + std::string(b);
+    });
+    EXPECT_EQ(eval<std::string>("join('a', 'b', 'ignored', {})"), "a|b");
+    EXPECT_EQ(eval<int>("select('#', join('a', 'b', 'c'))"), 1);
+    EXPECT_EQ(eval<std::string>("join('a')"), "a|");
+    EXPECT_EQ(eval<std::string>("join()"), "|");
+    EXPECT_EQ(eval<std::string>("join(1, 2.5)"), "1|2.5");
+    EXPECT_EQ(eval<std::string>("join({}, true)"), "|");
+    EXPECT_EQ(eval<std::string>("join('a\\0b', 'c')"), std::string("a\0b|c", 5));
+
     g_lua.bindGlobalFunction("sum", [](int a, int64_t b) { return a * 10 + b; });
     g_lua.bindGlobalFunction("count", [] { return 5; });
 

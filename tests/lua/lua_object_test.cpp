@@ -255,6 +255,50 @@ TEST_F(LuaObjects, AGetterOnTheRootClassReachesEveryClass)
     EXPECT_TRUE(eval<bool>("rawget(LuaObject_fieldmethods, 'get_answer') ~= nil"));
 }
 
+// Userdata pushed after the object got fields read them through the class metatable's own lookup.
+TEST_F(LuaObjects, ObjectsPushedWithFieldsKeepEveryRuleOfTheLookup)
+{
+    auto described = std::make_shared<LuaTestBox>();
+    g_lua.pushString("own");
+    described->setLuaField("note");
+    setGlobal("described", described);
+    EXPECT_TRUE(eval<bool>("getmetatable(described) == LuaTestBox_mt"));
+    EXPECT_EQ(eval<std::string>("described.note"), "own");
+    EXPECT_EQ(eval<std::string>("described:describe()"), "shape 0");
+    EXPECT_TRUE(eval<bool>("described.missing == nil"));
+    run("described[2] = 'two'");
+    EXPECT_EQ(eval<std::string>("described['2'] .. described[2]"), "twotwo");
+
+    // A getter added to a base class hides the stored field from then on.
+    run("function LuaTestShape_fieldmethods.get_note(self) return 'computed' end");
+    EXPECT_EQ(eval<std::string>("described.note"), "computed");
+}
+
+// Scripts may call a class's __index themselves, with anything: values that are not objects of the class
+// read no fields, and nothing crashes.
+TEST_F(LuaObjects, TheClassLookupCalledByScriptsWithOtherValues)
+{
+    run("box.note = 'own'; index = LuaTestBox_mt.__index");
+    const struct
+    {
+        const char* call;
+        const char* expected;
+    } cases[] = {
+        {"index(box, 'note')", "string"},
+        {"index(box, 'note', 'extra')", "string"},
+        {"index(box)", "nil"},
+        {"index(box, {})", "nil"},
+        {"index(setmetatable({}, LuaTestBox_mt), 'note')", "nil"},
+        {"index(setmetatable({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, LuaTestBox_mt), 'note')", "nil"},
+        {"index(setmetatable({}, LuaTestBox_mt), 'describe')", "function"},
+        {"index(io.stdout, 'note')", "nil"},
+        {"index(5, 'note')", "nil"},
+        {"index(nil, 'note')", "nil"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval<std::string>(std::string("type(") + c.call + ")"), c.expected) << c.call;
+}
+
 TEST_F(LuaObjects, ObjectsOutliveTheClosedState)
 {
     run("box.x = 1");
