@@ -40,10 +40,12 @@ void expectAnimator(const Animator* animator, const json& expected)
     EXPECT_EQ(animator->getLoopCount(), expected["loopCount"].get<int>());
     EXPECT_EQ(animator->isAsync(), expected["async"].get<bool>());
     EXPECT_EQ(animator->getPhaseDurations(), durationsOf(expected["durations"]));
-    if (expected.contains("loopValue"))
+    if (expected.contains("loopValue")) {
         EXPECT_EQ(animator->getLoopValue(), expected["loopValue"].get<int>());
-    if (expected.contains("startPhase"))
+    }
+    if (expected.contains("startPhase")) {
         EXPECT_EQ(animator->getCurrentPhase(), expected["startPhase"].get<int>());
+    }
 }
 
 class GeneratedAppearancesTest : public GeneratedAssetsTest
@@ -124,9 +126,10 @@ TEST_F(GeneratedAppearancesTest, AnimatorsAndFrameGroupsFollowTheGroups)
             expectAnimator(type->getAnimator(), expected["animator"]);
         if (expected.contains("idleAnimator"))
             expectAnimator(type->getIdleAnimator(), expected["idleAnimator"]);
-        if (expected.contains("animationPhases"))
+        if (expected.contains("animationPhases")) {
             EXPECT_EQ(type->getAnimatorPhaseCount(),
                       expected["animationPhases"].get<int>() - type->getAnimator()->getAnimationPhases());
+        }
     }
     EXPECT_EQ(g_things.getAssetsHash(), set["assetsHash"].get<std::string>());
     EXPECT_EQ(g_spriteAppearances.getSpritesCount(), set["spritesCount"].get<int>());
@@ -301,9 +304,10 @@ TEST_F(CatalogTest, FilesCutShortFailCleanly)
     const size_t races = g_things.getRaces().size();
     for (size_t cut = 1; cut < appearances.size(); cut += 1024) {
         writeFile("appearances.dat", appearances.substr(0, cut));
-        // A cut between two messages is a clean, shorter file; anything else fails with the Part's text.
-        if (!g_things.loadAppearances("/"))
+        // A cut between two messages is a clean, shorter file; anything else fails with the loader's message.
+        if (!g_things.loadAppearances("/")) {
             EXPECT_THAT(loggedErrors().back(), HasSubstr("Couldn't parse appearances lib."));
+        }
     }
     for (size_t cut = 1; cut < staticData.size(); cut += 16) {
         writeFile("staticdata.dat", staticData.substr(0, cut));

@@ -150,8 +150,9 @@ TEST_F(ThingDrawTest, CreaturesWithLayersKeepFiveFrameLayersOfMasks)
         for (int y = cell.top(); y <= cell.bottom(); ++y) {
             for (int x = cell.left(); x <= cell.right(); ++x) {
                 const auto pixel = pixelOf(*atlas, x, y);
-                if (f >= 4)
+                if (f >= 4) {
                     ASSERT_TRUE(pixel[3] == 0 || pixel == (std::array<uint8_t, 4>{255, 255, 255, 255})) << f;
+                }
                 if (pixel[3] != 0)
                     left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
                     bottom = std::max(bottom, y);
