@@ -28,9 +28,11 @@ ProgramResult crash(const TempDir& dir, const std::string& mode, const std::vect
 {
     std::vector<std::string> args{mode};
     args.insert(args.end(), more.begin(), more.end());
-    // The probe's faults are undefined behaviour on purpose: a sanitized build must let them reach the handler.
+    // The probe's faults are undefined behaviour on purpose, and a crash handler does what a signal handler
+    // should not: sanitized builds must let both through.
     return runProgram(CRASH_PROBE_BINARY, args,
-                      {.workingDir = dir.path(), .extraEnv = {{"UBSAN_OPTIONS", "halt_on_error=0"}}});
+                      {.workingDir = dir.path(),
+                       .extraEnv = {{"UBSAN_OPTIONS", "halt_on_error=0"}, {"TSAN_OPTIONS", "report_signal_unsafe=0"}}});
 }
 
 struct CrashCase
