@@ -100,7 +100,7 @@ void Texture::updateHash()
 {
     uint64_t x = m_glId != 0 ? m_glId : m_uniqueId;
     x *= 0xff51afd7ed558ccdull;
-    m_hash = x ^ (x >> 33);
+    m_hash.store(x ^ (x >> 33), std::memory_order_relaxed);
 }
 
 void Texture::bind()

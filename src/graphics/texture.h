@@ -70,7 +70,7 @@ public:
 
     uint32_t getUniqueId() const { return m_uniqueId; }
     GLuint getId() const { return m_glId; }
-    uint64_t getHash() const { return m_hash; }
+    uint64_t getHash() const { return m_hash.load(std::memory_order_relaxed); }
     const Size& getSize() const { return m_size; }
     int getWidth() const { return m_size.width(); }
     int getHeight() const { return m_size.height(); }
@@ -121,7 +121,8 @@ protected:
 private:
     uint32_t m_uniqueId;
     int64_t m_loadTime{0};
-    uint64_t m_hash{0};
+    // Changes on the render thread when the GL name is made, while the logic thread hashes its draws.
+    std::atomic<uint64_t> m_hash{0};
     Size m_size{-1, -1};
     Timer m_lastUse;
     uint16_t m_matrixId{0};

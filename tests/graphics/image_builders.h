@@ -97,7 +97,7 @@ struct ApngFrame
     uint32_t width, height, x = 0, y = 0;
     uint16_t delayNum = 1, delayDen = 10;
     uint8_t dispose = 0, blend = 0;
-    Bytes pixels; // width x height x 4
+    Bytes pixels{}; // width x height x 4
 };
 
 inline Bytes compressRows(uint32_t width, uint32_t height, const Bytes& pixels)

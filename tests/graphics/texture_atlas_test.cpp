@@ -277,8 +277,9 @@ TEST_F(TextureAtlasTest, PlacesRandomSizesWhereALinearBestFitWould)
         }
         EXPECT_EQ(atlas.getFreeRectCount(layer), reference.freeCount());
         EXPECT_EQ(atlas.getPageCount(layer), reference.pageCount());
-        if (c.maxSide > 12)
+        if (c.maxSide > 12) {
             EXPECT_GT(atlas.getPageCount(layer), 2u);
+        }
     }
 }
 
