@@ -38,6 +38,13 @@ constexpr uint16_t BurstItem = 100;
 constexpr uint16_t LastLowerItem = 101;
 constexpr uint16_t LastUpperItem = 102;
 constexpr long MaxGrowthKiB = 20 * 1024;
+// The sanitizers keep freed memory in quarantine and shadow, so a sanitized client's resident size says
+// nothing about what it keeps.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
 
 const std::string BurstScript = R"lua(
 g_dispatcher.scheduleEvent(function() print('timed out') io.stdout:flush() g_app.exit() end, 120000)
@@ -216,6 +223,8 @@ TEST(ClientMapBurst, EveryDescriptionIsAppliedInOrderAndTheLastIsWhatScriptsRead
         << client.out() << client.err();
     EXPECT_THAT(client.out() + client.err(), Not(HasSubstr("parse message exception")));
     ASSERT_GT(residentBefore, 0);
-    EXPECT_LT(residentAfter - residentBefore, MaxGrowthKiB)
-        << "resident " << residentBefore << " KiB before the burst, " << residentAfter << " KiB after";
+    if (!SanitizedBuild) {
+        EXPECT_LT(residentAfter - residentBefore, MaxGrowthKiB)
+            << "resident " << residentBefore << " KiB before the burst, " << residentAfter << " KiB after";
+    }
 }
