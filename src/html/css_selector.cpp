@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "html/css_bracket_depth.h"
+
 namespace css {
 namespace {
 
@@ -111,23 +113,15 @@ std::vector<std::string> tokenizeSelector(std::string_view text)
 {
     std::vector<std::string> tokens;
     std::string current;
-    int parentheses = 0;
-    int brackets = 0;
+    BracketDepth depth;
     auto flush = [&] {
         if (!current.empty())
             tokens.push_back(std::move(current));
         current.clear();
     };
     for (const char c : text) {
-        if (c == '(')
-            ++parentheses;
-        else if (c == ')')
-            --parentheses;
-        else if (c == '[')
-            ++brackets;
-        else if (c == ']')
-            --brackets;
-        if (parentheses != 0 || brackets != 0) {
+        depth.step(c);
+        if (!depth.atTop()) {
             current += c;
         } else if (c == '>' || c == '+' || c == '~') {
             flush();

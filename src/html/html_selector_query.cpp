@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "html/css_bracket_depth.h"
 #include "html/css_selector_matching.h"
 
 namespace {
@@ -85,20 +86,11 @@ void runQuery(HtmlNode& scope, std::string_view text, Found&& found)
 std::vector<std::string> splitSelectorList(std::string_view text)
 {
     std::vector<std::string> pieces;
-    int parentheses = 0;
-    int brackets = 0;
+    css::BracketDepth depth;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         const char c = i < text.size() ? text[i] : ',';
-        if (c == '(')
-            ++parentheses;
-        else if (c == ')')
-            --parentheses;
-        else if (c == '[')
-            ++brackets;
-        else if (c == ']')
-            --brackets;
-        else if (c == ',' && ((parentheses == 0 && brackets == 0) || i == text.size())) {
+        if (!depth.step(c) && c == ',' && (depth.atTop() || i == text.size())) {
             if (i > start)
                 pieces.emplace_back(text.substr(start, i - start));
             start = i + 1;
