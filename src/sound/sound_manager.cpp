@@ -58,17 +58,22 @@ bool SoundManager::createContext(const ALCint* attributes)
     return true;
 }
 
-void SoundManager::openDevice()
+void SoundManager::openChosenOrDefaultDevice()
 {
-    // One device at a time: a second open would lose the first.
-    if (m_device)
-        return;
     m_device = m_alc.openDevice(deviceNameOrDefault(m_audioDevice));
     if (!m_device && !m_audioDevice.empty()) {
         g_logger.warning("Unable to open audio device '{}', falling back to default", m_audioDevice);
         m_audioDevice.clear();
         m_device = m_alc.openDevice(nullptr);
     }
+}
+
+void SoundManager::openDevice()
+{
+    // One device at a time: a second open would lose the first.
+    if (m_device)
+        return;
+    openChosenOrDefaultDevice();
     if (!m_device) {
         g_logger.error("Unable to open audio device");
         return;
@@ -156,23 +161,13 @@ void SoundManager::waitForPendingStreams()
 void SoundManager::reopenDevice(const std::string& name)
 {
     m_audioDevice = name;
-    ensureContext();
-    clearEvents();
-    for (const SoundSourcePtr& source : m_sources)
-        source->stop();
-    for (const auto& [id, channel] : m_channels)
-        channel->stop(0.0f);
+    stopAll();
     waitForPendingStreams();
     m_sources.clear();
     m_bufferCache.clear();
     closeDevice();
 
-    m_device = m_alc.openDevice(deviceNameOrDefault(m_audioDevice));
-    if (!m_device && !m_audioDevice.empty()) {
-        g_logger.warning("Unable to open audio device '{}', falling back to default", m_audioDevice);
-        m_audioDevice.clear();
-        m_device = m_alc.openDevice(nullptr);
-    }
+    openChosenOrDefaultDevice();
     if (!m_device) {
         g_logger.error("Unable to open fallback audio device");
         return;

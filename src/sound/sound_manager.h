@@ -125,7 +125,10 @@ private:
 
     // Makes the context current (when there is one).
     void ensureContext();
-    // Steps 4 to 6 of opening: the context on an open device, then the settings.
+    // Opens the chosen device, or the default one with a warning when the chosen one fails; m_device stays
+    // null when neither opens.
+    void openChosenOrDefaultDevice();
+    // The rest of opening: the context on an open device, then the settings.
     bool createContext(const ALCint* attributes);
     void closeDevice();
     void waitForPendingStreams();
