@@ -139,6 +139,14 @@ bool UIMap::setZoom(int zoom)
     return false;
 }
 
+void UIMap::stepZoomTo(int zoom)
+{
+    const uint16_t previous = m_zoom;
+    m_zoom = static_cast<uint16_t>(zoom);
+    updateVisibleDimension();
+    callLuaField("onZoomChange", m_zoom, previous);
+}
+
 bool UIMap::zoomIn()
 {
     int candidate = m_zoom - 2;
@@ -146,10 +154,7 @@ bool UIMap::zoomIn()
         candidate = m_zoom - 1;
     if (candidate < m_maxZoomIn)
         return false;
-    const uint16_t previous = m_zoom;
-    m_zoom = static_cast<uint16_t>(candidate);
-    updateVisibleDimension();
-    callLuaField("onZoomChange", m_zoom, previous);
+    stepZoomTo(candidate);
     return true;
 }
 
@@ -160,10 +165,7 @@ bool UIMap::zoomOut()
         candidate = m_zoom + 1;
     if (candidate > m_maxZoomOut)
         return false;
-    const uint16_t previous = m_zoom;
-    m_zoom = static_cast<uint16_t>(candidate);
-    updateVisibleDimension();
-    callLuaField("onZoomChange", m_zoom, previous);
+    stepZoomTo(candidate);
     return true;
 }
 

@@ -108,6 +108,9 @@ protected:
     bool onMouseMove(const Point& mousePos, const Point& mouseMoved) override;
 
 private:
+    // Takes a zoom the step functions chose and tells scripts the change.
+    void stepZoomTo(int zoom);
+
     MapViewPtr m_mapView;
     Rect m_mapRect;
     Rect m_mapPixelRect;
