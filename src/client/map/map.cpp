@@ -106,14 +106,7 @@ ThingPtr Map::getThing(const Position& position, int stackPos) const
     return tile ? tile->getThing(stackPos) : nullptr;
 }
 
-TilePtr Map::getTile(const Position& position) const
-{
-    if (!isValidTilePosition(position))
-        return nullptr;
-    const auto& blocks = m_floors[position.z].tileBlocks;
-    const auto it = blocks.find(blockKey(position));
-    return it == blocks.end() ? nullptr : (*it->second)[blockSlot(position)];
-}
+TilePtr Map::getTile(const Position& position) const { return peekTile(position); }
 
 const TilePtr& Map::peekTile(const Position& position) const
 {
