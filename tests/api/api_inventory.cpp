@@ -333,6 +333,8 @@ public:
         for (const auto& [name, registration] : m_created)
             compareCreated(name, registration);
         compareOrder();
+        if (compared("framework"))
+            compareFrameworkTotal();
         return std::move(m_problems);
     }
 
@@ -423,6 +425,32 @@ private:
         else if (!compared(table->registration))
             report(name + ": made by the " + registration + " registration, the inventory has it in the " +
                    table->registration + " one (" + lineOf(table->line) + ")");
+    }
+
+    // The framework's functions all told: the global functions and those its tables hold.
+    void compareFrameworkTotal()
+    {
+        int bound = 0;
+        int pending = 0;
+        for (const Table& table : m_inventory.tables) {
+            const bool made = createdBy(table.name) != nullptr;
+            if (table.kind == Kind::Global && table.registration == "framework") {
+                bound += made;
+                pending += table.pending;
+                continue;
+            }
+            for (const Function& function : table.functions) {
+                if (function.registration != "framework")
+                    continue;
+                pending += table.pending || function.pending;
+                if (made && contains(m_snapshot.tables.at(table.name).functions, function.name))
+                    ++bound;
+            }
+        }
+        if (bound != m_inventory.frameworkFunctions - pending)
+            report("framework: " + std::to_string(bound) + " of its " + std::to_string(m_inventory.frameworkFunctions) +
+                   " functions bound, " + std::to_string(m_inventory.frameworkFunctions - pending) +
+                   " expected (the others pending)");
     }
 
     // The globals both sides know, in the code's order and in the inventory's.
