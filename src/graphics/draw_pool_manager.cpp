@@ -199,9 +199,10 @@ void DrawPoolManager::draw()
             m_screenFrameBuffer->resize(m_size);
         m_screenFrameBuffer->bind();
         g_painter->clear(Color::black);
-    } else {
-        // Nothing else clears the window: translucent layers (ghost mode's among them) would pile up on the
-        // frame before and come out opaque.
+    } else if (getGhostOpacity() < 1.0f ||
+               std::ranges::any_of(m_pools, [](const auto& pool) { return pool && pool->m_drawingOpacity < 1.0f; })) {
+        // Nothing else clears the window: ghost mode's translucent layers would pile up on the frame before
+        // and come out opaque.
         g_painter->resetState();
         g_painter->clear(Color::black);
     }
