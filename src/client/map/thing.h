@@ -51,6 +51,10 @@ public:
     virtual Light getLight() const;
     virtual bool hasLight() const;
     virtual bool isContainer() const;
+    // The largest extent of the type's sprite for those patterns and phase; 0 without a type or before its
+    // texture exists.
+    virtual int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0,
+                             int animationPhase = 0);
 
     virtual void onPositionChange(const Position& newPosition, const Position& oldPosition) {}
     virtual void onAppear() {}
