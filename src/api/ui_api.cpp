@@ -331,6 +331,7 @@ void registerWidgetClasses()
     registerWidgetLookFunctions();
     registerLayoutClasses();
     registerTextEditClass();
+    registerQrCodeClass();
 }
 
 } // namespace frameworkapi
