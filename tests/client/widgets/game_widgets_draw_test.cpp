@@ -3,6 +3,7 @@
 #include "client/widgets/ui_creature.h"
 #include "client/widgets/ui_minimap.h"
 #include "client/widgets/ui_progress_rect.h"
+#include "client/widgets/ui_sprite.h"
 #include "client/widgets/widget_fixture.h"
 
 namespace {
@@ -100,4 +101,34 @@ TEST_F(GameWidgetsDrawTest, ASharedCreatureGetsTheWidgetsLookBackBeforeTheFrame)
     widget->setImageColor(Color::white);
     g_ui.syncWidgetsBeforeFrame();
     EXPECT_FALSE(creature->isHighlighted());
+}
+
+TEST_F(GameWidgetsDrawTest, SpritesStretchOverThePaddingRectInTheirColour)
+{
+    const auto widget = make<UISprite>(Rect(20, 20, 64, 64));
+    // A file that fails to load leaves the manager without sprites.
+    ASSERT_FALSE(g_sprites.loadSpr("/missing"));
+    widget->setSpriteId(1);
+    EXPECT_EQ(widget->getSpriteId(), 0) << "nothing before the sprites are loaded";
+    ASSERT_TRUE(g_sprites.loadSpr("/things"));
+    widget->setSpriteId(1);
+    ASSERT_TRUE(widget->hasSprite());
+    widget->setSpriteColor(Color(255, 0, 0));
+    render(widget);
+    EXPECT_EQ(pixel(50, 50), Color(QuarterColor.r(), 0, 0));
+    EXPECT_EQ(pixel(53, 53), Color::black);
+    widget->setSpriteId(77);
+    EXPECT_EQ(widget->getSpriteId(), 77);
+    EXPECT_FALSE(widget->hasSprite());
+}
+
+TEST_F(GameWidgetsDrawTest, EffectsShowInTheirWidgetUnlessHidden)
+{
+    const auto widget = make<UIEffect>(Rect(10, 20, 32, 32));
+    widget->setEffectId(1);
+    render(widget);
+    EXPECT_EQ(pixel(15, 25), QuarterColor);
+    widget->setEffectVisible(false);
+    render(widget);
+    EXPECT_EQ(pixel(15, 25), Color::black);
 }

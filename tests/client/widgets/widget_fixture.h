@@ -10,10 +10,12 @@
 #include "client/things/dat_bytes.h"
 #include "client/widgets/ui_creature.h"
 #include "client/widgets/ui_effect.h"
+#include "client/widgets/ui_graph.h"
 #include "client/widgets/ui_item.h"
 #include "client/widgets/ui_minimap.h"
 #include "client/widgets/ui_missile.h"
 #include "client/widgets/ui_progress_rect.h"
+#include "client/widgets/ui_sprite.h"
 #include "client/things/sprite_manager.h"
 #include "client/view/map_view_fixture.h"
 #include "graphics/draw_pool_manager.h"
@@ -44,6 +46,8 @@ protected:
         g_lua.registerClass<UIMissile, UIWidget>();
         g_lua.registerClass<UICreature, UIWidget>();
         g_lua.registerClass<UIProgressRect, UIWidget>();
+        g_lua.registerClass<UISprite, UIWidget>();
+        g_lua.registerClass<UIGraph, UIWidget>();
         g_lua.registerClass<UIMinimap, UIWidget>();
         g_lua.registerClass<UILayout>();
         g_lua.registerClass<UIAnchorLayout, UILayout>();
