@@ -138,7 +138,20 @@ void UIItem::drawSelf(DrawPoolType drawPane)
     drawText(getRect());
 }
 
-void UIItem::drawItemTexts(const Rect& rect) const
+namespace {
+
+void drawCached(CachedText& cached, const BitmapFontPtr& font, const std::string& text, const Rect& rect,
+                const Color& color, Fw::AlignmentFlag align)
+{
+    cached.setFont(font);
+    cached.setAlign(align);
+    cached.setText(text);
+    cached.draw(rect, color);
+}
+
+} // namespace
+
+void UIItem::drawItemTexts(const Rect& rect)
 {
     BitmapFontPtr font = g_gameConfig.getItemCountFont();
     if (!font)
@@ -151,18 +164,25 @@ void UIItem::drawItemTexts(const Rect& rect) const
         count = m_displayCount;
     else if (m_item->isStackable())
         count = m_item->getCount();
-    if (m_showCount && (m_displayCount > 0 || count > 1))
-        font->drawText(itemtexts::formatCount(count), rect, CountTextColor, Fw::AlignBottomRight);
+    if (m_showCount && (m_displayCount > 0 || count > 1)) {
+        // The text is formatted again only when the count changed.
+        if (count != m_shownCount || m_countText.getText().empty()) {
+            m_shownCount = count;
+            drawCached(m_countText, font, itemtexts::formatCount(count), rect, CountTextColor, Fw::AlignBottomRight);
+        } else {
+            drawCached(m_countText, font, m_countText.getText(), rect, CountTextColor, Fw::AlignBottomRight);
+        }
+    }
 
     if (m_showDuration) {
         if (const uint32_t seconds = m_item->getDurationTime(); seconds > 0)
-            font->drawText(itemtexts::formatDuration(seconds), rect, Color::white, Fw::AlignBottomLeft);
+            drawCached(m_durationText, font, itemtexts::formatDuration(seconds), rect, Color::white, Fw::AlignBottomLeft);
     }
     if (m_showCharges) {
         if (const uint32_t charges = m_item->getCharges(); charges > 0) {
             Rect moved = rect;
             moved.translate(2, 2);
-            font->drawText(std::to_string(charges), moved, Color::white, Fw::AlignTopLeft);
+            drawCached(m_chargesText, font, std::to_string(charges), moved, Color::white, Fw::AlignTopLeft);
         }
     }
 }

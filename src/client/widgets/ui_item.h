@@ -10,6 +10,7 @@
 #include <string>
 
 #include "client/map/item.h"
+#include "graphics/cached_text.h"
 #include "ui/ui_widget.h"
 
 class UIItem : public UIWidget
@@ -56,7 +57,7 @@ protected:
 private:
     void holdItem(ItemPtr item);
     void fireItemChange();
-    void drawItemTexts(const Rect& rect) const;
+    void drawItemTexts(const Rect& rect);
 
     std::string m_shaderName;
     ItemPtr m_item;
@@ -69,6 +70,11 @@ private:
     bool m_frameSyncRequested{false};
     int m_displayCount{0};
     uint8_t m_flipDirection{0};
+    // The texts' layouts, kept from frame to frame (drawing only).
+    CachedText m_countText;
+    CachedText m_durationText;
+    CachedText m_chargesText;
+    int m_shownCount{0};
 };
 
 using UIItemPtr = std::shared_ptr<UIItem>;

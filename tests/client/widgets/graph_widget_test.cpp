@@ -78,3 +78,25 @@ TEST_F(GraphWidgetTest, TheWindowKeepsTheLastValuesAndDropsRunsOfSmallOnes)
     graph->addValue(2, 5);
     EXPECT_TRUE(graph->getValues(1).empty()) << "an empty graph loses nothing and keeps nothing";
 }
+
+TEST_F(GraphWidgetTest, HoveredBoxesThatWouldOverlapStackInsideThePaddingRect)
+{
+    g_ui.resize(Surface);
+    const auto graph = make<UIGraph>(Rect(0, 0, 100, 200));
+    g_ui.getRootWidget()->addChild(graph);
+    for (size_t index : {graph->createGraph(), graph->createGraph()}) {
+        graph->addValue(index, 0);
+        graph->addValue(index, 10);
+    }
+    // The pointer rests at (0, 0): both graphs show their oldest value, 0, at the bottom.
+    g_ui.updateHoveredWidget(true);
+    ASSERT_TRUE(graph->isHovered());
+    render(graph);
+    const Rect first = graph->getInfoBox(0);
+    const Rect second = graph->getInfoBox(1);
+    EXPECT_EQ(first.bottom(), 199) << "kept inside the padding rect";
+    EXPECT_EQ(second.bottom(), first.top() - 2);
+    EXPECT_EQ(second.height(), first.height());
+    EXPECT_EQ(second.left(), first.left());
+    g_ui.getRootWidget()->removeChild(graph);
+}
