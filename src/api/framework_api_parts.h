@@ -59,6 +59,8 @@ void registerWidgetTextFunctions();
 void registerWidgetLookFunctions();
 // ui_text_edit_api.cpp: UITextEdit.
 void registerTextEditClass();
+// ui_qr_code_api.cpp: UIQrCode.
+void registerQrCodeClass();
 
 // sound_api.cpp: g_sounds, then SoundSource, CombinedSoundSource, StreamSoundSource and SoundChannel.
 void registerSounds();

@@ -333,6 +333,7 @@ void registerWidgetClasses()
     registerWidgetLookFunctions();
     registerLayoutClasses();
     registerTextEditClass();
+    registerQrCodeClass();
 }
 
 } // namespace frameworkapi

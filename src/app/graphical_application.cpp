@@ -255,6 +255,8 @@ void GraphicalApplication::drawForegroundUI()
 bool GraphicalApplication::prepareFrame()
 {
     const bool online = g_game.isOnline();
+    // Before any pool is prepared: the widget pass writes into items and creatures the map also draws.
+    g_ui.syncWidgetsBeforeFrame();
     if (online && m_drawEvents) {
         StatsTimer timer(StatsRender, "DrawPreload");
         m_drawEvents->preLoad();

@@ -482,6 +482,8 @@ public:
 
     virtual void setShader(const std::string& name);
     virtual bool hasShader() const { return m_shader != nullptr; }
+    // For widgets that asked the UI manager for it: push settings into shared objects before a frame.
+    virtual void syncBeforeFrame() {}
     void setBackgroundColor(const Color& color);
     void setBackgroundOffsetX(int x);
     void setBackgroundOffsetY(int y);
@@ -716,6 +718,8 @@ protected:
     void parseImageStyle(const std::vector<ResolvedStyleKey>& keys);
     void applyBorderShorthand(const VTMLNodePtr& key);
     void invalidateImageCoords();
+    // A texture made by the widget itself (no source); sized like a loaded image. Null removes the image.
+    void setImageTexture(const std::shared_ptr<Texture>& texture);
     void rebuildImageCoords(const Rect& screenCoords);
 
     // Runs the key parsers over a style node; derived widgets add their own keys in parseCustomStyle.
@@ -742,6 +746,8 @@ private:
     friend class UITextEdit;
 
     void internalDestroy();
+    // Restarts an animation and sizes an unsized (or auto-resizing) widget to the new image texture.
+    void applyImageTexture();
     UIWidgetPtr asUIWidget() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
     void renumberChildren(size_t from, size_t to);
     void setEnabledFlag(bool enabled);

@@ -83,6 +83,8 @@ public:
     bool isMarked() const { return m_markedColor != Color::white; }
     void setHighlight(std::string_view color);
     bool isHighlighted() const { return m_highlightColor != Color::white; }
+    void setHighlightColor(const Color& color) { m_highlightColor = color; }
+    const Color& getHighlightColor() const { return m_highlightColor; }
     // The overlay colour with its alpha swinging between 0.1 and 0.6 once a second; white when off.
     Color getPulsingMarkColor() { return pulsing(m_markedColor); }
     Color getPulsingHighlightColor() { return pulsing(m_highlightColor); }
