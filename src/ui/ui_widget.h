@@ -879,7 +879,8 @@ private:
     int m_placement{0};
     bool m_inFlow{true};
     CssLength m_lineHeight;
-    CssLength m_top, m_right, m_bottom, m_left;
+    // Unset (auto) until a style or a script gives one.
+    CssLength m_top{CssUnit::Auto}, m_right{CssUnit::Auto}, m_bottom{CssUnit::Auto}, m_left{CssUnit::Auto};
     std::weak_ptr<UIWidget> m_verticalScrollBar;
 
     // Text

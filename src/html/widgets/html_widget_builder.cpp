@@ -176,6 +176,9 @@ UIWidgetPtr HtmlManager::instantiateDocument(HtmlDocumentState& state, const UIW
             continue;
         applyHtmlAttributes(widget, node, state.radioGroups, moduleName);
         widget->scheduleLayoutUpdate(UIWidget::PropDisplayRelayoutPending);
+        // Offsets from a style turn into margins only in a size update, which a fixed size never asks for.
+        if (widget->getPositionKind() == PositionKind::Absolute)
+            widget->scheduleLayoutUpdate(UIWidget::PropSizeUpdatePending);
         widget->callLuaField(createEvent, node->tag, node->attributes, moduleName, node->toHtml());
     }
     if (fragment && !result->isDestroyed())
