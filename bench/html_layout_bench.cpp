@@ -9,10 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/event_dispatcher.h"
 #include "core/resource_manager.h"
