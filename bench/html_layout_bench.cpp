@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,9 @@ void runDeferredPhase()
     g_dispatcher.endIdle();
 }
 
+struct Page;
+Page& page();
+
 struct Page
 {
     Page()
@@ -116,6 +120,17 @@ struct Page
         holder = UIWidget::create();
         g_ui.getRootWidget()->addChild(holder);
         holder->setRect(Rect(0, 0, 800, 4000));
+        // Before the statics go: widgets left to static destruction would outlive the statistics that count them.
+        std::atexit([] { page().end(); });
+    }
+
+    void end()
+    {
+        holder->destroy();
+        holder.reset();
+        g_html.terminate();
+        g_ui.terminate();
+        g_dispatcher.poll();
     }
 
     TempDir dir;
