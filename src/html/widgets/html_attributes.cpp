@@ -59,19 +59,15 @@ Hints presentationalHints(const HtmlNode& node, std::unordered_set<std::string>&
     }
     if (node.hasAttr("align")) {
         const std::string align = node.getAttrKeyword("align");
-        bool handled = false;
-        if (isOneOf(tag, {"img", "table"}) && isOneOf(align, {"left", "right"})) {
+        if (isOneOf(tag, {"img", "table"}) && isOneOf(align, {"left", "right"}))
             add("float", align);
-            handled = true;
-        }
         if (tag == "table" && align == "center") {
             add("margin-left", "auto");
             add("margin-right", "auto");
-            handled = true;
         }
         if (tag == "img" && isOneOf(align, {"middle", "top", "bottom"}))
             add("vertical-align", align);
-        if (!handled && isOneOf(tag, {"td", "th", "tr", "p", "div", "h1", "h2", "h3", "h4", "h5", "h6"}) &&
+        if (isOneOf(tag, {"td", "th", "tr", "p", "div", "h1", "h2", "h3", "h4", "h5", "h6"}) &&
             isOneOf(align, {"left", "right", "center", "justify"}))
             add("text-align", align);
         if (isOneOf(tag, {"img", "table", "td", "th", "tr", "p", "div", "h1", "h2", "h3", "h4", "h5", "h6"}))
