@@ -51,6 +51,8 @@ void registerNetworkClasses();
 
 // ui_api.cpp
 void registerUI();
+// html_api.cpp
+void registerHtml();
 // UIWidget, UILayout and UIAnchorLayout.
 void registerWidgetClasses();
 // ui_text_api.cpp: UIWidget's text functions.
