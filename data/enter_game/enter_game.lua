@@ -12,6 +12,8 @@ local SampleRecord = 'sample.rec'
 local SettingAccount = 'enterGame.account'
 local SettingServerUrl = 'enterGame.serverUrl'
 local DefaultServerUrl = 'http://127.0.0.1:8080/login'
+-- In the user's write directory; made at the first save.
+local SettingsFile = '/settings.vtml'
 
 local loginWindow, charactersWindow, messageBox
 local loginHttp
@@ -261,6 +263,7 @@ function EnterGame.init()
   if not g_game then return end
   g_ui.importStyle('/enter_game/enter_game_styles.vtui')
   loginWindow = g_ui.loadUI('/enter_game/enter_game.vtui', g_ui.getRootWidget())
+  g_configs.loadSettings(SettingsFile)
   local settings = g_configs.getSettings()
   local account = settings and settings:getValue(SettingAccount) or ''
   local serverUrl = settings and settings:getValue(SettingServerUrl) or ''
