@@ -235,6 +235,7 @@ end
 
 -- Back to the login window (after a game or from the character list).
 function EnterGame.show()
+  if not loginWindow then return end
   if charactersWindow then
     charactersWindow:destroy()
     charactersWindow = nil
@@ -247,6 +248,7 @@ function EnterGame.show()
 end
 
 function EnterGame.hide()
+  if not loginWindow then return end
   if charactersWindow then
     charactersWindow:destroy()
     charactersWindow = nil
@@ -259,8 +261,9 @@ function EnterGame.hide()
 end
 
 function EnterGame.init()
-  -- The framework alone (tools, framework tests) runs these scripts without the client's API.
-  if not g_game then return end
+  -- The framework alone (tools, framework tests) runs these scripts without the client's API, and headless
+  -- tests without a window.
+  if not g_game or not g_ui.getRootWidget() then return end
   g_ui.importStyle('/enter_game/enter_game_styles.vtui')
   loginWindow = g_ui.loadUI('/enter_game/enter_game.vtui', g_ui.getRootWidget())
   g_configs.loadSettings(SettingsFile)

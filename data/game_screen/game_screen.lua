@@ -47,8 +47,9 @@ function GameScreen.hide()
 end
 
 function GameScreen.init()
-  -- The framework alone (tools, framework tests) runs these scripts without the client's API.
-  if not g_game then return end
+  -- The framework alone (tools, framework tests) runs these scripts without the client's API, and headless
+  -- tests without a window.
+  if not g_game or not g_ui.getRootWidget() then return end
   g_game.onGameStart = GameScreen.show
   g_game.onGameEnd = GameScreen.hide
   g_game.onTalk = function(name, level, mode, text) addMessage(name .. ': ' .. text) end

@@ -3,8 +3,9 @@
 local FontFile = '/fonts/DejaVuSans.ttf'
 
 function init()
-  -- The framework alone (tools, framework tests) runs these scripts without the client's API.
-  if not g_gameConfig then return end
+  -- The framework alone (tools, framework tests) runs these scripts without the client's API, and headless
+  -- tests without a window.
+  if not g_gameConfig or not g_ui.getRootWidget() then return end
   if g_resources.fileExists(FontFile) then
     -- /data/setup.vtml names the font for widgets and the map's texts; loading it makes it the widget font.
     g_fonts.importFontWithSize(FontFile, 14)

@@ -122,6 +122,8 @@ protected:
         fs::copy_file(things / "manifest.lua", m_dir / "things/manifest.lua");
         fs::create_directories(m_dir / "records");
         fs::copy_file(fs::path(MORLIXA_SAMPLE_SESSION) / "sample.rec", m_dir / "records/sample.rec");
+        fs::create_directories(m_dir / "images/game/console");
+        fs::copy_file(fs::path(MORLIXA_SAMPLE_SESSION) / "typing.png", m_dir / "images/game/console/typing.png");
         m_dir.write("init.lua", HarnessScript);
     }
 

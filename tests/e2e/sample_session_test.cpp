@@ -14,7 +14,6 @@
 #include <nlohmann/json.hpp>
 
 #include "graphics/image.h"
-#include "graphics/image_builders.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -206,9 +205,9 @@ protected:
         fs::copy_file(SampleThings / "manifest.lua", dir / "things/manifest.lua");
         fs::create_directories(dir / "records");
         fs::copy_file(SampleSession / "sample.rec", dir / "records/sample.rec");
-        // Creatures load the typing icon when they are made: one must be there for the run to log nothing.
-        const std::vector<uint8_t> icon = test_images::encodeRgbaPng(1, 1, {255, 255, 255, 255});
-        dir.write("images/game/console/typing.png", std::string(icon.begin(), icon.end()));
+        // Creatures load the typing icon when they are made.
+        fs::create_directories(dir / "images/game/console");
+        fs::copy_file(SampleSession / "typing.png", dir / "images/game/console/typing.png");
 
         std::ostringstream scene;
         const nlohmann::json& description = *s_scene;
