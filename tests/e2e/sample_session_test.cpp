@@ -318,3 +318,41 @@ TEST_F(SampleSessionReplay, TheMapShowsTheSceneBeforeAndAfterAStepNorth)
     EXPECT_TRUE(showsSprite(*after, to, north)) << "the creature one square up";
     EXPECT_TRUE(showsSprite(*after, from, groundSprite)) << "its old square bare ground";
 }
+
+TEST(SampleSessionGenerator, WritesTheSameSessionAgainAndNamesWhatItCannotUse)
+{
+    TempDir dir;
+    const auto generate = [&](const fs::path& things) {
+        return runProgram(MAKE_ASSETS_BINARY,
+                          {"--session", (dir / "out.rec").string(), "--things", things.string()}, {dir.path(), {}});
+    };
+    const ProgramResult again = generate(SampleThings);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(readText(dir / "out.rec"), readText(SampleSession / "sample.rec"));
+
+    EXPECT_THAT(generate(dir / "none").err, HasSubstr((dir / "none" / "manifest.json").string()));
+    nlohmann::json manifest = readJson(SampleThings / "manifest.json");
+    const auto withSets = [&](const std::string& name, const nlohmann::json& sets) {
+        nlohmann::json changed = manifest;
+        changed["sets"] = sets;
+        dir.write(name + "/manifest.json", changed.dump());
+        return generate(dir / name);
+    };
+    nlohmann::json others = nlohmann::json::array();
+    nlohmann::json protocolFeature = nlohmann::json::array();
+    for (const auto& set : manifest["sets"]) {
+        if (set["version"] != 1098) {
+            others.push_back(set);
+            continue;
+        }
+        nlohmann::json changed = set;
+        changed["features"].push_back(13);
+        protocolFeature.push_back(changed);
+    }
+    const ProgramResult noSet = withSets("no1098", others);
+    EXPECT_EQ(noSet.status, 1);
+    EXPECT_THAT(noSet.err, HasSubstr("no thing set of client version 1098"));
+    const ProgramResult feature = withSets("feature13", protocolFeature);
+    EXPECT_EQ(feature.status, 1);
+    EXPECT_THAT(feature.err, HasSubstr("game feature 13"));
+}

@@ -57,7 +57,7 @@ bool singleSprite(const Json& type, uint32_t regular)
 class TypeChooser
 {
 public:
-    TypeChooser(const Json& set) : m_regular(set.at("sprites").at("regular").get<uint32_t>())
+    explicit TypeChooser(const Json& set) : m_regular(set.at("sprites").at("regular").get<uint32_t>())
     {
         for (const Json& type : set.at("types")) {
             if (type.at("category") == 0)

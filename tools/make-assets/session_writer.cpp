@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 #include "byte_writer.h"
@@ -310,6 +311,17 @@ void addEffectsAndLight(Timeline& timeline, const Scene& scene)
 
 nlohmann::ordered_json squareJson(const SquarePos& square) { return {square.x, square.y, square.z}; }
 
+// The records are written for these game features only: they change the thing files, not the records.
+void requireFileFeaturesOnly(const nlohmann::json& set)
+{
+    static constexpr int FileFeatures[] = {18, 56, 59, 71, 116};
+    for (const nlohmann::json& feature : set.at("features")) {
+        if (std::find(std::begin(FileFeatures), std::end(FileFeatures), feature.get<int>()) == std::end(FileFeatures))
+            throw std::runtime_error("the 1098 set is written for game feature " + feature.dump() +
+                                     ", whose record layouts the session writer does not know");
+    }
+}
+
 } // namespace
 
 SessionFiles writeSession(const nlohmann::json& manifest)
@@ -321,6 +333,7 @@ SessionFiles writeSession(const nlohmann::json& manifest)
     }
     if (!set)
         throw std::runtime_error("the manifest has no thing set of client version 1098");
+    requireFileFeaturesOnly(*set);
     const Scene scene = makeScene(*set);
 
     Timeline timeline;
