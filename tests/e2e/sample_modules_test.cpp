@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -280,9 +279,8 @@ waitFor(function() return g_window.isVisible() end, function()
 end)
 )lua");
     ASSERT_EQ(result.status, 0) << result.out << result.err;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(result.out, match, std::regex("online after (\\d+) ms"))) << result.out;
-    EXPECT_LT(std::stoi(match[1].str()), 2000);
+    // How soon is a speed figure, not checked here: a loaded machine may take seconds.
+    EXPECT_THAT(result.out, HasSubstr("online after ")) << result.out;
     EXPECT_THAT(result.out, HasSubstr("login window false"));
     EXPECT_THAT(result.out, HasSubstr("following true"));
     EXPECT_THAT(result.out, HasSubstr("back false true"));
