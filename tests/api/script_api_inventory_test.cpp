@@ -78,6 +78,9 @@ struct Fault
     std::string name;
     std::function<void(Snapshot&)> change;
     std::string message;
+    // Marks an entry of the inventory pending first: "Table" or "Table.function" (the live file's pending
+    // marks go as subsystems land, so the fault makes its own).
+    std::string markedPending{};
 };
 
 std::ostream& operator<<(std::ostream& out, const Fault& fault) { return out << fault.name; }
@@ -111,11 +114,10 @@ const Fault Faults[] = {
          functionsOf(s, "UILayout").push_back("getCellSize");
      },
      "UILayout.getCellSize: bound, but not in the inventory"},
-    {"PendingTableRegistered",
-     [](Snapshot& s) { addGlobal(s, "UIGraph", BoundTable{Kind::Class, "table", "UIWidget", true, {}, {}}); },
-     "UIGraph: bound now, but marked pending in the inventory"},
-    {"PendingFunctionBound", [](Snapshot& s) { functionsOf(s, "Creature").push_back("getWidgetInformation"); },
-     "Creature.getWidgetInformation: bound now, but marked pending in the inventory"},
+    {"PendingTableRegistered", [](Snapshot&) {}, "UIGraph: bound now, but marked pending in the inventory",
+     "UIGraph"},
+    {"PendingFunctionBound", [](Snapshot&) {},
+     "Creature.getOutfit: bound now, but marked pending in the inventory", "Creature.getOutfit"},
     {"MissingTable",
      [](Snapshot& s) {
          dropName(s.created["client"], "g_paperdolls");
@@ -144,10 +146,27 @@ class ScriptApiInventoryFault : public ScriptApiInventory, public testing::WithP
 {
 };
 
+void markPending(Inventory& inventory, const std::string& entry)
+{
+    const size_t dot = entry.find('.');
+    const std::string tableName = entry.substr(0, dot);
+    const auto table = std::ranges::find(inventory.tables, tableName, &Table::name);
+    ASSERT_NE(table, inventory.tables.end()) << tableName;
+    if (dot == std::string::npos) {
+        table->pending = true;
+        return;
+    }
+    const auto function = std::ranges::find(table->functions, entry.substr(dot + 1), &Function::name);
+    ASSERT_NE(function, table->functions.end()) << entry;
+    function->pending = true;
+}
+
 TEST_P(ScriptApiInventoryFault, IsNamed)
 {
     recordBoth();
     ASSERT_THAT(compare(inventory, snapshot, Both), IsEmpty());
+    if (!GetParam().markedPending.empty())
+        markPending(inventory, GetParam().markedPending);
     GetParam().change(snapshot);
     EXPECT_THAT(compare(inventory, snapshot, Both), Contains(HasSubstr(GetParam().message)));
 }
