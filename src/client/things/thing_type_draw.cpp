@@ -360,7 +360,10 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
 {
     if (m_null || m_animationPhases == 0)
         return;
-    const int phase = (animationPhase % m_animationPhases + m_animationPhases) % m_animationPhases;
+    // The two divisions only for a phase out of range: every draw passes here.
+    const int phase = animationPhase >= 0 && animationPhase < m_animationPhases
+        ? animationPhase
+        : (animationPhase % m_animationPhases + m_animationPhases) % m_animationPhases;
     const TexturePtr& texture = getTexture(phase);
     if (!texture) {
         settlePendingState();
