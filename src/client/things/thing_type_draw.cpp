@@ -364,7 +364,12 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     const int phase = animationPhase >= 0 && animationPhase < m_animationPhases
         ? animationPhase
         : (animationPhase % m_animationPhases + m_animationPhases) % m_animationPhases;
-    const TexturePtr& texture = getTexture(phase);
+    // A built texture is taken here; getTexture, out of line, starts a build.
+    const bool built = static_cast<size_t>(phase) < m_textures.size() &&
+        m_textures[static_cast<size_t>(phase)].published.load(std::memory_order_acquire);
+    if (built)
+        m_lastUse.restart();
+    const TexturePtr& texture = built ? m_textures[static_cast<size_t>(phase)].texture : getTexture(phase);
     if (!texture) {
         settlePendingState();
         return;
@@ -380,14 +385,13 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     const FrameRecord& record = frames[static_cast<size_t>(f)];
     DrawPool* pool = g_drawPool.getCurrentPool();
     const float c = pool ? pool->getScaleFactor() : 1.0f;
+    // At scale 1 the float round trip gives the value back (sprite offsets are far below 2^24): skipped.
+    const auto scaled = [c](int value) { return c == 1.0f ? value : static_cast<int>(value * c); };
     const int s = g_gameConfig.getSpriteSize();
-    const int x = dest.x + static_cast<int>((record.offset.x - static_cast<int>((m_size.width() - 1) * s) -
-                                             m_displacement.x) * c);
-    const int y = dest.y + static_cast<int>((record.offset.y - static_cast<int>((m_size.height() - 1) * s) -
-                                             m_displacement.y) * c);
+    const int x = dest.x + scaled(record.offset.x - (m_size.width() - 1) * s - m_displacement.x);
+    const int y = dest.y + scaled(record.offset.y - (m_size.height() - 1) * s - m_displacement.y);
     const Rect& box = record.opaqueBox;
-    const Rect target(Point(x, y), Point(x + static_cast<int>(box.width() * c) - 1,
-                                         y + static_cast<int>(box.height() * c) - 1));
+    const Rect target(Point(x, y), Point(x + scaled(box.width()) - 1, y + scaled(box.height()) - 1));
 
     if (drawThings && pool) {
         Color drawColor = color;
