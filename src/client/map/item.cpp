@@ -117,13 +117,19 @@ int Item::getClothSlot() const
 
 int Item::calculateAnimationPhase() const
 {
-    if (!isAnimated() || !m_canAnimate)
+    const ThingType* type = getThingType();
+    return type ? animationPhase(*type) : 0;
+}
+
+int Item::animationPhase(const ThingType& type) const
+{
+    const int64_t phases = type.getAnimationPhases();
+    if (phases <= 1 || !m_canAnimate)
         return 0;
-    if (Animator* animator = getIdleAnimator())
+    if (Animator* animator = type.getIdleAnimator())
         return animator->getPhase();
     // Ticks of 0 in the setup would divide by zero: they count as 1.
     const int64_t ticks = std::max<int64_t>(g_gameConfig.getItemTicksPerFrame(), 1);
-    const int64_t phases = getAnimationPhases();
     return static_cast<int>((g_clock.millis() % (phases * ticks)) / ticks);
 }
 
@@ -171,30 +177,37 @@ int Item::getExactSize(int layer, int, int, int, int)
 
 void Item::draw(const Point& dest, bool drawThings, LightView* lightView)
 {
-    if (!canDraw(m_color) || isHiddenByAttachedEffect())
+    // Every item of the view passes here each frame: the type and the pool are looked up once, the type
+    // without the virtual call.
+    ThingType* type = m_thingType.get(m_id, ThingCategoryItem);
+    if (!type || !canDrawType(*type, m_color) || isHiddenByAttachedEffect())
         return;
-    ThingType* type = getThingType();
-    const int phase = calculateAnimationPhase();
+    const int phase = animationPhase(*type);
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    const bool attached = !getAttachedEffects().empty();
 
-    drawAttachedEffect(dest, dest, lightView, false);
-    if (m_shaderId > 0) {
-        if (DrawPool* pool = g_drawPool.getCurrentPool())
-            pool->setShaderProgram(getShader(), true);
-    }
+    if (attached)
+        drawAttachedEffect(dest, dest, lightView, false);
+    if (m_shaderId > 0 && pool)
+        pool->setShaderProgram(getShader(), true);
     type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
-    if (DrawPool* pool = g_drawPool.getCurrentPool())
+    if (pool)
         pool->resetOnlyOnce();
-    drawAttachedEffect(dest, dest, lightView, true);
-    drawAttachedParticlesEffect(dest);
+    if (attached)
+        drawAttachedEffect(dest, dest, lightView, true);
+    if (!getAttachedParticleEffects().empty())
+        drawAttachedParticlesEffect(dest);
 
     // A marked item never shows its highlight.
-    const Color overlay = isMarked() ? getPulsingMarkColor() : isHighlighted() ? getPulsingHighlightColor() : Color::white;
+    if (!isMarked() && !isHighlighted())
+        return;
+    const Color overlay = isMarked() ? getPulsingMarkColor() : getPulsingHighlightColor();
     if (overlay == Color::white)
         return;
-    if (DrawPool* pool = g_drawPool.getCurrentPool(); pool && g_painter)
+    if (pool && g_painter)
         pool->setShaderProgram(g_painter->getReplaceColorProgram(), true);
     type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, overlay, drawThings, nullptr);
-    if (DrawPool* pool = g_drawPool.getCurrentPool())
+    if (pool)
         pool->resetOnlyOnce();
 }
 

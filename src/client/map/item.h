@@ -59,6 +59,9 @@ public:
     void updatePatterns();
 
 private:
+    // calculateAnimationPhase for a type already looked up.
+    int animationPhase(const ThingType& type) const;
+
     // Tiles ask the type of each item they hold many times per change; first, to share a cache line with
     // the id.
     ThingTypeCache m_thingType;

@@ -156,7 +156,7 @@ PainterShaderProgramPtr Thing::getShader() const { return g_shaders.getShaderByI
 bool Thing::canDraw(const Color& color) const
 {
     const ThingType* type = getThingType();
-    return type && m_drawable && m_id > 0 && color.aF() > 0.003f && type->getOpacity() > 0.003f;
+    return type && canDrawType(*type, color);
 }
 
 int Thing::getAnimationPhases() const
@@ -225,49 +225,43 @@ bool Thing::isOpaque() const
     return type && type->getOpaque() == 1;
 }
 
-// Called directly rather than through typeFlag: tiles ask these of every thing they hold on each change.
+// Called directly rather than through typeFlag: tiles ask these of every thing they hold on each change and
+// on every draw. The type's flag goes first, so that only a thing whose type has it pays the second virtual
+// call that rules creatures out.
 bool Thing::isGround() const
 {
-    if (isCreature())
-        return false;
     const ThingType* type = getThingType();
-    return type && type->isGround();
+    return type && type->isGround() && !isCreature();
 }
 
 bool Thing::isGroundBorder() const
 {
-    if (isCreature())
-        return false;
     const ThingType* type = getThingType();
-    return type && type->isGroundBorder();
+    return type && type->isGroundBorder() && !isCreature();
 }
 
 bool Thing::isOnBottom() const
 {
-    if (isCreature())
-        return false;
     const ThingType* type = getThingType();
-    return type && type->isOnBottom();
+    return type && type->isOnBottom() && !isCreature();
 }
 
 bool Thing::isOnTop() const
 {
-    if (isCreature())
-        return false;
     const ThingType* type = getThingType();
-    return type && type->isOnTop();
+    return type && type->isOnTop() && !isCreature();
 }
 
 bool Thing::isSingleGround() const
 {
     const ThingType* type = getThingType();
-    return !isCreature() && type && type->isGround() && type->getWidth() * type->getHeight() == 1;
+    return type && type->isGround() && type->getWidth() * type->getHeight() == 1 && !isCreature();
 }
 
 bool Thing::isSingleGroundBorder() const
 {
     const ThingType* type = getThingType();
-    return !isCreature() && type && type->isGroundBorder() && type->getWidth() * type->getHeight() == 1;
+    return type && type->isGroundBorder() && type->getWidth() * type->getHeight() == 1 && !isCreature();
 }
 
 bool Thing::isCommon() const

@@ -172,6 +172,11 @@ public:
     bool isCommon() const;
 
 protected:
+    // canDraw for a type the caller already looked up.
+    bool canDrawType(const ThingType& type, const Color& color) const
+    {
+        return m_drawable && m_id > 0 && color.aF() > 0.003f && type.getOpacity() > 0.003f;
+    }
     bool typeFlag(bool (ThingType::*flag)() const) const
     {
         const ThingType* type = getThingType();

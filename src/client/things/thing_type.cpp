@@ -73,11 +73,6 @@ void ThingType::setPathable(bool pathable)
         m_flags |= mask;
 }
 
-int ThingType::getAnimationPhases() const
-{
-    return m_animator ? m_animator->getAnimationPhases() : m_animationPhases;
-}
-
 int ThingType::getAnimatorPhaseCount() const
 {
     if (m_idleAnimator)

@@ -110,7 +110,7 @@ public:
     Animator* getAnimator() const { return m_animator.get(); }
     Animator* getIdleAnimator() const { return m_idleAnimator.get(); }
     // The walking animator's phase count when there is one, else the phases of all groups.
-    int getAnimationPhases() const;
+    int getAnimationPhases() const { return m_animator ? m_animator->getAnimationPhases() : m_animationPhases; }
     int getAnimatorPhaseCount() const;
     // Three coin ids answer fixed values; otherwise the mean buy price of the NPC trade records.
     int getMeanPrice() const;
@@ -174,8 +174,10 @@ public:
         Point offset;
     };
     // The texture of one phase, restarting lastUse; empty while it is being built (then maybe by a thread-pool
-    // task) and for a phase out of range. Draw-preparation threads.
-    TexturePtr getTexture(int animationPhase);
+    // task) and for a phase out of range. Draw-preparation threads. The reference stays valid until the
+    // collector releases the textures, which it does only while no frame is being prepared: copy it to keep
+    // the texture longer.
+    const TexturePtr& getTexture(int animationPhase);
     // Builds one phase's atlas and texture unless it exists; gives up, storing nothing, when a sprite is not
     // ready (the next request tries again).
     void loadTexture(int animationPhase);
@@ -188,7 +190,10 @@ public:
     int getExactHeight();
 
     // The collector: whether a built texture exists, the time since the last request, and the release.
-    bool hasTexture() const { return !m_textures.empty() && m_textures.front().texture.load() != nullptr; }
+    bool hasTexture() const
+    {
+        return !m_textures.empty() && m_textures.front().published.load(std::memory_order_acquire) != nullptr;
+    }
     const Timer& getLastUse() const { return m_lastUse; }
     void releaseTextures();
     // The frame records of a phase while its texture exists; empty otherwise.
@@ -199,12 +204,22 @@ private:
     struct FrameGroup;
 
     // One animation phase's atlas texture (empty until built, and again once released) and its frames. The
-    // frames are written before the texture is published and read only while it is.
+    // builder fills texture and frames, then publishes the texture's address; readers check only that
+    // address, so a draw costs one plain load instead of an atomic shared-pointer copy. The slot's pointer
+    // keeps the texture alive; the collector unpublishes it before dropping it, only while no frame is being
+    // prepared and no build of this type runs.
     struct TextureSlot
     {
-        std::atomic<TexturePtr> texture;
+        TexturePtr texture;
+        std::atomic<const Texture*> published{nullptr};
         std::vector<FrameRecord> frames;
     };
+    // The published texture of a phase in range, or null.
+    const TextureSlot* readySlot(int animationPhase) const
+    {
+        const TextureSlot& slot = m_textures[static_cast<size_t>(animationPhase)];
+        return slot.published.load(std::memory_order_acquire) ? &slot : nullptr;
+    }
 
     // Values that most types lack (appearance data, market records, override images): kept apart so that a
     // catalog of many plain types stays small.

@@ -128,18 +128,19 @@ Rect opaqueBoxOf(const Image& atlas, const Rect& cell)
 
 } // namespace
 
-TexturePtr ThingType::getTexture(int animationPhase)
+const TexturePtr& ThingType::getTexture(int animationPhase)
 {
+    static const TexturePtr none;
     if (m_null || animationPhase < 0 || animationPhase >= static_cast<int>(m_textures.size()))
-        return nullptr;
+        return none;
     m_lastUse.restart();
     TextureSlot& slot = m_textures[static_cast<size_t>(animationPhase)];
-    if (TexturePtr texture = slot.texture.load(std::memory_order_acquire))
-        return texture;
+    if (slot.published.load(std::memory_order_acquire))
+        return slot.texture;
 
     bool idle = false;
     if (!m_loadingTexture.compare_exchange_strong(idle, true))
-        return nullptr;
+        return none;
 
     // A type nobody holds by shared pointer (a test's own) cannot be kept alive by a task.
     std::shared_ptr<ThingType> self = std::static_pointer_cast<ThingType>(weak_from_this().lock());
@@ -148,7 +149,7 @@ TexturePtr ThingType::getTexture(int animationPhase)
     if (!g_app.isLoadingAsyncTexture() || sheetsOnForegroundPool || !g_threadPool || !self) {
         loadTexture(animationPhase);
         m_loadingTexture.store(false);
-        return slot.texture.load(std::memory_order_acquire);
+        return slot.published.load(std::memory_order_acquire) ? slot.texture : none;
     }
 
     g_threadPool->detach([self = std::move(self)]() mutable {
@@ -158,7 +159,7 @@ TexturePtr ThingType::getTexture(int animationPhase)
         // Scripts may hold fields on the type: the last reference goes on the logic thread.
         g_dispatcher.addEvent([held = std::move(self)] {});
     });
-    return nullptr;
+    return none;
 }
 
 bool ThingType::findAtlasGrid(int frames, Size& grid) const
@@ -286,7 +287,7 @@ void ThingType::loadTexture(int animationPhase)
     if (animationPhase < 0 || animationPhase >= static_cast<int>(m_textures.size()))
         return;
     TextureSlot& slot = m_textures[static_cast<size_t>(animationPhase)];
-    if (slot.texture.load(std::memory_order_acquire))
+    if (slot.published.load(std::memory_order_acquire))
         return;
 
     const int s = g_gameConfig.getSpriteSize();
@@ -349,9 +350,9 @@ void ThingType::loadTexture(int animationPhase)
         m_opaque = transparent ? 0 : 1;
 
     slot.frames = std::move(records);
-    auto texture = std::make_shared<Texture>(atlas, false);
-    texture->allowAtlasCache();
-    slot.texture.store(std::move(texture), std::memory_order_release);
+    slot.texture = std::make_shared<Texture>(atlas, false);
+    slot.texture->allowAtlasCache();
+    slot.published.store(slot.texture.get(), std::memory_order_release);
 }
 
 void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
@@ -359,8 +360,16 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
 {
     if (m_null || m_animationPhases == 0)
         return;
-    const int phase = (animationPhase % m_animationPhases + m_animationPhases) % m_animationPhases;
-    const TexturePtr texture = getTexture(phase);
+    // The two divisions only for a phase out of range: every draw passes here.
+    const int phase = animationPhase >= 0 && animationPhase < m_animationPhases
+        ? animationPhase
+        : (animationPhase % m_animationPhases + m_animationPhases) % m_animationPhases;
+    // A built texture is taken here; getTexture, out of line, starts a build.
+    const bool built = static_cast<size_t>(phase) < m_textures.size() &&
+        m_textures[static_cast<size_t>(phase)].published.load(std::memory_order_acquire);
+    if (built)
+        m_lastUse.restart();
+    const TexturePtr& texture = built ? m_textures[static_cast<size_t>(phase)].texture : getTexture(phase);
     if (!texture) {
         settlePendingState();
         return;
@@ -376,20 +385,20 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     const FrameRecord& record = frames[static_cast<size_t>(f)];
     DrawPool* pool = g_drawPool.getCurrentPool();
     const float c = pool ? pool->getScaleFactor() : 1.0f;
+    // At scale 1 the float round trip gives the value back (sprite offsets are far below 2^24): skipped.
+    const auto scaled = [c](int value) { return c == 1.0f ? value : static_cast<int>(value * c); };
     const int s = g_gameConfig.getSpriteSize();
-    const int x = dest.x + static_cast<int>((record.offset.x - static_cast<int>((m_size.width() - 1) * s) -
-                                             m_displacement.x) * c);
-    const int y = dest.y + static_cast<int>((record.offset.y - static_cast<int>((m_size.height() - 1) * s) -
-                                             m_displacement.y) * c);
+    const int x = dest.x + scaled(record.offset.x - (m_size.width() - 1) * s - m_displacement.x);
+    const int y = dest.y + scaled(record.offset.y - (m_size.height() - 1) * s - m_displacement.y);
     const Rect& box = record.opaqueBox;
-    const Rect target(Point(x, y), Point(x + static_cast<int>(box.width() * c) - 1,
-                                         y + static_cast<int>(box.height() * c) - 1));
+    const Rect target(Point(x, y), Point(x + scaled(box.width()) - 1, y + scaled(box.height()) - 1));
 
-    if (drawThings) {
+    if (drawThings && pool) {
         Color drawColor = color;
         if (m_opacity < 1.0f)
             drawColor.setAlphaF(m_opacity);
-        if (pool && g_drawPool.shaderNeedFramebuffer()) {
+        const PainterShaderProgramPtr& program = pool->getCurrentState().shaderProgram;
+        if (program && program->useFramebuffer()) {
             const int side = static_cast<int>(std::max(m_size.width() * m_size.height(), 2) * s * c);
             const int ox = static_cast<int>((side + target.left() - target.right() - 1) * 0.5);
             const int oy = static_cast<int>((side + target.top() - target.bottom() - 1) * 0.5);
@@ -399,8 +408,14 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
             pool->releaseFrameBuffer(Rect(Point(target.left() - ox, target.top() - oy),
                                           Point(target.left() - ox + side - 1, target.top() - oy + side - 1)));
             pool->setShaderProgram(nullptr);
+        } else if (target.isValid() && box.isValid()) {
+            // Straight to the pool fetched above: the manager's call would look the thread's pool up again.
+            DrawPool::DrawMethod method;
+            method.dest = target;
+            method.src = box;
+            pool->add(drawColor, texture, method);
         } else {
-            g_drawPool.addTexturedRect(target, texture, box, drawColor);
+            pool->resetOnlyOnce();
         }
     } else {
         settlePendingState();
@@ -443,16 +458,19 @@ int ThingType::getExactHeight()
 
 void ThingType::releaseTextures()
 {
-    for (TextureSlot& slot : m_textures)
-        slot.texture.store(nullptr, std::memory_order_release);
+    // A build under way writes the slots: its textures are left for a later sweep.
+    if (m_loadingTexture.load())
+        return;
+    for (TextureSlot& slot : m_textures) {
+        slot.published.store(nullptr, std::memory_order_release);
+        slot.texture.reset();
+    }
 }
 
 std::vector<ThingType::FrameRecord> ThingType::getFrameRecords(int animationPhase) const
 {
     if (animationPhase < 0 || animationPhase >= static_cast<int>(m_textures.size()))
         return {};
-    const TextureSlot& slot = m_textures[static_cast<size_t>(animationPhase)];
-    if (!slot.texture.load(std::memory_order_acquire))
-        return {};
-    return slot.frames;
+    const TextureSlot* slot = readySlot(animationPhase);
+    return slot ? slot->frames : std::vector<FrameRecord>{};
 }

@@ -79,15 +79,20 @@ void MapView::draw()
         const bool transparent = m_floorViewMode == Vtr::FloorViewAlwaysWithTransparency &&
             z < m_cachedFirstVisibleFloor && projectedCamera.coveredUp(static_cast<int8_t>(camera.z - z));
 
-        for (const TilePtr& tile : m_floors[z].visible) {
+        const std::vector<TilePtr>& visible = m_floors[z].visible;
+        for (size_t i = 0; i < visible.size(); ++i) {
+            const TilePtr& tile = visible[i];
             uint32_t flags = baseFlags;
             if (!m_skipRenderTest && !tile->clipDrawFlags(flags, camera, viewport))
                 continue;
             m_batch.push_back({tile.get(), flags});
             // A creature walking into the next square of the diagonal is drawn by it, after the squares
-            // before it: they wait for it.
+            // before it: they wait for it. That square is mostly the next in the list, which spares the map
+            // look-up.
             const Position& at = tile->getPosition();
-            const TilePtr& next = g_map.peekTile(Position(at.x + 1, at.y - 1, at.z));
+            const Position nextAt(at.x + 1, at.y - 1, at.z);
+            const bool listed = i + 1 < visible.size() && visible[i + 1]->getPosition() == nextAt;
+            const TilePtr& next = listed ? visible[i + 1] : g_map.peekTile(nextAt);
             if (!next || next->getWalkingCreatures().empty())
                 flushBatch(m_batch, transparent, projectedCamera);
         }

@@ -20,6 +20,16 @@ bool hasAnythingToDraw(const Tile& tile)
 // The coordinate range a shifted cell must stay in.
 constexpr int64_t MaxCoordinate = 65535;
 
+// Whether every cell of a view (draw size, centre offset), shifted by that many floors, stays in the range,
+// so that none of them falls back to the camera floor.
+bool cellsKeepTheirFloor(const Position& camera, const Point& centre, const Size& draw, int shift)
+{
+    const int64_t left = int64_t{camera.x} - centre.x + shift;
+    const int64_t top = int64_t{camera.y} - centre.y + shift;
+    return left >= 0 && top >= 0 && left + draw.width() - 1 <= MaxCoordinate &&
+        top + draw.height() - 1 <= MaxCoordinate;
+}
+
 } // namespace
 
 uint8_t MapView::firstFloorWithoutLimits() const
@@ -177,12 +187,14 @@ void MapView::collectVisibleTiles(CollectionTask& task)
     const bool collectLightBlocking = m_drawLights && m_lightView.isDark();
 
     for (int z = m_cachedLastVisibleFloor; z >= task.firstFloor; --z) {
-        // Cells that leave a floor's coordinates fall back to the camera floor, so only an empty camera floor
-        // lets an empty floor be skipped.
-        if (g_map.isFloorEmpty(static_cast<uint8_t>(z)) && g_map.isFloorEmpty(camera.z))
+        // Cells that leave a floor's coordinates fall back to the camera floor, so an empty floor is skipped
+        // when the camera floor is empty too or when no cell of the view leaves it.
+        const auto d = static_cast<int8_t>(camera.z - z);
+        if (g_map.isFloorEmpty(static_cast<uint8_t>(z)) &&
+            (g_map.isFloorEmpty(camera.z) ||
+             (z <= maxZ && cellsKeepTheirFloor(camera, m_virtualCenterOffset, m_drawDimension, d))))
             continue;
         FloorTiles& floor = (*task.floors)[z];
-        const auto d = static_cast<int8_t>(camera.z - z);
         for (int g = task.firstDiagonal; g < task.endDiagonal; ++g) {
             int ix = g >= drawHeight ? g - drawHeight : 0;
             int iy = g - ix;
