@@ -94,6 +94,8 @@ public:
     // Reads one sounds protobuf file into the tables; false (logged) when it is missing or malformed.
     bool parseSoundsCatalog(const std::string& dir, const std::string& file);
     std::string getAudioFileNameById(int id) const;
+    // The same for an id of the catalog's own (unsigned) range.
+    std::string audioFileName(uint32_t id) const;
     std::vector<uint32_t> getRandomSoundIds(uint32_t id) const;
     const std::map<uint32_t, std::string>& getSoundFiles() const { return m_soundFiles; }
     const std::map<uint32_t, NumericSoundEffectEntry>& getNumericSoundEffects() const { return m_numericSoundEffects; }

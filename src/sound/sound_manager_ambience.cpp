@@ -286,7 +286,7 @@ void SoundManager::refreshAmbience()
         const uint32_t soundId = total.itemCount == 0 || stream == m_ambienceObjectStreams.end()
             ? 0
             : pickObjectStreamSoundId(stream->second, total.itemCount);
-        const std::string fileName = soundId == 0 ? std::string() : getAudioFileNameById(static_cast<int>(std::min<uint32_t>(soundId, INT32_MAX)));
+        const std::string fileName = soundId == 0 ? std::string() : audioFileName(soundId);
         if (fileName.empty()) {
             stopAmbienceStream(streamId);
             continue;

@@ -116,9 +116,12 @@ bool SoundManager::parseSoundsCatalog(const std::string& dir, const std::string&
 
 std::string SoundManager::getAudioFileNameById(int id) const
 {
-    if (id < 0)
-        return {};
-    const auto it = m_soundFiles.find(static_cast<uint32_t>(id));
+    return id < 0 ? std::string() : audioFileName(static_cast<uint32_t>(id));
+}
+
+std::string SoundManager::audioFileName(uint32_t id) const
+{
+    const auto it = m_soundFiles.find(id);
     return it == m_soundFiles.end() ? std::string() : it->second;
 }
 

@@ -138,7 +138,7 @@ bool SoundManager::playPositional(uint16_t soundEffectId, uint32_t audioFileId, 
     const std::optional<Position> listener = m_world->listenerPosition();
     if (!listener || !position.isValid() || !listener->isValid())
         return false;
-    const std::string fileName = getAudioFileNameById(static_cast<int>(std::min<uint32_t>(audioFileId, INT32_MAX)));
+    const std::string fileName = audioFileName(audioFileId);
     if (fileName.empty())
         return false;
     const double dx = static_cast<double>(position.x) - listener->x;

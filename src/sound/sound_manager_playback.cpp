@@ -127,8 +127,8 @@ void SoundManager::playAudioFileById(int id)
         if (effect != m_numericSoundEffects.end()) {
             const NumericSoundEffectEntry& entry = effect->second;
             const uint32_t first = !entry.randomSoundIds.empty() ? entry.randomSoundIds.front() : entry.simpleSoundId;
-            if (first != 0 && first <= static_cast<uint32_t>(INT32_MAX))
-                fileName = getAudioFileNameById(static_cast<int>(first));
+            if (first != 0)
+                fileName = audioFileName(first);
         }
     }
     if (fileName.empty())

@@ -125,7 +125,7 @@ void SoundManager::recordSoundEvent(uint8_t soundSource, uint32_t soundEffectId,
     event.timestamp = now;
     event.secondary = secondary;
     event.position = position;
-    event.fileName = getAudioFileNameById(static_cast<int>(std::min<uint32_t>(audioFileId, INT32_MAX)));
+    event.fileName = audioFileName(audioFileId);
     m_soundEvents.push_back(std::move(event));
     while (m_soundEvents.size() > MaxSoundEvents)
         m_soundEvents.pop_front();
@@ -206,7 +206,7 @@ SoundDebugSnapshot SoundManager::getDebugSnapshot()
         if (const auto stream = m_ambienceObjectStreams.find(streamId); stream != m_ambienceObjectStreams.end()) {
             item.audioFileId = pickObjectStreamSoundId(stream->second, total.itemCount);
             if (item.audioFileId != 0)
-                item.fileName = getAudioFileNameById(static_cast<int>(std::min<uint32_t>(item.audioFileId, INT32_MAX)));
+                item.fileName = audioFileName(item.audioFileId);
             std::vector<uint32_t> ids;
             m_world->itemIds(total.nearestPosition, ids);
             for (const uint32_t id : ids) {
