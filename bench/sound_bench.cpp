@@ -304,8 +304,9 @@ public:
     std::unordered_map<Position, std::vector<uint32_t>, PositionHasher> tiles;
 };
 
-// 20 streams (distances 6 to 13, one, two and four items choosing their loop) and 400 of their items
-// scattered over the squares within 16 tiles of the walk; the player walks a square of 8 steps a side.
+// 20 streams (distances 6 to 13, one or fifty items choosing their loop) and 400 of their items
+// scattered over the squares within 12 tiles of the walk's middle (dense enough that a stream seldom falls
+// silent); the player walks a square of 8 steps a side.
 class AmbienceScene
 {
 public:
@@ -314,7 +315,7 @@ public:
         MixScene& mix = scene();
         world = std::make_shared<BenchSoundWorld>();
         std::mt19937 random(11);
-        std::uniform_int_distribution<int> offset(-16, 16);
+        std::uniform_int_distribution<int> offset(-12, 12);
         for (int i = 0; i < AmbienceItems; ++i) {
             const Position at(AmbienceStart.x + 4 + offset(random), AmbienceStart.y - 4 + offset(random), AmbienceStart.z);
             world->tiles[at].push_back(static_cast<uint32_t>(1000 + i % AmbienceStreams));
@@ -333,7 +334,8 @@ public:
             stream->set_id(static_cast<uint32_t>(i + 1));
             stream->add_counted_appearance_types(static_cast<uint32_t>(1000 + i));
             stream->set_max_sound_distance(i == 0 && hugeDistance != 0 ? hugeDistance : static_cast<uint32_t>(6 + i % 8));
-            for (const uint32_t count : {1u, 2u, 4u}) {
+            // The loudest pair needs more items than the stream has: walking seldom changes a loop.
+            for (const uint32_t count : {1u, 50u}) {
                 auto* pair = stream->add_sound_effects();
                 pair->set_count(count);
                 pair->set_looping_sound_id(static_cast<uint32_t>((i + count) % AmbienceStreams + 1));
@@ -346,7 +348,9 @@ public:
         manager.setWorld(world);
         if (!manager.loadClientFiles("/" + name + "/"))
             throw std::runtime_error("the ambience catalog did not load");
-        manager.rebuildAmbience();
+        // The poll takes the rebuild the catalog asked for; steps are followed only after it.
+        g_clock.setMicros(g_clock.micros() + SoundManager::PollIntervalMillis * 1000);
+        manager.poll();
     }
 
     ~AmbienceScene()

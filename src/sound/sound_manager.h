@@ -95,7 +95,7 @@ public:
     bool parseSoundsCatalog(const std::string& dir, const std::string& file);
     std::string getAudioFileNameById(int id) const;
     // The same for an id of the catalog's own (unsigned) range.
-    std::string audioFileName(uint32_t id) const;
+    const std::string& audioFileName(uint32_t id) const;
     std::vector<uint32_t> getRandomSoundIds(uint32_t id) const;
     const std::map<uint32_t, std::string>& getSoundFiles() const { return m_soundFiles; }
     const std::map<uint32_t, NumericSoundEffectEntry>& getNumericSoundEffects() const { return m_numericSoundEffects; }
@@ -228,7 +228,27 @@ private:
 
     struct TileAmbience
     {
-        std::unordered_map<uint32_t, int32_t> counts;
+        // (stream id, count) pairs: a tile counts for few streams, so a short list beats a hash map.
+        std::vector<std::pair<uint32_t, int32_t>> counts;
+
+        int32_t countOf(uint32_t stream) const
+        {
+            for (const auto& [id, count] : counts) {
+                if (id == stream)
+                    return count;
+            }
+            return 0;
+        }
+        void add(uint32_t stream)
+        {
+            for (auto& [id, count] : counts) {
+                if (id == stream) {
+                    ++count;
+                    return;
+                }
+            }
+            counts.emplace_back(stream, 1);
+        }
         bool hasCountedItems = false;
         uint32_t minDistance = std::numeric_limits<uint32_t>::max();
         uint32_t maxDistance = 0;
@@ -244,11 +264,13 @@ private:
     int64_t ambienceLoopRadius() const;
     bool hasAmbienceCatalog() const { return !m_ambienceObjectStreams.empty() && !m_objectStreamsByAppearance.empty(); }
     bool isInAmbienceRange(const Position& centre, const Position& position) const;
+    // In range and within the loop radius on each axis: a position the rebuild around the centre visits.
+    bool isInAmbienceLoop(const Position& centre, const Position& position) const;
     // Calls visit(p) for each valid position of the centre's floor within the loop radius of it.
     template<typename Visit>
     void forEachAmbiencePosition(const Position& centre, Visit&& visit);
     TileAmbience computeTileAmbience(const Position& position);
-    void applyTileAmbience(const Position& position, const TileAmbience& result);
+    void applyTileAmbience(const Position& position, TileAmbience&& result);
     void setStreamTileCount(uint32_t stream, const Position& position, int32_t oldCount, int32_t newCount);
     void recomputeNearest(uint32_t stream);
     void refreshNearest();
@@ -283,6 +305,7 @@ private:
     Position m_ambienceCentre;
     uint64_t m_ambienceTilesComputed = 0;
     std::vector<uint32_t> m_itemIdsScratch;
+    std::vector<Position> m_knownTilesScratch;
     std::unordered_map<uint16_t, int64_t> m_lastPlayedByEffect;
     int64_t m_lastPlayedPurge = 0;
     std::deque<SoundEvent> m_soundEvents;

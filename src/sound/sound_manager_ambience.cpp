@@ -72,6 +72,13 @@ bool SoundManager::isInAmbienceRange(const Position& centre, const Position& pos
     return dx * dx + dy * dy <= radius * radius;
 }
 
+bool SoundManager::isInAmbienceLoop(const Position& centre, const Position& position) const
+{
+    const int64_t reach = ambienceLoopRadius();
+    return isInAmbienceRange(centre, position) && std::abs(static_cast<int64_t>(position.x) - centre.x) <= reach &&
+        std::abs(static_cast<int64_t>(position.y) - centre.y) <= reach;
+}
+
 template<typename Visit>
 void SoundManager::forEachAmbiencePosition(const Position& centre, Visit&& visit)
 {
@@ -125,30 +132,28 @@ SoundManager::TileAmbience SoundManager::computeTileAmbience(const Position& pos
             result.minDistance = std::min(result.minDistance, reach);
             result.maxDistance = std::max(result.maxDistance, reach);
             if (distance <= reach)
-                ++result.counts[streamId];
+                result.add(streamId);
         }
     }
     return result;
 }
 
-void SoundManager::applyTileAmbience(const Position& position, const TileAmbience& result)
+void SoundManager::applyTileAmbience(const Position& position, TileAmbience&& result)
 {
     const auto previous = m_tileAmbience.find(position);
     if (previous != m_tileAmbience.end()) {
-        for (const auto& [stream, oldCount] : previous->second.counts) {
-            const auto now = result.counts.find(stream);
-            setStreamTileCount(stream, position, oldCount, now == result.counts.end() ? 0 : now->second);
-        }
+        for (const auto& [stream, oldCount] : previous->second.counts)
+            setStreamTileCount(stream, position, oldCount, result.countOf(stream));
     }
     for (const auto& [stream, count] : result.counts) {
-        if (previous == m_tileAmbience.end() || previous->second.counts.count(stream) == 0)
+        if (previous == m_tileAmbience.end() || previous->second.countOf(stream) == 0)
             setStreamTileCount(stream, position, 0, count);
     }
     if (result.hasCountedItems) {
         if (previous != m_tileAmbience.end())
-            previous->second = result;
+            previous->second = std::move(result);
         else
-            m_tileAmbience.emplace(position, result);
+            m_tileAmbience.emplace(position, std::move(result));
     } else if (previous != m_tileAmbience.end()) {
         m_tileAmbience.erase(previous);
     }
@@ -286,7 +291,7 @@ void SoundManager::refreshAmbience()
         const uint32_t soundId = total.itemCount == 0 || stream == m_ambienceObjectStreams.end()
             ? 0
             : pickObjectStreamSoundId(stream->second, total.itemCount);
-        const std::string fileName = soundId == 0 ? std::string() : audioFileName(soundId);
+        const std::string& fileName = audioFileName(soundId);
         if (fileName.empty()) {
             stopAmbienceStream(streamId);
             continue;
@@ -300,9 +305,12 @@ void SoundManager::refreshAmbience()
 
         AmbienceSourceEntry& entry = m_ambienceSources[streamId];
         if (entry.source && entry.source->isPlaying() && entry.soundId == soundId) {
+            // Most refreshes change nothing: OpenAL is told only what changed.
             entry.source->setChannelId(AmbientChannel);
-            entry.source->setGain(gain);
-            entry.source->setPan(pan);
+            if (entry.source->getGain() != gain)
+                entry.source->setGain(gain);
+            if (entry.source->getPan() != pan)
+                entry.source->setPan(pan);
         } else {
             if (entry.source)
                 entry.source->stop();
@@ -379,12 +387,13 @@ void SoundManager::updateAmbience(const Position& newPosition, const Position& o
     const Position previous = m_ambienceCentre;
     m_ambienceCentre = newPosition;
 
-    std::vector<Position> known;
-    known.reserve(m_tileAmbience.size());
+    std::vector<Position>& known = m_knownTilesScratch;
+    known.clear();
     for (const auto& [position, tile] : m_tileAmbience)
         known.push_back(position);
     for (const Position& position : known) {
-        if (!isInAmbienceRange(newPosition, position)) {
+        // Kept only where a rebuild here would look, so steps and rebuilds agree.
+        if (!isInAmbienceLoop(newPosition, position)) {
             applyTileAmbience(position, TileAmbience{});
             continue;
         }

@@ -119,10 +119,11 @@ std::string SoundManager::getAudioFileNameById(int id) const
     return id < 0 ? std::string() : audioFileName(static_cast<uint32_t>(id));
 }
 
-std::string SoundManager::audioFileName(uint32_t id) const
+const std::string& SoundManager::audioFileName(uint32_t id) const
 {
+    static const std::string none;
     const auto it = m_soundFiles.find(id);
-    return it == m_soundFiles.end() ? std::string() : it->second;
+    return it == m_soundFiles.end() ? none : it->second;
 }
 
 std::vector<uint32_t> SoundManager::getRandomSoundIds(uint32_t id) const

@@ -228,6 +228,8 @@ TEST_F(AmbienceTest, OneStepIsFollowedTileByTileAndLargerMovesRebuild)
 TEST_F(AmbienceTest, StepsGiveTheSameStateAsARebuild)
 {
     loadStreams();
+    // Tiles lie beyond the reach the loops keep to as well: steps must leave them out as a rebuild does.
+    world->reach = 6;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> offsetOf(-14, 14);
     const uint32_t kinds[] = {Fountain, Brazier, Torch, 42};
@@ -235,28 +237,31 @@ TEST_F(AmbienceTest, StepsGiveTheSameStateAsARebuild)
         world->tiles[at(offsetOf(random), offsetOf(random))].push_back(kinds[random() % 4]);
     workingPoll();
 
+    using State = std::map<uint32_t, std::tuple<uint32_t, double, Position>>;
+    const auto state = [] {
+        State totals;
+        for (const auto& [stream, total] : g_sounds.getStreamTotals())
+            totals[stream] = {total.itemCount, total.nearestDistance, total.nearestPosition};
+        return totals;
+    };
     std::uniform_int_distribution<int> stepOf(-1, 1);
-    for (int step = 0; step < 40; ++step) {
+    bool sawSound = false;
+    for (int step = 0; step < 60; ++step) {
         const Position next = at(world->listener->x - Centre.x + stepOf(random), world->listener->y - Centre.y + stepOf(random));
         moveTo(next);
         ASSERT_FALSE(g_sounds.isAmbienceRebuildPending());
+        const State stepped = state();
+        sawSound = sawSound || !stepped.empty();
+        g_sounds.rebuildAmbience();
+        const State rebuilt = state();
+        ASSERT_EQ(stepped.size(), rebuilt.size()) << "step " << step;
+        for (const auto& [stream, total] : rebuilt) {
+            ASSERT_EQ(stepped.count(stream), 1u) << "stream " << stream << ", step " << step;
+            EXPECT_EQ(std::get<0>(stepped.at(stream)), std::get<0>(total)) << "stream " << stream << ", step " << step;
+            EXPECT_DOUBLE_EQ(std::get<1>(stepped.at(stream)), std::get<1>(total)) << "stream " << stream;
+        }
     }
-    std::map<uint32_t, std::tuple<uint32_t, double, Position>> stepped;
-    for (const auto& [stream, total] : g_sounds.getStreamTotals())
-        stepped[stream] = {total.itemCount, total.nearestDistance, total.nearestPosition};
-    ASSERT_FALSE(stepped.empty());
-
-    g_sounds.requestAmbienceRebuild();
-    workingPoll();
-    std::map<uint32_t, std::tuple<uint32_t, double, Position>> rebuilt;
-    for (const auto& [stream, total] : g_sounds.getStreamTotals())
-        rebuilt[stream] = {total.itemCount, total.nearestDistance, total.nearestPosition};
-    for (const auto& [stream, total] : rebuilt) {
-        ASSERT_EQ(stepped.count(stream), 1u) << "stream " << stream;
-        EXPECT_EQ(std::get<0>(stepped[stream]), std::get<0>(total)) << "stream " << stream;
-        EXPECT_DOUBLE_EQ(std::get<1>(stepped[stream]), std::get<1>(total)) << "stream " << stream;
-    }
-    EXPECT_EQ(stepped.size(), rebuilt.size());
+    EXPECT_TRUE(sawSound);
 }
 
 TEST_F(AmbienceTest, AHugeStreamDistanceVisitsOnlyTheTilesThatCanExist)
