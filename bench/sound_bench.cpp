@@ -369,6 +369,12 @@ public:
         world->listener = Position(old.x + dx[side], old.y + dy[side], old.z);
         ++walked;
         manager.updateAmbience(world->listener, old);
+        // The logic loop polls several times per step; here once per side of the walk, which drops the
+        // sources of streams that fell silent (OpenAL has only so many).
+        if (walked % 8 == 0) {
+            g_clock.setMicros(g_clock.micros() + SoundManager::PollIntervalMillis * 1000);
+            manager.poll();
+        }
     }
 
     SoundManager& manager;
