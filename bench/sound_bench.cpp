@@ -2,6 +2,9 @@
 // the same sounds played with bare OpenAL calls, streams decoded with ov_fopen and ov_read into four
 // 102,400-byte buffers. Both render in 1,024-frame blocks and serve their streams every 100 ms of audio.
 // Counter "underruns": streams of the manager that ran dry (0 expected).
+// The ambience around a walking player among 400 counted items of 20 streams: one step (kept up to date
+// tile by tile) against a full rebuild at the same place, and a rebuild whose stream reaches 4,000,000,000
+// tiles against the plain rebuild. Counter "tiles_recomputed": tiles a step computed.
 #include <benchmark/benchmark.h>
 
 #include <AL/al.h>
@@ -11,6 +14,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <random>
+#include <unordered_map>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -23,6 +29,7 @@
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "sound/sound_manager.h"
+#include "sounds.pb.h"
 
 namespace {
 
@@ -270,5 +277,146 @@ void BM_ReferenceMixBareAL(benchmark::State& state)
         mix.mixBareAl();
 }
 BENCHMARK(BM_ReferenceMixBareAL)->Unit(benchmark::kMillisecond);
+
+constexpr int AmbienceStreams = 20;
+constexpr int AmbienceItems = 400;
+// The map's default aware area (8 x 6 tiles each way, one more east and south) and the pre-walk lead.
+constexpr int64_t AmbienceTileReach = 10;
+const Position AmbienceStart(1000, 1000, 7);
+
+// Items on tiles and the player; the map and the local player in the client.
+class BenchSoundWorld : public SoundWorld
+{
+public:
+    std::optional<Position> listenerPosition() const override { return listener; }
+    bool itemIds(const Position& position, std::vector<uint32_t>& ids) const override
+    {
+        ids.clear();
+        const auto it = tiles.find(position);
+        if (it == tiles.end())
+            return false;
+        ids = it->second;
+        return true;
+    }
+    int64_t tileReach() const override { return AmbienceTileReach; }
+
+    Position listener = AmbienceStart;
+    std::unordered_map<Position, std::vector<uint32_t>, PositionHasher> tiles;
+};
+
+// 20 streams (distances 6 to 13, one or fifty items choosing their loop) and 400 of their items
+// scattered over the squares within 12 tiles of the walk's middle (dense enough that a stream seldom falls
+// silent); the player walks a square of 8 steps a side.
+class AmbienceScene
+{
+public:
+    AmbienceScene(SoundManager& manager, uint32_t hugeDistance) : manager(manager)
+    {
+        MixScene& mix = scene();
+        world = std::make_shared<BenchSoundWorld>();
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> offset(-12, 12);
+        for (int i = 0; i < AmbienceItems; ++i) {
+            const Position at(AmbienceStart.x + 4 + offset(random), AmbienceStart.y - 4 + offset(random), AmbienceStart.z);
+            world->tiles[at].push_back(static_cast<uint32_t>(1000 + i % AmbienceStreams));
+        }
+        // Some tiles hold things that count for nobody.
+        for (int i = 0; i < 200; ++i)
+            world->tiles[Position(AmbienceStart.x + offset(random), AmbienceStart.y + offset(random), AmbienceStart.z)]
+                .push_back(5);
+
+        vantor::protobuf::sounds::Sounds sounds;
+        for (int i = 0; i < AmbienceStreams; ++i) {
+            auto* sound = sounds.add_sound();
+            sound->set_id(static_cast<uint32_t>(i + 1));
+            sound->set_filename(mix.cachedFiles[static_cast<size_t>(i)]);
+            auto* stream = sounds.add_ambience_object_stream();
+            stream->set_id(static_cast<uint32_t>(i + 1));
+            stream->add_counted_appearance_types(static_cast<uint32_t>(1000 + i));
+            stream->set_max_sound_distance(i == 0 && hugeDistance != 0 ? hugeDistance : static_cast<uint32_t>(6 + i % 8));
+            // The loudest pair needs more items than the stream has: walking seldom changes a loop.
+            for (const uint32_t count : {1u, 50u}) {
+                auto* pair = stream->add_sound_effects();
+                pair->set_count(count);
+                pair->set_looping_sound_id(static_cast<uint32_t>((i + count) % AmbienceStreams + 1));
+            }
+        }
+        const std::string name = "ambience-" + std::to_string(hugeDistance);
+        std::filesystem::create_directories(mix.folder / name);
+        std::ofstream(mix.folder / name / "sounds.dat", std::ios::binary) << sounds.SerializeAsString();
+        std::ofstream(mix.folder / name / "catalog-sound.json") << R"([{"type": "sounds", "file": "sounds.dat"}])";
+        manager.setWorld(world);
+        if (!manager.loadClientFiles("/" + name + "/"))
+            throw std::runtime_error("the ambience catalog did not load");
+        // The poll takes the rebuild the catalog asked for; steps are followed only after it.
+        g_clock.setMicros(g_clock.micros() + SoundManager::PollIntervalMillis * 1000);
+        manager.poll();
+    }
+
+    ~AmbienceScene()
+    {
+        manager.clearAmbience();
+        manager.setWorld(nullptr);
+    }
+
+    // One step along the square walk.
+    void step()
+    {
+        static const int dx[] = {1, 0, -1, 0};
+        static const int dy[] = {0, -1, 0, 1};
+        const int side = (walked / 8) % 4;
+        const Position old = world->listener;
+        world->listener = Position(old.x + dx[side], old.y + dy[side], old.z);
+        ++walked;
+        manager.updateAmbience(world->listener, old);
+        // The logic loop polls several times per step; here once per side of the walk, which drops the
+        // sources of streams that fell silent (OpenAL has only so many).
+        if (walked % 8 == 0) {
+            g_clock.setMicros(g_clock.micros() + SoundManager::PollIntervalMillis * 1000);
+            manager.poll();
+        }
+    }
+
+    SoundManager& manager;
+    std::shared_ptr<BenchSoundWorld> world;
+    int walked = 0;
+};
+
+void BM_AmbienceStep(benchmark::State& state)
+{
+    AmbienceScene ambience(g_sounds, 0);
+    uint64_t computed = 0;
+    bench::runAgainstReference(
+        state,
+        [&] {
+            const uint64_t before = g_sounds.getAmbienceTilesComputed();
+            ambience.step();
+            computed += g_sounds.getAmbienceTilesComputed() - before;
+        },
+        [&] { g_sounds.rebuildAmbience(); });
+    if (!g_sounds.isAmbienceActive() || g_sounds.isAmbienceRebuildPending())
+        state.SkipWithError("the steps were not followed tile by tile");
+    state.counters["tiles_recomputed"] = static_cast<double>(computed) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AmbienceStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_AmbienceRebuildHugeRadius(benchmark::State& state)
+{
+    MixScene& mix = scene();
+    // A manager of its own, on a loopback device of its own: the catalogs differ.
+    SoundManager hugeManager;
+    hugeManager.openDevice(mix.openLoopback(nullptr), LoopbackAttributes);
+    for (const std::string& file : mix.cachedFiles)
+        hugeManager.preload(file);
+    {
+        AmbienceScene huge(hugeManager, 4000000000u);
+        AmbienceScene plain(g_sounds, 0);
+        bench::runAgainstReference(state, [&] { hugeManager.rebuildAmbience(); }, [&] { g_sounds.rebuildAmbience(); });
+        if (!hugeManager.isAmbienceActive())
+            state.SkipWithError("the huge ambience was not built");
+    }
+    hugeManager.terminate();
+}
+BENCHMARK(BM_AmbienceRebuildHugeRadius)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,6 +1,6 @@
 -- The build writes a generated asset set per client version into /things (make-assets, from tools/), with
 -- a manifest that names each set's version, game features and files, and an asset catalog. This module
--- loads one of the sets, and the creature races of the catalog's static data.
+-- loads one of the sets, the creature races of the catalog's static data and the sounds catalog.
 local SampleVersion = 1098
 local Manifest = '/things/manifest.lua'
 
@@ -32,6 +32,9 @@ function init()
     g_sprites.getSpritesCount()))
   if g_things.loadStaticData('/things/') then
     g_logger.info(string.format('Creature races: %d', #g_things.getRacesByName('')))
+  end
+  if g_sounds.loadClientFiles('/things/sounds/') then
+    g_logger.info(string.format('Sounds catalog: effect 2 picks one of %d sounds', #g_sounds.getRandomSoundIds(2)))
   end
 end
 

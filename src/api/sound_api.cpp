@@ -1,5 +1,5 @@
-// g_sounds and the sound classes SoundSource, CombinedSoundSource, StreamSoundSource and SoundChannel. Every
-// call runs on the scripts' thread against the one sound manager.
+// g_sounds and the sound classes SoundSource, CombinedSoundSource, StreamSoundSource, SoundEffect and
+// SoundChannel. Every call runs on the scripts' thread against the one sound manager.
 #include "api/framework_api_parts.h"
 #include "lua/lua_interface.h"
 #include "sound/sound_manager.h"
@@ -22,11 +22,16 @@ void registerSounds()
     g_lua.bindSingletonFunction("g_sounds", "getAudioDevice", &S::getAudioDevice, &g_sounds);
     g_lua.bindSingletonFunction("g_sounds", "setAudioDevice", &S::setAudioDevice, &g_sounds);
     g_lua.bindSingletonFunction("g_sounds", "setPosition", &S::setPosition, &g_sounds);
-    // createSoundEffect joins with the reverb effects.
+    g_lua.bindSingletonFunction("g_sounds", "createSoundEffect", &S::createSoundEffect, &g_sounds);
     g_lua.bindSingletonFunction("g_sounds", "isEaxEnabled", &S::isEaxEnabled, &g_sounds);
-    // loadClientFiles, getAudioFileNameById, getRandomSoundIds and getSoundEffectType join with the catalog.
+    g_lua.bindSingletonFunction("g_sounds", "loadClientFiles", &S::loadClientFiles, &g_sounds);
+    g_lua.bindSingletonFunction("g_sounds", "getAudioFileNameById", &S::getAudioFileNameById, &g_sounds);
+    g_lua.bindSingletonFunction("g_sounds", "getRandomSoundIds", &S::getRandomSoundIds, &g_sounds);
+    g_lua.bindSingletonFunction("g_sounds", "getSoundEffectType", &S::getSoundEffectType, &g_sounds);
     g_lua.bindSingletonFunction("g_sounds", "refreshProtocolSoundSettings", &S::refreshProtocolSoundSettings,
                                 &g_sounds);
+    g_lua.bindSingletonFunction("g_sounds", "toggleDebugMode", &S::toggleDebugMode, &g_sounds);
+    g_lua.bindSingletonFunction("g_sounds", "isDebugMode", &S::isDebugMode, &g_sounds);
 }
 
 void registerSoundClasses()
@@ -56,11 +61,14 @@ void registerSoundClasses()
     g_lua.bindClassMemberFunction<Source>("setLooping", &Source::setLooping);
     g_lua.bindClassMemberFunction<Source>("setRelative", &Source::setRelative);
     g_lua.bindClassMemberFunction<Source>("setReferenceDistance", &Source::setReferenceDistance);
-    // setEffect and removeEffect join with the reverb effects.
+    g_lua.bindClassMemberFunction<Source>("setEffect", &Source::setEffect);
+    g_lua.bindClassMemberFunction<Source>("removeEffect", &Source::removeEffect);
 
     g_lua.registerClass<CombinedSoundSource, SoundSource>();
     g_lua.registerClass<StreamSoundSource, SoundSource>();
-    // SoundEffect joins with the reverb effects.
+
+    g_lua.registerClass<SoundEffect>();
+    g_lua.bindClassMemberFunction<SoundEffect>("setPreset", &SoundEffect::setPreset);
 
     using C = SoundChannel;
     g_lua.registerClass<C>();

@@ -20,7 +20,13 @@ const ALCchar* deviceNameOrDefault(const std::string& name) { return name.empty(
 
 } // namespace
 
-SoundManager::SoundManager() : m_collectGarbage([] { g_lua.collectGarbage(); }) {}
+SoundManager::SoundManager()
+    : m_collectGarbage([] { g_lua.collectGarbage(); }), m_randomGenerator(std::random_device{}()),
+      m_world(makeGameSoundWorld())
+{
+}
+
+void SoundManager::setWorld(SoundWorldPtr world) { m_world = world ? std::move(world) : makeGameSoundWorld(); }
 
 SoundManager::~SoundManager()
 {
@@ -161,6 +167,7 @@ void SoundManager::waitForPendingStreams()
 void SoundManager::reopenDevice(const std::string& name)
 {
     m_audioDevice = name;
+    // stopAll clears the ambience, the repeat guard and the events, stops every source and channel.
     stopAll();
     waitForPendingStreams();
     m_sources.clear();
@@ -187,6 +194,8 @@ void SoundManager::setAudioEnabled(bool enabled)
     ensureContext();
     for (const SoundSourcePtr& source : m_sources)
         source->stop();
+    clearAmbience();
+    m_lastPlayedByEffect.clear();
     clearEvents();
 }
 
@@ -197,15 +206,26 @@ void SoundManager::setPosition(const Point& position)
     alListener3f(AL_POSITION, static_cast<float>(position.x), static_cast<float>(position.y), 0.0f);
 }
 
-bool SoundManager::isEaxEnabled() { return alGetEnumValue("AL_EFFECT_EAXREVERB") != 0; }
+bool SoundManager::isEaxEnabled() { return isEaxReverbAvailable(); }
+
+SoundEffectPtr SoundManager::createSoundEffect()
+{
+    ensureContext();
+    return std::make_shared<SoundEffect>(m_device, m_alc);
+}
 
 void SoundManager::terminate()
 {
     ensureContext();
+    clearAmbience();
     waitForPendingStreams();
     m_sources.clear();
     m_bufferCache.clear();
     m_channels.clear();
+    m_objectStreamsByAppearance.clear();
+    m_ambienceObjectStreams.clear();
+    m_lastPlayedByEffect.clear();
+    m_dirtyAmbiencePositions.clear();
     clearEvents();
     m_soundsDir.clear();
     m_soundsDirVersion = -1;

@@ -11,11 +11,15 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,9 +30,12 @@
 #include "sound/sound_buffer.h"
 #include "sound/sound_channel.h"
 #include "sound/sound_debug.h"
+#include "sound/sound_effect.h"
 #include "sound/sound_file.h"
 #include "sound/sound_settings.h"
 #include "sound/sound_source.h"
+#include "sound/sound_world.h"
+#include "sound/sounds_catalog.h"
 #include "sound/stream_sound_source.h"
 
 class SoundManager
@@ -41,6 +48,16 @@ public:
     // Recent game-sound events kept for the debug view, and how long.
     static constexpr size_t MaxSoundEvents = 32;
     static constexpr int64_t SoundEventLifeMillis = 2500;
+    // The channels the game uses for the server's sound effects and the ambience.
+    static constexpr int AmbientChannel = 2;
+    static constexpr int ProtocolChannel = 3;
+    static constexpr int InterfaceChannel = 10;
+    static constexpr int SecondaryProtocolChannel = 12;
+    // Positional game sounds fade out over this many tiles; farther ones are not played.
+    static constexpr double GameSoundReach = 8.0;
+    // The same sound effect starts at most once in this time; older entries are purged this often.
+    static constexpr int64_t RepeatGuardMillis = 1000;
+    static constexpr int64_t RepeatPurgeMillis = 10000;
 
     SoundManager();
     // Releases the members only; no OpenAL call.
@@ -67,7 +84,72 @@ public:
     bool isAudioEnabled() const;
     void setPosition(const Point& position);
     bool isEaxEnabled();
+    // A reverb effect on the current device (without OpenAL objects when the device has no EFX).
+    SoundEffectPtr createSoundEffect();
     void terminate();
+
+    // The sounds catalog of an asset folder: the JSON index "catalog-sound" naming the sounds protobuf files.
+    // False, with a warning from client version 1300, when the index cannot be read.
+    bool loadClientFiles(const std::string& dir);
+    // Reads one sounds protobuf file into the tables; false (logged) when it is missing or malformed.
+    bool parseSoundsCatalog(const std::string& dir, const std::string& file);
+    std::string getAudioFileNameById(int id) const;
+    // The same for an id of the catalog's own (unsigned) range.
+    const std::string& audioFileName(uint32_t id) const;
+    std::vector<uint32_t> getRandomSoundIds(uint32_t id) const;
+    const std::map<uint32_t, std::string>& getSoundFiles() const { return m_soundFiles; }
+    const std::map<uint32_t, NumericSoundEffectEntry>& getNumericSoundEffects() const { return m_numericSoundEffects; }
+    const std::map<uint32_t, AmbienceObjectStreamEntry>& getAmbienceObjectStreams() const
+    {
+        return m_ambienceObjectStreams;
+    }
+    const std::unordered_map<uint32_t, std::vector<uint32_t>>& getObjectStreamsByAppearance() const
+    {
+        return m_objectStreamsByAppearance;
+    }
+    uint32_t getMaxAmbienceObjectDistance() const { return m_maxAmbienceObjectDistance; }
+
+    // The server's sound effects: channel 3, and channel 12 for the secondary path (whose kind is not used).
+    void playProtocolSoundEffect(uint8_t origin, uint16_t soundEffectId, const Position& position);
+    void playSecondaryProtocolSoundEffect(uint8_t origin, uint8_t kind, uint16_t soundEffectId,
+                                          const Position& position);
+    // The catalog's numeric sound type of the effect; 0 when the catalog lacks it.
+    uint32_t getSoundEffectType(uint32_t soundEffectId) const;
+    // The audio file id to play for the effect: its simple sound, or one of its random sounds.
+    std::optional<uint32_t> pickAudioFileId(uint32_t soundEffectId);
+    bool soundTypeSubChannelEnabled(uint8_t origin, uint32_t soundEffectId) const;
+    // The volume setting (percent) that governs sounds of this origin and kind.
+    int effectVolume(uint8_t origin, uint32_t soundType) const;
+    bool wasPlayedRecently(uint16_t soundEffectId);
+    bool playPositional(uint16_t soundEffectId, uint32_t audioFileId, const Position& position, int channelId,
+                        float gain);
+
+    // Ambience: looping sounds of the counted items around the local player, on channel 2.
+    void updateAmbience(const Position& newPosition, const Position& oldPosition);
+    void markAmbienceDirty(const Position& position);
+    void clearAmbience();
+    void rebuildAmbience();
+    void updateAmbienceAt(const Position& position);
+    void refreshAmbience();
+    // The looping sound of a stream for this many items; 0 when none qualifies.
+    uint32_t pickObjectStreamSoundId(const AmbienceObjectStreamEntry& stream, uint32_t count) const;
+    // The next poll rebuilds the ambience (the map's large moves set it).
+    void requestAmbienceRebuild() { m_ambienceRebuildPending = true; }
+    bool isAmbienceActive() const { return m_ambienceActive; }
+    const Position& getAmbienceCentre() const { return m_ambienceCentre; }
+    // The streams sounding now: their item count, nearest tile and its distance.
+    struct StreamTotal
+    {
+        uint32_t itemCount = 0;
+        double nearestDistance = std::numeric_limits<double>::max();
+        Position nearestPosition;
+        bool inUse = false;
+    };
+    const std::unordered_map<uint32_t, StreamTotal>& getStreamTotals() const { return m_streamTotals; }
+    // The source playing a stream; null when it plays none.
+    SoundSourcePtr getAmbienceSource(uint32_t streamId) const;
+    // Tiles visited by the ambience since the counter was last reset (benchmarks read it).
+    uint64_t getAmbienceTilesComputed() const { return m_ambienceTilesComputed; }
 
     // Files and loading.
     // The name with ".ogg" when it has no such type, resolved against the calling script's folder.
@@ -85,6 +167,9 @@ public:
     SoundSourcePtr play(const std::string& file, float fadeTime, float gain, float pitch);
     SoundChannelPtr getChannel(int id);
     SoundSourcePtr playOnChannel(int channelId, const std::string& file, float fadeTime, float gain, float pitch);
+    // A widget's event sound: the catalog sound of the id (or the first sound of the numeric sound effect
+    // of the id) on channel 10. Ids of 0 or below do nothing.
+    void playAudioFileById(int id);
     void stopChannelSources(int channelId, const SoundSourcePtr& except);
     void stopAll();
     // Stops every channel and source but those of this channel (music keeps playing after a session).
@@ -110,11 +195,14 @@ public:
     size_t getPendingStreamCount() const { return m_pendingStreams.size(); }
     bool isCached(const std::string& resolvedPath) const { return m_bufferCache.count(resolvedPath) != 0; }
     bool isAmbienceRebuildPending() const { return m_ambienceRebuildPending; }
+    bool isAmbienceUpdatePending() const { return m_ambienceUpdatePending; }
 
     // Seams for tests: the ALC entry points, and what the poll runs after many dropped sources (a full Lua
     // collection by default).
     void setAlcFunctions(const AlcFunctions& functions) { m_alc = functions; }
     void setGarbageCollector(std::function<void()> collector) { m_collectGarbage = std::move(collector); }
+    // The game world the game sounds and the ambience read (the game's by default); null restores it.
+    void setWorld(SoundWorldPtr world);
 
 private:
     struct PendingStream
@@ -134,6 +222,62 @@ private:
     void waitForPendingStreams();
     void clearEvents() { m_soundEvents.clear(); }
     void pruneEvents(int64_t now);
+    void playProtocolSound(uint8_t origin, uint16_t soundEffectId, const Position& position, int channelId);
+    void debugSoundPlayback(uint8_t origin, uint16_t soundEffectId, uint32_t audioFileId, const Position& position,
+                            int channelId, float gain);
+
+    struct TileAmbience
+    {
+        // (stream id, count) pairs: a tile counts for few streams, so a short list beats a hash map.
+        std::vector<std::pair<uint32_t, int32_t>> counts;
+
+        int32_t countOf(uint32_t stream) const
+        {
+            for (const auto& [id, count] : counts) {
+                if (id == stream)
+                    return count;
+            }
+            return 0;
+        }
+        void add(uint32_t stream)
+        {
+            for (auto& [id, count] : counts) {
+                if (id == stream) {
+                    ++count;
+                    return;
+                }
+            }
+            counts.emplace_back(stream, 1);
+        }
+        bool hasCountedItems = false;
+        uint32_t minDistance = std::numeric_limits<uint32_t>::max();
+        uint32_t maxDistance = 0;
+    };
+    struct AmbienceSourceEntry
+    {
+        uint32_t soundId = 0;
+        SoundSourcePtr source;
+    };
+    // The radius the ambience looks at: max(largest stream distance, 8).
+    uint64_t ambienceRadius() const;
+    // The radius the loops visit: no farther than tiles can exist.
+    int64_t ambienceLoopRadius() const;
+    bool hasAmbienceCatalog() const { return !m_ambienceObjectStreams.empty() && !m_objectStreamsByAppearance.empty(); }
+    bool isInAmbienceRange(const Position& centre, const Position& position) const;
+    // In range and within the loop radius on each axis: a position the rebuild around the centre visits.
+    bool isInAmbienceLoop(const Position& centre, const Position& position) const;
+    // Calls visit(p) for each valid position of the centre's floor within the loop radius of it.
+    template<typename Visit>
+    void forEachAmbiencePosition(const Position& centre, Visit&& visit);
+    TileAmbience computeTileAmbience(const Position& position);
+    void applyTileAmbience(const Position& position, TileAmbience&& result);
+    void setStreamTileCount(uint32_t stream, const Position& position, int32_t oldCount, int32_t newCount);
+    void recomputeNearest(uint32_t stream);
+    void refreshNearest();
+    void stopAmbienceStream(uint32_t stream);
+    void stopAmbienceSources();
+    void resetAmbienceState();
+    void setAmbienceSourcePosition(const SoundSourcePtr& source, float pan);
 
     AlcFunctions m_alc;
     ALCdevice* m_device = nullptr;
@@ -144,8 +288,26 @@ private:
     std::unordered_map<std::string, SoundBufferPtr> m_bufferCache;
     std::map<int, SoundChannelPtr> m_channels;
     std::vector<SoundSourcePtr> m_sources;
+    std::map<uint32_t, std::string> m_soundFiles;
+    std::map<uint32_t, NumericSoundEffectEntry> m_numericSoundEffects;
+    std::map<uint32_t, AmbienceObjectStreamEntry> m_ambienceObjectStreams;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> m_objectStreamsByAppearance;
+    std::unordered_map<Position, TileAmbience, PositionHasher> m_tileAmbience;
+    std::unordered_map<uint32_t, std::unordered_map<Position, int32_t, PositionHasher>> m_streamTileCounts;
+    std::unordered_map<uint32_t, AmbienceSourceEntry> m_ambienceSources;
+    std::unordered_map<uint32_t, StreamTotal> m_streamTotals;
+    std::unordered_set<Position, PositionHasher> m_dirtyAmbiencePositions;
     bool m_audioEnabled = true;
     bool m_ambienceRebuildPending = false;
+    bool m_ambienceUpdatePending = false;
+    bool m_ambienceActive = false;
+    uint32_t m_maxAmbienceObjectDistance = 0;
+    Position m_ambienceCentre;
+    uint64_t m_ambienceTilesComputed = 0;
+    std::vector<uint32_t> m_itemIdsScratch;
+    std::vector<Position> m_knownTilesScratch;
+    std::unordered_map<uint16_t, int64_t> m_lastPlayedByEffect;
+    int64_t m_lastPlayedPurge = 0;
     std::deque<SoundEvent> m_soundEvents;
     bool m_debugMode = false;
     ProtocolSoundSettings m_settings;
@@ -154,6 +316,8 @@ private:
     int64_t m_lastPollMillis = 0;
     int m_droppedSources = 0;
     std::function<void()> m_collectGarbage;
+    std::mt19937 m_randomGenerator;
+    SoundWorldPtr m_world;
 };
 
 extern SoundManager g_sounds;

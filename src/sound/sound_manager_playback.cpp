@@ -117,6 +117,25 @@ SoundSourcePtr SoundManager::playOnChannel(int channelId, const std::string& fil
     return source;
 }
 
+void SoundManager::playAudioFileById(int id)
+{
+    if (id <= 0)
+        return;
+    std::string fileName = getAudioFileNameById(id);
+    if (fileName.empty()) {
+        const auto effect = m_numericSoundEffects.find(static_cast<uint32_t>(id));
+        if (effect != m_numericSoundEffects.end()) {
+            const NumericSoundEffectEntry& entry = effect->second;
+            const uint32_t first = !entry.randomSoundIds.empty() ? entry.randomSoundIds.front() : entry.simpleSoundId;
+            if (first != 0)
+                fileName = audioFileName(first);
+        }
+    }
+    if (fileName.empty())
+        return;
+    playOnChannel(InterfaceChannel, withSoundsDir(fileName), 0.0f, 1.0f, 1.0f);
+}
+
 void SoundManager::stopChannelSources(int channelId, const SoundSourcePtr& except)
 {
     ensureContext();
@@ -129,6 +148,8 @@ void SoundManager::stopChannelSources(int channelId, const SoundSourcePtr& excep
 void SoundManager::stopAll()
 {
     ensureContext();
+    clearAmbience();
+    m_lastPlayedByEffect.clear();
     clearEvents();
     for (const SoundSourcePtr& source : m_sources)
         source->stop();
@@ -139,6 +160,8 @@ void SoundManager::stopAll()
 void SoundManager::stopAllChannelsExcept(int channelId)
 {
     ensureContext();
+    clearAmbience();
+    m_lastPlayedByEffect.clear();
     clearEvents();
     for (const auto& [id, channel] : m_channels) {
         if (id != channelId)

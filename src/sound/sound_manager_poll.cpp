@@ -51,8 +51,20 @@ void SoundManager::poll()
     m_lastPollMillis = now;
     ensureContext();
 
-    // The ambience is rebuilt here once it exists; until then the request is simply taken.
-    m_ambienceRebuildPending = false;
+    if (m_ambienceRebuildPending) {
+        rebuildAmbience();
+        m_ambienceRebuildPending = false;
+        m_ambienceUpdatePending = false;
+        m_dirtyAmbiencePositions.clear();
+    } else if (m_ambienceUpdatePending) {
+        // A copy: the updates must not see the set change under them.
+        const auto dirty = std::move(m_dirtyAmbiencePositions);
+        m_dirtyAmbiencePositions.clear();
+        for (const Position& position : dirty)
+            updateAmbienceAt(position);
+        m_ambienceUpdatePending = false;
+        refreshAmbience();
+    }
 
     for (auto it = m_pendingStreams.begin(); it != m_pendingStreams.end();) {
         if (!isLoadDone(it->file)) {
@@ -113,7 +125,7 @@ void SoundManager::recordSoundEvent(uint8_t soundSource, uint32_t soundEffectId,
     event.timestamp = now;
     event.secondary = secondary;
     event.position = position;
-    // The catalog's file name joins here once the catalog exists.
+    event.fileName = audioFileName(audioFileId);
     m_soundEvents.push_back(std::move(event));
     while (m_soundEvents.size() > MaxSoundEvents)
         m_soundEvents.pop_front();
@@ -141,6 +153,11 @@ SoundDebugSnapshot SoundManager::getDebugSnapshot()
     }
 
     ensureContext();
+    std::vector<const SoundSource*> itemAmbience;
+    for (const auto& [stream, entry] : m_ambienceSources) {
+        if (entry.source && entry.source->isPlaying())
+            itemAmbience.push_back(entry.source.get());
+    }
     float totalActivity = 0.0f;
     for (const SoundSourcePtr& source : m_sources) {
         if (!source || !source->isPlaying() || !source->hasSource())
@@ -155,7 +172,9 @@ SoundDebugSnapshot SoundManager::getDebugSnapshot()
         entry.looping = source->isLooping();
         entry.streaming = source->getKind() == SoundSource::Streaming;
         entry.combined = source->getKind() == SoundSource::Combined;
-        entry.kind = sourceKindName(entry.channelId);
+        entry.kind = std::find(itemAmbience.begin(), itemAmbience.end(), source.get()) != itemAmbience.end()
+            ? "item-ambient"
+            : sourceKindName(entry.channelId);
         const float activity = std::clamp(entry.gain, 0.0f, 1.0f);
         if (entry.channelId >= 1 && entry.channelId <= 12) {
             SoundChannelDebug& channel = snapshot.channels[static_cast<size_t>(entry.channelId - 1)];
@@ -174,6 +193,38 @@ SoundDebugSnapshot SoundManager::getDebugSnapshot()
     });
     snapshot.totalSources = static_cast<int>(snapshot.sources.size());
     snapshot.masterActivity = std::min(1.0f, totalActivity);
+
+    for (const auto& [streamId, total] : m_streamTotals) {
+        if (total.itemCount == 0 || !total.nearestPosition.isValid())
+            continue;
+        SoundItemDebug item;
+        item.effectId = streamId;
+        item.itemCount = total.itemCount;
+        item.distance =
+            total.nearestDistance == std::numeric_limits<double>::max() ? 0.0f : static_cast<float>(total.nearestDistance);
+        item.position = total.nearestPosition;
+        if (const auto stream = m_ambienceObjectStreams.find(streamId); stream != m_ambienceObjectStreams.end()) {
+            item.audioFileId = pickObjectStreamSoundId(stream->second, total.itemCount);
+            if (item.audioFileId != 0)
+                item.fileName = audioFileName(item.audioFileId);
+            std::vector<uint32_t> ids;
+            m_world->itemIds(total.nearestPosition, ids);
+            for (const uint32_t id : ids) {
+                const auto streams = m_objectStreamsByAppearance.find(id);
+                if (streams != m_objectStreamsByAppearance.end() &&
+                    std::find(streams->second.begin(), streams->second.end(), streamId) != streams->second.end()) {
+                    item.itemId = static_cast<uint16_t>(id);
+                    break;
+                }
+            }
+        }
+        snapshot.items.push_back(std::move(item));
+    }
+    std::sort(snapshot.items.begin(), snapshot.items.end(), [](const SoundItemDebug& a, const SoundItemDebug& b) {
+        if (a.distance != b.distance)
+            return a.distance < b.distance;
+        return a.itemCount > b.itemCount;
+    });
 
     for (auto it = m_soundEvents.rbegin(); it != m_soundEvents.rend(); ++it) {
         SoundEvent event = *it;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <AL/efx.h>
+
+#include "core/logger.h"
 #include "core/time_utils.h"
 #include "sound/al_error.h"
 #include "sound/sound_context.h"
@@ -25,6 +28,8 @@ SoundSource::~SoundSource()
 {
     if (!hasSource())
         return;
+    // The send goes before the source, so the slot never points at a deleted source.
+    removeSend();
     stopSource();
     alDeleteSources(1, &m_sourceId);
 }
@@ -105,6 +110,15 @@ void SoundSource::setPosition(const Point& position)
     m_position = position;
 }
 
+void SoundSource::setPan(float pan)
+{
+    pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
+    if (hasSource())
+        alSource3f(m_sourceId, AL_POSITION, pan, 0.0f, -std::sqrt(1.0f - pan * pan));
+    m_pan = pan;
+    m_position = Point(static_cast<int>(pan), 0);
+}
+
 void SoundSource::setVelocity(const Point& velocity)
 {
     if (hasSource())
@@ -136,6 +150,37 @@ void SoundSource::setFading(FadeState state, float seconds)
     m_fadeState = state;
     if (state == FadingOn)
         setGain(0.0f);
+}
+
+void SoundSource::setEffect(const SoundEffectPtr& effect)
+{
+    if (!effect || !hasSource())
+        return;
+    m_effectSlot = effect->getEffectSlot();
+    takeAlError();
+    alSource3i(m_sourceId, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(m_effectSlot), 0, AL_FILTER_NULL);
+    if (const std::string error = takeAlError(); !error.empty())
+        g_logger.error("Failed to set effect on source: {}", error);
+}
+
+void SoundSource::removeEffect()
+{
+    if (m_effectSlot == 0)
+        return;
+    removeSend();
+}
+
+void SoundSource::removeSend()
+{
+    if (m_effectSlot == 0)
+        return;
+    m_effectSlot = 0;
+    if (!hasSource())
+        return;
+    takeAlError();
+    alSource3i(m_sourceId, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+    if (const std::string error = takeAlError(); !error.empty())
+        g_logger.error("Failed to remove effect on source: {}", error);
 }
 
 void SoundSource::update() { updateFade(); }

@@ -14,6 +14,7 @@
 #include "core/point.h"
 #include "lua/lua_object.h"
 #include "sound/sound_buffer.h"
+#include "sound/sound_effect.h"
 
 class SoundSource;
 using SoundSourcePtr = std::shared_ptr<SoundSource>;
@@ -49,8 +50,18 @@ public:
     // Starts a fade of `seconds` (fading in starts from gain 0 towards the present gain; fading out ends
     // with a stop and the present gain restored). A fade already running continues from where it is.
     virtual void setFading(FadeState state, float seconds);
+    // Sends the source (its first auxiliary send) to the effect's slot; an empty effect does nothing.
+    virtual void setEffect(const SoundEffectPtr& effect);
+    // Ends the send; nothing without one.
+    virtual void removeEffect();
     // Advances the fade; called by the sound manager's poll.
     virtual void update();
+
+    // Places the source one unit from the listener, in front, turned to this side (-1 full left, 1 full
+    // right): well inside the reference distance, so the gain stays as it is. The integer position becomes
+    // the pan toward zero.
+    void setPan(float pan);
+    float getPan() const { return m_pan; }
 
     void setName(const std::string& name) { m_name = name; }
     const std::string& getName() const { return m_name; }
@@ -68,6 +79,7 @@ public:
     const Point& getVelocity() const { return m_velocity; }
     FadeState getFadeState() const { return m_fadeState; }
     ALuint getSourceId() const { return m_sourceId; }
+    ALuint getEffectSlot() const { return m_effectSlot; }
     // The OpenAL source exists and its context is the current one.
     bool hasSource() const;
 
@@ -77,6 +89,8 @@ protected:
     void updateFade();
     // The plain stop, for a derived stop that adds to it.
     void stopSource();
+    // Points the first auxiliary send at no slot.
+    void removeSend();
 
     // Seconds on the fade clock.
     static float fadeNow();
@@ -86,6 +100,7 @@ protected:
     float m_fadeGain = 0.0f;
     float m_gain = 1.0f;
     float m_pitch = 1.0f;
+    ALuint m_effectSlot = 0;
     FadeState m_fadeState = NoFading;
     ALuint m_sourceId = 0;
     uint8_t m_channelId = 0;
@@ -94,6 +109,7 @@ protected:
     Kind m_kind = Plain;
     Point m_position;
     Point m_velocity;
+    float m_pan = 0.0f;
     std::string m_name;
     SoundBufferPtr m_buffer;
 

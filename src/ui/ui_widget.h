@@ -266,6 +266,8 @@ public:
     void removeSound(int kind);
     void setClickSound(int soundId) { addSound(ClickSound, soundId); }
     int getSound(int kind) const;
+    // Plays the catalog sound of the kind, when the widget has one.
+    void playSound(int kind) const;
 
     // Geometry (widget_geometry).
     bool setRect(const Rect& rect);

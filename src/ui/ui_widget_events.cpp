@@ -5,6 +5,7 @@
 #include "graphics/draw_pool.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_anchor_layout.h"
+#include "sound/sound_manager.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -134,6 +135,7 @@ bool UIWidget::onMouseWheel(const Point& mousePos, uint8_t direction)
 
 bool UIWidget::onClick(const Point& mousePos)
 {
+    playSound(ClickSound);
     if (hasEventListener(EVENT_TEXT_CLICK)) {
         const std::string text = getTextByPos(mousePos);
         if (!text.empty())
@@ -203,6 +205,14 @@ void UIWidget::removeSound(int kind)
         m_sounds.clear();
     else
         m_sounds.erase(kind);
+}
+
+void UIWidget::playSound(int kind) const
+{
+    if (kind <= 0)
+        return;
+    if (const int soundId = getSound(kind); soundId > 0)
+        g_sounds.playAudioFileById(soundId);
 }
 
 int UIWidget::getSound(int kind) const

@@ -335,6 +335,8 @@ void UIWidget::setVisible(bool visible)
     updateState(Fw::HiddenState);
     if (!isDestroyed())
         g_ui.onWidgetPresenceChange(asUIWidget());
+    if (visible)
+        playSound(DisplaySound);
 }
 
 void UIWidget::showChildren()

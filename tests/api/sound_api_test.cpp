@@ -106,4 +106,32 @@ TEST_F(SoundApiTest, ChannelsPlayQueueAndStop)
     )"});
 }
 
+TEST_F(SoundApiTest, EffectsCatalogAndDebugMode)
+{
+    expectPasses({"effects", R"(
+        local effect = g_sounds.createSoundEffect()
+        eq(effect ~= nil, true)
+        effect:setPreset('castleHall')
+        effect:setPreset('Generic')
+        local source = g_sounds.play(shortTone, 0, 1, 1)
+        source:setEffect(effect)
+        source:removeEffect()
+        source:removeEffect()
+    )"});
+    EXPECT_THAT(logged(Fw::LogError), testing::ElementsAre("Failed to find preset: Generic"));
+    expectPasses({"catalog", R"(
+        eq(g_sounds.loadClientFiles('/nothing/'), false)
+        eq(g_sounds.getAudioFileNameById(5), '')
+        eq(#g_sounds.getRandomSoundIds(5), 0)
+        eq(g_sounds.getSoundEffectType(5), 0)
+    )"});
+    expectPasses({"debug mode", R"(
+        eq(g_sounds.isDebugMode(), false)
+        g_sounds.toggleDebugMode()
+        eq(g_sounds.isDebugMode(), true)
+        g_sounds.toggleDebugMode()
+        eq(g_sounds.isDebugMode(), false)
+    )"});
+}
+
 } // namespace

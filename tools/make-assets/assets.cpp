@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +11,7 @@
 #include "dat_writer.h"
 #include "manifest.h"
 #include "sheet_writer.h"
+#include "sound_catalog_writer.h"
 #include "sprite_rule.h"
 #include "spr_writer.h"
 #include "type_catalog.h"
@@ -110,6 +112,11 @@ void generateAssets(const AssetOptions& options)
         writeFile(options.out / "plain" / "catalog-content.json", catalog.dump(2) + "\n");
     }
 
+    std::vector<uint16_t> versions;
+    for (const VersionProfile& profile : versionProfiles())
+        versions.push_back(profile.version);
+    const nlohmann::ordered_json sounds = writeSoundCatalog(options.out, versions);
+
     writeManifest(options.out, {
                                    {"seed", options.seed},
                                    {"itemTypes", options.itemTypes},
@@ -117,5 +124,6 @@ void generateAssets(const AssetOptions& options)
                                    {"cwm", cwm.manifest},
                                    {"sheets", sheets},
                                    {"appearanceSet", appearances},
+                                   {"sounds", sounds},
                                });
 }

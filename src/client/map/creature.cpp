@@ -15,6 +15,7 @@
 #include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
+#include "sound/sound_manager.h"
 
 namespace {
 
@@ -147,6 +148,8 @@ bool Creature::canShoot(int distance) const
 
 void Creature::onPositionChange(const Position& newPosition, const Position& oldPosition)
 {
+    if (isLocalPlayer())
+        g_sounds.updateAmbience(newPosition, oldPosition);
     callLuaField("onPositionChange", newPosition, oldPosition);
 }
 

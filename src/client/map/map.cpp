@@ -12,6 +12,7 @@
 #include "core/logger.h"
 #include "graphics/draw_pool_manager.h"
 #include "lua/lua_interface.h"
+#include "sound/sound_manager.h"
 
 Map g_map;
 
@@ -69,6 +70,8 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos
         return;
     tile->addThing(thing, stackPos);
     notifyTileUpdate(position, thing, TileUpdate::Added, tile);
+    if (thing->isItem())
+        g_sounds.markAmbienceDirty(position);
 }
 
 bool Map::removeThing(const ThingPtr& thing)
@@ -92,6 +95,8 @@ bool Map::removeThing(const ThingPtr& thing)
     if (!tile || !tile->removeThing(thing))
         return false;
     notifyTileUpdate(thing->getPosition(), thing, TileUpdate::Removed, tile);
+    if (thing->isItem())
+        g_sounds.markAmbienceDirty(thing->getPosition());
     return true;
 }
 
@@ -163,6 +168,7 @@ void Map::cleanTile(const Position& position)
         if (!slot)
             g_minimap.updateTile(position, nullptr);
     }
+    g_sounds.markAmbienceDirty(position);
     // Descriptions clean every square they cover: post only where there is a text to drop.
     const auto onSquare = [position](const StaticTextPtr& text) {
         return text->getMessageMode() == 0 && text->getPosition() == position;
@@ -263,8 +269,12 @@ void Map::setCentralPosition(const Position& position)
 {
     if (m_centralPosition == position)
         return;
+    const Position previous = m_centralPosition;
     m_centralPosition = position;
     removeUnawareThings();
+    // Small steps keep the ambience up to date tile by tile; anything else rebuilds it.
+    if (!previous.isValid() || previous.z != position.z || previous.distance(position) > 1.5)
+        g_sounds.requestAmbienceRebuild();
     // Checked after the message that moved the centre: by then the player should stand on its tile there.
     g_dispatcher.addEvent([] { g_map.correctLocalPlayerPosition(); });
     for (const auto& view : m_mapViews)
@@ -434,12 +444,14 @@ void Map::cleanTexts()
 void Map::clean()
 {
     cleanDynamicThings();
+    g_sounds.clearAmbience();
     for (auto& floor : m_floors)
         floor.tileBlocks.clear();
 }
 
 void Map::cleanDynamicThings()
 {
+    g_sounds.clearAmbience();
     for (const auto& view : m_mapViews)
         view->followCreature(nullptr);
     // Removal runs the creatures' hooks, which must not see the table change under them.
@@ -484,6 +496,7 @@ void Map::removeUnawareThings()
         range.right = static_cast<uint8_t>(range.right * 4);
         range.bottom = static_cast<uint8_t>(range.bottom * 4);
     }
+    bool droppedTiles = false;
     for (auto& floor : m_floors) {
         for (auto it = floor.tileBlocks.begin(); it != floor.tileBlocks.end();) {
             bool anyAware = false;
@@ -498,6 +511,7 @@ void Map::removeUnawareThings()
                 if (!tile->isEmpty())
                     tile->clean();
                 tile.reset();
+                droppedTiles = true;
                 for (const auto& view : m_mapViews)
                     view->onTileUpdate(position, nullptr, TileUpdate::Cleaned);
             }
@@ -507,4 +521,6 @@ void Map::removeUnawareThings()
                 floor.tileBlocks.erase(it++);
         }
     }
+    if (droppedTiles)
+        g_sounds.requestAmbienceRebuild();
 }

@@ -17,6 +17,7 @@
 #include "core/logger.h"
 #include "net/packet_player.h"
 #include "net/packet_recorder.h"
+#include "sound/sound_manager.h"
 
 namespace {
 
@@ -232,6 +233,8 @@ void Game::processDisconnect()
     if (m_online) {
         if (g_app.getTargetFps() != DisconnectedTargetFps)
             g_app.setTargetFps(DisconnectedTargetFps);
+        // Music outlives the session.
+        g_sounds.stopAllChannelsExcept(1);
         m_online = false;
         tellGameScripts("onGameEnd");
         if (m_connectionFailing) {

@@ -13,6 +13,7 @@
 #include "client/world/game.h"
 #include "core/logger.h"
 #include "net/input_message.h"
+#include "sound/sound_manager.h"
 
 namespace {
 
@@ -121,16 +122,19 @@ void ProtocolGame::parseMagicEffect(const InputMessagePtr& msg)
                 showMissile(id, sourceClass, moved, position);
             break;
         }
-        case EntrySound:
-            // Played once sounds reach the protocol.
-            msg->getU8();
-            msg->getU16();
+        case EntrySound: {
+            const uint8_t source = msg->getU8();
+            const uint16_t soundEffectId = msg->getU16();
+            g_sounds.playProtocolSoundEffect(source, soundEffectId, position);
             break;
-        case EntrySecondarySound:
-            msg->getU8();
-            msg->getU8();
-            msg->getU16();
+        }
+        case EntrySecondarySound: {
+            const uint8_t source = msg->getU8();
+            const uint8_t kind = msg->getU8();
+            const uint16_t soundEffectId = msg->getU16();
+            g_sounds.playSecondaryProtocolSoundEffect(source, kind, soundEffectId, position);
             break;
+        }
         case EntryIgnoredByte1:
         case EntryIgnoredByte2:
             msg->getU8();

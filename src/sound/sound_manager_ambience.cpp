@@ -1,0 +1,433 @@
+// The ambience: counted items around the local player make their object streams play looping sounds on
+// the Ambient channel. Built around a centre by a rebuild, kept up to date on one-tile steps and on single
+// tile changes, and turned into sources by the refresh.
+#include <algorithm>
+#include <cmath>
+
+#include "sound/sound_manager.h"
+
+namespace {
+
+// The ambience never listens closer than this.
+constexpr uint64_t MinimumAmbienceRadius = 8;
+// A step of at most this distance (a diagonal one included) is followed tile by tile.
+constexpr double SingleStepDistance = 1.5;
+// The quietest a sounding stream plays.
+constexpr float MinimumAmbienceGain = 0.1f;
+// Positions have x and y in [0, 65534].
+constexpr int64_t LastValidCoordinate = 65534;
+
+// The largest w with w * w <= n.
+uint64_t integerSqrt(uint64_t n)
+{
+    auto w = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+    while (w > 0 && w * w > n)
+        --w;
+    while ((w + 1) * (w + 1) <= n)
+        ++w;
+    return w;
+}
+
+double tileDistance(const Position& a, const Position& b) { return a.distance(b); }
+
+// The columns [first, last] of one row of a circular area (empty when first > last).
+struct RowSpan
+{
+    int64_t first = 1;
+    int64_t last = 0;
+};
+
+// The row y of the area within `radius` of the centre and within `reach` on each axis.
+RowSpan rowSpan(const Position& centre, int64_t y, uint64_t radius, int64_t reach)
+{
+    const int64_t dy = y - centre.y;
+    const uint64_t ady = static_cast<uint64_t>(dy < 0 ? -dy : dy);
+    if (ady > static_cast<uint64_t>(reach) || ady > radius)
+        return {};
+    const uint64_t halfWidth = integerSqrt(radius * radius - ady * ady);
+    const int64_t w = static_cast<int64_t>(std::min<uint64_t>(halfWidth, static_cast<uint64_t>(reach)));
+    return {std::max<int64_t>(centre.x - w, 0), std::min<int64_t>(centre.x + w, LastValidCoordinate)};
+}
+
+} // namespace
+
+uint64_t SoundManager::ambienceRadius() const
+{
+    return std::max<uint64_t>(m_maxAmbienceObjectDistance, MinimumAmbienceRadius);
+}
+
+int64_t SoundManager::ambienceLoopRadius() const
+{
+    // Tiles farther than the map reaches do not exist: the loops stop there, with the same results.
+    return std::clamp<int64_t>(m_world->tileReach(), 0, static_cast<int64_t>(ambienceRadius()));
+}
+
+bool SoundManager::isInAmbienceRange(const Position& centre, const Position& position) const
+{
+    if (!centre.isValid() || !position.isValid() || centre.z != position.z)
+        return false;
+    const auto dx = static_cast<uint64_t>(std::abs(static_cast<int64_t>(position.x) - centre.x));
+    const auto dy = static_cast<uint64_t>(std::abs(static_cast<int64_t>(position.y) - centre.y));
+    const uint64_t radius = ambienceRadius();
+    return dx * dx + dy * dy <= radius * radius;
+}
+
+bool SoundManager::isInAmbienceLoop(const Position& centre, const Position& position) const
+{
+    const int64_t reach = ambienceLoopRadius();
+    return isInAmbienceRange(centre, position) && std::abs(static_cast<int64_t>(position.x) - centre.x) <= reach &&
+        std::abs(static_cast<int64_t>(position.y) - centre.y) <= reach;
+}
+
+template<typename Visit>
+void SoundManager::forEachAmbiencePosition(const Position& centre, Visit&& visit)
+{
+    const uint64_t radius = ambienceRadius();
+    const int64_t reach = ambienceLoopRadius();
+    const int64_t firstRow = std::max<int64_t>(centre.y - reach, 0);
+    const int64_t lastRow = std::min<int64_t>(centre.y + reach, LastValidCoordinate);
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+        const RowSpan span = rowSpan(centre, y, radius, reach);
+        for (int64_t x = span.first; x <= span.last; ++x)
+            visit(Position(static_cast<int32_t>(x), static_cast<int32_t>(y), centre.z));
+    }
+}
+
+uint32_t SoundManager::pickObjectStreamSoundId(const AmbienceObjectStreamEntry& stream, uint32_t count) const
+{
+    uint32_t soundId = 0;
+    bool found = false;
+    uint32_t bestCount = 0;
+    for (const AmbienceObjectStreamEntry::CountSound& pair : stream.soundEffects) {
+        if (pair.count > count)
+            continue;
+        if (!found || pair.count >= bestCount) {
+            found = true;
+            bestCount = pair.count;
+            soundId = pair.loopingSoundId;
+        }
+    }
+    return soundId;
+}
+
+SoundManager::TileAmbience SoundManager::computeTileAmbience(const Position& position)
+{
+    TileAmbience result;
+    if (!m_ambienceActive || !isInAmbienceRange(m_ambienceCentre, position))
+        return result;
+    ++m_ambienceTilesComputed;
+    if (!m_world->itemIds(position, m_itemIdsScratch))
+        return result;
+    const double distance = tileDistance(m_ambienceCentre, position);
+    for (const uint32_t itemId : m_itemIdsScratch) {
+        const auto streams = m_objectStreamsByAppearance.find(itemId);
+        if (streams == m_objectStreamsByAppearance.end())
+            continue;
+        result.hasCountedItems = true;
+        for (const uint32_t streamId : streams->second) {
+            const auto stream = m_ambienceObjectStreams.find(streamId);
+            if (stream == m_ambienceObjectStreams.end())
+                continue;
+            const uint32_t reach = stream->second.maxSoundDistance;
+            result.minDistance = std::min(result.minDistance, reach);
+            result.maxDistance = std::max(result.maxDistance, reach);
+            if (distance <= reach)
+                result.add(streamId);
+        }
+    }
+    return result;
+}
+
+void SoundManager::applyTileAmbience(const Position& position, TileAmbience&& result)
+{
+    const auto previous = m_tileAmbience.find(position);
+    if (previous != m_tileAmbience.end()) {
+        for (const auto& [stream, oldCount] : previous->second.counts)
+            setStreamTileCount(stream, position, oldCount, result.countOf(stream));
+    }
+    for (const auto& [stream, count] : result.counts) {
+        if (previous == m_tileAmbience.end() || previous->second.countOf(stream) == 0)
+            setStreamTileCount(stream, position, 0, count);
+    }
+    if (result.hasCountedItems) {
+        if (previous != m_tileAmbience.end())
+            previous->second = std::move(result);
+        else
+            m_tileAmbience.emplace(position, std::move(result));
+    } else if (previous != m_tileAmbience.end()) {
+        m_tileAmbience.erase(previous);
+    }
+}
+
+void SoundManager::setStreamTileCount(uint32_t stream, const Position& position, int32_t oldCount, int32_t newCount)
+{
+    if (oldCount == newCount)
+        return;
+    auto total = m_streamTotals.find(stream);
+    if (total == m_streamTotals.end() && newCount != 0)
+        total = m_streamTotals.emplace(stream, StreamTotal{}).first;
+
+    if (oldCount != 0) {
+        const auto tiles = m_streamTileCounts.find(stream);
+        if (tiles != m_streamTileCounts.end()) {
+            if (newCount != 0)
+                tiles->second[position] = newCount;
+            else
+                tiles->second.erase(position);
+            if (tiles->second.empty())
+                m_streamTileCounts.erase(tiles);
+        }
+    }
+    if (newCount != 0)
+        m_streamTileCounts[stream][position] = newCount;
+
+    if (total == m_streamTotals.end())
+        return;
+    total->second.itemCount += static_cast<uint32_t>(newCount - oldCount);
+    if (total->second.itemCount == 0) {
+        m_streamTotals.erase(total);
+        return;
+    }
+    StreamTotal& entry = total->second;
+    if (newCount != 0) {
+        const double distance = tileDistance(m_ambienceCentre, position);
+        if (!entry.nearestPosition.isValid() || distance < entry.nearestDistance || position == entry.nearestPosition) {
+            entry.nearestDistance = distance;
+            entry.nearestPosition = position;
+        }
+    } else if (position == entry.nearestPosition) {
+        recomputeNearest(stream);
+    }
+}
+
+void SoundManager::recomputeNearest(uint32_t stream)
+{
+    const auto total = m_streamTotals.find(stream);
+    if (total == m_streamTotals.end())
+        return;
+    StreamTotal& entry = total->second;
+    entry.nearestDistance = std::numeric_limits<double>::max();
+    entry.nearestPosition = Position();
+    const auto tiles = m_streamTileCounts.find(stream);
+    if (tiles == m_streamTileCounts.end())
+        return;
+    for (const auto& [position, count] : tiles->second) {
+        if (count == 0)
+            continue;
+        const double distance = tileDistance(m_ambienceCentre, position);
+        if (!entry.nearestPosition.isValid() || distance < entry.nearestDistance) {
+            entry.nearestDistance = distance;
+            entry.nearestPosition = position;
+        }
+    }
+}
+
+void SoundManager::refreshNearest()
+{
+    for (auto& [stream, total] : m_streamTotals)
+        recomputeNearest(stream);
+}
+
+void SoundManager::stopAmbienceStream(uint32_t stream)
+{
+    const auto it = m_ambienceSources.find(stream);
+    if (it == m_ambienceSources.end())
+        return;
+    if (it->second.source)
+        it->second.source->stop();
+    m_ambienceSources.erase(it);
+}
+
+void SoundManager::stopAmbienceSources()
+{
+    for (auto& [stream, entry] : m_ambienceSources) {
+        if (entry.source)
+            entry.source->stop();
+    }
+    m_ambienceSources.clear();
+}
+
+void SoundManager::resetAmbienceState()
+{
+    m_tileAmbience.clear();
+    m_streamTileCounts.clear();
+    m_streamTotals.clear();
+    m_ambienceActive = false;
+    m_ambienceCentre = Position();
+}
+
+void SoundManager::clearAmbience()
+{
+    stopAmbienceSources();
+    resetAmbienceState();
+    m_ambienceRebuildPending = false;
+    m_ambienceUpdatePending = false;
+    m_dirtyAmbiencePositions.clear();
+}
+
+SoundSourcePtr SoundManager::getAmbienceSource(uint32_t streamId) const
+{
+    const auto it = m_ambienceSources.find(streamId);
+    return it == m_ambienceSources.end() ? nullptr : it->second.source;
+}
+
+void SoundManager::refreshAmbience()
+{
+    if (!m_audioEnabled || !m_ambienceActive || !m_world->listenerPosition() || !m_ambienceCentre.isValid()) {
+        stopAmbienceSources();
+        return;
+    }
+    const SoundChannelPtr channel = getChannel(AmbientChannel);
+    if (!channel->isEnabled()) {
+        stopAmbienceSources();
+        return;
+    }
+    const float channelGain = channel->getGain();
+
+    for (auto& [streamId, total] : m_streamTotals)
+        total.inUse = false;
+    for (auto& [streamId, total] : m_streamTotals) {
+        const auto stream = m_ambienceObjectStreams.find(streamId);
+        const uint32_t soundId = total.itemCount == 0 || stream == m_ambienceObjectStreams.end()
+            ? 0
+            : pickObjectStreamSoundId(stream->second, total.itemCount);
+        const std::string& fileName = audioFileName(soundId);
+        if (fileName.empty()) {
+            stopAmbienceStream(streamId);
+            continue;
+        }
+        const double reach = stream->second.maxSoundDistance;
+        const float gain =
+            static_cast<float>(std::max(1.0 - total.nearestDistance / reach, static_cast<double>(MinimumAmbienceGain))) *
+            channelGain;
+        const auto pan = static_cast<float>(
+            std::clamp((static_cast<double>(total.nearestPosition.x) - m_ambienceCentre.x) / reach, -1.0, 1.0));
+
+        AmbienceSourceEntry& entry = m_ambienceSources[streamId];
+        if (entry.source && entry.source->isPlaying() && entry.soundId == soundId) {
+            // Most refreshes change nothing: OpenAL is told only what changed.
+            entry.source->setChannelId(AmbientChannel);
+            if (entry.source->getGain() != gain)
+                entry.source->setGain(gain);
+            if (entry.source->getPan() != pan)
+                entry.source->setPan(pan);
+        } else {
+            if (entry.source)
+                entry.source->stop();
+            SoundSourcePtr source = play(withSoundsDir(fileName), 0.0f, gain, 1.0f);
+            if (!source) {
+                m_ambienceSources.erase(streamId);
+                continue;
+            }
+            // play() reads a gain of 0 as full gain; a silenced channel must stay silent.
+            source->setGain(gain);
+            source->setLooping(true);
+            source->setRelative(true);
+            source->setChannelId(AmbientChannel);
+            source->setPan(pan);
+            entry.soundId = soundId;
+            entry.source = std::move(source);
+        }
+        total.inUse = true;
+    }
+    std::erase_if(m_ambienceSources, [this](auto& item) {
+        const auto total = m_streamTotals.find(item.first);
+        if (total != m_streamTotals.end() && total->second.inUse)
+            return false;
+        if (item.second.source)
+            item.second.source->stop();
+        return true;
+    });
+}
+
+void SoundManager::rebuildAmbience()
+{
+    resetAmbienceState();
+    const std::optional<Position> listener = m_world->listenerPosition();
+    if (!m_audioEnabled || !hasAmbienceCatalog() || !listener || !listener->isValid()) {
+        stopAmbienceSources();
+        return;
+    }
+    m_ambienceCentre = *listener;
+    m_ambienceActive = true;
+    forEachAmbiencePosition(m_ambienceCentre,
+                            [this](const Position& position) { applyTileAmbience(position, computeTileAmbience(position)); });
+    refreshAmbience();
+}
+
+void SoundManager::updateAmbienceAt(const Position& position) { applyTileAmbience(position, computeTileAmbience(position)); }
+
+void SoundManager::markAmbienceDirty(const Position& position)
+{
+    if (m_ambienceRebuildPending || !m_ambienceActive || !m_audioEnabled || !position.isValid())
+        return;
+    m_dirtyAmbiencePositions.insert(position);
+    m_ambienceUpdatePending = true;
+}
+
+void SoundManager::updateAmbience(const Position& newPosition, const Position& oldPosition)
+{
+    if (m_ambienceRebuildPending || !m_audioEnabled || !hasAmbienceCatalog())
+        return;
+    if (!newPosition.isValid()) {
+        clearAmbience();
+        return;
+    }
+    if (!m_ambienceActive || !m_ambienceCentre.isValid() || oldPosition != m_ambienceCentre) {
+        m_ambienceRebuildPending = true;
+        return;
+    }
+    if (newPosition == oldPosition)
+        return;
+    if (newPosition.z != oldPosition.z || tileDistance(newPosition, oldPosition) > SingleStepDistance) {
+        m_ambienceRebuildPending = true;
+        return;
+    }
+
+    const Position previous = m_ambienceCentre;
+    m_ambienceCentre = newPosition;
+
+    std::vector<Position>& known = m_knownTilesScratch;
+    known.clear();
+    for (const auto& [position, tile] : m_tileAmbience)
+        known.push_back(position);
+    for (const Position& position : known) {
+        // Kept only where a rebuild here would look, so steps and rebuilds agree.
+        if (!isInAmbienceLoop(newPosition, position)) {
+            applyTileAmbience(position, TileAmbience{});
+            continue;
+        }
+        const auto tile = m_tileAmbience.find(position);
+        if (tile == m_tileAmbience.end())
+            continue;
+        const TileAmbience& entry = tile->second;
+        if (entry.minDistance == std::numeric_limits<uint32_t>::max())
+            continue;
+        const double fromPrevious = tileDistance(position, previous);
+        const double fromNew = tileDistance(position, newPosition);
+        if (fromPrevious <= entry.minDistance && fromNew <= entry.minDistance)
+            continue;
+        if (fromPrevious <= entry.maxDistance || fromNew <= entry.maxDistance)
+            updateAmbienceAt(position);
+    }
+
+    // Only the positions the previous centre's loop did not cover can hold tiles not yet known.
+    const uint64_t radius = ambienceRadius();
+    const int64_t reach = ambienceLoopRadius();
+    const int64_t firstRow = std::max<int64_t>(newPosition.y - reach, 0);
+    const int64_t lastRow = std::min<int64_t>(newPosition.y + reach, LastValidCoordinate);
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+        const RowSpan now = rowSpan(newPosition, y, radius, reach);
+        const RowSpan before = rowSpan(previous, y, radius, reach);
+        for (int64_t x = now.first; x <= now.last; ++x) {
+            if (x >= before.first && x <= before.last) {
+                x = before.last;
+                continue;
+            }
+            updateAmbienceAt(Position(static_cast<int32_t>(x), static_cast<int32_t>(y), newPosition.z));
+        }
+    }
+
+    refreshNearest();
+    refreshAmbience();
+}
