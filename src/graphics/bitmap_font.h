@@ -48,8 +48,8 @@ public:
     explicit BitmapFont(std::string name);
 
     // Reads a descriptor's "Font" node. Throws VTMLException on a missing required key, a value that does
-    // not convert, a pixel value past MaxMetric, or a value the glyph grid cannot hold. A texture that does not load leaves the font
-    // without one: it lays out but draws nothing. Makes no GL call.
+    // not convert, a pixel value past MaxMetric, or a value the glyph grid cannot hold. A texture that does
+    // not load leaves the font without one: it lays out but draws nothing. Makes no GL call.
     void load(const VTMLNode& fontNode);
 
     // One position per byte (the list grows to the text length, never shrinks; bytes below 32 keep what

@@ -161,8 +161,9 @@ bool acceptsSizes(const std::string& file, int pixelSize, int strokeWidth, const
     }
     const int64_t cellSide = limits.atlasSide / CellsPerRow;
     if (pixelSize + 2 * int64_t{strokeWidth} + CellPadding > cellSide) {
-        g_logger.error("TTF font size {} with stroke {} does not fit a {}-pixel atlas cell (maximum texture size {}): {}",
-                       pixelSize, strokeWidth, cellSide, limits.atlasSide, file);
+        g_logger.error(
+            "TTF font size {} with stroke {} does not fit a {}-pixel atlas cell (maximum texture size {}): {}",
+            pixelSize, strokeWidth, cellSide, limits.atlasSide, file);
         return false;
     }
     return true;

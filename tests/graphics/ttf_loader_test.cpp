@@ -151,7 +151,7 @@ protected:
     {
         TTFLoaderTest::SetUp();
         copyDejaVu("DejaVuSans-BoldOblique.ttf", "DejaVuSans-BoldOblique.ttf");
-        // 'b' spans 32 em: 512 pixels at size 16, where the others are 8 by 11.
+        // 'b' spans 32 em: 512 pixels at size 16, where the others are 8 by 12.
         writeFile("huge.ttf", test_fonts::buildRectangleFont(1000, {{'a', 500, 700}, {'b', 32000, 32000},
                                                                     {'c', 500, 700}}));
     }
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"GlyphsWiderThanTheirCells", "DejaVuSans-BoldOblique.ttf", 0, 0, true, "TTF glyph atlas of"},
         Refusal{"StrokedGlyphsWiderThanTheirCells", "DejaVuSans-BoldOblique.ttf", -2, 1, true, "TTF glyph atlas of"},
         Refusal{"OneHugeGlyph", "huge.ttf", 16, 0, false, "TTF glyph 98 of huge.ttf would be 512x512 pixels"},
-        Refusal{"OneHugeStrokedGlyph", "huge.ttf", 16, 2, false, "TTF glyph 98 of huge.ttf would be 51"}),
+        Refusal{"OneHugeStrokedGlyph", "huge.ttf", 16, 2, false, "TTF glyph 98 of huge.ttf would be 516x516 pixels"}),
     [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 TEST_F(TTFLoaderTest, AFontWithinTheBoundsLoadsWithItsGlyphSizes)
