@@ -93,8 +93,8 @@ private:
     Size m_mapSize;
     uint16_t m_tileSize{DefaultTileSize};
     Color m_globalColor{Color::white};
-    Rect m_lastDestRect{0, 0, -1, -1};
-    Rect m_lastSourceRect{0, 0, -1, -1};
+    Rect m_lastDestRect;
+    Rect m_lastSourceRect;
     CoordsBuffer m_coords;
     TexturePtr m_texture;
     // Per cell: the first source that may light it.

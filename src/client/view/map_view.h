@@ -150,8 +150,9 @@ public:
     void clearHighlightTile();
     // The highlight, then the cursor for what lies at the position, unless something else pushed one.
     void updateCursor(const Position& position);
-    // The cursor when the pointer is over nothing of the map: "default", or the system's.
-    static void setDefaultCursor();
+    // The pointer left what the map shows: the "default" cursor (or the system's), unless the view leaves
+    // the cursor alone or something else pushed one.
+    void resetCursor() const;
 
     // Light (map_view_light.cpp): the ambient light and darkness from the camera floor, the world light and
     // the minimum; the light pass into the light pool (pool preparation thread).
@@ -244,6 +245,12 @@ public:
 protected:
     // The largest texture side the driver takes; unknown (<= 0) sets no limit.
     virtual int maxTextureSize() const;
+    // The mouse's registry and the window's cursor (map_view_pointer.cpp): -1 for an unknown name.
+    virtual int cursorId(const std::string& name) const;
+    virtual void showCursor(int id) const;
+    virtual void showSystemCursor() const;
+    // A cursor pushed by something else (a drag) is showing.
+    virtual bool isCursorPushed() const;
 
 private:
     // One run of the collection: the floor lists it fills, the diagonals it walks, and the floors that
@@ -275,6 +282,10 @@ private:
     void flushBatch(std::vector<BatchEntry>& batch, bool transparent, const Position& projectedCamera);
     Point tilePoint(const Position& position) const;
     void shaderStep();
+    // The first cursor of the rules for what lies on the tile that is known, or -1.
+    int cursorFor(const TilePtr& tile) const;
+    // "default", or the system's cursor.
+    void setDefaultCursor() const;
     // The light map's size for the aware range and draw dimension, at the tile size.
     void resizeLightView();
 

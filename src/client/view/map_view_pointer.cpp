@@ -15,34 +15,6 @@ namespace {
 // With it, a corpse under the pointer offers quick looting.
 constexpr Vtr::GameFeature QuickLootFeature = 83;
 
-// The first cursor of the rules that is known, or -1.
-int cursorFor(const TilePtr& tile)
-{
-    const auto known = [](const char* name) { return g_mouse.getCursorId(name); };
-    if (const CreaturePtr creature = tile->getTopCreature()) {
-        int id = -1;
-        if (creature->isMonster())
-            id = known("attack");
-        else if (creature->isNpc())
-            id = known("talk");
-        if (id != -1)
-            return id;
-    }
-    const ThingPtr useThing = tile->getTopUseThing();
-    if (useThing && (useThing->isContainer() || useThing->isLyingCorpse())) {
-        const bool quickLoot = useThing->isLyingCorpse() && g_game.getFeature(QuickLootFeature);
-        if (const int id = known(quickLoot ? "quicklootcursor" : "containercursor"); id != -1)
-            return id;
-    }
-    if (useThing && useThing->isUsable()) {
-        if (const int id = known("pointinghand"); id != -1)
-            return id;
-    }
-    if (tile->isWalkable(false))
-        return known("walk");
-    return -1;
-}
-
 } // namespace
 
 Position MapView::getPosition(const Point& windowPoint) const
@@ -148,25 +120,66 @@ void MapView::clearHighlightTile()
     m_highlightedTile.reset();
 }
 
-void MapView::setDefaultCursor()
+int MapView::cursorId(const std::string& name) const { return g_mouse.getCursorId(name); }
+
+void MapView::showCursor(int id) const { g_window.setMouseCursor(id); }
+
+void MapView::showSystemCursor() const { g_window.restoreMouseCursor(); }
+
+bool MapView::isCursorPushed() const { return g_mouse.isCursorChanged(); }
+
+int MapView::cursorFor(const TilePtr& tile) const
 {
-    const int id = g_mouse.getCursorId("default");
+    if (const CreaturePtr creature = tile->getTopCreature()) {
+        int id = -1;
+        if (creature->isMonster())
+            id = cursorId("attack");
+        else if (creature->isNpc())
+            id = cursorId("talk");
+        if (id != -1)
+            return id;
+    }
+    const ThingPtr useThing = tile->getTopUseThing();
+    if (useThing && (useThing->isContainer() || useThing->isLyingCorpse())) {
+        const bool quickLoot = useThing->isLyingCorpse() && g_game.getFeature(QuickLootFeature);
+        if (const int id = cursorId(quickLoot ? "quicklootcursor" : "containercursor"); id != -1)
+            return id;
+    }
+    if (useThing && useThing->isUsable()) {
+        if (const int id = cursorId("pointinghand"); id != -1)
+            return id;
+    }
+    if (tile->isWalkable(false))
+        return cursorId("walk");
+    return -1;
+}
+
+void MapView::setDefaultCursor() const
+{
+    const int id = cursorId("default");
     if (id == -1)
-        g_window.restoreMouseCursor();
+        showSystemCursor();
     else
-        g_window.setMouseCursor(id);
+        showCursor(id);
+}
+
+void MapView::resetCursor() const
+{
+    if (!m_cursorAnimations || isCursorPushed())
+        return;
+    setDefaultCursor();
 }
 
 void MapView::updateCursor(const Position& position)
 {
     clearHighlightTile();
     updateHighlightTile(position);
-    if (g_mouse.isCursorChanged())
+    if (isCursorPushed())
         return;
     if (m_cursorAnimations) {
         if (const TilePtr tile = getTile(position)) {
             if (const int id = cursorFor(tile); id != -1) {
-                g_window.setMouseCursor(id);
+                showCursor(id);
                 return;
             }
         }

@@ -107,7 +107,7 @@ public:
     TilePtr getTile(const Point& point) const { return m_mapView->getTile(m_mapView->getPosition(point)); }
     // The top-left of the position's square in window coordinates; (0, 0) out of range.
     Point getTilePoint(const Position& position) const;
-    // The square in window coordinates; the empty rect (0, 0, -1, -1) out of range.
+    // The square in window coordinates; the empty rect out of range.
     Rect getTileRect(const Position& position) const;
     bool isInRange(const Position& position) const { return m_mapView->isInRange(position, false); }
     std::vector<CreaturePtr> getSpectators(bool multiFloor) const { return m_mapView->getSpectators(multiFloor); }

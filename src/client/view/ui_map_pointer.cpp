@@ -2,7 +2,6 @@
 // the pointer leaves what the map shows.
 #include <cmath>
 
-#include "app/mouse.h"
 #include "app/platform/platform_window.h"
 #include "client/view/ui_map.h"
 
@@ -27,7 +26,7 @@ Point UIMap::getTilePoint(const Position& position) const
 Rect UIMap::getTileRect(const Position& position) const
 {
     if (!position.isValid() || !m_mapView->isInRange(position, false))
-        return Rect(0, 0, -1, -1);
+        return Rect();
     const Point topLeft = getTilePoint(position);
     const MapViewDrawInfo& info = m_mapView->getDrawInfo();
     const float density = g_window.getDisplayDensity();
@@ -39,9 +38,4 @@ Rect UIMap::getTileRect(const Position& position) const
     return Rect(topLeft, Point(right, bottom));
 }
 
-void UIMap::resetCursor()
-{
-    if (!m_mapView->hasCursorAnimations() || g_mouse.isCursorChanged())
-        return;
-    MapView::setDefaultCursor();
-}
+void UIMap::resetCursor() { m_mapView->resetCursor(); }
