@@ -15,6 +15,7 @@
 #include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
+#include "ui/ui_widget.h"
 
 namespace {
 
@@ -536,4 +537,17 @@ PaperdollPtr Creature::getPaperdollById(uint16_t id) const
             return paperdoll;
     }
     return nullptr;
+}
+
+void Creature::setWidgetInformation(const UIWidgetPtr& widget)
+{
+    if (widget == m_widgetInformation)
+        return;
+    if (m_widgetInformation && !m_widgetInformation->isDestroyed())
+        g_map.removeAttachedWidget(m_widgetInformation);
+    m_widgetInformation = widget;
+    if (!widget)
+        return;
+    widget->setDraggable(false);
+    g_map.addAttachedWidget(widget, std::static_pointer_cast<AttachableObject>(asLuaObject()));
 }

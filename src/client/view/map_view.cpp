@@ -247,6 +247,7 @@ void MapView::preLoad()
         m_updateVisibleTiles = true;
         m_fadeFinished = true;
     }
+    g_map.updateAttachedWidgets(*this);
 }
 
 Position MapView::getCameraPosition() const
