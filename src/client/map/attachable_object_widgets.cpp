@@ -60,9 +60,10 @@ bool AttachableObject::detachWidgetById(const std::string& id)
         return false;
     const UIWidgetPtr widget = *it;
     m_attachedWidgets.erase(it);
-    g_map.removeAttachedWidget(widget);
+    // Told before it is destroyed: destruction drops its script fields, "onDetached" with them.
     widget->removeEventListenerByName(DestroyListenerName);
     widget->callLuaField("onDetached", selfAsLuaObject());
+    g_map.removeAttachedWidget(widget);
     return true;
 }
 
@@ -77,9 +78,9 @@ void AttachableObject::clearAttachedWidgets(bool callEvent)
 {
     const std::vector<UIWidgetPtr> widgets = std::exchange(m_attachedWidgets, {});
     for (const UIWidgetPtr& widget : widgets) {
-        g_map.removeAttachedWidget(widget);
         widget->removeEventListenerByName(DestroyListenerName);
         if (callEvent)
             widget->callLuaField("onDetached", selfAsLuaObject());
+        g_map.removeAttachedWidget(widget);
     }
 }

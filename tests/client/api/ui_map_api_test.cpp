@@ -84,3 +84,25 @@ TEST_F(UIMapApiTest, ScriptsTurnWindowPointsIntoPositionsAndTilesAndBack)
     runLua("map = nil");
     widget->destroy();
 }
+
+TEST_F(UIMapApiTest, ScriptsAttachWidgetsToThingsAndCreatures)
+{
+    runLua(R"(
+        creature = Creature.create()
+        label = UIWidget.create()
+        label:setId('label')
+        creature:attachWidget(label)
+    )");
+    EXPECT_EQ(evalLua<int>("#creature:getAttachedWidgets()"), 1);
+    EXPECT_TRUE(evalLua<bool>("creature:getAttachedWidgetById('label') == label"));
+    EXPECT_TRUE(evalLua<bool>("creature:getAttachedWidgetById('other') == nil"));
+    EXPECT_FALSE(evalLua<bool>("creature:detachWidgetById('other')"));
+    EXPECT_TRUE(evalLua<bool>("creature:detachWidget(label)"));
+    EXPECT_TRUE(evalLua<bool>("label:isDestroyed()"));
+
+    runLua("info = UIWidget.create(); creature:setWidgetInformation(info)");
+    EXPECT_TRUE(evalLua<bool>("creature:getWidgetInformation() == info"));
+    runLua("creature:setWidgetInformation(nil)");
+    EXPECT_TRUE(evalLua<bool>("creature:getWidgetInformation() == nil and info:isDestroyed()"));
+    runLua("creature = nil; label = nil; info = nil");
+}
