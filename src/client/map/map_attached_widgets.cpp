@@ -1,11 +1,11 @@
 // The widgets that follow things and tiles on the game map: which object each follows, and their places
 // over the map view each frame.
+#include "app/platform/platform_window.h"
 #include "client/map/creature.h"
 #include "client/map/map.h"
 #include "client/view/map_view.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
-#include "app/platform/platform_window.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_widget.h"
 
