@@ -51,10 +51,10 @@ void registerGraphicalApplication()
     g_lua.bindSingletonFunction("g_app", "setDrawTexts", &App::setDrawTexts, &g_app);
     g_lua.bindSingletonFunction("g_app", "setLoadingAsyncTexture", &App::setLoadingAsyncTexture, &g_app);
     g_lua.bindSingletonFunction("g_app", "isScaled", &App::isScaled, &g_app);
+    g_lua.bindSingletonFunction("g_app", "setHUDScale", &App::setHUDScale, &g_app);
     g_lua.bindSingletonFunction("g_app", "setCreatureInformationScale", &App::setCreatureInformationScale, &g_app);
     g_lua.bindSingletonFunction("g_app", "setAnimatedTextScale", &App::setAnimatedTextScale, &g_app);
     g_lua.bindSingletonFunction("g_app", "setStaticTextScale", &App::setStaticTextScale, &g_app);
-    g_lua.bindSingletonFunction("g_app", "setHUDScale", &App::setHUDScale, &g_app);
     // The frame is read at the render loop's next swap and written by the worker pool.
     g_lua.bindSingletonFunction("g_app", "doScreenshot", &App::doScreenshot, &g_app);
     g_lua.bindSingletonFunction("g_app", "doMapScreenshot", &App::doMapScreenshot, &g_app);

@@ -173,7 +173,7 @@ void registerFrameworkLuaFunctions()
     registerAtlas();
     registerTextures();
     registerUI();
-    // g_html
+    registerHtml();
     registerFonts();
     registerParticles();
     registerShaders();

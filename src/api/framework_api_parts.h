@@ -51,6 +51,8 @@ void registerNetworkClasses();
 
 // ui_api.cpp
 void registerUI();
+// html_api.cpp
+void registerHtml();
 // UIWidget, UILayout and UIAnchorLayout.
 void registerWidgetClasses();
 // ui_text_api.cpp: UIWidget's text functions.
@@ -59,6 +61,8 @@ void registerWidgetTextFunctions();
 void registerWidgetLookFunctions();
 // ui_text_edit_api.cpp: UITextEdit.
 void registerTextEditClass();
+// ui_qr_code_api.cpp: UIQrCode.
+void registerQrCodeClass();
 
 // sound_api.cpp: g_sounds, then SoundSource, CombinedSoundSource, StreamSoundSource and SoundChannel.
 void registerSounds();

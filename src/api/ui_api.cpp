@@ -302,13 +302,15 @@ void registerLayoutClasses()
     g_lua.bindClassMemberFunction<G>("setCellWidth", &G::setCellWidth);
     g_lua.bindClassMemberFunction<G>("setCellHeight", &G::setCellHeight);
     g_lua.bindClassMemberFunction<G>("setCellSpacing", &G::setCellSpacing);
+    g_lua.bindClassMemberFunction<G>("setFlow", &G::setFlow);
     g_lua.bindClassMemberFunction<G>("setNumColumns", &G::setNumColumns);
     g_lua.bindClassMemberFunction<G>("setNumLines", &G::setNumLines);
-    g_lua.bindClassMemberFunction<G>("setFlow", &G::setFlow);
     g_lua.bindClassMemberFunction<G>("getNumColumns", &G::getNumColumns);
     g_lua.bindClassMemberFunction<G>("getNumLines", &G::getNumLines);
     g_lua.bindClassMemberFunction<G>("getCellSize", &G::getCellSize);
     g_lua.bindClassMemberFunction<G>("getCellSpacing", &G::getCellSpacing);
+    // The same virtual query as UILayout's, found on the grid table itself too.
+    g_lua.bindClassMemberFunction<G>("isUIGridLayout", &G::isUIGridLayout);
 
     using A = UIAnchorLayout;
     g_lua.registerClass<UIAnchorLayout, UILayout>();
@@ -331,6 +333,7 @@ void registerWidgetClasses()
     registerWidgetLookFunctions();
     registerLayoutClasses();
     registerTextEditClass();
+    registerQrCodeClass();
 }
 
 } // namespace frameworkapi

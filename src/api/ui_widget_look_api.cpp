@@ -111,10 +111,19 @@ void registerWidgetLookFunctions()
     g_lua.bindClassMemberFunction<W>("getImageTextureHeight", &W::getImageTextureHeight);
     g_lua.bindClassMemberFunction<W>("setShader", &W::setShader);
     g_lua.bindClassMemberFunction<W>("hasShader", &W::hasShader);
+    g_lua.bindClassMemberFunction<W>("isOnHtml", &W::isOnHtml);
+    g_lua.bindClassMemberFunction<W>("append", &W::append);
+    g_lua.bindClassMemberFunction<W>("prepend", &W::prepend);
+    g_lua.bindClassMemberFunction<W>("insert", &W::insert);
+    g_lua.bindClassMemberFunction<W>("html", &W::html);
+    g_lua.bindClassMemberFunction<W>("remove", &W::remove);
+    g_lua.bindClassMemberFunction<W>("getHtmlId", &W::getHtmlId);
     g_lua.bindClassMemberFunction<W>("setBackgroundDrawOrder", &W::setBackgroundDrawOrder);
     g_lua.bindClassMemberFunction<W>("setImageDrawOrder", &W::setImageDrawOrder);
     g_lua.bindClassMemberFunction<W>("setIconDrawOrder", &W::setIconDrawOrder);
     g_lua.bindClassMemberFunction<W>("setBorderDrawOrder", &W::setBorderDrawOrder);
+    g_lua.bindClassMemberFunction<W>("querySelectorAll", &W::querySelectorAll);
+    g_lua.bindClassMemberFunction<W>("querySelector", &W::querySelector);
 }
 
 } // namespace frameworkapi

@@ -23,6 +23,7 @@
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
 #include "sound/sound_manager.h"
+#include "html/widgets/html_manager.h"
 #include "ui/ui_manager.h"
 
 GraphicalApplication g_app;
@@ -70,6 +71,7 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     // The close is always decided on the logic thread, where the scripts may veto it.
     g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
     g_ui.init();
+    g_html.init();
 
     g_graphics.init(g_window.getSize());
     g_drawPool.init();
@@ -90,6 +92,7 @@ void GraphicalApplication::deinit()
 void GraphicalApplication::terminate()
 {
     g_particles.terminate();
+    g_html.terminate();
     g_ui.terminate();
     Application::terminate();
     m_terminated = false;
@@ -255,6 +258,8 @@ void GraphicalApplication::drawForegroundUI()
 bool GraphicalApplication::prepareFrame()
 {
     const bool online = g_game.isOnline();
+    // Before any pool is prepared: the widget pass writes into items and creatures the map also draws.
+    g_ui.syncWidgetsBeforeFrame();
     if (online && m_drawEvents) {
         StatsTimer timer(StatsRender, "DrawPreload");
         m_drawEvents->preLoad();

@@ -300,6 +300,13 @@ private:
     std::function<void()> m_afterDraw;
     TextureAtlasPtr m_atlas;
     int m_atlasIndex{-1}; // m_atlas's index, -1 without one
+    // A framebuffer whose image is blended takes ghost mode's opacity when the image is drawn; an unblended
+    // one (it would only change the alpha) and a pool without one take it draw by draw.
+    bool ghostOpacityPerDraw() const { return !m_framebuffer || m_framebuffer->isBlendDisabled(); }
+    // Ghost mode's opacity for the frame being prepared, the one published and the one replayed.
+    float m_frameOpacity{1.0f};
+    float m_publishedOpacity{1.0f}; // guarded by m_lock
+    float m_drawingOpacity{1.0f};   // render thread
     std::atomic<bool> m_ready{false};
     std::atomic<bool> m_forcePublish{false};
     std::atomic<uint8_t> m_lock{0};

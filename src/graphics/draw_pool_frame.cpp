@@ -99,6 +99,7 @@ void DrawPool::release()
     m_buildingObjects.swap(m_flushedObjects);
     for (auto& objects : m_objects)
         appendObjects(m_buildingObjects, objects);
+    m_publishedOpacity = m_frameOpacity;
     m_ready.store(true, std::memory_order_release);
     unlock();
     stale.clear();
@@ -126,6 +127,7 @@ bool DrawPool::takeFrame()
         m_framebuffer->bind();
     lock();
     m_buildingObjects.swap(m_drawingObjects);
+    m_drawingOpacity = m_publishedOpacity;
     m_ready.store(false, std::memory_order_release);
     unlock();
     return true;
@@ -135,7 +137,7 @@ void DrawPool::PoolState::execute(DrawPool* pool) const
 {
     if (g_painter->getColor().rgba() != color.rgba())
         g_painter->setColor(color);
-    g_painter->setOpacity(opacity);
+    g_painter->setOpacity(pool && pool->ghostOpacityPerDraw() ? opacity * pool->m_drawingOpacity : opacity);
     g_painter->setCompositionMode(compositionMode);
     g_painter->setBlendEquation(blendEquation);
     g_painter->setClipRect(clipRect);

@@ -1,5 +1,7 @@
 #include "graphics/draw_pool_manager.h"
 
+#include <algorithm>
+
 #include "core/config_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
@@ -72,6 +74,7 @@ void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& dr
         return;
     select(type);
     pool->resetState();
+    pool->m_frameOpacity = getGhostOpacity();
     if (draw)
         draw();
     if (beforeRelease)
@@ -196,6 +199,12 @@ void DrawPoolManager::draw()
             m_screenFrameBuffer->resize(m_size);
         m_screenFrameBuffer->bind();
         g_painter->clear(Color::black);
+    } else if (getGhostOpacity() < 1.0f ||
+               std::ranges::any_of(m_pools, [](const auto& pool) { return pool && pool->m_drawingOpacity < 1.0f; })) {
+        // Nothing else clears the window: ghost mode's translucent layers would pile up on the frame before
+        // and come out opaque.
+        g_painter->resetState();
+        g_painter->clear(Color::black);
     }
 
     for (auto& pool : m_pools) {
@@ -204,6 +213,8 @@ void DrawPoolManager::draw()
         drawObjects(*pool);
         if (pool->hasFrameBuffer()) {
             g_painter->resetState();
+            if (!pool->ghostOpacityPerDraw())
+                g_painter->setOpacity(pool->m_drawingOpacity);
             if (pool->m_beforeDraw)
                 pool->m_beforeDraw();
             pool->getFrameBuffer()->draw();
@@ -224,6 +235,17 @@ void DrawPoolManager::draw()
         m_screenFrameBuffer->draw();
         g_painter->setShaderProgram(nullptr);
     }
+}
+
+void DrawPoolManager::setGhostOpacity(float opacity)
+{
+    // NaN reads as off.
+    const float clamped = opacity >= 0.0f ? std::min(opacity, 1.0f) : (opacity < 0.0f ? 0.0f : 1.0f);
+    if (m_ghostOpacity.exchange(clamped, std::memory_order_relaxed) == clamped)
+        return;
+    for (auto& pool : m_pools)
+        if (pool)
+            pool->repaint();
 }
 
 std::string DrawPoolManager::getStats() const

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,6 +71,11 @@ public:
     const PainterShaderProgramPtr& getScreenShader() const { return m_screenShader; }
     const FrameBufferPtr& getScreenFrameBuffer() const { return m_screenFrameBuffer; }
 
+    // Ghost mode: every pool's frames from the next one on are drawn at this opacity, clamped to 0..1 (1: off).
+    // A change repaints every pool. Any thread; preDraw reads it for the frame it prepares.
+    void setGhostOpacity(float opacity);
+    float getGhostOpacity() const { return m_ghostOpacity.load(std::memory_order_relaxed); }
+
     // Render thread: every pool's atlas drops its region for that GL name.
     void removeTextureFromAtlases(GLuint glId, uint8_t layer);
 
@@ -79,6 +85,7 @@ private:
     Matrix3 m_projection;
     FrameBufferPtr m_screenFrameBuffer;
     PainterShaderProgramPtr m_screenShader;
+    std::atomic<float> m_ghostOpacity{1.0f};
 };
 
 extern DrawPoolManager g_drawPool;

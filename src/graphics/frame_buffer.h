@@ -64,6 +64,7 @@ public:
     void setCompositionMode(CompositionMode mode) { m_compositionMode = mode; }
     void setAlphaWriting(bool enable) { m_alphaWriting = enable; }
     void disableBlend(bool disable = true) { m_disableBlend = disable; }
+    bool isBlendDisabled() const { return m_disableBlend; }
     void setResetPainterStateOnBind(bool reset) { m_resetPainterStateOnBind = reset; }
     void setClearOnBind(bool clear) { m_clearOnBind = clear; }
 

@@ -19,6 +19,7 @@ namespace {
 constexpr int MipmapAlphaThreshold = 16;
 // A QR code image wider than this is refused (a border from a script could otherwise ask for any size).
 constexpr int MaxQRCodeSide = 16384;
+constexpr size_t MaxLoggedQRText = 64;
 
 // Whether the last path component carries a file type ("cursor.png", not "cursors/arrow").
 bool hasFileType(const std::string& file)
@@ -115,7 +116,8 @@ ImagePtr Image::fromQRCode(const std::string& text, int border)
         }
         return image;
     } catch (const std::exception& e) {
-        g_logger.error("Failed to encode qr-code: '{}': {}", text, e.what());
+        // The text may be a secret (a login token, a key): the log gets only its start.
+        g_logger.error("Failed to encode qr-code: '{}': {}", text.substr(0, MaxLoggedQRText), e.what());
         return nullptr;
     }
 }

@@ -87,6 +87,27 @@ public:
     // True when `node` is this node or one of its ancestors.
     bool isDescendantOf(const HtmlNode* node) const;
 
+    // Edits (html_node_edits). A child that has a parent leaves it first; the indexes of the documents
+    // involved and the cached positions follow. The index is clamped to the children (counted without the
+    // child when it moves within this node). Inserting this node or one of its ancestors is refused with a
+    // warning: the tree would loop. A removed node keeps its subtree and its widget.
+    // Throw std::bad_weak_ptr for a node that no shared pointer owns.
+    void insertChild(const HtmlNodePtr& child, size_t index);
+    void appendChild(const HtmlNodePtr& child) { insertChild(child, children.size()); }
+    void prependChild(const HtmlNodePtr& child) { insertChild(child, 0); }
+    // Nothing when `child` is not one of the children.
+    void removeChild(const HtmlNodePtr& child);
+    // Takes this node out of its parent; nothing without one.
+    void remove();
+    void detachAllChildren();
+    // Erases the attribute (name lower-cased first); true when it was there.
+    bool removeAttr(std::string_view name);
+
+    // The outer HTML of the node (html_node_serializer). Text and attribute values are escaped, script and
+    // style text and {{ }} expressions are not; nesting deeper than MaxSerializedDepth is left out.
+    std::string toHtml() const;
+    static constexpr int MaxSerializedDepth = 256;
+
     bool hovered = false;
     bool focused = false;
     bool active = false;

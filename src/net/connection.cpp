@@ -220,8 +220,11 @@ void Connection::onRecv(const std::error_code& error, size_t recvSize)
         if (error) {
             handleError(error);
         } else if (m_recvCallback) {
-            // The callback may start the next read before these bytes are consumed: keep the callback alive.
-            const RecvCallback callback = m_recvCallback;
+            // Taken out, not copied: a delivered read must not keep its owner alive through this connection
+            // (a protocol holds its connection, so a kept callback is a cycle). The callback may start the
+            // next read, which stores a new one.
+            const RecvCallback callback = std::move(m_recvCallback);
+            m_recvCallback = nullptr;
             auto* bytes = static_cast<uint8_t*>(const_cast<void*>(m_inputStream.data().data()));
             callback(bytes, static_cast<uint16_t>(recvSize));
         }

@@ -13,6 +13,7 @@ namespace {
 std::vector<UIWidgetPtr> htmlLayoutQueue;
 bool htmlLayoutEventPending = false;
 HtmlFlowLayout htmlFlowLayout;
+HtmlTableLayout installedTableLayout;
 
 void visit(const UIWidgetPtr& widget)
 {
@@ -80,3 +81,7 @@ bool isHtmlLayoutEventPending() { return htmlLayoutEventPending; }
 size_t htmlLayoutQueueSize() { return htmlLayoutQueue.size(); }
 
 void setHtmlFlowLayout(HtmlFlowLayout layout) { htmlFlowLayout = std::move(layout); }
+
+void setHtmlTableLayout(HtmlTableLayout layout) { installedTableLayout = std::move(layout); }
+
+const HtmlTableLayout& htmlTableLayout() { return installedTableLayout; }

@@ -30,3 +30,10 @@ size_t htmlLayoutQueueSize();
 // document order). Until then a flow request only clears its bit. An empty function uninstalls it.
 using HtmlFlowLayout = std::function<void(const UIWidgetPtr&)>;
 void setHtmlFlowLayout(HtmlFlowLayout layout);
+
+// The table layout the size update runs (installed by the HTML subsystem as well): with fitColumns for a
+// table's own size update (the table layout, then its column fitting), without for a part of a table (the
+// table layout of the nearest table). Until installed, tables keep their sizes.
+using HtmlTableLayout = std::function<void(const UIWidgetPtr& table, bool fitColumns)>;
+void setHtmlTableLayout(HtmlTableLayout layout);
+const HtmlTableLayout& htmlTableLayout();

@@ -110,6 +110,14 @@ bool UIAnchorLayout::hasAnchors(const UIWidgetPtr& anchoredWidget) const
     return m_anchorGroups.contains(anchoredWidget);
 }
 
+UIAnchorGroupPtr UIAnchorLayout::ensureAnchorGroup(const UIWidgetPtr& anchoredWidget)
+{
+    UIAnchorGroupPtr& group = m_anchorGroups[anchoredWidget];
+    if (!group)
+        group = std::make_shared<UIAnchorGroup>();
+    return group;
+}
+
 UIAnchorGroupPtr UIAnchorLayout::getAnchorGroup(const UIWidgetPtr& anchoredWidget) const
 {
     const auto it = m_anchorGroups.find(anchoredWidget);

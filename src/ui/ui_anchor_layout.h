@@ -69,6 +69,8 @@ public:
 
 protected:
     bool internalUpdate() override;
+    // The child's group, made empty when it has none.
+    UIAnchorGroupPtr ensureAnchorGroup(const UIWidgetPtr& anchoredWidget);
     // Places one child after the widgets it hooks; `first` is where the current chain of hooks started.
     virtual bool updateWidget(const UIWidgetPtr& widget, const UIAnchorGroupPtr& group, UIWidgetPtr first);
 

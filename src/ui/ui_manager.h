@@ -30,6 +30,11 @@ public:
     // Fills the foreground-UI pool with the root's tree (other pools: nothing), on the thread preparing it
     // while the logic thread waits.
     void render(DrawPoolType drawPane) const;
+    // Widgets that copy their settings into world objects the map also draws (items, creatures) do it in
+    // syncWidgetsBeforeFrame, on the logic thread before any pool is prepared, so their drawing only reads.
+    // The manager keeps them weakly; a widget asks once.
+    void requestFrameSync(const UIWidgetPtr& widget);
+    void syncWidgetsBeforeFrame();
 
     UIWidgetPtr getRootWidget() const { return m_rootWidget; }
     UIWidgetPtr getMouseReceiver() const { return m_mouseReceiver; }
@@ -103,6 +108,7 @@ private:
     void onMouseMoveEvent(const InputEvent& event);
 
     UIWidgetPtr m_rootWidget;
+    std::vector<std::weak_ptr<UIWidget>> m_frameSyncWidgets;
     UIWidgetPtr m_mouseReceiver;
     UIWidgetPtr m_keyboardReceiver;
     UIWidgetPtr m_draggingWidget;

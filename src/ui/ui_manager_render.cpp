@@ -13,3 +13,22 @@ void UIManager::render(DrawPoolType drawPane) const
         drawPane, [this, drawPane] { m_rootWidget->draw(m_rootWidget->getRect(), drawPane); }, nullptr,
         Rect(0, 0, viewport.width(), viewport.height()), Rect());
 }
+
+void UIManager::requestFrameSync(const UIWidgetPtr& widget)
+{
+    if (widget)
+        m_frameSyncWidgets.emplace_back(widget);
+}
+
+void UIManager::syncWidgetsBeforeFrame()
+{
+    // A sync may make or drop widgets; the list is walked by index and pruned afterwards.
+    for (size_t i = 0; i < m_frameSyncWidgets.size(); ++i) {
+        if (const UIWidgetPtr widget = m_frameSyncWidgets[i].lock(); widget && !widget->isDestroyed())
+            widget->syncBeforeFrame();
+    }
+    std::erase_if(m_frameSyncWidgets, [](const std::weak_ptr<UIWidget>& widget) {
+        const UIWidgetPtr held = widget.lock();
+        return !held || held->isDestroyed();
+    });
+}

@@ -86,7 +86,9 @@ void UIWidget::internalDestroy()
         m_layout = nullptr;
     }
     m_parent = nullptr;
-    // The node holds the widget too: dropping this side frees the pair.
+    // The node holds the widget too: taking it out of its tree and dropping this side frees the pair.
+    if (m_htmlNode)
+        m_htmlNode->remove();
     m_htmlNode = nullptr;
     m_lockedChildren.clear();
     m_childrenById.clear();

@@ -120,6 +120,31 @@ public:
     const HtmlNodePtr& getHtmlNode() const { return m_htmlNode; }
     void setHtmlNode(const HtmlNodePtr& node) { m_htmlNode = node; }
 
+    // HTML documents (widget_html). The html id is "html_" + a counter shared by all documents, handed out
+    // anew at every registration; the document id is the one the widget was built in (0: none).
+    const std::string& getHtmlId() const { return m_htmlId; }
+    uint32_t getHtmlDocumentId() const { return m_htmlDocumentId; }
+    void setHtmlDocumentId(uint32_t documentId) { m_htmlDocumentId = documentId; }
+    // The 1-based position the next created child takes; negative when it is appended.
+    int32_t getPendingInsertIndex() const { return m_pendingInsertIndex; }
+    // A new html id; the node's "id" attribute becomes the widget id unless another node of the document holds
+    // it (then the html id does, with a warning naming the document's module).
+    void registerHtmlId();
+    // Build HTML text into this widget through the HTML manager: at the end, first, at a 1-based position,
+    // or in place of every child (html destroys the children even on a widget not built from HTML). The
+    // widget built for the text, or null; null for a widget not built from HTML.
+    UIWidgetPtr append(const std::string& html);
+    UIWidgetPtr prepend(const std::string& html);
+    UIWidgetPtr insert(int32_t index, const std::string& html);
+    UIWidgetPtr html(const std::string& html);
+    // Destroys the widgets of the nodes below this one that the selector matches; how many.
+    uint64_t remove(const std::string& selector);
+    UIWidgetPtr querySelector(const std::string& selector);
+    std::vector<UIWidgetPtr> querySelectorAll(const std::string& selector);
+    // A table cell's span from its node's attribute, else from `fallbackName`, clamped to 1..1000; 1 without
+    // a node or a value.
+    static int applyHtmlAttribute(const HtmlNodePtr& node, std::string_view name, std::string_view fallbackName);
+
     // Tree mutations (widget_tree).
     void addChild(const UIWidgetPtr& child);
     void insertChild(int32_t index, const UIWidgetPtr& child);
@@ -482,6 +507,8 @@ public:
 
     virtual void setShader(const std::string& name);
     virtual bool hasShader() const { return m_shader != nullptr; }
+    // For widgets that asked the UI manager for it: push settings into shared objects before a frame.
+    virtual void syncBeforeFrame() {}
     void setBackgroundColor(const Color& color);
     void setBackgroundOffsetX(int x);
     void setBackgroundOffsetY(int y);
@@ -669,6 +696,9 @@ public:
     void updateHtmlSize();
     // Applies percentage and filling sizes for a container of that content size (-1: none), and below.
     void resolveRelativeSizes(int containerWidth, int containerHeight);
+    // Resizes one axis keeping the left and top edges, and records the size as resolved in this relayout
+    // generation (the table layout's sizes).
+    void setResolvedHtmlSize(bool isWidth, int size);
     // An inline-level widget that shares its line with another in-flow inline-level sibling.
     bool hasInlineFlowSiblings() const;
     // The nearest ancestor whose position is not static; the parent when there is none.
@@ -716,6 +746,8 @@ protected:
     void parseImageStyle(const std::vector<ResolvedStyleKey>& keys);
     void applyBorderShorthand(const VTMLNodePtr& key);
     void invalidateImageCoords();
+    // A texture made by the widget itself (no source); sized like a loaded image. Null removes the image.
+    void setImageTexture(const std::shared_ptr<Texture>& texture);
     void rebuildImageCoords(const Rect& screenCoords);
 
     // Runs the key parsers over a style node; derived widgets add their own keys in parseCustomStyle.
@@ -742,6 +774,12 @@ private:
     friend class UITextEdit;
 
     void internalDestroy();
+    // Restarts an animation and sizes an unsized (or auto-resizing) widget to the new image texture.
+    void applyImageTexture();
+    UIWidgetPtr buildHtmlText(const std::string& html);
+    // Whether a child change is made on the nodes too: both widgets have their own nodes.
+    bool mirrorsHtmlChild(const UIWidgetPtr& child) const;
+    void insertHtmlChildNode(const UIWidgetPtr& child, size_t position);
     UIWidgetPtr asUIWidget() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
     void renumberChildren(size_t from, size_t to);
     void setEnabledFlag(bool enabled);
@@ -777,6 +815,8 @@ private:
     int32_t m_pendingInsertIndex{-1};
     uint64_t m_flags{0};
     HtmlNodePtr m_htmlNode;
+    std::string m_htmlId;
+    uint32_t m_htmlDocumentId{0};
 
     uint32_t m_states{0};
     UIWidgetPtr m_focusedChild;
@@ -845,7 +885,8 @@ private:
     int m_placement{0};
     bool m_inFlow{true};
     CssLength m_lineHeight;
-    CssLength m_top, m_right, m_bottom, m_left;
+    // Unset (auto) until a style or a script gives one.
+    CssLength m_top{CssUnit::Auto}, m_right{CssUnit::Auto}, m_bottom{CssUnit::Auto}, m_left{CssUnit::Auto};
     std::weak_ptr<UIWidget> m_verticalScrollBar;
 
     // Text

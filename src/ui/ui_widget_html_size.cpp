@@ -3,6 +3,7 @@
 // its containing block through its margins, and the widget's own content (flex, text) is laid out.
 #include <cmath>
 
+#include "ui/html_layout_queue.h"
 #include "ui/layout_generation.h"
 #include "ui/ui_flex_layout.h"
 #include "ui/ui_widget.h"
@@ -323,9 +324,31 @@ void UIWidget::layoutHtmlContent()
         m_height.needsResolve = false;
         return;
     }
-    // Tables and their parts wait for the HTML table layout.
-    if (!m_text.empty())
+    if (const HtmlTableLayout& tableLayout = htmlTableLayout()) {
+        if (m_display == DisplayType::Table) {
+            tableLayout(asUIWidget(), true);
+        } else if (m_display >= DisplayType::TableRowGroup && m_display <= DisplayType::TableCaption) {
+            for (UIWidgetPtr ancestor = m_parent; ancestor; ancestor = ancestor->m_parent) {
+                if (ancestor->m_display == DisplayType::Table) {
+                    tableLayout(ancestor, false);
+                    break;
+                }
+            }
+        }
+    }
+    if (!m_text.empty() && !isDestroyed())
         updateText();
+}
+
+void UIWidget::setResolvedHtmlSize(bool isWidth, int size)
+{
+    if (isWidth) {
+        setRect(Rect(m_rect.left(), m_rect.top(), size, m_rect.height()));
+        markSizeResolved(m_width, m_rect.width());
+    } else {
+        setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), size));
+        markSizeResolved(m_height, m_rect.height());
+    }
 }
 
 void UIWidget::resolveRelativeSizes(int containerWidth, int containerHeight)

@@ -168,6 +168,19 @@ void UIWidget::setImageSource(const std::string& source, bool base64)
         m_imageSource = source;
         m_imageTexture = g_textures.getTexture(source, isImageSmooth());
     }
+    applyImageTexture();
+}
+
+void UIWidget::setImageTexture(const TexturePtr& texture)
+{
+    invalidateImageCoords();
+    m_imageSource.clear();
+    m_imageTexture = texture;
+    applyImageTexture();
+}
+
+void UIWidget::applyImageTexture()
+{
     if (!m_imageTexture)
         return;
 

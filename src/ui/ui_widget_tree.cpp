@@ -48,6 +48,10 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     if (!m_layout)
         m_layout = std::make_shared<UIAnchorLayout>(self);
     m_layout->addWidget(child);
+    if (mirrorsHtmlChild(child)) {
+        insertHtmlChildNode(child, m_htmlNode->children.size());
+        child->refreshFlowAncestors(false);
+    }
 
     child->updateStates();
     if (child->testFlag(PropExplicitId) && g_lua.hasState() && !hasLuaField(child->getId())) {
@@ -88,6 +92,8 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     if (!m_layout)
         m_layout = std::make_shared<UIAnchorLayout>(self);
     m_layout->addWidget(child);
+    if (mirrorsHtmlChild(child))
+        insertHtmlChildNode(child, static_cast<size_t>(position));
 
     if (!child->isDestroyed())
         child->updateStates();
@@ -125,6 +131,8 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     removed->setParent(nullptr);
     if (m_layout)
         m_layout->removeWidget(removed);
+    if (mirrorsHtmlChild(removed))
+        m_htmlNode->removeChild(removed->m_htmlNode);
     if (removed->testFlag(PropExplicitId) && g_lua.hasState())
         clearLuaField(removed->getId());
     if (!removed->isDestroyed())
@@ -191,6 +199,10 @@ void UIWidget::raiseChild(const UIWidgetPtr& child)
     m_children.erase(it);
     m_children.push_back(child);
     renumberChildren(from, m_children.size());
+    if (mirrorsHtmlChild(child)) {
+        m_htmlNode->removeChild(child->m_htmlNode);
+        insertHtmlChildNode(child, m_htmlNode->children.size());
+    }
     updateChildrenIndexStates();
 }
 
@@ -207,6 +219,10 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
     m_children.erase(it);
     m_children.insert(m_children.begin(), child);
     renumberChildren(0, to);
+    if (mirrorsHtmlChild(child)) {
+        m_htmlNode->removeChild(child->m_htmlNode);
+        insertHtmlChildNode(child, 0);
+    }
     updateChildrenIndexStates();
 }
 
@@ -242,6 +258,10 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
     m_children.erase(it);
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(newPosition), child);
     renumberChildren(std::min(oldPosition, newPosition), std::max(oldPosition, newPosition) + 1);
+    if (mirrorsHtmlChild(child)) {
+        m_htmlNode->removeChild(child->m_htmlNode);
+        insertHtmlChildNode(child, newPosition);
+    }
     updateChildrenIndexStates();
     updateLayout();
 }
@@ -265,6 +285,15 @@ void UIWidget::reorderChildren(const std::vector<UIWidgetPtr>& children)
     }
     m_children.assign(children.begin(), children.end());
     renumberChildren(0, m_children.size());
+    if (m_htmlNode) {
+        m_htmlNode->detachAllChildren();
+        for (const UIWidgetPtr& child : m_children) {
+            if (mirrorsHtmlChild(child))
+                insertHtmlChildNode(child, m_htmlNode->children.size());
+        }
+        if (!m_children.empty())
+            m_children.front()->refreshFlowAncestors(false);
+    }
     updateChildrenIndexStates();
     updateLayout();
 }

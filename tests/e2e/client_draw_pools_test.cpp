@@ -59,10 +59,20 @@ local function copy(from, to)
   output:write(bytes)
   output:close()
 end
+-- Once the render thread made the late shader (or 20 s passed), the screenshots follow.
+local function afterLateShader(step)
+  local started, event = g_clock.millis()
+  event = g_dispatcher.cycleEvent(function()
+    if g_shaders.getShader('late') ~= nil or g_clock.millis() - started > 20000 then
+      event:cancel()
+      step()
+    end
+  end, 50)
+end
 g_dispatcher.scheduleEvent(function()
   g_shaders.createShader('late', false)
   print('late at once ' .. tostring(g_shaders.getShader('late')))
-  g_dispatcher.scheduleEvent(function()
+  afterLateShader(function()
     print('late later ' .. tostring(g_shaders.getShader('late') ~= nil))
     g_app.doScreenshot('first.png')
     -- Live reload compares whole seconds: the new file must be a second younger than the first load.
@@ -74,7 +84,7 @@ g_dispatcher.scheduleEvent(function()
         g_dispatcher.scheduleEvent(function() print('done') io.stdout:flush() g_app.exit() end, 1000)
       end, 2500)
     end, 1500)
-  end, 500)
+  end)
 end, 500)
 )";
 

@@ -185,8 +185,7 @@ TEST_F(ClientTextEdit, EditsDrawTheirTextMaskAndPlaceholder)
     std::smatch match;
     const std::string out = m_client->out();
     ASSERT_TRUE(std::regex_search(out, match, std::regex("shot ([^\n]*)\n")));
-    const std::string bytes = readFile(match[1].str() + "/edits.png");
-    const ImagePtr shot = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const ImagePtr shot = waitForImage(match[1].str() + "/edits.png");
     ASSERT_NE(shot, nullptr) << m_client->err();
 
     const Rect typed = inkBox(*shot, Rect(50, 50, 300, 30));

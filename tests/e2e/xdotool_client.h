@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "graphics/image.h"
 #include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
@@ -61,6 +63,21 @@ protected:
     {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The client writes screenshots on its render thread after the request: reads the PNG once it decodes
+    // whole, or gives nullptr after the timeout.
+    static ImagePtr waitForImage(const std::string& path, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const std::string bytes = readFile(path);
+            if (ImagePtr image = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+                return image;
+            if (std::chrono::steady_clock::now() > deadline)
+                return nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     std::unique_ptr<PrivateXServer> m_server;

@@ -3,6 +3,7 @@
 #include "graphics/draw_pool.h"
 
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "graphics/draw_pool_manager.h"
@@ -311,6 +312,43 @@ TEST_F(DrawPoolTest, PoolsLayerInTypeOrder)
     EXPECT_EQ(pixelAt(55, 30), (Pixel{0, 255, 255, 255}));
     EXPECT_EQ(pixelAt(15, 30), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(pixelAt(5, 5), (Pixel{0, 0, 0, 255}));
+}
+
+// Ghost mode draws every pool's next frames at its opacity, framebuffer pools through their image; a change
+// repaints, so even an unchanged frame shows it.
+TEST_F(DrawPoolTest, GhostModeDrawsEveryPoolAtItsOpacity)
+{
+    pool(DrawPoolType::MAP).resize(Size(SurfaceWidth, SurfaceHeight));
+    pool(DrawPoolType::FOREGROUND).resize(Size(SurfaceWidth, SurfaceHeight));
+    pool(DrawPoolType::MAP).setAfterDraw([] { g_painter->setAlphaWriting(true); });
+    const auto frame = [&] {
+        for (int type = 0; type < 5; ++type)
+            g_drawPool.preDraw(static_cast<DrawPoolType>(type),
+                               [&] { fill(corners(10 + type * 12, 10, 19 + type * 12, 19), Color::white); });
+        g_painter->setAlphaWriting(true);
+        g_painter->clear(Color::black);
+        g_drawPool.draw();
+        std::vector<int> reds;
+        for (int type = 0; type < 5; ++type)
+            reds.push_back(pixelAt(15 + type * 12, 15)[0]);
+        return reds;
+    };
+    const auto near = [](int expected) { return testing::AllOf(testing::Ge(expected - 2), testing::Le(expected + 2)); };
+
+    EXPECT_THAT(frame(), testing::Each(255));
+    g_drawPool.setGhostOpacity(0.5f);
+    EXPECT_FLOAT_EQ(g_drawPool.getGhostOpacity(), 0.5f);
+    EXPECT_THAT(frame(), testing::Each(near(128)));
+    g_drawPool.setGhostOpacity(1.0f);
+    EXPECT_THAT(frame(), testing::Each(255));
+
+    g_drawPool.setGhostOpacity(-3.0f);
+    EXPECT_EQ(g_drawPool.getGhostOpacity(), 0.0f);
+    EXPECT_THAT(frame(), testing::Each(0));
+    g_drawPool.setGhostOpacity(7.0f);
+    EXPECT_EQ(g_drawPool.getGhostOpacity(), 1.0f);
+    g_drawPool.setGhostOpacity(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(g_drawPool.getGhostOpacity(), 1.0f);
 }
 
 TEST_F(DrawPoolTest, TexturedDrawsMoveIntoTheAtlasOnceCopied)

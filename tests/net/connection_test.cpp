@@ -143,6 +143,22 @@ TEST_F(ConnectionTest, ReadsExactlyTheRequestedBytes)
     EXPECT_EQ(m_connection->getIp(), 0x0100007Fu);
 }
 
+TEST_F(ConnectionTest, ADeliveredReadReleasesItsCallback)
+{
+    // A protocol's read callback holds the protocol, which holds this connection: kept after delivery it
+    // would be a cycle that outlives every other reference.
+    connectToServer();
+    auto owner = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = owner;
+    bool delivered = false;
+    m_connection->read(2, [owner, &delivered](uint8_t*, uint16_t) { delivered = true; });
+    owner.reset();
+    m_server.send("ok");
+    ASSERT_TRUE(pumpUntil([&] { return delivered; }));
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(m_connection->isConnected());
+}
+
 TEST_F(ConnectionTest, CloseDuringAReadCallsNothing)
 {
     connectToServer();

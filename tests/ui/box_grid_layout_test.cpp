@@ -170,3 +170,17 @@ TEST_F(BoxGridLayout, ValuesAreTruncatedToTheirFields)
     grid->setNumLines(70000);
     EXPECT_EQ(grid->getNumLines(), 70000 - 65536);
 }
+
+TEST_F(BoxGridLayout, KindQueriesFollowTheLayoutsClass)
+{
+    expectPasses({"kinds", R"(
+      local owner = w('kinds')
+      eq(type(rawget(UIGridLayout, 'isUIGridLayout')), 'function')
+      local grid, column = UIGridLayout.create(owner), UIVerticalLayout.create(owner)
+      eq({grid:isUIGridLayout(), grid:isUIBoxLayout()}, {true, false})
+      eq({column:isUIGridLayout(), column:isUIBoxLayout(), column:isUIVerticalLayout()}, {false, true, true})
+      -- Both names run the one virtual query, whichever table it is called through.
+      eq({UILayout.isUIGridLayout(grid), UIGridLayout.isUIGridLayout(grid)}, {true, true})
+      eq(UIGridLayout.isUIGridLayout(column), false)
+    )"});
+}

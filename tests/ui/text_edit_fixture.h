@@ -11,8 +11,10 @@ class TextEditTest : public WidgetTextTest
 protected:
     void SetUp() override
     {
-        setMillis(1000);
         WidgetTextTest::SetUp();
+        // Pinned after the base set-up, which reads the real clock: tests count double clicks and blinks
+        // from here, and a slow start must not move their origin.
+        setMillis(1000);
     }
 
     static void setMillis(int64_t millis) { g_clock.setMicros(millis * 1000); }

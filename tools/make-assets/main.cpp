@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "assets.h"
+#include "manifest.h"
+#include "png_writer.h"
+#include "session_writer.h"
 #include "sprite_rule.h"
 #include "tone_writer.h"
 
@@ -16,6 +20,14 @@ namespace {
 constexpr const char* Usage =
     "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>] [--appearances <n>]\n"
     "       make-assets --sound <file.ogg> --hz <f> --frames <n> [--rate 22050] [--channels 1] [--amplitude 0.5]\n"
+    "       make-assets --session <file> --things <folder> [--describe <file.json>] [--typing-icon <file.png>]\n"
+    "\n"
+    "The third form writes a recorded game session of about a minute (\"< time hex\" lines) for client version\n"
+    "1098 from the 1098 set of a folder this program wrote (its manifest.json): a map around the local player\n"
+    "\"Player\" at (1000, 1000, 7) with several grounds, items, walls and a house with a floor above, walking\n"
+    "creatures, talk and text messages, effects, missiles, animated texts and light changes. --describe writes\n"
+    "where the scene's checkable squares are and which sprites they show; --typing-icon writes the icon that\n"
+    "creatures load when they are made (12 x 12 pixels: three white dots on clear).\n"
     "\n"
     "The second form writes one sine tone as an Ogg Vorbis file that decodes to exactly <n> sample frames\n"
     "(1 to 8 channels, each the same tone).\n"
@@ -108,12 +120,79 @@ int writeToneFile(int argc, char* argv[])
     return 0;
 }
 
+// Three white dots on clear, as a speech bubble's "...".
+std::string typingIconPng()
+{
+    constexpr int Size = 12;
+    std::vector<Rgba> pixels(Size * Size, Rgba{0, 0, 0, 0});
+    for (const int dot : {1, 5, 9}) {
+        for (int y = 5; y < 7; ++y) {
+            for (int x = dot; x < dot + 2; ++x)
+                pixels[static_cast<size_t>(y * Size + x)] = {255, 255, 255, 255};
+        }
+    }
+    return encodePng(Size, Size, pixels);
+}
+
+// The --session form; argv[1] is "--session".
+int writeSessionFiles(int argc, char* argv[])
+{
+    std::string record, things, describe, typingIcon;
+    for (int i = 1; i < argc; i += 2) {
+        const std::string_view arg = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "make-assets: %s needs a value\n%s", argv[i], Usage);
+            return 2;
+        }
+        if (arg == "--session")
+            record = argv[i + 1];
+        else if (arg == "--things")
+            things = argv[i + 1];
+        else if (arg == "--describe")
+            describe = argv[i + 1];
+        else if (arg == "--typing-icon")
+            typingIcon = argv[i + 1];
+        else {
+            std::fprintf(stderr, "make-assets: bad option %s\n%s", argv[i], Usage);
+            return 2;
+        }
+    }
+    if (things.empty()) {
+        std::fprintf(stderr, "make-assets: --session needs --things\n%s", Usage);
+        return 2;
+    }
+    try {
+        const std::filesystem::path manifestPath = std::filesystem::path(things) / "manifest.json";
+        std::ifstream manifestFile(manifestPath);
+        if (!manifestFile)
+            throw std::runtime_error("cannot read " + manifestPath.string());
+        nlohmann::json manifest;
+        try {
+            manifest = nlohmann::json::parse(manifestFile);
+        } catch (const nlohmann::json::exception& e) {
+            throw std::runtime_error(manifestPath.string() + ": " + e.what());
+        }
+        const SessionFiles files = writeSession(manifest);
+        writeFile(record, files.record);
+        if (!describe.empty())
+            writeFile(describe, files.description.dump(2) + "\n");
+        if (!typingIcon.empty())
+            writeFile(typingIcon, typingIconPng());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make-assets: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (argc > 1 && std::string_view(argv[1]) == "--sound")
         return writeToneFile(argc, argv);
+    if (argc > 1 && std::string_view(argv[1]) == "--session")
+        return writeSessionFiles(argc, argv);
     AssetOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

@@ -53,8 +53,8 @@ void Client::registerLuaFunctions()
     registerLocalPlayerWalking();
     // LocalPlayer
     registerTileClass();
-    // UIItem, UIEffect, UIMissile, UISprite, UICreature
+    registerThingWidgetClasses();
     registerUIMapClass();
     registerSoundDebugSnapshot();
-    // UIMinimap, UIProgressRect, UIGraph, UIMapAnchorLayout
+    registerGameWidgetClasses();
 }

@@ -54,8 +54,12 @@ void registerCreatureClass();
 void registerPlayerClasses();
 void registerTileClass();
 
+// thing_widgets_api.cpp: UIItem, UIEffect, UIMissile, UISprite and UICreature.
+void registerThingWidgetClasses();
 // ui_map_api.cpp
 void registerUIMapClass();
+// game_widgets_api.cpp: UIMinimap, UIProgressRect, UIGraph and UIMapAnchorLayout.
+void registerGameWidgetClasses();
 
 // local_player_api.cpp
 void registerLocalPlayerStateMembers();

@@ -89,6 +89,8 @@ void registerThingClass()
     g_lua.bindClassMemberFunction<Thing>("getProficiencyId", &Thing::getProficiencyId);
     g_lua.bindClassMemberFunction<Thing>("setHighlight", &Thing::setHighlight);
     g_lua.bindClassMemberFunction<Thing>("isHighlighted", &Thing::isHighlighted);
+    // Dispatched on the object's class: an item uses its own patterns, a creature its cached size.
+    g_lua.bindClassMemberFunction<Thing>("getExactSize", &Thing::getExactSize);
     g_lua.bindClassMemberFunction<Thing>("getScaleFactor", &Thing::getScaleFactor);
     g_lua.bindClassMemberFunction<Thing>("setScaleFactor", &Thing::setScaleFactor);
     g_lua.bindClassMemberFunction<Thing>("canAnimate", &Thing::canAnimate);

@@ -437,7 +437,7 @@ void Creature::onStartDetachEffect(const AttachedEffectPtr& effect)
         setOutfit(effect->getSavedOutfit(), true);
 }
 
-int Creature::getExactSize()
+int Creature::getExactSize(int, int, int, int, int)
 {
     if (m_exactSizeCache != 0)
         return m_exactSizeCache;

@@ -88,8 +88,9 @@ public:
     ThingType* getThingType() const override;
     ThingType* getMountThingType() const;
     // The largest exact size of the look's layers at pattern 0 (mounted pattern when mounted), frame 0,
-    // at least the sprite size; cached until the outfit changes.
-    int getExactSize();
+    // at least the sprite size; cached until the outfit changes. The arguments are ignored.
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0,
+                     int animationPhase = 0) override;
     // The animation phase to draw the creature's (or, with mount, the mount's) thing type with.
     int getCurrentAnimationPhase(bool mount = false);
 

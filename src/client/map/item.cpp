@@ -163,6 +163,12 @@ void Item::updatePatterns()
     m_patternZ = static_cast<uint8_t>(m_position.z % pz);
 }
 
+int Item::getExactSize(int layer, int, int, int, int)
+{
+    ThingType* type = getThingType();
+    return type ? type->getExactSize(layer, m_patternX, m_patternY, m_patternZ, calculateAnimationPhase()) : 0;
+}
+
 void Item::draw(const Point& dest, bool drawThings, LightView* lightView)
 {
     if (!canDraw(m_color) || isHiddenByAttachedEffect())

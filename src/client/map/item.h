@@ -25,6 +25,9 @@ public:
     bool isItem() const override { return true; }
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override { updatePatterns(); }
     ThingType* getThingType() const override;
+    // Of the given layer with the item's own patterns and phase; the other arguments are ignored.
+    int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0,
+                     int animationPhase = 0) override;
     // The sprite in the item's colour with its attached effects, then the marked (else highlighted) overlay.
     void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) override;
     void drawLight(const Point& dest, LightView* lightView) override;

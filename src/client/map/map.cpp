@@ -11,6 +11,7 @@
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
+#include "graphics/draw_pool_manager.h"
 #include "lua/lua_interface.h"
 
 Map g_map;
@@ -431,6 +432,10 @@ void Map::addAnimatedText(const AnimatedTextPtr& text, const Position& position)
 bool Map::removeStaticText(const StaticTextPtr& text) { return removeFrom(m_staticTexts, text); }
 
 bool Map::removeAnimatedText(const AnimatedTextPtr& text) { return removeFrom(m_animatedTexts, text); }
+
+void Map::beginGhostMode(float opacity) { g_drawPool.setGhostOpacity(opacity); }
+
+void Map::endGhostMode() { g_drawPool.setGhostOpacity(1.0f); }
 
 void Map::cleanTexts()
 {

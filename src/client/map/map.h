@@ -121,6 +121,10 @@ public:
     const std::vector<StaticTextPtr>& getStaticTexts() const { return m_staticTexts; }
     const std::vector<AnimatedTextPtr>& getAnimatedTexts() const { return m_animatedTexts; }
 
+    // Everything drawn from the next frames on is drawn at that opacity (clamped to 0..1) until endGhostMode.
+    // Only stored here: the draw preparation applies it (DrawPoolManager::setGhostOpacity).
+    void beginGhostMode(float opacity);
+    void endGhostMode();
     void setFloatingEffect(bool enabled) { m_floatingEffects = enabled; }
     bool isDrawingFloatingEffects() const { return m_floatingEffects; }
     void setWidth(uint16_t width) { m_width = width; }

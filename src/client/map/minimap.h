@@ -113,6 +113,14 @@ public:
     // after filling it with the colour; scale is in pixels per tile. On the thread that prepares the UI.
     void draw(const Rect& rect, const Position& camera, float scale, const Color& color);
 
+    // Screen conversions of a minimap drawn into rect around camera at scale; only for a valid rect.
+    // The centre of the position's square; (-1, -1) off the camera's floor.
+    static Point getTilePoint(const Position& position, const Rect& rect, const Position& camera, float scale);
+    // The position under the point, on the camera's floor; invalid for an invalid rect.
+    static Position getTilePosition(const Point& point, const Rect& rect, const Position& camera, float scale);
+    // The square of the position, one sprite scaled; (0, 0, -1, -1) off the camera's floor.
+    static Rect getTileRect(const Position& position, const Rect& rect, const Position& camera, float scale);
+
     // Colours tiles without map data from an image whose top-left pixel lies at topLeft. Logged, false,
     // when the image cannot be loaded.
     bool loadImage(const std::string& fileName, const Position& topLeft, float colorFactor);

@@ -49,6 +49,12 @@ Point Thing::getDisplacement() const
     return type ? type->getDisplacement() : Point(0, 0);
 }
 
+int Thing::getExactSize(int layer, int xPattern, int yPattern, int zPattern, int animationPhase)
+{
+    ThingType* type = getThingType();
+    return type ? type->getExactSize(layer, xPattern, yPattern, zPattern, animationPhase) : 0;
+}
+
 Light Thing::getLight() const
 {
     const ThingType* type = getThingType();

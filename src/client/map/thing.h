@@ -51,6 +51,10 @@ public:
     virtual Light getLight() const;
     virtual bool hasLight() const;
     virtual bool isContainer() const;
+    // The largest extent of the type's sprite for those patterns and phase; 0 without a type or before its
+    // texture exists.
+    virtual int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0,
+                             int animationPhase = 0);
 
     virtual void onPositionChange(const Position& newPosition, const Position& oldPosition) {}
     virtual void onAppear() {}
@@ -79,6 +83,8 @@ public:
     bool isMarked() const { return m_markedColor != Color::white; }
     void setHighlight(std::string_view color);
     bool isHighlighted() const { return m_highlightColor != Color::white; }
+    void setHighlightColor(const Color& color) { m_highlightColor = color; }
+    const Color& getHighlightColor() const { return m_highlightColor; }
     // The overlay colour with its alpha swinging between 0.1 and 0.6 once a second; white when off.
     Color getPulsingMarkColor() { return pulsing(m_markedColor); }
     Color getPulsingHighlightColor() { return pulsing(m_highlightColor); }

@@ -1,0 +1,94 @@
+// The real client under Xvfb: a widget drawn while the scripts' ghost mode is on shows at its opacity in a
+// screenshot, and at full opacity again after it ends.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "graphics/image.h"
+#include "support/child_process.h"
+#include "support/private_x_server.h"
+#include "support/temp_dir.h"
+
+using ::testing::AllOf;
+using ::testing::Each;
+using ::testing::Ge;
+using ::testing::Le;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A white square on the black window; one screenshot in ghost mode at half opacity, one after it.
+const char* const GhostScript = R"(
+local dir = g_resources.getWorkDir()
+if dir:sub(-1) ~= '/' then dir = dir .. '/' end
+g_resources.setWriteDir(dir, false)
+print('writedir ' .. g_resources.getWriteDir())
+io.stdout:flush()
+local root = g_ui.getRootWidget()
+g_window.show()
+g_window.resize({width = 800, height = 600})
+local started = false
+g_dispatcher.cycleEvent(function()
+  local size = root:getSize()
+  if started or size.width ~= 800 or size.height ~= 600 then return end
+  started = true
+  local square = g_ui.loadUIFromString('UIWidget\n  pos: 50 50\n  size: 100 100\n  background-color: white\n', root)
+  g_map.beginGhostMode(0.5)
+  g_dispatcher.scheduleEvent(function()
+    g_app.doScreenshot('ghost.png')
+    g_dispatcher.scheduleEvent(function()
+      g_map.endGhostMode()
+      g_dispatcher.scheduleEvent(function()
+        g_app.doScreenshot('solid.png')
+        g_dispatcher.scheduleEvent(function() print('done') io.stdout:flush() g_app.exit() end, 500)
+      end, 500)
+    end, 500)
+  end, 500)
+end, 20)
+)";
+
+ImagePtr loadScreenshot(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return Image::loadFromMemory(bytes.data(), bytes.size());
+}
+
+std::array<int, 3> rgbAt(const Image& image, int x, int y)
+{
+    const auto& pixels = image.getPixels();
+    const size_t at = (static_cast<size_t>(y) * image.getWidth() + x) * 4;
+    return {pixels[at], pixels[at + 1], pixels[at + 2]};
+}
+
+} // namespace
+
+TEST(ClientGhostMode, AWidgetDrawnInGhostModeShowsAtItsOpacity)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    PrivateXServer server(true);
+    TempDir workDir;
+    workDir.write("init.lua", GhostScript);
+
+    ChildProcess client(MORLIXA_BINARY, {}, {workDir.path(), {{"DISPLAY", server.display()}, {"MORLIXA_RENDERER", "cpu"}}});
+    ASSERT_TRUE(client.waitForOutput("done", 60s)) << client.out() << client.err();
+    const auto status = client.wait(20s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << client.err();
+
+    std::smatch match;
+    const std::string out = client.out();
+    ASSERT_TRUE(std::regex_search(out, match, std::regex("writedir ([^\n]*)")));
+    const ImagePtr ghost = loadScreenshot(match[1].str() + "/ghost.png");
+    const ImagePtr solid = loadScreenshot(match[1].str() + "/solid.png");
+    ASSERT_NE(ghost, nullptr) << client.err();
+    ASSERT_NE(solid, nullptr) << client.err();
+
+    EXPECT_THAT(rgbAt(*ghost, 100, 100), Each(AllOf(Ge(125), Le(131)))) << "half opacity over black";
+    EXPECT_THAT(rgbAt(*solid, 100, 100), Each(255)) << "full opacity after endGhostMode";
+    EXPECT_THAT(rgbAt(*ghost, 20, 20), Each(0)) << "the black window around it";
+}

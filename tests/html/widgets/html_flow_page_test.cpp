@@ -1,0 +1,80 @@
+#include "html/widgets/html_widgets_fixture.h"
+
+#include <fmt/format.h>
+
+#include "ui/ui_widget.h"
+
+namespace {
+
+std::string boxOf(const UIWidgetPtr& widget)
+{
+    const Rect r = widget->getRect();
+    return fmt::format("{} {},{} {}x{}", widget->getId(), r.left(), r.top(), r.width(), r.height());
+}
+
+// No user-agent sheet: every display and size the page relies on is written out. The inline-blocks touch
+// (no white space between them), so no text runs share their lines.
+constexpr std::string_view FixedPage = R"(<style>
+div { display: block; width: auto; }
+span { display: inline-block; }
+#page { width: 400px; height: 500px; text-align: center; }
+#a { width: 100px; height: 40px; margin: 5px; }
+#b { width: 50%; height: 20px; }
+#c { width: 100px; height: 10px; margin-left: auto; margin-right: auto; }
+.i { width: 150px; height: 20px; }
+#floats { height: 60px; }
+#fl { float: left; width: 60px; height: 30px; }
+#fr { float: right; width: 70px; height: 40px; }
+#cl { clear: both; height: 10px; }
+#rel { position: relative; height: 100px; }
+#abs { position: absolute; left: 20px; top: 30px; width: 40px; height: 40px; }
+</style>
+<html><div id='page'><div id='a'></div><div id='b'></div><div id='c'></div><span class='i' id='i1'></span><span
+class='i' id='i2'></span><span class='i' id='i3'></span><div id='floats'><div id='fl'></div><div id='fr'></div><div
+id='cl'></div></div><div id='rel'><div id='abs'></div></div></div></html>)";
+
+} // namespace
+
+// The border boxes CSS 2.1 gives this page (content-box sizing, no borders, zero-height line struts), worked
+// out by hand: blocks stack with their vertical margins, a percentage takes the containing block's width,
+// auto margins centre, inline-blocks fill a centred line and wrap, floats take their sides, clear moves below
+// the lower float, and an absolute box is offset from its relative parent's padding box. Where the layout
+// knowingly differs, the line says so and holds the layout's own box.
+TEST_F(HtmlWidgetsTest, FixedPageGetsTheBoxesOfTheFlowRules)
+{
+    runLua("hooked = false");
+    const UIWidgetPtr host = UIWidget::create();
+    host->setId("host");
+    g_ui.getRootWidget()->addChild(host);
+    host->setRect(Rect(0, 0, 800, 800));
+    writeModuleFile("page.html", std::string(FixedPage));
+    ASSERT_GT(g_html.load("m", "page.html", host), 0u);
+    drainLayout();
+
+    const std::vector<std::string> expected{
+        "page 0,0 400x500",
+        "a 5,5 100x40",
+        "b 0,50 200x20",
+        "c 150,70 100x10",
+        "i1 50,80 150x20",
+        "i2 200,80 150x20",
+        "i3 125,100 150x20",
+        "floats 0,120 400x60",
+        "fl 0,120 60x30",
+        "fr 330,120 70x40",
+        // A browser starts the cleared block at the container's left edge with the full width (0,160 400x10);
+        // the flow rules tie a block that follows only floats to the left float's right edge.
+        "cl 60,160 340x10",
+        "rel 0,180 400x100",
+        "abs 20,210 40x40",
+    };
+    const HtmlNodePtr root = host->getChildByIndex(1)->getHtmlNode()->getRoot();
+    std::vector<std::string> boxes;
+    for (const std::string& line : expected) {
+        const std::string id = line.substr(0, line.find(' '));
+        const HtmlNodePtr node = root->getElementById(id);
+        ASSERT_TRUE(node && node->widget) << id;
+        boxes.push_back(boxOf(node->widget));
+    }
+    EXPECT_EQ(boxes, expected);
+}
