@@ -112,10 +112,10 @@ const Fault Faults[] = {
      },
      "UILayout.getCellSize: bound, but not in the inventory"},
     {"PendingTableRegistered",
-     [](Snapshot& s) { addGlobal(s, "UIGraph", BoundTable{Kind::Class, "table", "UIWidget", true, {}, {}}); },
-     "UIGraph: bound now, but marked pending in the inventory"},
-    {"PendingFunctionBound", [](Snapshot& s) { functionsOf(s, "Creature").push_back("getWidgetInformation"); },
-     "Creature.getWidgetInformation: bound now, but marked pending in the inventory"},
+     [](Snapshot& s) { addGlobal(s, "SoundEffect", BoundTable{Kind::Class, "table", "LuaObject", true, {}, {}}); },
+     "SoundEffect: bound now, but marked pending in the inventory"},
+    {"PendingFunctionBound", [](Snapshot& s) { functionsOf(s, "g_sounds").push_back("createSoundEffect"); },
+     "g_sounds.createSoundEffect: bound now, but marked pending in the inventory"},
     {"MissingTable",
      [](Snapshot& s) {
          dropName(s.created["client"], "g_paperdolls");
