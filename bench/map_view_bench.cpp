@@ -1,8 +1,13 @@
 // One frame of a full 15 x 11 map view (draw dimension 18 x 14) on Mesa's software renderer (headless): three
 // floors of grounds and items and 100 creatures, collected and drawn into the map pool. Measured against
-// adding the same number of textured quads straight to a draw pool.
+// adding the same number of textured quads straight to a draw pool. And the light view's share of a frame of
+// that view with 50 moving light sources, measured against computing the same light levels in a plain loop
+// over cells and sources.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "client/things/sprite_manager.h"
 #include "client/things/thing_type_manager.h"
 #include "client/view/map_view_assets.h"
+#include "client/view/light_view.h"
 #include "client/view/map_view.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
@@ -191,6 +197,118 @@ void BM_ReferencePoolQuads(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * reference.quads);
 }
 BENCHMARK(BM_ReferencePoolQuads);
+
+// The light view's share of a frame: 50 sources that move every frame, so every frame recomputes the map.
+constexpr int LightSources = 50;
+const Size LightMap(18, 14);
+constexpr int LightTile = 32;
+const Color Ambient(40, 40, 40);
+
+struct MovingLights
+{
+    int frame{0};
+
+    // Source i of the current frame: spread over the map, one pixel further each frame.
+    LightSource source(int i) const
+    {
+        LightSource s;
+        s.intensity = static_cast<uint8_t>(1 + i % 5);
+        s.color = static_cast<uint8_t>(i % 3 == 0 ? 215 : 30 + i);
+        s.pos = Point((i * 97 + frame) % (LightMap.width() * LightTile), (i * 61 + frame / 2) % (LightMap.height() * LightTile));
+        return s;
+    }
+};
+
+struct LightPass
+{
+    LightViewPtr view = LightView::create();
+    MovingLights lights;
+
+    LightPass()
+    {
+        view->resize(LightMap, LightTile);
+        view->setDark(true);
+        view->setGlobalColor(Ambient);
+    }
+
+    void frame()
+    {
+        ++lights.frame;
+        g_drawPool.preDraw(DrawPoolType::LIGHT, [this] {
+            view->clear();
+            for (int i = 0; i < LightSources; ++i) {
+                const LightSource s = lights.source(i);
+                view->addLightSource(s.pos, Light{s.intensity, s.color});
+            }
+            view->draw(Rect(0, 0, 480, 352), Rect(32, 32, 480, 352));
+        });
+    }
+};
+
+// The reference: the same levels, every cell against every source.
+struct ReferenceLightMap
+{
+    MovingLights lights;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(static_cast<size_t>(LightMap.width() * LightMap.height()) * 4);
+    std::array<LightSource, LightSources> sources{};
+
+    void frame()
+    {
+        ++lights.frame;
+        for (int i = 0; i < LightSources; ++i)
+            sources[static_cast<size_t>(i)] = lights.source(i);
+        for (int y = 0; y < LightMap.height(); ++y) {
+            for (int x = 0; x < LightMap.width(); ++x) {
+                int channels[3] = {Ambient.r(), Ambient.g(), Ambient.b()};
+                for (const LightSource& s : sources) {
+                    const int dx = LightTile / 2 + x * LightTile - s.pos.x;
+                    const int dy = LightTile / 2 + y * LightTile - s.pos.y;
+                    const int q = dx * dx + dy * dy;
+                    if (q > s.intensity * s.intensity * LightTile * LightTile)
+                        continue;
+                    auto level = static_cast<float>((s.intensity - std::sqrt(static_cast<double>(q)) / LightTile) * 0.2);
+                    if (level < 0.01f || s.color == 0 || s.color > 215)
+                        continue;
+                    level = std::min(level, 1.0f);
+                    const int cube[3] = {s.color / 36 % 6, s.color / 6 % 6, s.color % 6};
+                    for (int c = 0; c < 3; ++c)
+                        channels[c] = std::max(channels[c], static_cast<int>(static_cast<float>(cube[c] * 51) / 255.0f * level * 255.0f));
+                }
+                uint8_t* pixel = &pixels[static_cast<size_t>(y * LightMap.width() + x) * 4];
+                for (int c = 0; c < 3; ++c)
+                    pixel[c] = static_cast<uint8_t>(channels[c]);
+                pixel[3] = 255;
+            }
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+};
+
+void BM_LightPass(benchmark::State& state)
+{
+    LightPass pass;
+    ReferenceLightMap reference;
+    // Both sides compute the same map: checked once before measuring.
+    pass.frame();
+    reference.frame();
+    if (pass.view->getFrontPixels() != reference.pixels) {
+        state.SkipWithError("the light view and the reference disagree");
+        return;
+    }
+    bench::runAgainstReference(
+        state, [&] { pass.frame(); }, [&] { reference.frame(); });
+    state.counters["sources"] = LightSources;
+}
+BENCHMARK(BM_LightPass)->UseManualTime();
+
+void BM_ReferenceLightMap(benchmark::State& state)
+{
+    ReferenceLightMap reference;
+    for (auto _ : state)
+        reference.frame();
+    state.counters["sources"] = LightSources;
+}
+BENCHMARK(BM_ReferenceLightMap);
 
 } // namespace
 

@@ -170,6 +170,11 @@ public:
 
     DrawPoolType getType() const { return m_type; }
     bool isEnabled() const { return m_enabled; }
+    // A disabled pool is neither prepared nor replayed (any thread).
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    // The spin lock of the hand-over, for data a pool's user shares with its replay.
+    void lock();
+    void unlock() { m_lock.store(0, std::memory_order_release); }
     bool isReady() const { return m_ready.load(std::memory_order_acquire); }
     bool hasFrameBuffer() const { return m_framebuffer != nullptr; }
     const FrameBufferPtr& getFrameBuffer() const { return m_framebuffer; }
@@ -233,10 +238,8 @@ private:
     static void appendObjects(std::vector<DrawObject>& target, std::vector<DrawObject>& objects);
     // Render thread: takes a published frame; false when there is none.
     bool takeFrame();
-    void lock();
-    void unlock() { m_lock.store(0, std::memory_order_release); }
 
-    bool m_enabled{true};
+    std::atomic<bool> m_enabled{true};
     bool m_alwaysGroupDrawings{false};
     int8_t m_framebufferLevel{-1};
     uint16_t m_refreshDelay{0};

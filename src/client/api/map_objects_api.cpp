@@ -9,6 +9,7 @@
 #include "client/map/missile.h"
 #include "client/map/tile.h"
 #include "lua/lua_interface.h"
+#include "ui/ui_widget.h"
 
 namespace clientapi {
 
@@ -27,6 +28,12 @@ void registerAttachableObjectClass()
                                                     &AttachableObject::detachParticleEffectByName);
     g_lua.bindClassMemberFunction<AttachableObject>("clearAttachedParticlesEffect",
                                                     &AttachableObject::clearAttachedParticlesEffect);
+    g_lua.bindClassMemberFunction<AttachableObject>("getAttachedWidgets", &AttachableObject::getAttachedWidgets);
+    g_lua.bindClassMemberFunction<AttachableObject>("attachWidget", &AttachableObject::attachWidget);
+    g_lua.bindClassMemberFunction<AttachableObject>("detachWidget", &AttachableObject::detachWidget);
+    g_lua.bindClassMemberFunction<AttachableObject>("detachWidgetById", &AttachableObject::detachWidgetById);
+    g_lua.bindClassMemberFunction<AttachableObject>("getAttachedWidgetById",
+                                                    &AttachableObject::getAttachedWidgetById);
 }
 
 void registerThingClass()

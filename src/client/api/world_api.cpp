@@ -11,6 +11,7 @@
 #include "client/world/outfit.h"
 #include "lua/lua_binder.h"
 #include "lua/lua_interface.h"
+#include "ui/ui_widget.h"
 
 // An icon as {icon, category, count}.
 int push_luavalue(const CreatureIcon& icon)
@@ -103,6 +104,8 @@ void registerCreatureClass()
     g_lua.bindClassMemberFunction<Creature>("getTyping", &Creature::getTyping);
     g_lua.bindClassMemberFunction<Creature>("sendTyping", &Creature::sendTyping);
     g_lua.bindClassMemberFunction<Creature>("setTypingIconTexture", &Creature::setTypingIconTexture);
+    g_lua.bindClassMemberFunction<Creature>("getWidgetInformation", &Creature::getWidgetInformation);
+    g_lua.bindClassMemberFunction<Creature>("setWidgetInformation", &Creature::setWidgetInformation);
     g_lua.bindClassMemberFunction<Creature>("isFullHealth", &Creature::isFullHealth);
     g_lua.bindClassMemberFunction<Creature>("isCovered", &Creature::isCovered);
     g_lua.bindClassMemberFunction<Creature>("getPaperdolls", &Creature::getPaperdolls);

@@ -13,10 +13,12 @@ AttachableObject::AttachableObject(const AttachableObject& other) : LuaObject(ot
     if (other.m_attachedEffects && !other.m_attachedEffects->empty())
         m_attachedEffects = std::make_unique<std::vector<AttachedEffectPtr>>(*other.m_attachedEffects);
     m_ownerHidden = other.m_ownerHidden;
+    m_attachedWidgets = other.m_attachedWidgets;
 }
 
 AttachableObject::~AttachableObject()
 {
+    clearAttachedWidgets(false);
     if (!m_attachedEffects)
         return;
     // No hooks: the object is no longer what its subclass made it.

@@ -1,7 +1,7 @@
-// The base of every map object that can carry attached effects (things, and tiles later): it keeps the
-// list, runs the attach and detach steps with the owner's hooks and the effects' "onAttach" and
-// "onDetach" script events, and counts the effects that hide the owner. Scripts see it as the class
-// `AttachableObject`. Held by shared pointer; logic thread only.
+// The base of every map object that can carry attachments (things and tiles): attached effects, with the
+// owner's hooks and the effects' "onAttach" and "onDetach" script events and the count of effects that
+// hide the owner; particle effects; and widgets that follow the object on the game map ("onAttached",
+// "onDetached"). Scripts see it as the class `AttachableObject`. Held by shared pointer; logic thread only.
 #pragma once
 
 #include <memory>
@@ -14,6 +14,9 @@
 #include "graphics/particle_system.h"
 #include "lua/lua_object.h"
 
+class UIWidget;
+using UIWidgetPtr = std::shared_ptr<UIWidget>;
+
 class AttachableObject : public LuaObject
 {
 public:
@@ -21,7 +24,7 @@ public:
     // A copy carries its own list holding the same effects (and counts their hiding).
     AttachableObject(const AttachableObject& other);
     AttachableObject& operator=(const AttachableObject&) = delete;
-    // Detaches every effect without script events or hooks.
+    // Detaches every effect without script events or hooks, and every widget without "onDetached".
     ~AttachableObject() override;
 
     // The object as scripts hold it; throws std::bad_weak_ptr when nothing owns it yet.
@@ -55,6 +58,15 @@ public:
     void clearAttachedParticlesEffect() { m_particleEffects.clear(); }
     const std::vector<ParticleEffectPtr>& getAttachedParticleEffects() const { return m_particleEffects; }
 
+    // Widgets following the object over the game map widget. Attaching one the map already holds is
+    // refused with an error; detaching destroys it.
+    const std::vector<UIWidgetPtr>& getAttachedWidgets() const { return m_attachedWidgets; }
+    void attachWidget(const UIWidgetPtr& widget);
+    bool detachWidget(const UIWidgetPtr& widget);
+    bool detachWidgetById(const std::string& id);
+    UIWidgetPtr getAttachedWidgetById(const std::string& id) const;
+    void clearAttachedWidgets(bool callEvent = true);
+
     // Draws the effects of one side (behind or on top of the owner); those whose loops are done are
     // detached one dispatcher round later. Draw preparation.
     void drawAttachedEffect(const Point& dest, const Point& followDest, LightView* lightView, bool onTop);
@@ -68,5 +80,6 @@ private:
 
     std::unique_ptr<std::vector<AttachedEffectPtr>> m_attachedEffects;
     std::vector<ParticleEffectPtr> m_particleEffects;
+    std::vector<UIWidgetPtr> m_attachedWidgets;
     uint8_t m_ownerHidden{0};
 };

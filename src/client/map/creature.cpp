@@ -16,6 +16,7 @@
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
 #include "sound/sound_manager.h"
+#include "ui/ui_widget.h"
 
 namespace {
 
@@ -539,4 +540,17 @@ PaperdollPtr Creature::getPaperdollById(uint16_t id) const
             return paperdoll;
     }
     return nullptr;
+}
+
+void Creature::setWidgetInformation(const UIWidgetPtr& widget)
+{
+    if (widget == m_widgetInformation)
+        return;
+    if (m_widgetInformation && !m_widgetInformation->isDestroyed())
+        g_map.removeAttachedWidget(m_widgetInformation);
+    m_widgetInformation = widget;
+    if (!widget)
+        return;
+    widget->setDraggable(false);
+    g_map.addAttachedWidget(widget, std::static_pointer_cast<AttachableObject>(asLuaObject()));
 }

@@ -140,6 +140,10 @@ public:
     void setManaPercent(uint8_t manaPercent) { m_manaPercent = manaPercent; }
     void setVocation(uint8_t vocation) { m_vocation = vocation; }
     void setTyping(bool typing) { m_typing = typing; }
+    // The widget that stands in for the drawn name and bars; the map moves it with the creature. A previous
+    // widget is destroyed; none drops it.
+    void setWidgetInformation(const UIWidgetPtr& widget);
+    const UIWidgetPtr& getWidgetInformation() const { return m_widgetInformation; }
     void setDrawOutfitColor(bool draw) { m_drawOutfitColor = draw; }
     void setNameShader(const std::string& name) { m_nameShader = name; }
     void setMasterId(uint32_t id) { m_masterId = id; }
@@ -279,6 +283,7 @@ protected:
     Vtr::Direction m_direction{Vtr::South};
     Timer m_walkTimer;
     std::vector<PaperdollPtr> m_paperdolls;
+    UIWidgetPtr m_widgetInformation;
     TilePtr m_walkingTile;
     std::unique_ptr<IconsData> m_icons;
     TexturePtr m_skullTexture;

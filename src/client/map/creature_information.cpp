@@ -10,6 +10,7 @@
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "graphics/draw_pool_manager.h"
+#include "ui/ui_widget.h"
 #include "graphics/shader_manager.h"
 
 namespace {
@@ -82,9 +83,12 @@ void Creature::drawInformation(const MapViewDrawInfo& info, const Point& dest, u
         position.x > camera.x + (range.right - 2) || position.y < camera.y - (range.top - 1) ||
         position.y > camera.y + (range.bottom - 2))
         return;
-    // Scripts draw the information with a widget of their own then; the widget is not kept here yet.
-    if (g_gameConfig.isDrawingInformationByWidget())
+    // Scripts draw the information with a widget of their own then.
+    if (g_gameConfig.isDrawingInformationByWidget()) {
+        if (m_widgetInformation && !m_widgetInformation->isDestroyed())
+            m_widgetInformation->draw(info.rect, DrawPoolType::FOREGROUND);
         return;
+    }
 
     const Point displacement = g_game.getFeature(GameInformationWithoutDisplacement)
                                    ? Point(0, 0)

@@ -6,6 +6,7 @@
 #include "client/map/item.h"
 #include "client/map/local_player.h"
 #include "client/map/minimap.h"
+#include "app/platform/platform_window.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
@@ -39,6 +40,17 @@ bool removeFrom(std::vector<T>& list, const T& item)
 
 void Map::init()
 {
+    // The window reports modifiers on its own thread: the views hear them on the logic thread.
+    if (!m_keyboardModifiersHooked) {
+        m_keyboardModifiersHooked = true;
+        g_window.addKeyListener([this](const InputEvent& event) {
+            g_dispatcher.addEvent([this, modifiers = static_cast<int>(event.keyboardModifiers)] {
+                const auto views = m_mapViews;
+                for (const auto& view : views)
+                    view->onKeyboardModifiers(modifiers);
+            });
+        });
+    }
     m_floors.clear();
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     resetAwareRange();
@@ -456,9 +468,12 @@ void Map::cleanDynamicThings()
         view->followCreature(nullptr);
     // Removal runs the creatures' hooks, which must not see the table change under them.
     const auto creatures = m_knownCreatures;
-    for (const auto& [id, creature] : creatures)
+    for (const auto& [id, creature] : creatures) {
+        creature->setWidgetInformation(nullptr);
         removeThing(creature);
+    }
     m_knownCreatures.clear();
+    destroyAttachedWidgets();
     for (auto& floor : m_floors) {
         floor.missiles.clear();
         floor.tileBlocks.clear();

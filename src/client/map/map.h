@@ -27,6 +27,9 @@
 
 class Creature;
 class Item;
+class MapView;
+class UIWidget;
+using UIWidgetPtr = std::shared_ptr<UIWidget>;
 using CreaturePtr = std::shared_ptr<Creature>;
 using ItemPtr = std::shared_ptr<Item>;
 
@@ -46,7 +49,8 @@ class Map
 public:
     static constexpr int BlockSize = 32;
 
-    // Sizes the floors from the configuration and resets the aware range.
+    // Sizes the floors from the configuration and resets the aware range; the first call also has the
+    // window's keyboard modifiers reach every view.
     void init();
     void terminate() { clean(); }
 
@@ -91,6 +95,15 @@ public:
     bool isAwareOfPosition(const Position& position) const { return isAwareOfPosition(position, m_awareRange); }
     bool isAwareOfPosition(const Position& position, const AwareRange& range) const;
     void setLight(const Light& light);
+
+    // Widgets attached to things and tiles (map_attached_widgets.cpp), logic thread. Adding a widget the map
+    // already holds changes nothing; removing destroys the widget unless it already is.
+    void addAttachedWidget(const UIWidgetPtr& widget, const std::shared_ptr<AttachableObject>& object);
+    bool isWidgetAttached(const UIWidgetPtr& widget) const { return m_attachedWidgets.contains(widget); }
+    bool removeAttachedWidget(const UIWidgetPtr& widget);
+    // Moves every shown widget over its object's square on the view.
+    void updateAttachedWidgets(const MapView& mapView);
+    void destroyAttachedWidgets();
     const Light& getLight() const { return m_light; }
     void refreshViews();
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation);
@@ -197,6 +210,9 @@ private:
     std::vector<Floor> m_floors;
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
     std::vector<MapViewHooksPtr> m_mapViews;
+    // Widgets following things or tiles; the owners end the entries when they go.
+    absl::flat_hash_map<UIWidgetPtr, std::weak_ptr<AttachableObject>> m_attachedWidgets;
+    bool m_keyboardModifiersHooked{false};
     std::vector<StaticTextPtr> m_staticTexts;
     std::vector<AnimatedTextPtr> m_animatedTexts;
     Position m_centralPosition;

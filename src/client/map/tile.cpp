@@ -250,6 +250,8 @@ void Tile::clean()
         const auto tile = self();
         g_dispatcher.scheduleEvent([tile] { g_map.removeForegroundTile(tile); }, g_game.getServerBeat());
     }
+    if (!getAttachedWidgets().empty())
+        clearAttachedWidgets(true);
     unselect();
     if (m_firstCreature < 0 && !g_game.isTileThingLuaCallbackEnabled()) {
         // Only items, and no script told of each removal: nothing can watch the stack shrink, so it is not

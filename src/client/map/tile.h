@@ -164,6 +164,9 @@ public:
     // neighbouring corpse draws them (drawOwnTop off).
     void drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFlags, bool forced,
                        LightView* lightView = nullptr);
+    // The light pass: the lights of the things, of every creature here (even while a corpse draws them), of
+    // the effects and of the attached effects.
+    void drawLight(const Point& dest, const MapViewDrawInfo& info, LightView* lightView);
     // The effects, then the on-top items.
     void drawTop(const Point& dest, uint32_t drawFlags, bool forced, LightView* lightView = nullptr);
     // Shifted up-left by the running elevation, which an elevated thing raises.

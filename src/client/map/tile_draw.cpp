@@ -67,7 +67,11 @@ void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlag
     DrawPool* pool = g_drawPool.getCurrentPool();
     const Point point = elevation == 0 ? dest : dest - Point(1, 1) * static_cast<int>(elevation * poolScale());
     if (lightView) {
-        thing->drawLight(point, lightView);
+        // Effects give their light through their own draw.
+        if (thing->isEffect())
+            thing->draw(point, false, lightView);
+        else
+            thing->drawLight(point, lightView);
         return;
     }
 
@@ -152,6 +156,36 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         drawAttachedEffect(dest, dest, lightView, true);
     if (!lightView && !getAttachedParticleEffects().empty())
         drawAttachedParticlesEffect(dest);
+}
+
+void Tile::drawLight(const Point& dest, const MapViewDrawInfo& info, LightView* lightView)
+{
+    if (!lightView)
+        return;
+    int elevation = 0;
+    for (const ThingPtr& thing : m_things) {
+        if (!thing->isCreature())
+            drawThing(thing, dest, DrawLights, elevation, lightView);
+    }
+    // Creatures crossing a diagonal away from here are drawn by this tile only.
+    const float scale = poolScale();
+    const int spriteSize = g_gameConfig.getSpriteSize();
+    for (const CreaturePtr& creature : m_walkingCreatures) {
+        if (!crossesDiagonally(*creature, m_position))
+            continue;
+        const Position& at = creature->getPosition();
+        const int lift = creature->getDrawElevation();
+        const Point offset((at.x - m_position.x) * spriteSize - lift, (at.y - m_position.y) * spriteSize - lift);
+        creature->drawLight(dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale)),
+                            lightView);
+    }
+    drawCreatures(dest, info, DrawLights, true, lightView);
+    if (m_effects) {
+        for (const EffectPtr& effect : *m_effects)
+            drawThing(effect, dest, DrawLights, elevation, lightView);
+    }
+    if (!getAttachedEffects().empty())
+        drawAttachedLightEffect(dest, lightView);
 }
 
 void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFlags, bool forced,

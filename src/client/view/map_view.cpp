@@ -35,6 +35,7 @@ bool fitsAwareRange(const Size& dimension)
 
 MapView::MapView()
 {
+    m_lightView = LightView::create();
     m_pool = g_drawPool.get(DrawPoolType::MAP);
     const size_t floorCount = size_t{g_gameConfig.getMapMaxZ()} + 1;
     m_floors.resize(floorCount);
@@ -152,6 +153,9 @@ void MapView::updateGeometry(const Size& dimension)
     m_viewports.fill(viewport);
     m_viewport = m_viewports[Vtr::InvalidDirection];
 
+    if (m_lightView->isEnabled())
+        resizeLightView();
+
     m_updateVisibleTiles = true;
     m_refreshGeometry = true;
 }
@@ -198,10 +202,11 @@ void MapView::updateRect(const Rect& rect)
         mouse = Point(static_cast<int>(mouse.x / density), static_cast<int>(mouse.y / density));
         mouse = Point(static_cast<int>(mouse.x * density), static_cast<int>(mouse.y * density));
     }
-    // The cursor choice for the new tile comes with the pointer queries.
     const Position tile = getPosition(mouse);
-    if (tile != m_mousePosition)
+    if (tile != m_mousePosition) {
         m_mousePosition = tile;
+        updateCursor(tile);
+    }
 }
 
 Rect MapView::calcSourceRect(const Size& size) const
@@ -242,6 +247,7 @@ void MapView::preLoad()
         m_updateVisibleTiles = true;
         m_fadeFinished = true;
     }
+    g_map.updateAttachedWidgets(*this);
 }
 
 Position MapView::getCameraPosition() const
@@ -327,10 +333,12 @@ void MapView::setFloorViewMode(Vtr::FloorViewMode mode)
 
 void MapView::setDrawLights(bool on)
 {
-    // The light view's sizing and darkness come with the light pass; until then nothing is collected for it.
     m_drawLights = on;
-    if (on)
+    if (on) {
+        resizeLightView();
         m_updateVisibleTiles = true;
+    }
+    updateLight();
 }
 
 void MapView::onTileUpdate(const Position& position, const std::shared_ptr<Thing>& thing, TileUpdate operation)
@@ -360,10 +368,7 @@ void MapView::removeForegroundTile(const std::shared_ptr<Tile>& tile)
         m_foregroundTiles.erase(it);
 }
 
-void MapView::onGlobalLightChange(const Light&)
-{
-    // The world light reaches the view through its light pass, which is not drawn yet.
-}
+void MapView::onGlobalLightChange(const Light&) { updateLight(); }
 
 void MapView::requestRefresh() { m_updateVisibleTiles = true; }
 
@@ -376,8 +381,11 @@ void MapView::markRefresh()
 
 void MapView::onKeyboardModifiers(int modifiers)
 {
-    // Shift changes which tile the pointer highlights, which comes with the pointer queries.
-    m_shiftHeld = (modifiers & Fw::KeyboardShiftModifier) != 0;
+    const bool shift = (modifiers & Fw::KeyboardShiftModifier) != 0;
+    if (shift == m_shiftHeld)
+        return;
+    m_shiftHeld = shift;
+    updateCursor(m_mousePosition);
 }
 
 uint8_t MapView::calcFirstVisibleFloor(bool checkLimits) const
@@ -441,31 +449,6 @@ float MapView::floorFadeLevel(uint8_t z) const
         return 1.0f;
     const float t = std::clamp(static_cast<float>(m_floors[z].fadeTimer.ticksElapsed()) / m_floorFading, 0.0f, 1.0f);
     return z < m_cachedFirstVisibleFloor ? 1.0f - t : t;
-}
-
-Position MapView::getPosition(const Point& windowPoint) const
-{
-    const float density = g_window.getDisplayDensity();
-    const Point p(static_cast<int>(windowPoint.x * density), static_cast<int>(windowPoint.y * density));
-    const Rect& rect = m_drawInfo.rect;
-    if (!rect.contains(p))
-        return Position();
-    const Point rel = p - rect.topLeft();
-    const Position camera = getCameraPosition();
-    if (!camera.isValid() || m_tileSize == 0)
-        return Position();
-
-    const Rect source = calcSourceRect(rect.size());
-    const float sx = static_cast<float>(source.width()) / rect.width();
-    const float sy = static_cast<float>(source.height()) / rect.height();
-    const int column = (static_cast<int>(sx * rel.x) + source.left()) / m_tileSize;
-    const int row = (source.top() + static_cast<int>(sy * rel.y)) / m_tileSize;
-    const int x = camera.x + column + m_virtualCenterOffset.x + 2 - m_drawDimension.width();
-    const int y = camera.y + row + m_virtualCenterOffset.y + 2 - m_drawDimension.height();
-    const Position position(x, y, camera.z);
-    if ((x < 0 && y < 0) || position == Position())
-        return Position();
-    return position;
 }
 
 uint32_t MapView::baseDrawFlags() const

@@ -136,8 +136,28 @@ public:
     // 1 unless floors fade; then how far floor z has faded in.
     float floorFadeLevel(uint8_t z) const;
 
-    // The tile position under a window point; invalid outside the map rect.
+    // Pointer queries (map_view_pointer.cpp), logic thread.
+    // The tile position under a window point; invalid outside the map rect or left of or above the map.
     Position getPosition(const Point& windowPoint) const;
+    // The tile a click at the position means: from the first visible floor down, the first clickable one.
+    TilePtr getTile(Position position) const;
+    // Within the view's aware range of the camera; ignoreZ projects another floor onto the camera's.
+    bool isInRange(Position position, bool ignoreZ = false) const;
+    std::vector<CreaturePtr> getSpectators(bool multiFloor = false) const;
+    std::vector<CreaturePtr> getSightSpectators(bool multiFloor = false) const;
+    // Selects the tile under the pointer while the highlight target is drawn (Shift: the clickable tile).
+    void updateHighlightTile(const Position& position);
+    void clearHighlightTile();
+    // The highlight, then the cursor for what lies at the position, unless something else pushed one.
+    void updateCursor(const Position& position);
+    // The pointer left what the map shows: the "default" cursor (or the system's), unless the view leaves
+    // the cursor alone or something else pushed one.
+    void resetCursor() const;
+
+    // Light (map_view_light.cpp): the ambient light and darkness from the camera floor, the world light and
+    // the minimum; the light pass into the light pool (pool preparation thread).
+    void updateLight();
+    void drawLights();
 
     // Visible-tile collection (map_view_tiles.cpp), logic thread.
     void updateVisibleTiles();
@@ -159,7 +179,7 @@ public:
     bool isDrawingManaBar() const { return m_drawManaBar; }
     void setDrawHarmony(bool on) { m_drawHarmony = on; }
     void setDrawLights(bool on);
-    bool isDrawingLights() const { return m_drawLights && m_lightView.isDark(); }
+    bool isDrawingLights() const { return m_drawLights && m_lightView->isDark(); }
     bool isDrawLightsOn() const { return m_drawLights; }
     void setLimitVisibleDimension(bool on) { m_limitVisibleDimension = on; }
     bool isLimitedVisibleDimension() const { return m_limitVisibleDimension; }
@@ -169,6 +189,8 @@ public:
     void setDrawHighlightTarget(bool on) { m_drawHighlightTarget = on; }
     void setCursorAnimations(bool on) { m_cursorAnimations = on; }
     bool hasCursorAnimations() const { return m_cursorAnimations; }
+    bool isDrawingHighlightTarget() const { return m_drawHighlightTarget; }
+    bool isShiftHeld() const { return m_shiftHeld; }
     void setFloorFading(uint16_t millis) { m_floorFading = millis; }
     uint16_t getFloorFading() const { return m_floorFading; }
     void setMinimumAmbientLight(float light) { m_minimumAmbientLight = light; }
@@ -213,7 +235,7 @@ public:
     const Position& getLastCameraPosition() const { return m_lastCameraPosition; }
     const MapViewDrawInfo::AwareRange& getViewport() const { return m_viewport; }
     const TilePtr& getHighlightedTile() const { return m_highlightedTile; }
-    LightView& getLightView() { return m_lightView; }
+    LightView& getLightView() { return *m_lightView; }
     const TexturePtr& getCrosshairTexture() const { return m_crosshairTexture; }
     // The shader slots change on the render thread only; scripts read them.
     const PainterShaderProgramPtr& getShader() const { return m_shader; }
@@ -223,6 +245,12 @@ public:
 protected:
     // The largest texture side the driver takes; unknown (<= 0) sets no limit.
     virtual int maxTextureSize() const;
+    // The mouse's registry and the window's cursor (map_view_pointer.cpp): -1 for an unknown name.
+    virtual int cursorId(const std::string& name) const;
+    virtual void showCursor(int id) const;
+    virtual void showSystemCursor() const;
+    // A cursor pushed by something else (a drag) is showing.
+    virtual bool isCursorPushed() const;
 
 private:
     // One run of the collection: the floor lists it fills, the diagonals it walks, and the floors that
@@ -254,6 +282,12 @@ private:
     void flushBatch(std::vector<BatchEntry>& batch, bool transparent, const Position& projectedCamera);
     Point tilePoint(const Position& position) const;
     void shaderStep();
+    // The first cursor of the rules for what lies on the tile that is known, or -1.
+    int cursorFor(const TilePtr& tile) const;
+    // "default", or the system's cursor.
+    void setDefaultCursor() const;
+    // The light map's size for the aware range and draw dimension, at the tile size.
+    void resizeLightView();
 
     // Collection (map_view_tiles.cpp).
     uint8_t firstFloorWithoutLimits() const;
@@ -311,7 +345,7 @@ private:
     std::vector<TilePtr> m_foregroundTiles;
     PainterShaderProgramPtr m_shader;
     PainterShaderProgramPtr m_nextShader;
-    LightView m_lightView;
+    LightViewPtr m_lightView;
     std::shared_ptr<Creature> m_followingCreature;
     MapViewDrawInfo m_drawInfo;
     Rect m_sourceRect;

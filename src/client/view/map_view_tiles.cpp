@@ -91,6 +91,8 @@ void MapView::updateVisibleTiles()
     m_lockedFirstVisibleFloor = m_floorViewMode == Vtr::FloorViewLocked ? camera.z : NoLockedFloor;
     const uint8_t previousFirst = m_cachedFirstVisibleFloor;
     if (camera != m_lastCameraPosition) {
+        if (m_lastCameraPosition.z != camera.z)
+            updateLight();
         m_cachedFirstVisibleFloor = calcFirstVisibleFloor(m_floorViewMode != Vtr::FloorViewAlways);
         m_cachedLastVisibleFloor = calcLastVisibleFloor(m_cachedFirstVisibleFloor);
         m_lowestFloorWithTiles = m_highestFloorWithTiles = camera.z;
@@ -120,6 +122,7 @@ void MapView::updateVisibleTiles()
 
     m_updateVisibleTiles = false;
     m_resetCoveredCache = false;
+    updateHighlightTile(m_mousePosition);
 }
 
 void MapView::noteFloorWithTiles(int lowest, int highest)
@@ -184,7 +187,7 @@ void MapView::collectVisibleTiles(CollectionTask& task)
     const int drawHeight = m_drawDimension.height();
     const int maxZ = g_gameConfig.getMapMaxZ();
     const bool inline_ = task.floors == &m_floors;
-    const bool collectLightBlocking = m_drawLights && m_lightView.isDark();
+    const bool collectLightBlocking = m_drawLights && m_lightView->isDark();
 
     for (int z = m_cachedLastVisibleFloor; z >= task.firstFloor; --z) {
         // Cells that leave a floor's coordinates fall back to the camera floor, so an empty floor is skipped

@@ -63,8 +63,15 @@ void UIMap::draw(DrawPoolType type)
         case DrawPoolType::FOREGROUND_MAP:
             g_drawPool.preDraw(DrawPoolType::FOREGROUND_MAP, [view, rect = m_mapPixelRect] { view->drawForeground(rect); });
             break;
+        case DrawPoolType::LIGHT:
+            g_drawPool.preDraw(DrawPoolType::LIGHT, [view] {
+                LightView& light = view->getLightView();
+                light.clear();
+                view->drawLights();
+                light.draw(view->getDrawInfo().rect, view->getSourceRect());
+            });
+            break;
         default:
-            // The light pool stays off until the view draws lights.
             break;
     }
 }
@@ -206,13 +213,36 @@ void UIMap::onGeometryChange(const Rect& oldRect, const Rect& newRect)
     fitMapRect();
 }
 
+void UIMap::setMinimumAmbientLight(float light)
+{
+    m_mapView->setMinimumAmbientLight(light);
+    m_mapView->updateLight();
+}
+
+void UIMap::setShadowFloorIntensity(float intensity)
+{
+    m_mapView->setShadowFloorIntensity(intensity);
+    m_mapView->updateLight();
+}
+
+void UIMap::onHoverChange(bool hovered)
+{
+    UIWidget::onHoverChange(hovered);
+    if (!hovered)
+        resetCursor();
+}
+
 bool UIMap::onMouseMove(const Point& mousePos, const Point& mouseMoved)
 {
-    // The cursor's look over the map comes with the pointer queries; the view keeps the square under it.
     const Position tile = m_mapView->getPosition(mousePos);
-    if (!tile.isValid())
+    if (!tile.isValid()) {
+        if (hasState(Fw::HoverState))
+            resetCursor();
         return false;
-    if (hasState(Fw::HoverState) && tile != m_mapView->getMousePosition())
+    }
+    if (hasState(Fw::HoverState) && tile != m_mapView->getMousePosition()) {
+        m_mapView->updateCursor(tile);
         m_mapView->setMousePosition(tile);
+    }
     return UIWidget::onMouseMove(mousePos, mouseMoved);
 }

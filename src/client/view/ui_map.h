@@ -89,9 +89,9 @@ public:
     bool isDrawingManaBar() const { return m_mapView->isDrawingManaBar(); }
     void setDrawHarmony(bool on) { m_mapView->setDrawHarmony(on); }
     void setDrawLights(bool on) { m_mapView->setDrawLights(on); }
-    void setMinimumAmbientLight(float light) { m_mapView->setMinimumAmbientLight(light); }
+    void setMinimumAmbientLight(float light);
     float getMinimumAmbientLight() const { return m_mapView->getMinimumAmbientLight(); }
-    void setShadowFloorIntensity(float intensity) { m_mapView->setShadowFloorIntensity(intensity); }
+    void setShadowFloorIntensity(float intensity);
     void setDrawHighlightTarget(bool on) { m_mapView->setDrawHighlightTarget(on); }
     void setCursorAnimations(bool on) { m_mapView->setCursorAnimations(on); }
     void setCrosshairTexture(const std::string& path) { m_mapView->setCrosshairTexture(path); }
@@ -102,9 +102,26 @@ public:
     bool isSwitchingShader() const { return m_mapView->isSwitchingShader(); }
     void clearTiles() { m_mapView->clearForegroundTiles(); }
 
+    // Pointer queries (ui_map_pointer.cpp): window points to map positions and tiles and back.
+    Position getPosition(const Point& point) const { return m_mapView->getPosition(point); }
+    TilePtr getTile(const Point& point) const { return m_mapView->getTile(m_mapView->getPosition(point)); }
+    // The top-left of the position's square in window coordinates; (0, 0) out of range.
+    Point getTilePoint(const Position& position) const;
+    // The square in window coordinates; the empty rect out of range.
+    Rect getTileRect(const Position& position) const;
+    bool isInRange(const Position& position) const { return m_mapView->isInRange(position, false); }
+    std::vector<CreaturePtr> getSpectators(bool multiFloor) const { return m_mapView->getSpectators(multiFloor); }
+    std::vector<CreaturePtr> getSightSpectators(bool multiFloor) const
+    {
+        return m_mapView->getSightSpectators(multiFloor);
+    }
+    // The default cursor, unless the view leaves the cursor alone or something else pushed one.
+    void resetCursor();
+
 protected:
     void onStyleApply(const std::string& styleName, const VTMLNodePtr& styleNode) override;
     void onGeometryChange(const Rect& oldRect, const Rect& newRect) override;
+    void onHoverChange(bool hovered) override;
     bool onMouseMove(const Point& mousePos, const Point& mouseMoved) override;
 
 private:

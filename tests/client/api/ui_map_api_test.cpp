@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "client/api/client_api_fixture.h"
+#include "client/map/item.h"
 #include "client/map/map.h"
+#include "client/view/ui_map.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -45,7 +47,62 @@ TEST_F(UIMapApiTest, ScriptsCreateAMapAndZoomIt)
     runLua("map:setCameraPosition({x = 100, y = 200, z = 7})");
     EXPECT_EQ(evalLua<int>("map:getCameraPosition().y"), 200);
     EXPECT_TRUE(evalLua<bool>("map:isKeepAspectRatioEnabled()"));
-    // The light settings come with the light view.
-    EXPECT_TRUE(evalLua<bool>("map.setMinimumAmbientLight == nil"));
     EXPECT_TRUE(evalLua<bool>("map.isDraggable ~= nil and map:isDraggable()"));
+}
+
+TEST_F(UIMapApiTest, ScriptsTurnWindowPointsIntoPositionsAndTilesAndBack)
+{
+    const Position camera(100, 100, 7);
+    const UIMapPtr widget = UIMap::create();
+    g_lua.pushObject(widget);
+    g_lua.setGlobal("map");
+    widget->setRect(Rect(0, 0, 482, 354));
+    g_dispatcher.poll();
+    widget->setCameraPosition(camera);
+    widget->updateMapRect();
+    g_map.addThing(Item::create(100), camera);
+
+    EXPECT_EQ(evalLua<int>("map:getPosition({x = 240, y = 176}).x"), 100);
+    EXPECT_TRUE(evalLua<bool>("map:getPosition({x = 0, y = 0}) == nil"));
+    EXPECT_TRUE(evalLua<bool>("map:getTile({x = 240, y = 176}) == g_map.getTile({x = 100, y = 100, z = 7})"));
+    EXPECT_TRUE(evalLua<bool>("map:getTile({x = 0, y = 0}) == nil"));
+    EXPECT_EQ(evalLua<std::string>(R"((function()
+        local r = map:getTileRect({x = 100, y = 100, z = 7})
+        return r.x .. ',' .. r.y .. ',' .. r.width .. 'x' .. r.height
+    end)())"), "225,161,32x32");
+    EXPECT_EQ(evalLua<int>("map:getTilePoint({x = 100, y = 100, z = 7}).y"), 161);
+    EXPECT_EQ(evalLua<int>("map:getTileRect({x = 108, y = 100, z = 7}).width"), 0);
+    EXPECT_TRUE(evalLua<bool>("map:isInRange({x = 107, y = 100, z = 7})"));
+    EXPECT_FALSE(evalLua<bool>("map:isInRange({x = 108, y = 100, z = 7})"));
+    EXPECT_EQ(evalLua<int>("#map:getSpectators(false)"), 0);
+    EXPECT_EQ(evalLua<int>("#map:getSightSpectators(true)"), 0);
+
+    runLua("map:setMinimumAmbientLight(0.5)");
+    EXPECT_FLOAT_EQ(evalLua<float>("map:getMinimumAmbientLight()"), 0.5f);
+    runLua("map:setDrawLights(false)");
+    EXPECT_FALSE(evalLua<bool>("map:isDrawingLights()"));
+    runLua("map = nil");
+    widget->destroy();
+}
+
+TEST_F(UIMapApiTest, ScriptsAttachWidgetsToThingsAndCreatures)
+{
+    runLua(R"(
+        creature = Creature.create()
+        label = UIWidget.create()
+        label:setId('label')
+        creature:attachWidget(label)
+    )");
+    EXPECT_EQ(evalLua<int>("#creature:getAttachedWidgets()"), 1);
+    EXPECT_TRUE(evalLua<bool>("creature:getAttachedWidgetById('label') == label"));
+    EXPECT_TRUE(evalLua<bool>("creature:getAttachedWidgetById('other') == nil"));
+    EXPECT_FALSE(evalLua<bool>("creature:detachWidgetById('other')"));
+    EXPECT_TRUE(evalLua<bool>("creature:detachWidget(label)"));
+    EXPECT_TRUE(evalLua<bool>("label:isDestroyed()"));
+
+    runLua("info = UIWidget.create(); creature:setWidgetInformation(info)");
+    EXPECT_TRUE(evalLua<bool>("creature:getWidgetInformation() == info"));
+    runLua("creature:setWidgetInformation(nil)");
+    EXPECT_TRUE(evalLua<bool>("creature:getWidgetInformation() == nil and info:isDestroyed()"));
+    runLua("creature = nil; label = nil; info = nil");
 }

@@ -286,14 +286,14 @@ TEST_F(CreatureDrawTest, TheLocalPlayerKeepsALightInTheDark)
     EXPECT_EQ(lights.getSources()[0].pos, Point(64 + 16, 64 + 16));
 
     self->setLight(Light{5, 0});
-    lights.clearSources();
+    lights.clear();
     beginPool(DrawPoolType::LIGHT); // the light pool drops a source equal to the one before
     self->drawLight(Point(64, 64), &lights);
     ASSERT_THAT(lights.getSources(), SizeIs(1));
     EXPECT_EQ(lights.getSources()[0].intensity, 2) << "colour 0 is no light of its own";
 
     g_map.setLight(Light{200, 215});
-    lights.clearSources();
+    lights.clear();
     self->drawLight(Point(64, 64), &lights);
     EXPECT_THAT(lights.getSources(), IsEmpty()) << "in daylight the rule is off";
     self->drawLight(Point(64, 64), nullptr);

@@ -131,3 +131,39 @@ TEST_F(UIMapPixelsTest, GroundsItemsAboveAndCreaturesShowOnTheirSquares)
     expectSquare(Point(257, 129), CreatureColors[0]);
     expectSquare(Point(257, 161), GroundColor);
 }
+
+TEST_F(UIMapPixelsTest, NightDarkensTheMapAwayFromLightsAndTheMinimumAmbientKeepsItVisible)
+{
+    g_map.setLight(Light{0, 215});
+    for (int dx = -4; dx <= 4; ++dx)
+        g_map.addThing(Item::create(GroundId), Position(Camera.x + dx, Camera.y, Camera.z));
+    const CreaturePtr torch = Creature::create();
+    torch->setId(0x10000002);
+    torch->setLight(Light{3, 215});
+    g_map.addThing(torch, Camera);
+    const auto renderLit = [this] {
+        render();
+        widget->draw(DrawPoolType::LIGHT);
+        g_drawPool.get(DrawPoolType::MAP)->repaint();
+        render();
+        widget->draw(DrawPoolType::LIGHT);
+        g_drawPool.draw();
+    };
+    const auto centreOf = [](const Point& topLeft) { return pixel(topLeft.x + 16, topLeft.y + 16); };
+    const Point beside(257, 161);
+    const Point far(353, 161);
+    ASSERT_TRUE(widget->getMapView()->isDrawingLights());
+    renderLit();
+    EXPECT_EQ(centreOf(far), Color(0, 0, 0));
+    // Level 0.4 of white over the ground, softened towards the next texel.
+    EXPECT_NEAR(centreOf(beside).g(), GroundColor.g() * 102 / 255, 3);
+    EXPECT_GT(centreOf(Point(225, 161)).g(), centreOf(beside).g());
+
+    widget->setMinimumAmbientLight(0.5f);
+    renderLit();
+    for (const Point& square : {far, Point(97, 161)}) {
+        const Color seen = centreOf(square);
+        EXPECT_EQ(seen.r(), 0);
+        EXPECT_NEAR(seen.g(), GroundColor.g() * 127 / 255, 2) << square.x;
+    }
+}

@@ -63,6 +63,7 @@ TEST_F(UIMapTest, TheMapRectKeepsTheViewsAspectCentredInThePadding)
 {
     widget->setRect(Rect(0, 0, 400, 300));
     g_dispatcher.poll();
+    g_dispatcher.poll();
     // 398 x 298 inside the frame; 15 x 11 squares at 398 wide are 291 high.
     EXPECT_EQ(widget->getMapRect(), Rect(1, 4, 398, 291));
     EXPECT_EQ(widget->getMapPixelRect(), widget->getMapRect());
@@ -71,6 +72,7 @@ TEST_F(UIMapTest, TheMapRectKeepsTheViewsAspectCentredInThePadding)
     widget->setLimitVisibleDimension(false);
     widget->setKeepAspectRatio(false);
     widget->setRect(Rect(0, 0, 602, 302));
+    g_dispatcher.poll();
     g_dispatcher.poll();
     EXPECT_EQ(widget->getMapRect(), Rect(1, 1, 600, 300));
     EXPECT_EQ(widget->getVisibleDimension(), Size(23, 11));
@@ -145,4 +147,39 @@ TEST_F(UIMapTest, RenderTasksOutlivingTheWidgetDoNothing)
     EXPECT_TRUE(view.expired()) << view.use_count();
     g_renderDispatcher.poll();
     widget = UIMap::create();
+}
+
+TEST_F(UIMapTest, PositionsBecomeSquaresInWindowCoordinatesAndBack)
+{
+    widget->setRect(Rect(0, 0, 482, 354));
+    g_dispatcher.poll();
+    widget->setCameraPosition(Center);
+    widget->updateMapRect();
+    ASSERT_EQ(widget->getMapRect(), Rect(1, 1, 480, 352));
+
+    // Stretch 1: one square of 32 x 32 pixels, the camera's at the centre of the map rect.
+    EXPECT_EQ(widget->getTilePoint(Center), Point(225, 161));
+    EXPECT_EQ(widget->getTileRect(Center), Rect(225, 161, 32, 32));
+    EXPECT_EQ(widget->getTileRect(Position(Center.x + 7, Center.y - 5, 7)), Rect(449, 1, 32, 32));
+    EXPECT_EQ(widget->getPosition(Point(225, 161)), Center);
+    EXPECT_EQ(widget->getPosition(Point(256, 192)), Center);
+    EXPECT_EQ(widget->getPosition(Point(257, 192)), Position(Center.x + 1, Center.y, 7));
+    EXPECT_FALSE(widget->getPosition(Point(0, 0)).isValid());
+    EXPECT_TRUE(widget->isInRange(Position(Center.x + 7, Center.y, 7)));
+    EXPECT_FALSE(widget->isInRange(Position(Center.x + 8, Center.y, 7)));
+
+    // Out of the view's range, on another floor or invalid: nothing.
+    for (const Position& position : {Position(Center.x + 8, Center.y, 7), Position(Center.x, Center.y, 6), Position()}) {
+        EXPECT_EQ(widget->getTilePoint(position), Point(0, 0));
+        EXPECT_EQ(widget->getTileRect(position), Rect());
+    }
+
+    // A stretch that shrinks a square to one pixel gives a one-pixel rect.
+    widget->setRect(Rect(0, 0, 17, 13));
+    g_dispatcher.poll();
+    widget->updateMapRect();
+    const Rect tiny = widget->getTileRect(Center);
+    EXPECT_EQ(tiny.width(), 1);
+    EXPECT_EQ(tiny.left(), tiny.right());
+
 }
