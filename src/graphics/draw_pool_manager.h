@@ -74,6 +74,9 @@ public:
     void removeTextureFromAtlases(GLuint glId, uint8_t layer);
 
 private:
+    // Render thread: the replayed list's geometry into the pool's vertex stream.
+    static void uploadFrame(DrawPool& pool);
+
     std::array<std::unique_ptr<DrawPool>, PoolCount> m_pools;
     Size m_size{-1, -1};
     Matrix3 m_projection;
