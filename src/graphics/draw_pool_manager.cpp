@@ -262,6 +262,21 @@ void DrawPoolManager::draw()
     }
 }
 
+bool DrawPoolManager::isLastFrameCurrent() const
+{
+    if (m_size.width() < 0 || m_screenShader || g_graphics.getViewportSize() != m_size)
+        return false;
+    for (const auto& pool : m_pools) {
+        if (!pool || !pool->isEnabled())
+            continue;
+        if (pool->isReady())
+            return false;
+        if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw : !pool->m_drawingObjects.empty())
+            return false;
+    }
+    return true;
+}
+
 std::string DrawPoolManager::getStats() const
 {
     const auto atlasStats = [](const DrawPool* pool) {

@@ -378,6 +378,44 @@ TEST_F(DrawPoolTest, AFrameIsUploadedOnceIntoOneVertexBufferAndReplayedFromIt)
     }
 }
 
+TEST_F(DrawPoolTest, TheLastFrameStaysCurrentUntilAPoolPublishesOrReplaysEveryFrame)
+{
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent()) << "nothing was drawn yet";
+    const auto ui = [](const Rect& rect) {
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, [rect] { fill(rect, Color::red); });
+    };
+    ui(corners(0, 0, 9, 9));
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.draw();
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+
+    // The same frame again is dropped; a changed one is new.
+    ui(corners(0, 0, 9, 9));
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+    ui(corners(0, 0, 19, 9));
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.draw();
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+
+    g_graphics.setViewportSize(Size(SurfaceWidth - 1, SurfaceHeight));
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent()) << "a new viewport";
+    g_drawPool.draw();
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+
+    // A pool without a framebuffer replays its draws on every frame.
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [] { fill(corners(0, 0, 9, 9), Color::blue); });
+    g_drawPool.draw();
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.preDraw(DrawPoolType::LIGHT, nullptr);
+    g_drawPool.draw();
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+
+    // So does a screen shader.
+    g_drawPool.setScreenShader(g_painter->getTexturedProgram());
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.setScreenShader(nullptr);
+}
+
 TEST_F(DrawPoolTest, LikeTexturedDrawsJoinUntilTheStateChanges)
 {
     auto texture = std::make_shared<Texture>(Size(8, 8));

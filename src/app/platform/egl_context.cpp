@@ -212,6 +212,8 @@ void X11Window::swapBuffers()
     }
 }
 
+bool X11Window::keepsPresentedFrame() const { return m_native->presenter != nullptr; }
+
 void X11Window::setVerticalSync(bool enable)
 {
     m_verticalSync = enable;

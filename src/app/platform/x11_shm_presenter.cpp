@@ -82,6 +82,7 @@ bool X11ShmPresenter::ensureImage(int width, int height)
     if (m_image && m_image->width == width && m_image->height == height)
         return true;
     releaseImage();
+    m_presented = false;
     if (width < 1 || height < 1)
         return false;
 
@@ -171,9 +172,17 @@ bool X11ShmPresenter::present(int width, int height)
             std::swap(pixels[at], pixels[at + 2]);
     }
 
-    // The server has read the segment once the reply to XSync arrives, so the next frame may overwrite it.
-    XShmPutImage(m_display, m_window, m_gc, m_image, 0, 0, 0, 0, static_cast<unsigned>(width),
-                 static_cast<unsigned>(height), False);
-    XSync(m_display, False);
+    m_presented = true;
+    presentAgain();
     return true;
+}
+
+void X11ShmPresenter::presentAgain()
+{
+    if (!m_image || !m_presented)
+        return;
+    // The server has read the segment once the reply to XSync arrives, so the next frame may overwrite it.
+    XShmPutImage(m_display, m_window, m_gc, m_image, 0, 0, 0, 0, static_cast<unsigned>(m_image->width),
+                 static_cast<unsigned>(m_image->height), False);
+    XSync(m_display, False);
 }

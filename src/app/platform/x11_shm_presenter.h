@@ -30,6 +30,8 @@ public:
     // Reads the bound framebuffer's width x height pixels and puts them at the window's top-left corner;
     // false (nothing put) when the segment for that size cannot be made.
     bool present(int width, int height);
+    // Puts the last presented frame again (parts of the window were exposed).
+    void presentAgain();
 
 private:
     X11ShmPresenter(Display* display, Window window, Visual* visual, int depth);
@@ -44,6 +46,7 @@ private:
     XImage* m_image{nullptr};
     XShmSegmentInfo m_segment{};
     bool m_attached{false};
+    bool m_presented{false}; // the image holds a frame
     // GL hands BGRA rows over as they lie in the image; otherwise RGBA rows are reordered in place.
     bool m_readBgra{false};
     std::vector<uint8_t> m_row; // one row while the image is turned the right way up

@@ -36,6 +36,8 @@ public:
     void maximize() override;
     void poll() override;
     void swapBuffers() override;
+    // While frames go through shared memory: the pbuffer is never swapped, and exposed parts are put again.
+    bool keepsPresentedFrame() const override;
     void showMouse() override;
     void hideMouse() override;
     // This platform's fatal-error box is the standard error stream.
