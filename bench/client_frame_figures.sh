@@ -1,10 +1,13 @@
 #!/bin/bash
 # The frame path's figures: the optimised client on three screens in a 1280 x 720 window, each under a private
-# Xvfb with the software renderer and no frame cap, against bench/bare_frame (a bare EGL + GLES 3 program
+# Xvfb with the software renderer at its frame cap, against bench/bare_frame (uncapped: a bare EGL + GLES 3 program
 # drawing as many textured quads from one vertex buffer in one draw call, presented the same way) on the same
 # server set-up. Per screen and program: frames presented per second, the program's and the X server's CPU
 # per presented frame, and peak resident memory; then the client's frame rate as a share of the bare
 # program's. Not part of the test suite; run it on a quiet machine, or say how loaded it was.
+#
+# The client's rate counts presented frames (the render statistics' "SwapBuffers" calls), not render passes:
+# a pass that finds the screen unchanged presents nothing.
 #
 # Screens: "sample" (the sample work directory), "widgets" (500 unchanging widgets with background, border,
 # image and label), "live" (the same 500 widgets, a particle effect and 10 labels changing every 50 ms).
@@ -40,14 +43,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# What every measured client runs last: the window's size, no frame cap, the frame rate on standard output.
+# What every measured client runs last: the window's size and, once a second, the frames presented in that
+# second on standard output. The client keeps its frame cap (60 by default).
 measuring_lua() {
     cat <<'LUA'
 g_window.resize({width = 1280, height = 720})
 g_window.show()
-g_app.setTargetFps(0)
-g_app.setMaxFps(0)
-g_app.onFps = function(fps) print('fps ' .. fps) io.stdout:flush() end
+g_stats.resume()
+local presentedBefore = 0
+g_dispatcher.cycleEvent(function()
+  local presented = 0
+  for line in g_stats.get(2, 1000, false):gmatch('[^\n]+') do
+    local name, calls = line:match('^([^|]+)|(%d+)|')
+    if name == 'SwapBuffers' then presented = tonumber(calls) end
+  end
+  print('fps ' .. (presented - presentedBefore))
+  io.stdout:flush()
+  presentedBefore = presented
+end, 1000)
 LUA
 }
 
@@ -100,7 +113,7 @@ VTUI
     cat > "$dir/sparks.vtps" <<'VTPS'
 Particle
   name: spark
-  colors: yellow red
+  colors: yellow
   duration: 1
   size: 6 6
   velocity: 60
@@ -170,7 +183,8 @@ measure() {
         t = t1 - t0; frames = fps * t
         cpu = frames > 0 ? 1000 * (b - a) / hz / frames : 0
         server = frames > 0 ? 1000 * (d - c) / hz / frames : 0
-        printf "%-22s %7.1f fps  %6.2f ms CPU/frame  X server %6.2f ms/frame  peak %6.1f MiB\n", label, fps, cpu, server, kib / 1024
+        printf "%-16s %7.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  X server %6.2f ms/frame  peak %6.1f MiB\n",
+               label, fps, cpu, 100 * (b - a) / hz / t, server, kib / 1024
     }'
     echo "$fps" > "$work/fps_$label"
 }
@@ -199,7 +213,7 @@ make_sample
 make_widgets widgets static
 make_widgets live live
 
-echo "1280x720, software renderer, no frame cap; $measured s measured after $warmup s; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "1280x720, software renderer, the client at its frame cap; $measured s measured after $warmup s; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The bare program draws about as many quads as the screen: four per widget (background, image, border, label).
 for screen in sample widgets live; do
     case "$screen" in
@@ -209,5 +223,5 @@ for screen in sample widgets live; do
     run_client "$screen"
     run_bare "$screen" "$quads"
     awk -v c="$(cat "$work/fps_client:$screen")" -v b="$(cat "$work/fps_bare:$screen")" -v s="$screen" \
-        'BEGIN { printf "%-22s %.2fx the bare program'"'"'s frame rate\n", s, b > 0 ? c / b : 0 }'
+        'BEGIN { printf "%-22s %.2fx the bare program'"'"'s frame rate\n", s, (b > 0 ? c / b : 0) }'
 done
