@@ -31,6 +31,8 @@ pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(XCURSOR REQUIRED IMPORTED_TARGET xcursor)
 pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr)
+# MIT-SHM: software GL presents its frames through a shared segment.
+pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
 # Tests read the cursor the X server shows.
 pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 # The HTTP login (Debian builds cpp-httplib as a library with OpenSSL: take its defines from pkg-config).

@@ -32,6 +32,8 @@ namespace {
 
 // Both loops idle this long per pass while nothing is shown.
 constexpr int64_t HiddenPassSleepMillis = 10;
+// Without a frame cap, a pass that found nothing changed waits this long, so it does not spin.
+constexpr int64_t UnchangedFrameSleepMillis = 1;
 // The logic loop's rate whenever the render rate is limited in any way.
 constexpr uint16_t LimitedProcessingFps = 500;
 // While limited, the logic loop sleeps between passes until something is due, at most this long.
@@ -174,15 +176,23 @@ void GraphicalApplication::run()
             continue;
         }
 
-        {
-            StatsTimer timer(StatsRender, "DrawPool");
-            g_drawPool.draw();
-        }
-        // The back buffer is read before the swap: afterwards its content is undefined.
-        takePendingScreenshots();
-        {
-            StatsTimer timer(StatsRender, "SwapBuffers");
-            g_window.swapBuffers();
+        // A surface that keeps its frame needs neither drawing nor presenting while no pool changed; its
+        // screenshots read the frame shown.
+        if (g_window.keepsPresentedFrame() && g_drawPool.isLastFrameCurrent()) {
+            takePendingScreenshots();
+            if (m_graphicsFrameCounter.getMaxFps() == 0 && m_graphicsFrameCounter.getTargetFps() == 0)
+                stdext::millisleep(UnchangedFrameSleepMillis);
+        } else {
+            {
+                StatsTimer timer(StatsRender, "DrawPool");
+                g_drawPool.draw();
+            }
+            // The back buffer is read before the swap: afterwards its content is undefined.
+            takePendingScreenshots();
+            {
+                StatsTimer timer(StatsRender, "SwapBuffers");
+                g_window.swapBuffers();
+            }
         }
 
         if (m_graphicsFrameCounter.update()) {

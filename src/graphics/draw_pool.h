@@ -32,6 +32,7 @@
 #include "graphics/painter_shader_program.h"
 #include "graphics/texture.h"
 #include "graphics/texture_atlas.h"
+#include "graphics/vertex_stream.h"
 
 
 // The index of the list that receives new draw objects; lists are replayed in ascending order.
@@ -291,6 +292,10 @@ private:
     std::vector<DrawObject> m_flushedObjects;
     std::vector<DrawObject> m_buildingObjects; // guarded by m_lock
     std::vector<DrawObject> m_drawingObjects;  // render thread
+    // The replayed list's geometry in one vertex buffer, a range per object; valid while m_streamed (render thread).
+    VertexStream m_vertexStream;
+    std::vector<VertexStream::Range> m_drawRanges;
+    bool m_streamed{false};
     std::vector<CoordsBuffer*> m_freeCoordsBuffers;
     absl::flat_hash_map<uint64_t, CoordsBufferPtr> m_groupMap;
     float m_scaleFactor{1.0f};

@@ -158,18 +158,54 @@ void DrawPoolManager::addTexturedCoordsBuffer(const TexturePtr& texture, const C
     pool->add(color, texture, DrawPool::DrawMethod{}, coords);
 }
 
+void DrawPoolManager::uploadFrame(DrawPool& pool)
+{
+    const auto& objects = pool.m_drawingObjects;
+    size_t floats = 0;
+    for (const DrawPool::DrawObject& object : objects) {
+        if (!object.action && object.coords)
+            floats += VertexStream::floatsFor(*object.coords);
+    }
+    pool.m_drawRanges.clear();
+    pool.m_streamed = pool.m_vertexStream.begin(floats);
+    if (!pool.m_streamed)
+        return;
+    pool.m_drawRanges.reserve(objects.size());
+    for (const DrawPool::DrawObject& object : objects) {
+        pool.m_drawRanges.push_back(!object.action && object.coords ? pool.m_vertexStream.write(*object.coords)
+                                                                    : VertexStream::Range{});
+    }
+    pool.m_vertexStream.finish();
+}
+
 void DrawPoolManager::drawObjects(DrawPool& pool)
 {
     const bool newFrame = pool.takeFrame();
     if (!newFrame && pool.hasFrameBuffer())
         return;
-    for (const DrawPool::DrawObject& object : pool.m_drawingObjects) {
+    // A pool without a framebuffer replays its last frame until a new one comes: its geometry stays uploaded.
+    if (newFrame || pool.m_drawRanges.size() != pool.m_drawingObjects.size())
+        uploadFrame(pool);
+
+    const auto& objects = pool.m_drawingObjects;
+    const auto& ranges = pool.m_drawRanges;
+    const bool streamed = pool.m_streamed && ranges.size() == objects.size();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const DrawPool::DrawObject& object = objects[i];
         if (object.action) {
             object.action();
-        } else if (object.coords) {
-            object.state.execute(&pool);
-            g_painter->drawCoords(*object.coords, GL_TRIANGLES);
+            continue;
         }
+        if (!object.coords)
+            continue;
+        object.state.execute(&pool);
+        if (!streamed) {
+            g_painter->drawCoords(*object.coords, GL_TRIANGLES);
+            continue;
+        }
+        const VertexStream::Range& range = ranges[i];
+        g_painter->drawBufferRange(pool.m_vertexStream.id(), range.firstFloat, range.vertexCount, range.textured,
+                                   GL_TRIANGLES);
     }
     if (pool.hasFrameBuffer())
         pool.getFrameBuffer()->release();
@@ -246,6 +282,21 @@ void DrawPoolManager::setGhostOpacity(float opacity)
     for (auto& pool : m_pools)
         if (pool)
             pool->repaint();
+}
+
+bool DrawPoolManager::isLastFrameCurrent() const
+{
+    if (m_size.width() < 0 || m_screenShader || g_graphics.getViewportSize() != m_size)
+        return false;
+    for (const auto& pool : m_pools) {
+        if (!pool || !pool->isEnabled())
+            continue;
+        if (pool->isReady())
+            return false;
+        if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw : !pool->m_drawingObjects.empty())
+            return false;
+    }
+    return true;
 }
 
 std::string DrawPoolManager::getStats() const

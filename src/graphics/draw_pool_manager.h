@@ -58,6 +58,10 @@ public:
 
     // Render thread: one frame of every pool.
     void draw();
+    // Render thread: true when draw() would paint what it painted last time: the same viewport, no screen
+    // shader, no pool with a new frame, and nothing that is replayed on every frame (a pool without a
+    // framebuffer that holds draws, or a framebuffer drawn through hooks).
+    bool isLastFrameCurrent() const;
     // The viewport size the last frame was drawn at; (-1, -1) before the first. Render thread.
     const Size& getFrameSize() const { return m_size; }
     // Render thread: replays one pool's published list.
@@ -80,6 +84,9 @@ public:
     void removeTextureFromAtlases(GLuint glId, uint8_t layer);
 
 private:
+    // Render thread: the replayed list's geometry into the pool's vertex stream.
+    static void uploadFrame(DrawPool& pool);
+
     std::array<std::unique_ptr<DrawPool>, PoolCount> m_pools;
     Size m_size{-1, -1};
     Matrix3 m_projection;

@@ -211,16 +211,10 @@ void Painter::clearRect(const Color& color, const Rect& rect)
     clear(color);
 }
 
-void Painter::drawCoords(const CoordsBuffer& coords, GLenum mode)
+PainterShaderProgram* Painter::prepareDraw(bool textured)
 {
-    const int vertexCount = coords.getVertexCount();
-    if (vertexCount == 0)
-        return;
-
-    const bool textured = coords.getTextureCoordCount() > 0;
     if (textured && m_boundTexture == 0)
-        return;
-
+        return nullptr;
     PainterShaderProgram* program = m_shaderProgram ? m_shaderProgram.get()
                                     : textured      ? m_texturedProgram.get()
                                                     : m_solidColorProgram.get();
@@ -237,7 +231,34 @@ void Painter::drawCoords(const CoordsBuffer& coords, GLenum mode)
         program->setTextureMatrix(m_textureMatrix);
         program->bindMultiTextures();
     }
+    return program;
+}
 
+void Painter::bindArrayBuffer(GLuint buffer)
+{
+    if (buffer == m_arrayBuffer)
+        return;
+    m_arrayBuffer = buffer;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+}
+
+void Painter::forgetArrayBuffer(GLuint buffer)
+{
+    if (buffer == m_arrayBuffer)
+        m_arrayBuffer = 0;
+}
+
+void Painter::drawCoords(const CoordsBuffer& coords, GLenum mode)
+{
+    const int vertexCount = coords.getVertexCount();
+    if (vertexCount == 0)
+        return;
+    const bool textured = coords.getTextureCoordCount() > 0;
+    if (!prepareDraw(textured))
+        return;
+
+    // Client-side arrays: no buffer may be bound.
+    bindArrayBuffer(0);
     if (textured)
         glVertexAttribPointer(TexCoordAttribute, 2, GL_FLOAT, GL_FALSE, 0, coords.textureCoords().data());
     else
@@ -250,12 +271,34 @@ void Painter::drawCoords(const CoordsBuffer& coords, GLenum mode)
         glEnableVertexAttribArray(TexCoordAttribute);
 }
 
+void Painter::drawBufferRange(GLuint buffer, size_t firstFloat, int vertexCount, bool textured, GLenum mode)
+{
+    if (vertexCount <= 0 || buffer == 0 || !prepareDraw(textured))
+        return;
+    bindArrayBuffer(buffer);
+    const auto offset = [firstFloat](size_t floats) {
+        return reinterpret_cast<const void*>((firstFloat + floats) * sizeof(float));
+    };
+    if (textured) {
+        constexpr GLsizei Stride = 4 * sizeof(float);
+        glVertexAttribPointer(VertexAttribute, 2, GL_FLOAT, GL_FALSE, Stride, offset(0));
+        glVertexAttribPointer(TexCoordAttribute, 2, GL_FLOAT, GL_FALSE, Stride, offset(2));
+        glDrawArrays(mode, 0, vertexCount);
+        return;
+    }
+    glDisableVertexAttribArray(TexCoordAttribute);
+    glVertexAttribPointer(VertexAttribute, 2, GL_FLOAT, GL_FALSE, 0, offset(0));
+    glDrawArrays(mode, 0, vertexCount);
+    glEnableVertexAttribArray(TexCoordAttribute);
+}
+
 void Painter::drawLines(const float* points, int count, float width)
 {
     if (!points || count <= 0)
         return;
     PainterShaderProgram* program = m_lineProgram.get();
     m_drawProgram = program;
+    bindArrayBuffer(0);
     program->bind();
     program->setTransformMatrix(m_transformMatrix);
     program->setProjectionMatrix(m_projectionMatrix);

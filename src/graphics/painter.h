@@ -7,6 +7,7 @@
 // mirrors that thread's GL context, no lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -67,6 +68,12 @@ public:
     // Draws the buffer's vertices with `mode`; textured when it has texture coordinates, which then needs a
     // bound texture (else nothing is drawn).
     void drawCoords(const CoordsBuffer& coords, GLenum mode = GL_TRIANGLES);
+    // The same for `vertexCount` vertices of a vertex buffer from float `firstFloat`: (x, y, u, v) per vertex
+    // when textured, else (x, y).
+    void drawBufferRange(GLuint buffer, size_t firstFloat, int vertexCount, bool textured, GLenum mode = GL_TRIANGLES);
+    // The GL_ARRAY_BUFFER binding, changed only when it differs; a buffer being deleted is forgotten.
+    void bindArrayBuffer(GLuint buffer);
+    void forgetArrayBuffer(GLuint buffer);
     // A line strip of `count` points (two floats each) with the line program.
     void drawLines(const float* points, int count, float width);
 
@@ -94,6 +101,8 @@ private:
     void applyBlendEquation();
     void updateScissor();
     void applyAlphaWriting();
+    // Binds the program that fits the draw and uploads what changed of its uniforms; null: nothing to draw.
+    PainterShaderProgram* prepareDraw(bool textured);
 
     Matrix3 m_transformMatrix;
     Matrix3 m_projectionMatrix;
@@ -101,6 +110,7 @@ private:
     GLenum m_blendEquation{GL_FUNC_ADD};
     bool m_alphaWriting{false};
     GLuint m_boundTexture{0};
+    GLuint m_arrayBuffer{0};
     uint16_t m_boundMatrixId{0};
     float m_opacity{1.0f};
     PainterShaderProgramPtr m_shaderProgram;

@@ -8,6 +8,7 @@
 
 #include "graphics/draw_pool_manager.h"
 #include "graphics/image.h"
+#include "graphics/support/gl_call_log.h"
 #include "graphics/support/graphics_fixture.h"
 #include "graphics/support/pixel_colors.h"
 #include "graphics/support/rect_corners.h"
@@ -375,6 +376,82 @@ TEST_F(DrawPoolTest, TexturedDrawsMoveIntoTheAtlasOnceCopied)
     const auto& state = ui->getDrawingObjects()[0].state;
     EXPECT_EQ(state.texture, nullptr);
     EXPECT_EQ(state.textureId, atlas->getPage(TextureAtlas::Nearest, 0)->getTexture()->getId());
+}
+
+TEST_F(DrawPoolTest, AFrameIsUploadedOnceIntoOneVertexBufferAndReplayedFromIt)
+{
+    // Red and green stripes of 2 x 8 texels: a texture coordinate read from the wrong place shows.
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x)
+            texels.insert(texels.end(), {static_cast<uint8_t>(x < 2 ? 255 : 0), static_cast<uint8_t>(x < 2 ? 0 : 255), 0, 255});
+    }
+    auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(8, 8), 4, texels.data()), false);
+
+    DrawPool& light = begin(DrawPoolType::LIGHT);
+    fill(corners(0, 0, 9, 9), Color::blue);
+    g_drawPool.addTexturedRect(corners(20, 0, 27, 7), texture, corners(0, 0, 7, 7));
+    fill(corners(40, 0, 49, 9), Color::white);
+    g_drawPool.addFilledTriangle(Point(60, 0), Point(70, 0), Point(60, 10), Color::red);
+    light.release();
+
+    g_painter->setAlphaWriting(true);
+    for (int replay = 0; replay < 2; ++replay) {
+        g_painter->clear(Color(0, 0, 0, 255));
+        GlCallLog log;
+        g_drawPool.drawObjects(light);
+        // Solid vertices take (x, y), textured ones (x, y, u, v): 6 * 2 + 6 * 4 + 6 * 2 + 3 * 2 floats.
+        if (replay == 0)
+            EXPECT_THAT(log.calls("glBufferData"), ElementsAre(GlCall{"glBufferData", {GL_ARRAY_BUFFER, 54 * 4, GL_STREAM_DRAW}}));
+        else
+            EXPECT_EQ(log.count("glBufferData"), 0U) << "the same frame is drawn from the buffer it is in";
+        EXPECT_EQ(log.count("glDrawArrays"), 4U);
+
+        EXPECT_EQ(pixelAt(5, 5), Blue);
+        EXPECT_EQ(pixelAt(21, 3), Red);
+        EXPECT_EQ(pixelAt(26, 3), Green);
+        EXPECT_EQ(pixelAt(45, 5), White);
+        EXPECT_EQ(pixelAt(61, 1), Red);
+        EXPECT_EQ(pixelAt(69, 9), Pixel({0, 0, 0, 255}));
+    }
+}
+
+TEST_F(DrawPoolTest, TheLastFrameStaysCurrentUntilAPoolPublishesOrReplaysEveryFrame)
+{
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent()) << "nothing was drawn yet";
+    const auto ui = [](const Rect& rect) {
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, [rect] { fill(rect, Color::red); });
+    };
+    ui(corners(0, 0, 9, 9));
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.draw();
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+
+    // The same frame again is dropped; a changed one is new.
+    ui(corners(0, 0, 9, 9));
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+    ui(corners(0, 0, 19, 9));
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.draw();
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+
+    g_graphics.setViewportSize(Size(SurfaceWidth - 1, SurfaceHeight));
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent()) << "a new viewport";
+    g_drawPool.draw();
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+
+    // A pool without a framebuffer replays its draws on every frame.
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [] { fill(corners(0, 0, 9, 9), Color::blue); });
+    g_drawPool.draw();
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.preDraw(DrawPoolType::LIGHT, nullptr);
+    g_drawPool.draw();
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+
+    // So does a screen shader.
+    g_drawPool.setScreenShader(g_painter->getTexturedProgram());
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.setScreenShader(nullptr);
 }
 
 TEST_F(DrawPoolTest, LikeTexturedDrawsJoinUntilTheStateChanges)

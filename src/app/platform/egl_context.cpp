@@ -2,6 +2,7 @@
 // context, making it current, swapping and the swap interval (Mesa on the X11 platform).
 #include "app/platform/x11_window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -27,6 +28,16 @@ std::string glText(GLenum name)
 {
     const auto* text = reinterpret_cast<const char*>(glGetString(name));
     return text ? text : "";
+}
+
+// Mesa's software rasterisers: their window path copies every frame through the X socket.
+bool isSoftwareRenderer(const std::string& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "swrast"}) {
+        if (renderer.find(name) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -64,15 +75,19 @@ void X11Window::initGL()
     }
     eglBindAPI(EGL_OPENGL_ES_API);
 
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                       EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
-                                       EGL_BLUE_SIZE,    8,              EGL_ALPHA_SIZE,      8,
-                                       EGL_NONE};
-    EGLint count = 0;
-    if (!eglChooseConfig(n.eglDisplay, configAttributes, &n.eglConfig, 1, &count) || count < 1) {
-        g_logger.fatal("O renderizador {} nao oferece uma janela OpenGL ES 3.", renderer);
-        return;
+    // A configuration that also makes pbuffers, when there is one, so software GL can present by shared memory.
+    for (const EGLint surfaceType : {EGL_WINDOW_BIT | EGL_PBUFFER_BIT, EGL_WINDOW_BIT}) {
+        const EGLint configAttributes[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                                           EGL_RED_SIZE,     8,           EGL_GREEN_SIZE,      8,
+                                           EGL_BLUE_SIZE,    8,           EGL_ALPHA_SIZE,      8,
+                                           EGL_NONE};
+        EGLint count = 0;
+        if (eglChooseConfig(n.eglDisplay, configAttributes, &n.eglConfig, 1, &count) && count >= 1) {
+            n.eglConfigHasPbuffer = (surfaceType & EGL_PBUFFER_BIT) != 0;
+            return;
+        }
     }
+    g_logger.fatal("O renderizador {} nao oferece uma janela OpenGL ES 3.", renderer);
 }
 
 void X11Window::createGLSurface()
@@ -91,6 +106,62 @@ void X11Window::createGLSurface()
         g_logger.fatal("Unable to create EGL context: {}", eglGetError());
         return;
     }
+}
+
+namespace {
+
+EGLSurface createPbuffer(EGLDisplay display, EGLConfig config, const Size& size)
+{
+    const EGLint attributes[] = {EGL_WIDTH, std::max(size.width(), 1), EGL_HEIGHT, std::max(size.height(), 1),
+                                 EGL_NONE};
+    return eglCreatePbufferSurface(display, config, attributes);
+}
+
+} // namespace
+
+void X11Window::choosePresentPath()
+{
+    Native& n = *m_native;
+    if (!n.eglConfigHasPbuffer || !isSoftwareRenderer(glText(GL_RENDERER)))
+        return;
+    std::string why;
+    n.presenter = X11ShmPresenter::create(n.display, n.window, n.visual, n.depth, why);
+    if (!n.presenter) {
+        g_logger.info("Frames reach the window through the X socket: {}", why);
+        return;
+    }
+    const Size size = m_size;
+    const EGLSurface pbuffer = createPbuffer(n.eglDisplay, n.eglConfig, size);
+    if (pbuffer == EGL_NO_SURFACE || !eglMakeCurrent(n.eglDisplay, pbuffer, pbuffer, n.eglContext)) {
+        g_logger.info("Frames reach the window through the X socket: no pbuffer (EGL {})", eglGetError());
+        if (pbuffer != EGL_NO_SURFACE)
+            eglDestroySurface(n.eglDisplay, pbuffer);
+        n.presenter.reset();
+        makeCurrent();
+        return;
+    }
+    eglDestroySurface(n.eglDisplay, n.eglSurface);
+    n.eglSurface = pbuffer;
+    n.pbufferSize = size;
+    g_logger.info("Frames reach the window through shared memory (MIT-SHM)");
+}
+
+void X11Window::useWindowSurface()
+{
+    Native& n = *m_native;
+    n.presenter.reset();
+    const EGLSurface surface = eglCreateWindowSurface(n.eglDisplay, n.eglConfig,
+                                                      static_cast<EGLNativeWindowType>(n.window), nullptr);
+    if (surface == EGL_NO_SURFACE) {
+        g_logger.fatal("Unable to create EGL surface: {}", eglGetError());
+        return;
+    }
+    eglMakeCurrent(n.eglDisplay, surface, surface, n.eglContext);
+    if (n.eglSurface != EGL_NO_SURFACE)
+        eglDestroySurface(n.eglDisplay, n.eglSurface);
+    n.eglSurface = surface;
+    g_logger.warning("Frames reach the window through the X socket from now on: no shared segment for {}x{}",
+                     n.pbufferSize.width(), n.pbufferSize.height());
 }
 
 void X11Window::makeCurrent()
@@ -114,9 +185,34 @@ void X11Window::swapBuffers()
     if (!isOnMainThread("swapBuffers"))
         return;
     Native& n = *m_native;
-    if (n.eglSurface != EGL_NO_SURFACE)
+    if (n.eglSurface == EGL_NO_SURFACE)
+        return;
+    if (!n.presenter) {
         eglSwapBuffers(n.eglDisplay, n.eglSurface);
+        return;
+    }
+    if (!n.presenter->present(n.pbufferSize.width(), n.pbufferSize.height())) {
+        useWindowSurface();
+        return;
+    }
+    // A pbuffer keeps its size: a resized window gets a new one for the next frame.
+    const Size size = m_size;
+    if (size != n.pbufferSize && size.width() > 0 && size.height() > 0) {
+        const EGLSurface pbuffer = createPbuffer(n.eglDisplay, n.eglConfig, size);
+        if (pbuffer == EGL_NO_SURFACE || !eglMakeCurrent(n.eglDisplay, pbuffer, pbuffer, n.eglContext)) {
+            g_logger.error("Unable to resize the frame's pbuffer to {}x{} (EGL {})", size.width(), size.height(),
+                           eglGetError());
+            if (pbuffer != EGL_NO_SURFACE)
+                eglDestroySurface(n.eglDisplay, pbuffer);
+            return;
+        }
+        eglDestroySurface(n.eglDisplay, n.eglSurface);
+        n.eglSurface = pbuffer;
+        n.pbufferSize = size;
+    }
 }
+
+bool X11Window::keepsPresentedFrame() const { return m_native->presenter != nullptr; }
 
 void X11Window::setVerticalSync(bool enable)
 {
@@ -131,6 +227,7 @@ void X11Window::setVerticalSync(bool enable)
 void X11Window::releaseGL()
 {
     Native& n = *m_native;
+    n.presenter.reset();
     if (n.eglDisplay == EGL_NO_DISPLAY)
         return;
     // Unbound first, so terminating the display really frees the context and surface.

@@ -53,6 +53,9 @@ public:
     // Main thread, once per frame: auto-repeat scan, native events, cursor animation.
     virtual void poll() = 0;
     virtual void swapBuffers() = 0;
+    // True when the drawn surface still holds the last presented frame after swapBuffers and the window shows
+    // it until the next one, so an unchanged frame need not be drawn or presented again (main thread).
+    virtual bool keepsPresentedFrame() const { return false; }
     // A display count as the pointer's visibility: shown while it is 0 or more.
     virtual void showMouse() = 0;
     virtual void hideMouse() = 0;

@@ -214,6 +214,13 @@ void X11Window::handleEvent(void* rawEvent)
             }
             break;
         }
+        case Expose:
+            // The last frame is still in the shared image; a frame that is not drawn again is not presented.
+            if (event.xexpose.window == n.window && event.xexpose.count == 0 && n.presenter)
+                n.presenter->presentAgain();
+            else
+                handled = false;
+            break;
         case MapNotify:
             n.mapped = true;
             n.iconic = false;

@@ -16,6 +16,8 @@
 
 #include <EGL/egl.h>
 
+#include "app/platform/x11_shm_presenter.h"
+
 struct X11Window::Native
 {
     // Cursors made from images: one X cursor per animation frame, with each frame's delay.
@@ -55,7 +57,13 @@ struct X11Window::Native
     EGLConfig eglConfig{nullptr};
     EGLContext eglContext{EGL_NO_CONTEXT};
     EGLDisplay eglDisplay{EGL_NO_DISPLAY};
-    EGLSurface eglSurface{EGL_NO_SURFACE};
+    EGLSurface eglSurface{EGL_NO_SURFACE}; // the surface drawn to: the window's, or the pbuffer below
+    // Software GL: frames are drawn into a pbuffer of the window's size and put through shared memory.
+    bool eglConfigHasPbuffer{false};
+    Size pbufferSize;
+    std::unique_ptr<X11ShmPresenter> presenter;
+    Visual* visual{nullptr};
+    int depth{0};
 
     // The CLIPBOARD text this window offers (Latin-1), and the connection that reads other clients' text.
     std::mutex clipboardMutex; // guards clipboardText

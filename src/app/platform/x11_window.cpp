@@ -228,6 +228,7 @@ void X11Window::init()
     createGLSurface();
     makeCurrent();
     logGLRenderer();
+    choosePresentPath();
 }
 
 void X11Window::createWindow()
@@ -260,6 +261,8 @@ void X11Window::createWindow()
         }
     }
     n.colormap = XCreateColormap(n.display, n.root, visual, AllocNone);
+    n.visual = visual;
+    n.depth = depth;
 
     // Centred on the primary monitor.
     const Size display = n.readDisplaySize();

@@ -36,6 +36,8 @@ public:
     void maximize() override;
     void poll() override;
     void swapBuffers() override;
+    // While frames go through shared memory: the pbuffer is never swapped, and exposed parts are put again.
+    bool keepsPresentedFrame() const override;
     void showMouse() override;
     void hideMouse() override;
     // This platform's fatal-error box is the standard error stream.
@@ -78,6 +80,10 @@ private:
     void initGL();
     // The window surface and the context, once the window exists.
     void createGLSurface();
+    // Software GL on a server with MIT-SHM: draw into a pbuffer and present through shared memory.
+    void choosePresentPath();
+    // Back to the window surface and EGL's swap (a shared segment could not be made).
+    void useWindowSurface();
     void releaseGL();
     // Shows the pointer until its display count is at least 0, without any image cursor.
     void useDefaultCursor();

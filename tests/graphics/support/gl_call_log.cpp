@@ -70,6 +70,8 @@ RECORDED_GL(glTexImage2D,
             internalformat, width, height, border, format, type)
 RECORDED_GL(glGenerateMipmap, (GLenum target), (target), target)
 RECORDED_GL(glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures), n, n > 0 ? textures[0] : 0)
+RECORDED_GL(glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage), (target, size, data, usage),
+            target, size, usage)
 RECORDED_GL(glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count), mode, first, count)
 RECORDED_GL(glLineWidth, (GLfloat width), (width), width)
 RECORDED_GL(glBindFramebuffer, (GLenum target, GLuint framebuffer), (target, framebuffer), target, framebuffer)

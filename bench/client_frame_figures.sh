@@ -1,0 +1,227 @@
+#!/bin/bash
+# The frame path's figures: the optimised client on three screens in a 1280 x 720 window, each under a private
+# Xvfb with the software renderer at its frame cap, against bench/bare_frame (uncapped: a bare EGL + GLES 3 program
+# drawing as many textured quads from one vertex buffer in one draw call, presented the same way) on the same
+# server set-up. Per screen and program: frames presented per second, the program's and the X server's CPU
+# per presented frame, and peak resident memory; then the client's frame rate as a share of the bare
+# program's. Not part of the test suite; run it on a quiet machine, or say how loaded it was.
+#
+# The client's rate counts presented frames (the render statistics' "SwapBuffers" calls), not render passes:
+# a pass that finds the screen unchanged presents nothing.
+#
+# Screens: "sample" (the sample work directory), "widgets" (500 unchanging widgets with background, border,
+# image and label), "live" (the same 500 widgets, a particle effect and 10 labels changing every 50 ms).
+#
+# Usage: bench/client_frame_figures.sh [path/to/morlixa] [path/to/bare_frame] [seconds measured]
+# Defaults: build-release/bin/morlixa (cmake --preset release && cmake --build --preset release) and
+# build-bench/bin/bare_frame (cmake --preset bench && cmake --build --preset bench --target bare_frame).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+binary="${1:-$root/build-release/bin/morlixa}"
+bare="${2:-$root/build-bench/bin/bare_frame}"
+measured="${3:-10}"
+warmup=3
+widgets=500
+[ -x "$binary" ] || { echo "no client binary at $binary" >&2; exit 1; }
+[ -x "$bare" ] || { echo "no bare_frame binary at $bare" >&2; exit 1; }
+binary="$(realpath "$binary")"
+bare="$(realpath "$bare")"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+program_pid=""
+stop_run() {
+    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    program_pid=""
+    xvfb_pid=""
+}
+cleanup() {
+    stop_run
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# What every measured client runs last: the window's size and, once a second, the frames presented in that
+# second on standard output. The client keeps its frame cap (60 by default).
+measuring_lua() {
+    cat <<'LUA'
+g_window.resize({width = 1280, height = 720})
+g_window.show()
+g_stats.resume()
+local presentedBefore = 0
+g_dispatcher.cycleEvent(function()
+  local presented = 0
+  for line in g_stats.get(2, 1000, false):gmatch('[^\n]+') do
+    local name, calls = line:match('^([^|]+)|(%d+)|')
+    if name == 'SwapBuffers' then presented = tonumber(calls) end
+  end
+  print('fps ' .. (presented - presentedBefore))
+  io.stdout:flush()
+  presentedBefore = presented
+end, 1000)
+LUA
+}
+
+# A work directory per screen, in $work/<screen>.
+make_sample() {
+    local dir="$work/sample"
+    mkdir -p "$dir"
+    for entry in "$root"/data/*; do
+        [ "$(basename "$entry")" = init.lua ] || ln -s "$entry" "$dir/"
+    done
+    { cat "$root/data/init.lua"; measuring_lua; echo "print('ready') io.stdout:flush()"; } > "$dir/init.lua"
+}
+
+make_widgets() {
+    local dir="$work/$1" live="$2"
+    mkdir -p "$dir"
+    cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$dir/"
+    convert -size 16x16 gradient:'#c04020-#2040c0' "PNG32:$dir/tile.png"
+    {
+        echo "UIWidget"
+        echo "  id: screen"
+        echo "  anchors.fill: parent"
+        for i in $(seq 0 $((widgets - 1))); do
+            cat <<VTUI
+
+  UIWidget
+    id: w$i
+    pos: $(( (i % 25) * 51 + 2 )) $(( (i / 25) * 35 + 2 ))
+    size: 48 32
+    background-color: #203048
+    border: 1 solid #8090a0
+    image-source: tile.png
+    text: w$i
+    color: white
+    ttf-font: /DejaVuSans.ttf
+    ttf-font-size: 10
+VTUI
+        done
+        if [ "$live" = live ]; then
+            cat <<'VTUI'
+
+  UIParticles
+    id: sparks
+    pos: 600 300
+    size: 120 120
+    effect: sparks
+VTUI
+        fi
+    } > "$dir/screen.vtui"
+    cat > "$dir/sparks.vtps" <<'VTPS'
+Particle
+  name: spark
+  colors: yellow
+  duration: 1
+  size: 6 6
+  velocity: 60
+
+Effect
+  name: sparks
+  System
+    Emitter
+      particle-type: spark
+      burst-count: 8
+      burst-rate: 30
+VTPS
+    {
+        echo "local dir = g_resources.getWorkDir()"
+        echo "g_particles.importParticle('/sparks.vtps')"
+        echo "local screen = g_ui.displayUI('/screen.vtui')"
+        if [ "$live" = live ]; then
+            cat <<'LUA'
+local tick = 0
+g_dispatcher.cycleEvent(function()
+  tick = tick + 1
+  for i = 0, 9 do screen:getChildById('w' .. i):setText(tostring(tick + i)) end
+end, 50)
+LUA
+        fi
+        measuring_lua
+        echo "print('ready') io.stdout:flush()"
+    } > "$dir/init.lua"
+}
+
+start_server() {
+    /usr/bin/Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp > "$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# measure <label>: the program runs with output in $work/out; prints one line of figures.
+measure() {
+    local label="$1" hz start_program start_server start_time end_program end_server end_time lines_before
+    for _ in $(seq 300); do
+        grep -q '^ready' "$work/out" 2>/dev/null && break
+        kill -0 "$program_pid" 2>/dev/null || { echo "$label ended early:" >&2; cat "$work/err" >&2; exit 1; }
+        sleep 0.1
+    done
+    grep -q '^ready' "$work/out" || { echo "$label did not start" >&2; cat "$work/err" >&2; exit 1; }
+    hz="$(getconf CLK_TCK)"
+    sleep "$warmup"
+    lines_before="$(grep -c '^fps ' "$work/out" || true)"
+    start_program="$(ticks "$program_pid")"
+    start_server="$(ticks "$xvfb_pid")"
+    start_time="$(date +%s.%N)"
+    sleep "$measured"
+    end_program="$(ticks "$program_pid")"
+    end_server="$(ticks "$xvfb_pid")"
+    end_time="$(date +%s.%N)"
+    peak_kib="$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")"
+    fps="$(grep '^fps ' "$work/out" | tail -n +"$((lines_before + 1))" | awk '{ s += $2; n++ } END { if (n) printf "%.1f", s / n; else print 0 }')"
+    awk -v label="$label" -v fps="$fps" -v a="$start_program" -v b="$end_program" -v c="$start_server" \
+        -v d="$end_server" -v hz="$hz" -v t0="$start_time" -v t1="$end_time" -v kib="$peak_kib" 'BEGIN {
+        t = t1 - t0; frames = fps * t
+        cpu = frames > 0 ? 1000 * (b - a) / hz / frames : 0
+        server = frames > 0 ? 1000 * (d - c) / hz / frames : 0
+        printf "%-16s %7.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  X server %6.2f ms/frame  peak %6.1f MiB\n",
+               label, fps, cpu, 100 * (b - a) / hz / t, server, kib / 1024
+    }'
+    echo "$fps" > "$work/fps_$label"
+}
+
+run_client() {
+    local screen="$1"
+    start_server
+    : > "$work/out"
+    (cd "$work/$screen" && MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null exec "$binary" > "$work/out" 2> "$work/err") &
+    program_pid=$!
+    measure "client:$screen"
+    stop_run
+}
+
+run_bare() {
+    local screen="$1" quads="$2"
+    start_server
+    : > "$work/out"
+    (echo ready; exec "$bare" --quads "$quads" --width 1280 --height 720) > "$work/out" 2> "$work/err" &
+    program_pid=$!
+    measure "bare:$screen"
+    stop_run
+}
+
+make_sample
+make_widgets widgets static
+make_widgets live live
+
+echo "1280x720, software renderer, the client at its frame cap; $measured s measured after $warmup s; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The bare program draws about as many quads as the screen: four per widget (background, image, border, label).
+for screen in sample widgets live; do
+    case "$screen" in
+        sample) quads=16 ;;
+        *) quads=$((widgets * 4)) ;;
+    esac
+    run_client "$screen"
+    run_bare "$screen" "$quads"
+    awk -v c="$(cat "$work/fps_client:$screen")" -v b="$(cat "$work/fps_bare:$screen")" -v s="$screen" \
+        'BEGIN { printf "%-22s %.2fx the bare program'"'"'s frame rate\n", s, (b > 0 ? c / b : 0) }'
+done
