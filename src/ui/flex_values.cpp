@@ -159,3 +159,20 @@ int32_t parseGapLength(std::string_view text)
     const int64_t value = stdext::parseRoundedInt(number);
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
+
+bool isBlockLevel(DisplayType display)
+{
+    switch (display) {
+    case DisplayType::Block:
+    case DisplayType::Flex:
+    case DisplayType::Grid:
+    case DisplayType::Table:
+    case DisplayType::TableRowGroup:
+    case DisplayType::TableHeaderGroup:
+    case DisplayType::TableFooterGroup:
+    case DisplayType::TableRow:
+    case DisplayType::TableCaption:
+    case DisplayType::ListItem: return true;
+    default: return false;
+    }
+}

@@ -37,6 +37,9 @@ inline bool isFlexDisplay(DisplayType display)
     return display == DisplayType::Flex || display == DisplayType::InlineFlex;
 }
 
+// Displays that start a line of their own in the flow.
+bool isBlockLevel(DisplayType display);
+
 enum class PositionKind : uint8_t
 {
     Static = 0,

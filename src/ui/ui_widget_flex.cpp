@@ -47,23 +47,6 @@ float readFlexFactor(const VTMLNodePtr& key)
     return value;
 }
 
-bool isBlockLevel(DisplayType display)
-{
-    switch (display) {
-    case DisplayType::Block:
-    case DisplayType::Flex:
-    case DisplayType::Grid:
-    case DisplayType::Table:
-    case DisplayType::TableRowGroup:
-    case DisplayType::TableHeaderGroup:
-    case DisplayType::TableFooterGroup:
-    case DisplayType::TableRow:
-    case DisplayType::TableCaption:
-    case DisplayType::ListItem: return true;
-    default: return false;
-    }
-}
-
 bool isOutOfDate(const CssLength& length)
 {
     const bool relative =

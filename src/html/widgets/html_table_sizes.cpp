@@ -2,27 +2,6 @@
 
 #include "ui/ui_widget.h"
 
-namespace {
-
-bool isBlockLevelForTables(DisplayType display)
-{
-    switch (display) {
-    case DisplayType::Block:
-    case DisplayType::Flex:
-    case DisplayType::Grid:
-    case DisplayType::Table:
-    case DisplayType::TableRowGroup:
-    case DisplayType::TableHeaderGroup:
-    case DisplayType::TableFooterGroup:
-    case DisplayType::TableRow:
-    case DisplayType::TableCaption:
-    case DisplayType::ListItem: return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 int sizeOrResolved(const UIWidget& widget, bool isWidth)
 {
     const int size = isWidth ? widget.getWidth() : widget.getHeight();
@@ -45,7 +24,7 @@ int cellContentHeight(const UIWidget& cell)
             std::max<int64_t>(0, int64_t{child->getMarginLeft()} + child->getMarginRight() + child->getWidth());
         const int64_t outerHeight =
             std::max<int64_t>(0, int64_t{child->getMarginTop()} + child->getMarginBottom() + child->getHeight());
-        if (isBlockLevelForTables(child->getDisplay())) {
+        if (isBlockLevel(child->getDisplay())) {
             total += lineHeight + outerHeight;
             lineWidth = lineHeight = 0;
             continue;

@@ -28,10 +28,7 @@ protected:
     void SetUp() override
     {
         MapViewTest::SetUp();
-        m_gl.emplace(Size(320, 240));
-        ASSERT_TRUE(m_gl->ok()) << m_gl->error();
-        g_graphics.init(Size(320, 240));
-        g_drawPool.init();
+        ASSERT_NO_FATAL_FAILURE(startDrawing(Size(320, 240)));
         // The view takes the pools when it is made.
         mapView = std::make_shared<TextureLimitedMapView>();
         light = LightView::create();
@@ -44,11 +41,7 @@ protected:
     {
         light.reset();
         mapView.reset();
-        g_drawPool.select(DrawPoolType::LAST);
-        g_drawPool.terminate();
-        g_graphics.terminate();
-        g_renderDispatcher.poll();
-        m_gl.reset();
+        stopDrawing();
         MapViewTest::TearDown();
     }
 
@@ -67,7 +60,6 @@ protected:
     int red(int x, int y) const { return light->getFrontPixels()[static_cast<size_t>(y * LightMap.width() + x) * 4]; }
 
     LightViewPtr light;
-    std::optional<HeadlessGL> m_gl;
 };
 
 } // namespace

@@ -17,10 +17,7 @@ protected:
     void SetUp() override
     {
         MapViewTest::SetUp();
-        m_gl.emplace(Size(320, 240));
-        ASSERT_TRUE(m_gl->ok()) << m_gl->error();
-        g_graphics.init(Size(320, 240));
-        g_drawPool.init();
+        ASSERT_NO_FATAL_FAILURE(startDrawing(Size(320, 240)));
         // The view takes the map pool when it is made.
         mapView = std::make_shared<TextureLimitedMapView>();
     }
@@ -28,11 +25,7 @@ protected:
     void TearDown() override
     {
         mapView.reset();
-        g_drawPool.select(DrawPoolType::LAST);
-        g_drawPool.terminate();
-        g_graphics.terminate();
-        g_renderDispatcher.poll();
-        m_gl.reset();
+        stopDrawing();
         MapViewTest::TearDown();
     }
 
@@ -71,7 +64,6 @@ protected:
 
     static Drawn opaque(const Color& color) { return {color, 1.0f}; }
 
-    std::optional<HeadlessGL> m_gl;
 };
 
 const Color Red(255, 0, 0);

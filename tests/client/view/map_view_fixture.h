@@ -5,12 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/map/world_fixture.h"
 #include "client/view/map_view.h"
 #include "core/logger.h"
+#include "graphics/draw_pool_manager.h"
+#include "graphics/graphics.h"
+#include "graphics/support/headless_gl.h"
 
 // A view whose driver takes textures up to a chosen side (0: no limit).
 class TextureLimitedMapView : public MapView
@@ -25,6 +29,8 @@ protected:
 class MapViewTest : public WorldTest
 {
 protected:
+    std::optional<HeadlessGL> m_gl;
+
     void SetUp() override
     {
         WorldTest::SetUp();
@@ -43,6 +49,26 @@ protected:
         g_renderDispatcher.poll();
         g_logger.setOnLog(nullptr);
         WorldTest::TearDown();
+    }
+
+    // A headless GL context, graphics and the draw pools at the surface size, for tests that draw; call
+    // through ASSERT_NO_FATAL_FAILURE. A view made before takes no pools: make it again after.
+    void startDrawing(const Size& surface)
+    {
+        m_gl.emplace(surface);
+        ASSERT_TRUE(m_gl->ok()) << m_gl->error();
+        g_graphics.init(surface);
+        g_graphics.setViewportSize(surface);
+        g_drawPool.init();
+    }
+
+    void stopDrawing()
+    {
+        g_drawPool.select(DrawPoolType::LAST);
+        g_drawPool.terminate();
+        g_graphics.terminate();
+        g_renderDispatcher.poll();
+        m_gl.reset();
     }
 
     // The errors logged since the last call.

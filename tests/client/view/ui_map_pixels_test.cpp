@@ -25,11 +25,7 @@ protected:
     void SetUp() override
     {
         MapViewTest::SetUp();
-        m_gl.emplace(Surface);
-        ASSERT_TRUE(m_gl->ok()) << m_gl->error();
-        g_graphics.init(Surface);
-        g_graphics.setViewportSize(Surface);
-        g_drawPool.init();
+        ASSERT_NO_FATAL_FAILURE(startDrawing(Surface));
         g_things.resetThingTypes();
         writeMapViewAssets([this](const char* name, const std::string& bytes) { dir.write(name, bytes); });
         ASSERT_TRUE(g_things.loadDat("/things"));
@@ -49,11 +45,7 @@ protected:
         g_dispatcher.poll();
         g_map.clean();
         g_sprites.unload();
-        g_drawPool.select(DrawPoolType::LAST);
-        g_drawPool.terminate();
-        g_graphics.terminate();
-        g_renderDispatcher.poll();
-        m_gl.reset();
+        stopDrawing();
         MapViewTest::TearDown();
     }
 
@@ -82,7 +74,6 @@ protected:
     }
 
     UIMapPtr widget;
-    std::optional<HeadlessGL> m_gl;
 };
 
 } // namespace

@@ -35,11 +35,7 @@ protected:
     void SetUp() override
     {
         MapViewTest::SetUp();
-        m_gl.emplace(Surface);
-        ASSERT_TRUE(m_gl->ok()) << m_gl->error();
-        g_graphics.init(Surface);
-        g_graphics.setViewportSize(Surface);
-        g_drawPool.init();
+        ASSERT_NO_FATAL_FAILURE(startDrawing(Surface));
         g_lua.registerClass<UIWidget>();
         g_lua.registerClass<UIItem, UIWidget>();
         g_lua.registerClass<UIEffect, UIWidget>();
@@ -69,11 +65,7 @@ protected:
         g_dispatcher.poll();
         g_ui.terminate();
         g_sprites.unload();
-        g_drawPool.select(DrawPoolType::LAST);
-        g_drawPool.terminate();
-        g_graphics.terminate();
-        g_renderDispatcher.poll();
-        m_gl.reset();
+        stopDrawing();
         MapViewTest::TearDown();
     }
 
@@ -133,6 +125,5 @@ private:
         dir.write("things.spr", spr.data());
     }
 
-    std::optional<HeadlessGL> m_gl;
     std::vector<UIWidgetPtr> m_widgets;
 };
