@@ -10,8 +10,6 @@ DrawPoolManager g_drawPool;
 
 namespace {
 
-thread_local DrawPoolType t_currentType = DrawPoolType::LAST;
-
 // The configured side, or the largest texture size for 0; a negative value leaves the atlas out.
 int atlasSide(int configured)
 {
@@ -49,12 +47,6 @@ void DrawPoolManager::terminate()
     m_size = Size(-1, -1);
     m_projection = Matrix3();
 }
-
-void DrawPoolManager::select(DrawPoolType type) { t_currentType = type; }
-
-DrawPoolType DrawPoolManager::getCurrentType() const { return t_currentType; }
-
-DrawPool* DrawPoolManager::getCurrentPool() const { return get(t_currentType); }
 
 bool DrawPoolManager::shaderNeedFramebuffer() const
 {

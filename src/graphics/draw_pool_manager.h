@@ -31,10 +31,10 @@ public:
     void terminate();
     bool isInitialized() const { return m_pools[0] != nullptr; }
 
-    void select(DrawPoolType type);
-    DrawPoolType getCurrentType() const;
-    // The calling thread's pool; null when it selected none.
-    DrawPool* getCurrentPool() const;
+    void select(DrawPoolType type) { t_currentType = type; }
+    DrawPoolType getCurrentType() const { return t_currentType; }
+    // The calling thread's pool; null when it selected none. Inline: every draw of a thing asks for it.
+    DrawPool* getCurrentPool() const { return get(t_currentType); }
     DrawPool* get(DrawPoolType type) const { return type < DrawPoolType::LAST ? m_pools[static_cast<size_t>(type)].get() : nullptr; }
     bool isPreDrawing() const { return getCurrentType() != DrawPoolType::LAST; }
     bool hasCurrentPool() const { return getCurrentType() < DrawPoolType::LAST && isInitialized(); }
@@ -86,6 +86,9 @@ public:
 private:
     // Render thread: the replayed list's geometry into the pool's vertex stream.
     static void uploadFrame(DrawPool& pool);
+
+    // Each thread fills its own pool.
+    static inline thread_local DrawPoolType t_currentType = DrawPoolType::LAST;
 
     std::array<std::unique_ptr<DrawPool>, PoolCount> m_pools;
     Size m_size{-1, -1};

@@ -36,6 +36,8 @@ public:
     virtual void onStartDetachEffect(const AttachedEffectPtr& effect) {}
 
     const std::vector<AttachedEffectPtr>& getAttachedEffects() const;
+    // Inline: the map pass asks it of every thing and tile it draws.
+    bool hasAttachedEffects() const { return m_attachedEffects && !m_attachedEffects->empty(); }
     // Appends the effect; a duration detaches it later, and "onAttach" runs one dispatcher round later.
     void attachEffect(const AttachedEffectPtr& effect);
     bool detachEffect(const AttachedEffectPtr& effect);

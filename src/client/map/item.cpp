@@ -184,7 +184,7 @@ void Item::draw(const Point& dest, bool drawThings, LightView* lightView)
         return;
     const int phase = animationPhase(*type);
     DrawPool* pool = g_drawPool.getCurrentPool();
-    const bool attached = !getAttachedEffects().empty();
+    const bool attached = hasAttachedEffects();
 
     if (attached)
         drawAttachedEffect(dest, dest, lightView, false);

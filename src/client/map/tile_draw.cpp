@@ -51,7 +51,26 @@ struct DrawOrderScope
     DrawOrderScope& operator=(const DrawOrderScope&) = delete;
 };
 
-bool isLayerThing(const Thing& thing) { return thing.isGround() || thing.isGroundBorder(); }
+// One type look-up per thing: the map pass asks this of every thing on every visible tile.
+bool isLayerThing(const Thing& thing)
+{
+    const ThingType* type = thing.getThingType();
+    return type && (type->isGround() || type->isGroundBorder()) && !thing.isCreature();
+}
+
+// The pool order a thing of this type draws in: single-square grounds first, then their borders.
+uint8_t drawOrderOf(const Thing& thing, const ThingType* type)
+{
+    if (type && !thing.isCreature() && type->getWidth() * type->getHeight() == 1) {
+        if (type->isGround())
+            return FirstDrawOrder;
+        if (type->isGroundBorder())
+            return SecondDrawOrder;
+    }
+    if (thing.isEffect() && (g_app.isDrawingEffectsOnTop() || isApplicationOptimizing()))
+        return FourthDrawOrder;
+    return ThirdDrawOrder;
+}
 
 void drawText(const StaticTextPtr& text, const Point& point)
 {
@@ -75,17 +94,11 @@ void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlag
         return;
     }
 
-    uint8_t order = ThirdDrawOrder;
-    if (thing->isSingleGround())
-        order = FirstDrawOrder;
-    else if (thing->isSingleGroundBorder())
-        order = SecondDrawOrder;
-    else if (thing->isEffect() && (g_app.isDrawingEffectsOnTop() || isApplicationOptimizing()))
-        order = FourthDrawOrder;
+    const ThingType* type = thing->getThingType();
     if (pool)
-        pool->setDrawOrder(order);
+        pool->setDrawOrder(drawOrderOf(*thing, type));
     thing->draw(point, true, nullptr);
-    if (const ThingType* type = thing->getThingType(); type && type->hasElevation())
+    if (type && type->hasElevation())
         elevation = std::min<int>(static_cast<uint8_t>(elevation + type->getElevation()),
                                   g_gameConfig.getTileMaxElevation());
     if (pool)
@@ -132,7 +145,7 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
     for (; index < m_things.size() && m_things[index]->isOnBottom(); ++index)
         drawThing(m_things[index], dest, drawFlags, elevation, lightView);
 
-    const bool attached = !getAttachedEffects().empty();
+    const bool attached = hasAttachedEffects();
     if (attached)
         drawAttachedEffect(dest, dest, lightView, false);
 
@@ -184,7 +197,7 @@ void Tile::drawLight(const Point& dest, const MapViewDrawInfo& info, LightView* 
         for (const EffectPtr& effect : *m_effects)
             drawThing(effect, dest, DrawLights, elevation, lightView);
     }
-    if (!getAttachedEffects().empty())
+    if (hasAttachedEffects())
         drawAttachedLightEffect(dest, lightView);
 }
 

@@ -14,7 +14,7 @@ namespace {
 bool hasAnythingToDraw(const Tile& tile)
 {
     return !tile.isEmpty() || !tile.getWalkingCreatures().empty() || tile.hasEffects() ||
-        !tile.getAttachedEffects().empty() || !tile.getAttachedParticleEffects().empty();
+        tile.hasAttachedEffects() || !tile.getAttachedParticleEffects().empty();
 }
 
 // The coordinate range a shifted cell must stay in.
