@@ -151,13 +151,16 @@ void Application::deinit()
 void Application::terminate()
 {
     Connection::terminate();
+    // The pool's work may still write files (a screenshot asked for just before the exit): it finishes
+    // before the file system goes. A login stuck on a silent server must not hold the exit.
+    LoginHttp::cancelPendingLogins();
+    if (g_threadPool)
+        g_threadPool->waitForIdle();
     g_configs.terminate();
     g_resources.terminate();
     g_lua.closeLuaState();
     g_proxy.terminate();
 
-    // The pool's join waits for every task: a login stuck on a silent server must not hold the exit.
-    LoginHttp::cancelPendingLogins();
     g_threadPool.reset();
 
     m_terminated = true;
