@@ -391,8 +391,9 @@ TEST_F(ProxyTest, GarbageFromARelayNeverReachesTheProtocol)
             // The proxy marks itself lost; on a slow run its timer may already have reconnected and measured
             // a new ping, which a second accept proves (the ping is read first: it changes only after that).
             const auto ping = g_proxy.getProxies()[key(relay)];
-            if (relay.accepted() == 1)
+            if (relay.accepted() == 1) {
                 EXPECT_EQ(ping, Proxy::LostPing);
+            }
         } else if (c.outcome == PassesTheNextUnit) {
             // What follows the garbage still arrives, alone.
             relay.sendUnit(session, 1, 0, "fine");
