@@ -413,19 +413,34 @@ void SoundManager::updateAmbience(const Position& newPosition, const Position& o
     for (const auto& [position, tile] : m_tileAmbience)
         known.push_back({position, tile.minDistance, tile.maxDistance});
     static const TileAmbience noTileAmbience;
+    // isInAmbienceLoop() around the new centre, its radius and reach taken once for all tiles.
+    const uint64_t loopRadius = ambienceRadius();
+    const uint64_t squaredLoopRadius = loopRadius * loopRadius;
+    const int64_t loopReach = ambienceLoopRadius();
+    const auto inNewLoop = [&](const Position& position) {
+        if (!position.isValid() || position.z != newPosition.z)
+            return false;
+        const int64_t dx = static_cast<int64_t>(position.x) - newPosition.x;
+        const int64_t dy = static_cast<int64_t>(position.y) - newPosition.y;
+        return std::abs(dx) <= loopReach && std::abs(dy) <= loopReach &&
+            squaredTileDistance(position, newPosition) <= squaredLoopRadius;
+    };
     for (const KnownTile& tile : known) {
         // Kept only where a rebuild here would look, so steps and rebuilds agree.
-        if (!isInAmbienceLoop(newPosition, tile.position)) {
+        if (!inNewLoop(tile.position)) {
             applyTileAmbience(tile.position, noTileAmbience);
             continue;
         }
         if (tile.minDistance == std::numeric_limits<uint32_t>::max())
             continue;
-        const double fromPrevious = tileDistance(tile.position, previous);
-        const double fromNew = tileDistance(tile.position, newPosition);
-        if (fromPrevious <= tile.minDistance && fromNew <= tile.minDistance)
+        // Squared whole numbers compare as the distances do, without roots.
+        const uint64_t fromPrevious = squaredTileDistance(tile.position, previous);
+        const uint64_t fromNew = squaredTileDistance(tile.position, newPosition);
+        const uint64_t nearestReach = static_cast<uint64_t>(tile.minDistance) * tile.minDistance;
+        const uint64_t farthestReach = static_cast<uint64_t>(tile.maxDistance) * tile.maxDistance;
+        if (fromPrevious <= nearestReach && fromNew <= nearestReach)
             continue;
-        if (fromPrevious <= tile.maxDistance || fromNew <= tile.maxDistance)
+        if (fromPrevious <= farthestReach || fromNew <= farthestReach)
             updateAmbienceAt(tile.position);
     }
 
