@@ -252,6 +252,15 @@ private:
         bool hasCountedItems = false;
         uint32_t minDistance = std::numeric_limits<uint32_t>::max();
         uint32_t maxDistance = 0;
+
+        bool operator==(const TileAmbience&) const = default;
+    };
+    // A tile a step looks at again, with the stream distances it had.
+    struct KnownTile
+    {
+        Position position;
+        uint32_t minDistance = 0;
+        uint32_t maxDistance = 0;
     };
     struct AmbienceSourceEntry
     {
@@ -269,8 +278,9 @@ private:
     // Calls visit(p) for each valid position of the centre's floor within the loop radius of it.
     template<typename Visit>
     void forEachAmbiencePosition(const Position& centre, Visit&& visit);
-    TileAmbience computeTileAmbience(const Position& position);
-    void applyTileAmbience(const Position& position, TileAmbience&& result);
+    // Fills `result` (reused between tiles) with what the tile's items give.
+    void computeTileAmbience(const Position& position, TileAmbience& result);
+    void applyTileAmbience(const Position& position, const TileAmbience& result);
     void setStreamTileCount(uint32_t stream, const Position& position, int32_t oldCount, int32_t newCount);
     void recomputeNearest(uint32_t stream);
     void refreshNearest();
@@ -305,7 +315,8 @@ private:
     Position m_ambienceCentre;
     uint64_t m_ambienceTilesComputed = 0;
     std::vector<uint32_t> m_itemIdsScratch;
-    std::vector<Position> m_knownTilesScratch;
+    std::vector<KnownTile> m_knownTilesScratch;
+    TileAmbience m_tileAmbienceScratch;
     std::unordered_map<uint16_t, int64_t> m_lastPlayedByEffect;
     int64_t m_lastPlayedPurge = 0;
     std::deque<SoundEvent> m_soundEvents;

@@ -30,6 +30,13 @@ uint64_t integerSqrt(uint64_t n)
 
 double tileDistance(const Position& a, const Position& b) { return a.distance(b); }
 
+uint64_t squaredTileDistance(const Position& a, const Position& b)
+{
+    const int64_t dx = static_cast<int64_t>(a.x) - b.x;
+    const int64_t dy = static_cast<int64_t>(a.y) - b.y;
+    return static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
+}
+
 // The columns [first, last] of one row of a circular area (empty when first > last).
 struct RowSpan
 {
@@ -110,14 +117,18 @@ uint32_t SoundManager::pickObjectStreamSoundId(const AmbienceObjectStreamEntry& 
     return soundId;
 }
 
-SoundManager::TileAmbience SoundManager::computeTileAmbience(const Position& position)
+void SoundManager::computeTileAmbience(const Position& position, TileAmbience& result)
 {
-    TileAmbience result;
+    // Cleared in place: the scratch keeps its capacity, so a step allocates nothing for unchanged tiles.
+    result.counts.clear();
+    result.hasCountedItems = false;
+    result.minDistance = std::numeric_limits<uint32_t>::max();
+    result.maxDistance = 0;
     if (!m_ambienceActive || !isInAmbienceRange(m_ambienceCentre, position))
-        return result;
+        return;
     ++m_ambienceTilesComputed;
     if (!m_world->itemIds(position, m_itemIdsScratch))
-        return result;
+        return;
     const double distance = tileDistance(m_ambienceCentre, position);
     for (const uint32_t itemId : m_itemIdsScratch) {
         const auto streams = m_objectStreamsByAppearance.find(itemId);
@@ -135,12 +146,13 @@ SoundManager::TileAmbience SoundManager::computeTileAmbience(const Position& pos
                 result.add(streamId);
         }
     }
-    return result;
 }
 
-void SoundManager::applyTileAmbience(const Position& position, TileAmbience&& result)
+void SoundManager::applyTileAmbience(const Position& position, const TileAmbience& result)
 {
     const auto previous = m_tileAmbience.find(position);
+    if (previous != m_tileAmbience.end() && previous->second == result)
+        return;
     if (previous != m_tileAmbience.end()) {
         for (const auto& [stream, oldCount] : previous->second.counts)
             setStreamTileCount(stream, position, oldCount, result.countOf(stream));
@@ -151,9 +163,9 @@ void SoundManager::applyTileAmbience(const Position& position, TileAmbience&& re
     }
     if (result.hasCountedItems) {
         if (previous != m_tileAmbience.end())
-            previous->second = std::move(result);
+            previous->second = result;
         else
-            m_tileAmbience.emplace(position, std::move(result));
+            m_tileAmbience.emplace(position, result);
     } else if (previous != m_tileAmbience.end()) {
         m_tileAmbience.erase(previous);
     }
@@ -211,15 +223,19 @@ void SoundManager::recomputeNearest(uint32_t stream)
     const auto tiles = m_streamTileCounts.find(stream);
     if (tiles == m_streamTileCounts.end())
         return;
+    // Squared whole distances order the tiles as their roots do; only the nearest one's root is taken.
+    uint64_t nearestSquared = std::numeric_limits<uint64_t>::max();
     for (const auto& [position, count] : tiles->second) {
         if (count == 0)
             continue;
-        const double distance = tileDistance(m_ambienceCentre, position);
-        if (!entry.nearestPosition.isValid() || distance < entry.nearestDistance) {
-            entry.nearestDistance = distance;
+        const uint64_t squared = squaredTileDistance(m_ambienceCentre, position);
+        if (!entry.nearestPosition.isValid() || squared < nearestSquared) {
+            nearestSquared = squared;
             entry.nearestPosition = position;
         }
     }
+    if (entry.nearestPosition.isValid())
+        entry.nearestDistance = tileDistance(m_ambienceCentre, entry.nearestPosition);
 }
 
 void SoundManager::refreshNearest()
@@ -351,11 +367,15 @@ void SoundManager::rebuildAmbience()
     m_ambienceCentre = *listener;
     m_ambienceActive = true;
     forEachAmbiencePosition(m_ambienceCentre,
-                            [this](const Position& position) { applyTileAmbience(position, computeTileAmbience(position)); });
+                            [this](const Position& position) { updateAmbienceAt(position); });
     refreshAmbience();
 }
 
-void SoundManager::updateAmbienceAt(const Position& position) { applyTileAmbience(position, computeTileAmbience(position)); }
+void SoundManager::updateAmbienceAt(const Position& position)
+{
+    computeTileAmbience(position, m_tileAmbienceScratch);
+    applyTileAmbience(position, m_tileAmbienceScratch);
+}
 
 void SoundManager::markAmbienceDirty(const Position& position)
 {
@@ -387,28 +407,41 @@ void SoundManager::updateAmbience(const Position& newPosition, const Position& o
     const Position previous = m_ambienceCentre;
     m_ambienceCentre = newPosition;
 
-    std::vector<Position>& known = m_knownTilesScratch;
+    // A tile's update touches only its own entry: the distances copied here stay true through the loop.
+    std::vector<KnownTile>& known = m_knownTilesScratch;
     known.clear();
     for (const auto& [position, tile] : m_tileAmbience)
-        known.push_back(position);
-    for (const Position& position : known) {
+        known.push_back({position, tile.minDistance, tile.maxDistance});
+    static const TileAmbience noTileAmbience;
+    // isInAmbienceLoop() around the new centre, its radius and reach taken once for all tiles.
+    const uint64_t loopRadius = ambienceRadius();
+    const uint64_t squaredLoopRadius = loopRadius * loopRadius;
+    const int64_t loopReach = ambienceLoopRadius();
+    const auto inNewLoop = [&](const Position& position) {
+        if (!position.isValid() || position.z != newPosition.z)
+            return false;
+        const int64_t dx = static_cast<int64_t>(position.x) - newPosition.x;
+        const int64_t dy = static_cast<int64_t>(position.y) - newPosition.y;
+        return std::abs(dx) <= loopReach && std::abs(dy) <= loopReach &&
+            squaredTileDistance(position, newPosition) <= squaredLoopRadius;
+    };
+    for (const KnownTile& tile : known) {
         // Kept only where a rebuild here would look, so steps and rebuilds agree.
-        if (!isInAmbienceLoop(newPosition, position)) {
-            applyTileAmbience(position, TileAmbience{});
+        if (!inNewLoop(tile.position)) {
+            applyTileAmbience(tile.position, noTileAmbience);
             continue;
         }
-        const auto tile = m_tileAmbience.find(position);
-        if (tile == m_tileAmbience.end())
+        if (tile.minDistance == std::numeric_limits<uint32_t>::max())
             continue;
-        const TileAmbience& entry = tile->second;
-        if (entry.minDistance == std::numeric_limits<uint32_t>::max())
+        // Squared whole numbers compare as the distances do, without roots.
+        const uint64_t fromPrevious = squaredTileDistance(tile.position, previous);
+        const uint64_t fromNew = squaredTileDistance(tile.position, newPosition);
+        const uint64_t nearestReach = static_cast<uint64_t>(tile.minDistance) * tile.minDistance;
+        const uint64_t farthestReach = static_cast<uint64_t>(tile.maxDistance) * tile.maxDistance;
+        if (fromPrevious <= nearestReach && fromNew <= nearestReach)
             continue;
-        const double fromPrevious = tileDistance(position, previous);
-        const double fromNew = tileDistance(position, newPosition);
-        if (fromPrevious <= entry.minDistance && fromNew <= entry.minDistance)
-            continue;
-        if (fromPrevious <= entry.maxDistance || fromNew <= entry.maxDistance)
-            updateAmbienceAt(position);
+        if (fromPrevious <= farthestReach || fromNew <= farthestReach)
+            updateAmbienceAt(tile.position);
     }
 
     // Only the positions the previous centre's loop did not cover can hold tiles not yet known.
