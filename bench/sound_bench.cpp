@@ -28,6 +28,7 @@
 #include "core/clock.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
+#include "sound/fake_sound_world.h"
 #include "sound/sound_manager.h"
 #include "sounds.pb.h"
 
@@ -284,26 +285,6 @@ constexpr int AmbienceItems = 400;
 constexpr int64_t AmbienceTileReach = 10;
 const Position AmbienceStart(1000, 1000, 7);
 
-// Items on tiles and the player; the map and the local player in the client.
-class BenchSoundWorld : public SoundWorld
-{
-public:
-    std::optional<Position> listenerPosition() const override { return listener; }
-    bool itemIds(const Position& position, std::vector<uint32_t>& ids) const override
-    {
-        ids.clear();
-        const auto it = tiles.find(position);
-        if (it == tiles.end())
-            return false;
-        ids = it->second;
-        return true;
-    }
-    int64_t tileReach() const override { return AmbienceTileReach; }
-
-    Position listener = AmbienceStart;
-    std::unordered_map<Position, std::vector<uint32_t>, PositionHasher> tiles;
-};
-
 // 20 streams (distances 6 to 13, one or fifty items choosing their loop) and 400 of their items
 // scattered over the squares within 12 tiles of the walk's middle (dense enough that a stream seldom falls
 // silent); the player walks a square of 8 steps a side.
@@ -313,7 +294,9 @@ public:
     AmbienceScene(SoundManager& manager, uint32_t hugeDistance) : manager(manager)
     {
         MixScene& mix = scene();
-        world = std::make_shared<BenchSoundWorld>();
+        world = std::make_shared<FakeSoundWorld>();
+        world->listener = AmbienceStart;
+        world->reach = AmbienceTileReach;
         std::mt19937 random(11);
         std::uniform_int_distribution<int> offset(-12, 12);
         for (int i = 0; i < AmbienceItems; ++i) {
@@ -365,10 +348,11 @@ public:
         static const int dx[] = {1, 0, -1, 0};
         static const int dy[] = {0, -1, 0, 1};
         const int side = (walked / 8) % 4;
-        const Position old = world->listener;
-        world->listener = Position(old.x + dx[side], old.y + dy[side], old.z);
+        const Position old = *world->listener;
+        const Position next(old.x + dx[side], old.y + dy[side], old.z);
+        world->listener = next;
         ++walked;
-        manager.updateAmbience(world->listener, old);
+        manager.updateAmbience(next, old);
         // The logic loop polls several times per step; here once per side of the walk, which drops the
         // sources of streams that fell silent (OpenAL has only so many).
         if (walked % 8 == 0) {
@@ -378,7 +362,7 @@ public:
     }
 
     SoundManager& manager;
-    std::shared_ptr<BenchSoundWorld> world;
+    std::shared_ptr<FakeSoundWorld> world;
     int walked = 0;
 };
 

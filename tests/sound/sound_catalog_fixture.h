@@ -11,30 +11,10 @@
 
 #include "client/world/game.h"
 #include "sound/sound_test_fixture.h"
-#include "sound/sound_world.h"
+#include "sound/fake_sound_world.h"
 #include "sounds.pb.h"
 
 namespace soundproto = vantor::protobuf::sounds;
-
-class FakeSoundWorld : public SoundWorld
-{
-public:
-    std::optional<Position> listenerPosition() const override { return listener; }
-    bool itemIds(const Position& position, std::vector<uint32_t>& ids) const override
-    {
-        ids.clear();
-        const auto it = tiles.find(position);
-        if (it == tiles.end())
-            return false;
-        ids = it->second;
-        return true;
-    }
-    int64_t tileReach() const override { return reach; }
-
-    std::optional<Position> listener;
-    std::unordered_map<Position, std::vector<uint32_t>, PositionHasher> tiles;
-    int64_t reach = 1000;
-};
 
 // Builders of catalog records.
 inline void addSound(soundproto::Sounds& sounds, uint32_t id, const std::string& file)
