@@ -42,6 +42,17 @@ bool crossesDiagonally(const Creature& creature, const Position& tilePosition)
         creature.getLastStepToPosition() != tilePosition;
 }
 
+// Where a creature walking over the tile from another square is drawn: its own square's offset from the tile,
+// lifted by its elevation, in the pool's scale.
+Point walkingCreaturePoint(Creature& creature, const Position& tilePosition, const Point& dest, float scale,
+                           int spriteSize)
+{
+    const Position& at = creature.getPosition();
+    const int lift = creature.getDrawElevation();
+    const Point offset((at.x - tilePosition.x) * spriteSize - lift, (at.y - tilePosition.y) * spriteSize - lift);
+    return dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale));
+}
+
 // Draws in an order until the scope ends, then in the first again.
 struct DrawOrderScope
 {
@@ -128,10 +139,7 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         for (const CreaturePtr& creature : m_walkingCreatures) {
             if (!crossesDiagonally(*creature, m_position))
                 continue;
-            const Position& at = creature->getPosition();
-            const int lift = creature->getDrawElevation();
-            const Point offset((at.x - m_position.x) * spriteSize - lift, (at.y - m_position.y) * spriteSize - lift);
-            const Point point = dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale));
+            const Point point = walkingCreaturePoint(*creature, m_position, dest, scale, spriteSize);
             if (lightView) {
                 creature->drawLight(point, lightView);
                 continue;
@@ -186,11 +194,7 @@ void Tile::drawLight(const Point& dest, const MapViewDrawInfo& info, LightView* 
     for (const CreaturePtr& creature : m_walkingCreatures) {
         if (!crossesDiagonally(*creature, m_position))
             continue;
-        const Position& at = creature->getPosition();
-        const int lift = creature->getDrawElevation();
-        const Point offset((at.x - m_position.x) * spriteSize - lift, (at.y - m_position.y) * spriteSize - lift);
-        creature->drawLight(dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale)),
-                            lightView);
+        creature->drawLight(walkingCreaturePoint(*creature, m_position, dest, scale, spriteSize), lightView);
     }
     drawCreatures(dest, info, DrawLights, true, lightView);
     if (m_effects) {
@@ -239,10 +243,7 @@ void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_
     for (const CreaturePtr& creature : m_walkingCreatures) {
         if (crossesDiagonally(*creature, m_position))
             continue;
-        const Position& at = creature->getPosition();
-        const int lift = creature->getDrawElevation();
-        const Point offset((at.x - m_position.x) * spriteSize - lift, (at.y - m_position.y) * spriteSize - lift);
-        drawOne(*creature, dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale)), true);
+        drawOne(*creature, walkingCreaturePoint(*creature, m_position, dest, scale, spriteSize), true);
     }
 
     // The local player stands where its steps lead before the server confirms them.
