@@ -19,8 +19,10 @@ enum class CssUnit : uint8_t
 struct CssLength
 {
     CssUnit unit = CssUnit::Px;
+    // The number written; for a fixed width or height (px, em) of an HTML widget, plus its paddings on that
+    // axis: the size its rectangle gets.
     int32_t number = 0;
-    // Resolved size in pixels; -1 while there is none.
+    // Resolved size in pixels; -1 while there is none. A fixed width or height keeps the number written.
     int32_t computed = -1;
     // Relayout generation of the last resolution; 0 forces a new one.
     uint32_t stamp = 0;

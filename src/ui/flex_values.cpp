@@ -176,3 +176,9 @@ bool isBlockLevel(DisplayType display)
     default: return false;
     }
 }
+
+bool isFullWidthDisplay(DisplayType display)
+{
+    return display == DisplayType::Block || display == DisplayType::Flex || display == DisplayType::Grid ||
+           display == DisplayType::ListItem;
+}

@@ -39,6 +39,8 @@ inline bool isFlexDisplay(DisplayType display)
 
 // Displays that start a line of their own in the flow.
 bool isBlockLevel(DisplayType display);
+// Block-level displays whose automatic width fills the container: block, flex, grid and list-item.
+bool isFullWidthDisplay(DisplayType display);
 
 enum class PositionKind : uint8_t
 {

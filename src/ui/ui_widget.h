@@ -282,8 +282,15 @@ public:
     // The forms scripts reach: a CSS length text.
     void setWidth(std::string_view length) { applyCssDimension(true, length); }
     void setHeight(std::string_view length) { applyCssDimension(false, length); }
+    // A CSS length text (trimmed, lower-cased) for the width or the height; an HTML widget's node keeps it
+    // under "styles".
     void applyCssDimension(bool isWidth, std::string_view length);
+    // Stores the record: px and em size the widget at once (an HTML widget's paddings added); auto,
+    // fit-content and percent are left pending for the HTML size update. Auto is fit-content except for the
+    // width of a full-width display, and for an absolutely positioned widget always.
     void setDimensionUnit(bool isWidth, CssUnit unit, int32_t number);
+    // Applies the stored record again, with the number it was given.
+    void reapplyDimension(bool isWidth);
     const CssLength& getWidthDimension() const { return m_width; }
     const CssLength& getHeightDimension() const { return m_height; }
     void bindRectToParent();
@@ -805,6 +812,9 @@ private:
     void applyMarginSide(int side, std::string_view text);
     void applyMarginShorthand(const std::string& text);
     void applyPaddingShorthand(const std::string& text);
+    // Every padding change: an HTML widget's fixed width or height keeps its content size.
+    void setPaddings(int top, int right, int bottom, int left);
+    int32_t axisPaddings(bool isWidth) const;
     void runGeometryEvent(const Rect& oldRect);
 
     std::string m_id;

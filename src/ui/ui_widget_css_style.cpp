@@ -195,9 +195,5 @@ void UIWidget::applyPaddingShorthand(const std::string& text)
         // No piece, or more than four: the key changes nothing.
         return;
     }
-    m_paddingTop = top;
-    m_paddingRight = right;
-    m_paddingBottom = bottom;
-    m_paddingLeft = left;
-    updateLayout();
+    setPaddings(top, right, bottom, left);
 }

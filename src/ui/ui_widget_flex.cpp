@@ -79,8 +79,8 @@ void UIWidget::setPositionKind(PositionKind kind)
 {
     m_positionKind = kind;
     if (kind == PositionKind::Absolute) {
-        setDimensionUnit(true, m_width.unit, m_width.number);
-        setDimensionUnit(false, m_height.unit, m_height.number);
+        reapplyDimension(true);
+        reapplyDimension(false);
     }
     refreshFlowAncestors(false);
 }

@@ -47,10 +47,13 @@ bool UIWidget::setRect(const Rect& rect)
         const int height = clampExtent(rect.height(), m_minHeight, m_maxHeight);
         newRect = ui::saturatedRect(rect.left(), rect.top(), width, height);
     }
-    if (m_width.unit == CssUnit::Px)
-        m_width.computed = newRect.width();
-    if (m_height.unit == CssUnit::Px)
-        m_height.computed = newRect.height();
+    // An HTML widget's fixed record keeps the number written; layouts resize it without changing that.
+    if (!m_htmlNode) {
+        if (m_width.unit == CssUnit::Px)
+            m_width.computed = newRect.width();
+        if (m_height.unit == CssUnit::Px)
+            m_height.computed = newRect.height();
+    }
 
     if (newRect == m_rect)
         return false;
@@ -102,30 +105,6 @@ void UIWidget::move(int x, int y)
         });
     }
     m_rect = ui::saturatedRect(x, y, m_rect.width(), m_rect.height());
-}
-
-void UIWidget::applyCssDimension(bool isWidth, std::string_view length)
-{
-    const ParsedCssLength parsed = parseCssDimension(length);
-    setDimensionUnit(isWidth, parsed.unit, parsed.number);
-}
-
-void UIWidget::setDimensionUnit(bool isWidth, CssUnit unit, int32_t number)
-{
-    CssLength& dimension = isWidth ? m_width : m_height;
-    dimension.unit = unit;
-    dimension.number = number;
-    // Automatic, content-sized and relative lengths are resolved by the document layout; fixed ones now.
-    dimension.needsResolve = unit == CssUnit::Auto || unit == CssUnit::FitContent || unit == CssUnit::Percent;
-    if (!dimension.needsResolve) {
-        if (isWidth)
-            setRect(ui::saturatedRect(m_rect.left(), m_rect.top(), number, m_rect.height()));
-        else
-            setRect(ui::saturatedRect(m_rect.left(), m_rect.top(), m_rect.width(), number));
-    }
-    // A flex container lays its items out again for a new fixed size too.
-    if (dimension.needsResolve || (isFlexContainer() && (unit == CssUnit::Px || unit == CssUnit::Em)))
-        scheduleLayoutUpdate(PropSizeUpdatePending);
 }
 
 void UIWidget::bindRectToParent()
@@ -272,47 +251,19 @@ void UIWidget::setMarginBottomAuto(bool automatic)
     updateParentLayout();
 }
 
-void UIWidget::setPaddingTop(int padding)
-{
-    m_paddingTop = padding;
-    updateLayout();
-}
+void UIWidget::setPaddingTop(int padding) { setPaddings(padding, m_paddingRight, m_paddingBottom, m_paddingLeft); }
 
-void UIWidget::setPaddingRight(int padding)
-{
-    m_paddingRight = padding;
-    updateLayout();
-}
+void UIWidget::setPaddingRight(int padding) { setPaddings(m_paddingTop, padding, m_paddingBottom, m_paddingLeft); }
 
-void UIWidget::setPaddingBottom(int padding)
-{
-    m_paddingBottom = padding;
-    updateLayout();
-}
+void UIWidget::setPaddingBottom(int padding) { setPaddings(m_paddingTop, m_paddingRight, padding, m_paddingLeft); }
 
-void UIWidget::setPaddingLeft(int padding)
-{
-    m_paddingLeft = padding;
-    updateLayout();
-}
+void UIWidget::setPaddingLeft(int padding) { setPaddings(m_paddingTop, m_paddingRight, m_paddingBottom, padding); }
 
-void UIWidget::setPadding(int padding)
-{
-    m_paddingTop = m_paddingRight = m_paddingBottom = m_paddingLeft = padding;
-    updateLayout();
-}
+void UIWidget::setPadding(int padding) { setPaddings(padding, padding, padding, padding); }
 
-void UIWidget::setPaddingHorizontal(int padding)
-{
-    m_paddingLeft = m_paddingRight = padding;
-    updateLayout();
-}
+void UIWidget::setPaddingHorizontal(int padding) { setPaddings(m_paddingTop, padding, m_paddingBottom, padding); }
 
-void UIWidget::setPaddingVertical(int padding)
-{
-    m_paddingTop = m_paddingBottom = padding;
-    updateLayout();
-}
+void UIWidget::setPaddingVertical(int padding) { setPaddings(padding, m_paddingRight, padding, m_paddingLeft); }
 
 void UIWidget::setFixedSize(bool fixed)
 {

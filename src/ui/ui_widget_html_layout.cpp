@@ -33,9 +33,9 @@ void UIWidget::refreshFlowAncestors(bool queueSiblings)
             fitHeight = ancestor;
     }
     if (fitWidth)
-        fitWidth->setDimensionUnit(true, fitWidth->m_width.unit, fitWidth->m_width.number);
+        fitWidth->reapplyDimension(true);
     if (fitHeight)
-        fitHeight->setDimensionUnit(false, fitHeight->m_height.unit, fitHeight->m_height.number);
+        fitHeight->reapplyDimension(false);
     if (!queueSiblings || !m_parent || m_parent == g_ui.getRootWidget())
         return;
     // Copied: a request never changes the children, but the list must not move under the walk either way.

@@ -24,12 +24,6 @@ void markSizeResolved(CssLength& length, int size)
     length.needsResolve = false;
 }
 
-bool fillsContainerWidth(DisplayType display)
-{
-    return display == DisplayType::Block || display == DisplayType::Flex || display == DisplayType::Grid ||
-           display == DisplayType::ListItem;
-}
-
 // A CSS offset in pixels: px as written, percent of `base`, other units 0.
 int offsetPixels(const CssLength& offset, int base)
 {
@@ -359,7 +353,7 @@ void UIWidget::resolveRelativeSizes(int containerWidth, int containerHeight)
         int width = -1;
         if (isStaleSize(m_width) && m_width.unit == CssUnit::Percent)
             width = static_cast<int>(std::lround(m_width.number / 100.0 * containerWidth));
-        else if (!inFlex && m_width.unit == CssUnit::Auto && (fillsContainerWidth(m_display) || isStaleSize(m_width)))
+        else if (!inFlex && m_width.unit == CssUnit::Auto && (isFullWidthDisplay(m_display) || isStaleSize(m_width)))
             width = containerWidth;
         if (width >= 0) {
             setRect(Rect(m_rect.left(), m_rect.top(), width, m_rect.height()));

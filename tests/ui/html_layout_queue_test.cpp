@@ -22,6 +22,8 @@ TEST_F(HtmlLayoutQueue, BothRequestsMakeOneVisitWithTheSizeUpdateFirst)
     const UIWidgetPtr parent = plain("parent");
     parent->resize(200, 50);
     const UIWidgetPtr widget = html("w", parent);
+    // Not inline: an inline box leaves its percentage unresolved.
+    widget->setDisplay(DisplayType::InlineBlock);
     widget->setDimensionUnit(true, CssUnit::Percent, 50);
     std::vector<int> widthAtFlow;
     onFlow = [&](const UIWidgetPtr& flowedWidget) { widthAtFlow.push_back(flowedWidget->getWidth()); };

@@ -158,6 +158,7 @@ TEST_F(HtmlSize, PercentagesResolveAgainstTheContentBoxAndDownTheTree)
     child->setDimensionUnit(true, CssUnit::Percent, 50);
     child->setDimensionUnit(false, CssUnit::Percent, 25);
     const UIWidgetPtr grandChild = html("grandChild", child);
+    grandChild->setDisplay(DisplayType::InlineBlock);
     grandChild->setDimensionUnit(true, CssUnit::Percent, 50);
     child->updateHtmlSize();
     EXPECT_EQ(child->getSize(), Size(100, 25));
@@ -174,7 +175,9 @@ TEST_F(HtmlSize, MeasuredWidthWithinTwoPixelsIsKept)
         const UIWidgetPtr container = html("container", plain("root"));
         container->setDisplay(DisplayType::Flex);
         container->resize(400, 100);
+        // A block item: its auto width stays auto, and the flex container measures it.
         const UIWidgetPtr item = html("item", container);
+        item->setDisplay(DisplayType::Block);
         item->resize(100, 20);
         plain("content", item)->resize(content, 20);
         item->setDimensionUnit(true, CssUnit::Auto, 0);

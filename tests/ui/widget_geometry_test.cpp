@@ -127,15 +127,34 @@ TEST_F(WidgetGeometry, CssLengthsResizeOnlyWhenFixed)
       x:setHeight('50%')
       eq(x:getSize(), {width = 80, height = 3})
     )"});
-    const auto widget = evalLua<UIWidgetPtr>("w('y')");
-    widget->setWidth(std::string_view(" AUTO "));
-    widget->setHeight(std::string_view("50%"));
-    EXPECT_EQ(widget->getWidthDimension().unit, CssUnit::Auto);
-    EXPECT_TRUE(widget->getWidthDimension().needsResolve);
-    EXPECT_EQ(widget->getHeightDimension().unit, CssUnit::Percent);
-    EXPECT_EQ(widget->getHeightDimension().number, 50);
-    widget->setWidth(std::string_view("fit-content"));
-    EXPECT_EQ(widget->getWidthDimension().unit, CssUnit::FitContent);
+    // Auto stays auto only on the width of a full-width display, and waits for resolving only with a parent.
+    struct Case
+    {
+        std::string name;
+        DisplayType display;
+        bool withParent;
+        CssUnit unit;
+        bool pending;
+    };
+    const std::vector<Case> cases = {
+        {"inline", DisplayType::Inline, true, CssUnit::FitContent, true},
+        {"block", DisplayType::Block, true, CssUnit::Auto, true},
+        {"block without parent", DisplayType::Block, false, CssUnit::Auto, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto widget = evalLua<UIWidgetPtr>(c.withParent ? "w('y', w('parent'))" : "w('y')");
+        widget->setDisplay(c.display);
+        widget->setWidth(std::string_view(" AUTO "));
+        widget->setHeight(std::string_view("50%"));
+        EXPECT_EQ(widget->getWidthDimension().unit, c.unit);
+        EXPECT_EQ(widget->getWidthDimension().needsResolve, c.pending);
+        EXPECT_EQ(widget->getHeightDimension().unit, CssUnit::Percent);
+        EXPECT_EQ(widget->getHeightDimension().number, 50);
+        EXPECT_EQ(widget->getHeightDimension().needsResolve, c.display != DisplayType::Inline);
+        widget->setWidth(std::string_view("fit-content"));
+        EXPECT_EQ(widget->getWidthDimension().unit, CssUnit::FitContent);
+    }
 }
 
 // A handler that changes its own widget on every geometry event keeps deferring more work: each poll gives it

@@ -78,3 +78,55 @@ TEST_F(HtmlWidgetsTest, FixedPageGetsTheBoxesOfTheFlowRules)
     }
     EXPECT_EQ(boxes, expected);
 }
+
+namespace {
+
+constexpr std::string_view PaddedPage = R"(<style>
+div { display: block; width: auto; }
+table { display: table; width: auto; height: auto; }
+tr { display: table-row; width: auto; height: auto; }
+td { display: table-cell; height: 20px; }
+#page { width: 400px; height: 300px; }
+#p { width: 100px; height: 40px; padding: 5px 10px; margin: 5px; }
+#abs { position: absolute; left: 0px; top: 0px; width: 30px; height: 30px; padding: 2px; }
+</style>
+<html><div id='page'><div id='p'><div id='abs'></div></div><table id='t' cellpadding='4'><tr id='r'><td id='c1'
+width='40'></td><td id='c2' width='60'></td></tr></table></div></html>)";
+
+} // namespace
+
+// Fixed widths and heights size the content box, as in CSS: the paddings come on top, whichever of the
+// properties applies first ("height" before "padding", "padding" before "width").
+TEST_F(HtmlWidgetsTest, PaddedBoxesKeepTheirContentSize)
+{
+    runLua("hooked = false");
+    const UIWidgetPtr host = UIWidget::create();
+    host->setId("host");
+    g_ui.getRootWidget()->addChild(host);
+    host->setRect(Rect(0, 0, 800, 800));
+    writeModuleFile("padded.html", std::string(PaddedPage));
+    ASSERT_GT(g_html.load("m", "padded.html", host), 0u);
+    drainLayout();
+
+    const std::vector<std::string> expected{
+        "page 0,0 400x300",
+        "p 5,5 120x50",
+        // Without a positioned ancestor the parent is the containing block.
+        "abs 5,5 34x34",
+        // A browser gives the row and the table 116x28: the table layout counts a fixed cell's paddings once
+        // more on top of its size, for the columns and the row heights. The cells get the browser's boxes.
+        "t 0,60 132x36",
+        "r 0,60 132x36",
+        "c1 0,60 48x28",
+        "c2 48,60 68x28",
+    };
+    const HtmlNodePtr root = host->getChildByIndex(1)->getHtmlNode()->getRoot();
+    std::vector<std::string> boxes;
+    for (const std::string& line : expected) {
+        const std::string id = line.substr(0, line.find(' '));
+        const HtmlNodePtr node = root->getElementById(id);
+        ASSERT_TRUE(node && node->widget) << id;
+        boxes.push_back(boxOf(node->widget));
+    }
+    EXPECT_EQ(boxes, expected);
+}
