@@ -25,7 +25,7 @@ void UIWidget::applyCssDimension(bool isWidth, std::string_view length)
     stdext::tolower(text);
     const ParsedCssLength parsed = parseCssDimension(text);
     setDimensionUnit(isWidth, parsed.unit, parsed.number);
-    // What the widget was given, for the node's queries and for serialising the document.
+    // The node keeps the size the widget was given, over the sheets' value; a presentational hint defers to it.
     if (m_htmlNode)
         m_htmlNode->sheetStyles["styles"].insert_or_assign(isWidth ? "width" : "height",
                                                            HtmlStyleValue{std::move(text), {}, false, false});
