@@ -94,7 +94,8 @@ void computeAndApplyTableColumns(const UIWidgetPtr& table)
             const CssLength& width = cell.getWidthDimension();
             const int paddings = cell.getPaddingLeft() + cell.getPaddingRight();
             if (width.unit == CssUnit::Px && width.number > 0) {
-                fixed[k] = std::max(fixed[k], clampTableSize(int64_t{width.number} + paddings));
+                // A fixed width already counts the cell's paddings.
+                fixed[k] = std::max(fixed[k], clampTableSize(width.number));
             } else if (width.unit == CssUnit::Percent && width.number > 0) {
                 percent[k] = std::max(percent[k], width.number);
             } else if (cell.hasChildren()) {
@@ -167,7 +168,9 @@ void computeAndApplyTableColumns(const UIWidgetPtr& table)
         const std::vector<UIWidgetPtr> cells = cellsOf(row, count);
         for (size_t k = 0; k < cells.size(); ++k) {
             const UIWidgetPtr& cell = cells[k];
-            cell->setWidth(std::max(0, final[k] - cell->getPaddingLeft() - cell->getPaddingRight()));
+            // A fixed width's rectangle already holds the paddings; other cells get their content width.
+            const bool fixedBox = cell->getWidthDimension().unit == CssUnit::Px;
+            cell->setWidth(std::max(0, fixedBox ? final[k] : final[k] - cell->getPaddingLeft() - cell->getPaddingRight()));
         }
     }
 }

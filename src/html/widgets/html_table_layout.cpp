@@ -68,9 +68,11 @@ int preferredCellWidth(const UIWidget& cell, int tableInner, bool& fixed)
     int64_t base = 0;
     fixed = false;
     if (width.unit == CssUnit::Px) {
-        base = width.number;
+        // A fixed width already counts the cell's paddings.
         fixed = true;
-    } else if (width.unit == CssUnit::Percent && tableInner > 0) {
+        return clampTableSize(int64_t{width.number} + cell.getMarginLeft() + cell.getMarginRight());
+    }
+    if (width.unit == CssUnit::Percent && tableInner > 0) {
         const auto product = static_cast<int32_t>(
             std::clamp<int64_t>(int64_t{tableInner} * width.number, std::numeric_limits<int32_t>::min(),
                                 std::numeric_limits<int32_t>::max()));
@@ -87,8 +89,8 @@ int preferredCellHeight(const UIWidget& cell)
     const CssLength& height = cell.getHeightDimension();
     int value = 0;
     if (height.unit == CssUnit::Px)
-        value = height.number;
-    else if (isAutomaticUnit(height.unit))
+        return clampTableSize(std::max(0, height.number)); // a fixed height already counts the paddings
+    if (isAutomaticUnit(height.unit))
         value = cellContentHeight(cell);
     else
         value = sizeOrResolved(cell, false);
@@ -267,8 +269,8 @@ void layoutHtmlTable(const UIWidgetPtr& table)
             const CssUnit unit = cell.getWidthDimension().unit;
             if ((isAutomaticUnit(unit) || unit == CssUnit::Percent) && spanWidth > 0)
                 entry.cell->setResolvedHtmlSize(true, cellInner);
-            else if (narrowedFixed && unit == CssUnit::Px && spanWidth > 0 && cellInner < cell.getWidth())
-                entry.cell->setWidth(cellInner);
+            else if (narrowedFixed && unit == CssUnit::Px && spanWidth > 0 && outerFree < cell.getWidth())
+                entry.cell->setWidth(static_cast<int>(outerFree)); // a fixed cell's rectangle holds its paddings
             const int share = entry.rowSpan >= 2 ? (entry.preferredHeight + entry.rowSpan - 1) / entry.rowSpan
                                                  : entry.preferredHeight;
             for (size_t r = j; r < j + static_cast<size_t>(entry.rowSpan); ++r)

@@ -113,10 +113,9 @@ TEST_F(HtmlWidgetsTest, PaddedBoxesKeepTheirContentSize)
         "p 5,5 120x50",
         // Without a positioned ancestor the parent is the containing block.
         "abs 5,5 34x34",
-        // A browser gives the row and the table 116x28: the table layout counts a fixed cell's paddings once
-        // more on top of its size, for the columns and the row heights. The cells get the browser's boxes.
-        "t 0,60 132x36",
-        "r 0,60 132x36",
+        // A fixed cell's width already holds its paddings; the columns and rows must not add them again.
+        "t 0,60 116x28",
+        "r 0,60 116x28",
         "c1 0,60 48x28",
         "c2 48,60 68x28",
     };
