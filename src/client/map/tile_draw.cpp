@@ -257,8 +257,25 @@ void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_
             creature.drawInformation(info, point, drawFlags);
     };
 
+    // The local player stands where its steps lead before the server confirms them.
+    const auto localPlayerHere = [this]() -> Creature* {
+        const LocalPlayerPtr& player = g_game.getLocalPlayer();
+        if (!player || player->isWalking())
+            return nullptr;
+        const Position destination = player->isPreWalking() ? player->getPreWalks().back() : player->getPosition();
+        return destination == m_position ? player.get() : nullptr;
+    };
+
     // With the items: a pool flush replays its draw orders one after the other, and a creature in the first
-    // would go beneath every item of the floor, its own square's too.
+    // would go beneath every item of the floor, its own square's too. Most tiles hold no creature and change
+    // no order.
+    if (m_firstCreature < 0 && m_walkingCreatures.empty()) {
+        if (Creature* player = localPlayerHere()) {
+            const DrawOrderScope withItems(ThirdDrawOrder);
+            drawOne(*player, dest, true);
+        }
+        return;
+    }
     const DrawOrderScope withItems(ThirdDrawOrder);
     bool localPlayerDrawn = false;
     if (m_firstCreature >= 0) {
@@ -282,14 +299,9 @@ void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_
         drawOne(*creature, walkingCreaturePoint(*creature, m_position, dest, scale, spriteSize), true);
     }
 
-    // The local player stands where its steps lead before the server confirms them.
     if (localPlayerDrawn)
         return;
-    const LocalPlayerPtr& player = g_game.getLocalPlayer();
-    if (!player || player->isWalking())
-        return;
-    const Position destination = player->isPreWalking() ? player->getPreWalks().back() : player->getPosition();
-    if (destination == m_position)
+    if (Creature* player = localPlayerHere())
         drawOne(*player, dest, true);
 }
 
