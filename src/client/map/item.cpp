@@ -182,7 +182,8 @@ void Item::draw(const Point& dest, bool drawThings, LightView* lightView)
     ThingType* type = m_thingType.get(m_id, ThingCategoryItem);
     if (!type || !canDrawType(*type, m_color) || isHiddenByAttachedEffect())
         return;
-    const int phase = animationPhase(*type);
+    // Most items do not animate: no call for them.
+    const int phase = type->getAnimationPhases() > 1 ? animationPhase(*type) : 0;
     DrawPool* pool = g_drawPool.getCurrentPool();
     const bool attached = hasAttachedEffects();
 

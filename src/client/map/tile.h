@@ -179,6 +179,9 @@ public:
 private:
     // getGround without taking a reference.
     const Thing* groundThing() const;
+    // drawThing with the thing's type and kind already looked up.
+    void drawThing(Thing& thing, const ThingType* type, bool creature, const Point& dest, int& elevation,
+                   LightView* lightView);
     void addFlagsOf(const ThingPtr& thing);
     void rebuildFlags();
     void renumber();

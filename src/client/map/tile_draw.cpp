@@ -2,6 +2,7 @@
 // diagonal, bottom items, attached effects, common items, what a large corpse here draws over, creatures
 // and the top layer; and the texts over the tile. Draw preparation only.
 #include <algorithm>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -62,26 +63,39 @@ struct DrawOrderScope
     DrawOrderScope& operator=(const DrawOrderScope&) = delete;
 };
 
-// One type look-up per thing: the map pass asks this of every thing on every visible tile.
-bool isLayerThing(const Thing& thing)
-{
-    const ThingType* type = thing.getThingType();
-    return type && (type->isGround() || type->isGroundBorder()) && !thing.isCreature();
-}
-
 // The pool order a thing of this type draws in: single-square grounds first, then their borders.
-uint8_t drawOrderOf(const Thing& thing, const ThingType* type)
+uint8_t drawOrderOf(const Thing& thing, const ThingType* type, bool creature)
 {
-    if (type && !thing.isCreature() && type->getWidth() * type->getHeight() == 1) {
+    if (type && !creature && type->getWidth() * type->getHeight() == 1) {
         if (type->isGround())
             return FirstDrawOrder;
         if (type->isGroundBorder())
             return SecondDrawOrder;
     }
-    if (thing.isEffect() && (g_app.isDrawingEffectsOnTop() || isApplicationOptimizing()))
+    // Only an effect's type is of the effect category: an item skips the virtual call.
+    const bool effect = !creature && (!type || type->getCategory() != ThingCategoryItem) && thing.isEffect();
+    if (effect && (g_app.isDrawingEffectsOnTop() || isApplicationOptimizing()))
         return FourthDrawOrder;
     return ThirdDrawOrder;
 }
+
+// What the map pass asks of a thing of the stack, read once per phase that looks at it: its type and
+// whether it is a creature.
+struct StackThing
+{
+    Thing& thing;
+    const ThingType* type;
+    bool creature;
+
+    explicit StackThing(Thing& t) : thing(t), type(t.getThingType()), creature(t.isCreature()) {}
+
+    bool isLayer() const { return type && (type->isGround() || type->isGroundBorder()) && !creature; }
+    bool isOnBottom() const { return type && type->isOnBottom() && !creature; }
+    bool isCommon() const
+    {
+        return !creature && (!type || !(type->isGround() || type->isGroundBorder() || type->isOnBottom() || type->isOnTop()));
+    }
+};
 
 void drawText(const StaticTextPtr& text, const Point& point)
 {
@@ -94,21 +108,26 @@ void drawText(const StaticTextPtr& text, const Point& point)
 void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlags, int& elevation,
                      LightView* lightView)
 {
-    DrawPool* pool = g_drawPool.getCurrentPool();
+    drawThing(*thing, thing->getThingType(), thing->isCreature(), dest, elevation, lightView);
+}
+
+void Tile::drawThing(Thing& thing, const ThingType* type, bool creature, const Point& dest, int& elevation,
+                     LightView* lightView)
+{
     const Point point = elevation == 0 ? dest : dest - Point(1, 1) * static_cast<int>(elevation * poolScale());
     if (lightView) {
         // Effects give their light through their own draw.
-        if (thing->isEffect())
-            thing->draw(point, false, lightView);
+        if (thing.isEffect())
+            thing.draw(point, false, lightView);
         else
-            thing->drawLight(point, lightView);
+            thing.drawLight(point, lightView);
         return;
     }
 
-    const ThingType* type = thing->getThingType();
+    DrawPool* pool = g_drawPool.getCurrentPool();
     if (pool)
-        pool->setDrawOrder(drawOrderOf(*thing, type));
-    thing->draw(point, true, nullptr);
+        pool->setDrawOrder(drawOrderOf(thing, type, creature));
+    thing.draw(point, true, nullptr);
     if (type && type->hasElevation())
         elevation = std::min<int>(static_cast<uint8_t>(elevation + type->getElevation()),
                                   g_gameConfig.getTileMaxElevation());
@@ -127,10 +146,21 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         return;
     }
 
+    const auto drawEntry = [&](const StackThing& entry, int& elevation) {
+        drawThing(entry.thing, entry.type, entry.creature, dest, elevation, lightView);
+    };
     int elevation = 0;
     size_t index = 0;
-    for (; index < m_things.size() && isLayerThing(*m_things[index]); ++index)
-        drawThing(m_things[index], dest, drawFlags, elevation, lightView);
+    // The first thing that is no layer is where the bottom items start: it is asked once for both.
+    std::optional<StackThing> pending;
+    for (; index < m_things.size(); ++index) {
+        const StackThing entry(*m_things[index]);
+        if (!entry.isLayer()) {
+            pending.emplace(entry);
+            break;
+        }
+        drawEntry(entry, elevation);
+    }
 
     if (!m_walkingCreatures.empty()) {
         const float scale = poolScale();
@@ -150,8 +180,13 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         setPoolDrawOrder(FirstDrawOrder);
     }
 
-    for (; index < m_things.size() && m_things[index]->isOnBottom(); ++index)
-        drawThing(m_things[index], dest, drawFlags, elevation, lightView);
+    while (pending && pending->isOnBottom()) {
+        drawEntry(*pending, elevation);
+        if (++index < m_things.size())
+            pending.emplace(*m_things[index]);
+        else
+            pending.reset();
+    }
 
     const bool attached = hasAttachedEffects();
     if (attached)
@@ -159,8 +194,9 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
 
     if (hasFlag(TileHasCommonItem)) {
         for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
-            if ((*it)->isCommon())
-                drawThing(*it, dest, drawFlags, elevation, lightView);
+            const StackThing entry(**it);
+            if (entry.isCommon())
+                drawEntry(entry, elevation);
         }
     }
 
@@ -221,8 +257,25 @@ void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_
             creature.drawInformation(info, point, drawFlags);
     };
 
+    // The local player stands where its steps lead before the server confirms them.
+    const auto localPlayerHere = [this]() -> Creature* {
+        const LocalPlayerPtr& player = g_game.getLocalPlayer();
+        if (!player || player->isWalking())
+            return nullptr;
+        const Position destination = player->isPreWalking() ? player->getPreWalks().back() : player->getPosition();
+        return destination == m_position ? player.get() : nullptr;
+    };
+
     // With the items: a pool flush replays its draw orders one after the other, and a creature in the first
-    // would go beneath every item of the floor, its own square's too.
+    // would go beneath every item of the floor, its own square's too. Most tiles hold no creature and change
+    // no order.
+    if (m_firstCreature < 0 && m_walkingCreatures.empty()) {
+        if (Creature* player = localPlayerHere()) {
+            const DrawOrderScope withItems(ThirdDrawOrder);
+            drawOne(*player, dest, true);
+        }
+        return;
+    }
     const DrawOrderScope withItems(ThirdDrawOrder);
     bool localPlayerDrawn = false;
     if (m_firstCreature >= 0) {
@@ -246,14 +299,9 @@ void Tile::drawCreatures(const Point& dest, const MapViewDrawInfo& info, uint32_
         drawOne(*creature, walkingCreaturePoint(*creature, m_position, dest, scale, spriteSize), true);
     }
 
-    // The local player stands where its steps lead before the server confirms them.
     if (localPlayerDrawn)
         return;
-    const LocalPlayerPtr& player = g_game.getLocalPlayer();
-    if (!player || player->isWalking())
-        return;
-    const Position destination = player->isPreWalking() ? player->getPreWalks().back() : player->getPosition();
-    if (destination == m_position)
+    if (Creature* player = localPlayerHere())
         drawOne(*player, dest, true);
 }
 

@@ -11,6 +11,7 @@
 #include "client/view/light_view.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "graphics/draw_pool_manager.h"
@@ -367,7 +368,8 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     // A built texture is taken here; getTexture, out of line, starts a build.
     const bool built = static_cast<size_t>(phase) < m_textures.size() &&
         m_textures[static_cast<size_t>(phase)].published.load(std::memory_order_acquire);
-    if (built)
+    // Restarted once per millisecond: every draw passes here, and the clock call is out of line.
+    if (built && m_lastUse.startTicks() != g_clock.millis())
         m_lastUse.restart();
     const TexturePtr& texture = built ? m_textures[static_cast<size_t>(phase)].texture : getTexture(phase);
     if (!texture) {

@@ -74,6 +74,29 @@ struct FloorTiles
     std::vector<TilePtr> lightBlocking;
     std::vector<TilePtr> visible;
     Timer fadeTimer;
+    // A collection writes over the lists from their start and cuts them at its end: a slot that holds the
+    // same tile as before keeps its reference, so collecting the same tiles again takes and drops none.
+    size_t lightBlockingCount{0};
+    size_t visibleCount{0};
+
+    void beginCollection() { lightBlockingCount = visibleCount = 0; }
+    void addVisible(const TilePtr& tile) { place(visible, visibleCount, tile); }
+    void addLightBlocking(const TilePtr& tile) { place(lightBlocking, lightBlockingCount, tile); }
+    void endCollection()
+    {
+        visible.resize(visibleCount);
+        lightBlocking.resize(lightBlockingCount);
+    }
+
+private:
+    static void place(std::vector<TilePtr>& list, size_t& count, const TilePtr& tile)
+    {
+        if (count == list.size())
+            list.push_back(tile);
+        else if (list[count] != tile)
+            list[count] = tile;
+        ++count;
+    }
 };
 
 class MapView : public LuaObject, public MapViewHooks

@@ -1,6 +1,7 @@
 // The map view's drawing: the map pass into the map pool (floors back to front, missiles, the shadow below
 // the camera, the crosshair), the texts over the map into the foreground-map pool, and the map shader
 // with its cross-fade, which the map pool applies on the render thread when it draws its frame buffer.
+#include <cstdint>
 #include <cstdlib>
 
 #include "app/graphical_application.h"
@@ -18,6 +19,21 @@ namespace {
 
 // The shadow over the floor below the camera goes over everything else drawn on that floor.
 constexpr uint8_t ShadowDrawOrder = FifthDrawOrder;
+
+// The map pass walks tiles and things that lie all over the heap, and stalls on each first touch: the tiles
+// a few squares ahead, and the things of the nearer ones, are asked for while the current one is drawn.
+constexpr size_t TilePrefetchDistance = 4;
+constexpr size_t ThingPrefetchDistance = 2;
+constexpr size_t PrefetchBytes = 320;
+
+// A prefetch never faults: the lines past a smaller object cost a little bandwidth, nothing else. Counted as
+// addresses, not as pointers into the object.
+void prefetch(const void* object)
+{
+    const auto start = reinterpret_cast<uintptr_t>(object);
+    for (uintptr_t offset = 0; offset < PrefetchBytes; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(start + offset));
+}
 
 uint32_t packRange(const MapViewDrawInfo::AwareRange& range)
 {
@@ -81,6 +97,12 @@ void MapView::draw()
 
         const std::vector<TilePtr>& visible = m_floors[z].visible;
         for (size_t i = 0; i < visible.size(); ++i) {
+            if (i + TilePrefetchDistance < visible.size())
+                prefetch(visible[i + TilePrefetchDistance].get());
+            if (i + ThingPrefetchDistance < visible.size()) {
+                for (const ThingPtr& thing : visible[i + ThingPrefetchDistance]->getThings())
+                    prefetch(thing.get());
+            }
             const TilePtr& tile = visible[i];
             uint32_t flags = baseFlags;
             if (!m_skipRenderTest && !tile->clipDrawFlags(flags, camera, viewport))

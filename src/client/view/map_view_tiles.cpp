@@ -81,11 +81,9 @@ void MapView::updateVisibleTiles()
     if (!camera.isValid())
         return;
 
-    const int floorCount = static_cast<int>(m_floors.size());
-    for (int z = m_lowestFloorWithTiles; z <= m_highestFloorWithTiles && z < floorCount; ++z) {
-        m_floors[z].visible.clear();
-        m_floors[z].lightBlocking.clear();
-    }
+    // Floors outside the range hold empty lists: every floor starts over and is cut after the collection.
+    for (FloorTiles& floor : m_floors)
+        floor.beginCollection();
     m_lowestFloorWithTiles = static_cast<uint8_t>(m_highestFloorWithTiles + 1);
 
     m_lockedFirstVisibleFloor = m_floorViewMode == Vtr::FloorViewLocked ? camera.z : NoLockedFloor;
@@ -119,6 +117,8 @@ void MapView::updateVisibleTiles()
         collectVisibleTiles(task);
         noteFloorWithTiles(task.lowestFloor, task.highestFloor);
     }
+    for (FloorTiles& floor : m_floors)
+        floor.endCollection();
 
     m_updateVisibleTiles = false;
     m_resetCoveredCache = false;
@@ -142,10 +142,8 @@ void MapView::collectOnThreadPool(uint8_t firstFloor, bool coveredTest)
     std::vector<std::future<void>> futures;
     futures.reserve(workers);
     for (int i = 0; i < workers; ++i) {
-        for (FloorTiles& floor : m_threadFloors[i]) {
-            floor.visible.clear();
-            floor.lightBlocking.clear();
-        }
+        for (FloorTiles& floor : m_threadFloors[i])
+            floor.beginCollection();
         // Each worker starts from the view's range and widens only its own copy.
         tasks.push_back(CollectionTask{&m_threadFloors[i], i * chunk, (i + 1) * chunk, firstFloor, coveredTest,
                                        m_lowestFloorWithTiles, m_highestFloorWithTiles});
@@ -162,13 +160,15 @@ void MapView::collectOnThreadPool(uint8_t firstFloor, bool coveredTest)
 
     for (size_t z = 0; z < m_floors.size(); ++z) {
         FloorTiles& floor = m_floors[z];
-        floor.visible.clear();
-        floor.lightBlocking.clear();
         for (int i = 0; i < workers; ++i) {
-            const FloorTiles& part = m_threadFloors[i][z];
-            floor.visible.insert(floor.visible.end(), part.visible.begin(), part.visible.end());
-            floor.lightBlocking.insert(floor.lightBlocking.end(), part.lightBlocking.begin(), part.lightBlocking.end());
+            FloorTiles& part = m_threadFloors[i][z];
+            part.endCollection();
+            for (const TilePtr& tile : part.visible)
+                floor.addVisible(tile);
+            for (const TilePtr& tile : part.lightBlocking)
+                floor.addLightBlocking(tile);
         }
+        floor.endCollection();
     }
     for (const CollectionTask& task : tasks)
         noteFloorWithTiles(task.lowestFloor, task.highestFloor);
@@ -221,13 +221,13 @@ void MapView::collectVisibleTiles(CollectionTask& task)
                         take = false;
                 }
                 if (take) {
-                    floor.visible.push_back(tile);
+                    floor.addVisible(tile);
                     if (inline_)
                         tile->updateDrawAfterTiles();
                 }
                 if (collectLightBlocking && tile->isFullyOpaque())
-                    floor.lightBlocking.push_back(tile);
-                if (take || !floor.lightBlocking.empty()) {
+                    floor.addLightBlocking(tile);
+                if (take || floor.lightBlockingCount > 0) {
                     if (z < task.lowestFloor)
                         task.lowestFloor = z;
                     else if (z > task.highestFloor)

@@ -51,6 +51,30 @@ TEST_F(MapViewTilesTest, UpperFloorsAreShiftedUpLeftAndDrawnFromTheLowestFloor)
     EXPECT_THAT(floors[6].visible, IsEmpty());
 }
 
+TEST_F(MapViewTilesTest, ARecollectionWritesOverTheListsAndCutsWhatIsLeftOver)
+{
+    mapView->setCameraPosition(Center);
+    fillGrounds(92, 94, 110, 108, 7);
+    frame();
+    std::vector<Position> expected = diagonalOrder(31);
+    ASSERT_EQ(mapView->getFloors()[7].visible.size(), expected.size());
+
+    // A square from the middle of the list and the last one go: what follows moves up, the tail is cut.
+    for (const Position& gone : {expected[100], expected.back()}) {
+        g_map.cleanTile(gone);
+        std::erase(expected, gone);
+    }
+    mapView->requestRefresh();
+    frame();
+    EXPECT_THAT(positionsOf(mapView->getFloors()[7].visible), ElementsAreArray(expected));
+
+    // And a square that comes back takes its place again.
+    g_map.addThing(item(Ground100), Position(100, 100, 7));
+    mapView->requestRefresh();
+    frame();
+    EXPECT_EQ(mapView->getFloors()[7].visible.size(), expected.size());
+}
+
 TEST_F(MapViewTilesTest, TheThreadPoolCollectsTheSameListsAsTheInlinePath)
 {
     ASSERT_GE(g_threadPool->size(), 2u);
@@ -74,6 +98,13 @@ TEST_F(MapViewTilesTest, TheThreadPoolCollectsTheSameListsAsTheInlinePath)
     EXPECT_EQ(mapView->getFloors()[6].visible.size(), 21u * 21u);
     EXPECT_EQ(mapView->getLowestFloorWithTiles(), 6);
     EXPECT_EQ(mapView->getHighestFloorWithTiles(), 7);
+
+    // The merged lists are cut like the inline ones when fewer tiles are collected.
+    g_map.cleanTile(collected.front());
+    mapView->requestRefresh();
+    frame();
+    EXPECT_THAT(positionsOf(mapView->getFloors()[7].visible),
+                ElementsAreArray(std::vector<Position>(collected.begin() + 1, collected.end())));
 }
 
 TEST_F(MapViewTilesTest, FloorFadeTimersKeepRunningForShortStepsAndCompleteOnJumps)
