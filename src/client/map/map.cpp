@@ -63,7 +63,10 @@ bool Map::isValidTilePosition(const Position& position) const
 
 void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos)
 {
-    if (!thing || (thing->isItem() && thing->getId() == 0))
+    if (!thing)
+        return;
+    const bool item = thing->isItem();
+    if (item && thing->getId() == 0)
         return;
 
     if (thing->isMissile()) {
@@ -75,14 +78,21 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos
         return;
     }
 
-    const TilePtr tile = getOrCreateTile(position);
-    if (!tile)
+    const TilePtr& slot = tileSlot(position);
+    if (!slot)
         return;
-    if (thing->isEffect() && !m_floatingEffects && !tile->getGround())
+    if (!item && thing->isEffect() && !m_floatingEffects && !slot->getGround())
         return;
+    // Hooks that run scripts (a creature's, an effect's, the tile callbacks, those of a thing pushed off a
+    // full stack) may clean the square meanwhile: the tile is held then. An item on a stack with room runs
+    // none, and the slot keeps it.
+    TilePtr held;
+    if (!item || g_game.isTileThingLuaCallbackEnabled() || slot->getThingCount() > g_gameConfig.getTileMaxThings())
+        held = slot;
+    const TilePtr& tile = held ? held : slot;
     tile->addThing(thing, stackPos);
     notifyTileUpdate(position, thing, TileUpdate::Added, tile);
-    if (thing->isItem())
+    if (item)
         g_sounds.markAmbienceDirty(position);
 }
 
@@ -103,11 +113,18 @@ bool Map::removeThing(const ThingPtr& thing)
         return true;
     }
 
-    const TilePtr tile = thing->getTile();
+    // An item's removal runs no hook unless the tile callbacks are on, and the slot keeps its tile; any
+    // other may run scripts that clean the square, so the tile is held. (An item's position is the one
+    // it stores, which is where its tile is.)
+    const bool item = thing->isItem();
+    TilePtr held;
+    if (!item || g_game.isTileThingLuaCallbackEnabled())
+        held = thing->getTile();
+    const TilePtr& tile = held ? held : peekTile(thing->getPosition());
     if (!tile || !tile->removeThing(thing))
         return false;
     notifyTileUpdate(thing->getPosition(), thing, TileUpdate::Removed, tile);
-    if (thing->isItem())
+    if (item)
         g_sounds.markAmbienceDirty(thing->getPosition());
     return true;
 }
@@ -148,10 +165,13 @@ TilePtr Map::createTile(const Position& position)
     return tile;
 }
 
-TilePtr Map::getOrCreateTile(const Position& position)
+TilePtr Map::getOrCreateTile(const Position& position) { return tileSlot(position); }
+
+const TilePtr& Map::tileSlot(const Position& position)
 {
+    static const TilePtr none;
     if (!isValidTilePosition(position))
-        return nullptr;
+        return none;
     // One probe of the blocks: every thing a description adds comes through here.
     auto& block = m_floors[position.z].tileBlocks[blockKey(position)];
     if (!block)

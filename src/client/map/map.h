@@ -186,6 +186,9 @@ private:
         return static_cast<size_t>(position.x % BlockSize + (position.y % BlockSize) * BlockSize);
     }
     bool isValidTilePosition(const Position& position) const;
+    // The slot of the tile at the position, the tile made when missing; null for an invalid position.
+    // Valid until the map changes.
+    const TilePtr& tileSlot(const Position& position);
     // Inclusive square bounds; empty when first > last.
     struct SquareWindow
     {

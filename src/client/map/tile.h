@@ -179,7 +179,7 @@ public:
 private:
     // getGround without taking a reference.
     const Thing* groundThing() const;
-    void addFlagsOf(const ThingPtr& thing);
+    void addFlagsOf(const Thing& thing, const ThingType* type, bool creature);
     void rebuildFlags();
     void renumber();
     void recomputeSelection(bool force);
