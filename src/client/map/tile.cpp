@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int CreaturePriority = 4;
+constexpr size_t InitialStackCapacity = 4;
 constexpr uint16_t LastCreatureBeforeEqualsVersion = 853;
 constexpr uint16_t GroundSpeedWithoutGround = 100;
 // Servers that report corpses drawn flat need no corpse bookkeeping.
@@ -173,6 +174,9 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     }
 
     markSelected(false);
+    // Most squares hold a ground and a few things: one allocation instead of growing by doubling.
+    if (m_things.capacity() == 0)
+        m_things.reserve(InitialStackCapacity);
     m_things.insert(m_things.begin() + index, thing);
     if (m_firstCreature >= index)
         ++m_firstCreature;
