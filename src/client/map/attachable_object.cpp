@@ -18,7 +18,9 @@ AttachableObject::AttachableObject(const AttachableObject& other) : LuaObject(ot
 
 AttachableObject::~AttachableObject()
 {
-    clearAttachedWidgets(false);
+    // Every thing and tile ends here, and almost none has a widget.
+    if (!m_attachedWidgets.empty())
+        clearAttachedWidgets(false);
     if (!m_attachedEffects)
         return;
     // No hooks: the object is no longer what its subclass made it.

@@ -63,27 +63,48 @@ bool Map::isValidTilePosition(const Position& position) const
 
 void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos)
 {
-    if (!thing || (thing->isItem() && thing->getId() == 0))
-        return;
+    placeThing(thing, position, stackPos, MinimapUpdate::Now);
+}
+
+bool Map::placeThing(const ThingPtr& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate)
+{
+    if (!thing)
+        return false;
+    const bool item = thing->isItem();
+    if (item && thing->getId() == 0)
+        return false;
 
     if (thing->isMissile()) {
         if (!isValidTilePosition(position))
-            return;
+            return false;
         m_floors[position.z].missiles.push_back(std::static_pointer_cast<Missile>(thing));
         thing->setPosition(position, 0);
         thing->onAppear();
-        return;
+        return false;
     }
 
-    const TilePtr tile = getOrCreateTile(position);
-    if (!tile)
-        return;
-    if (thing->isEffect() && !m_floatingEffects && !tile->getGround())
-        return;
+    const TilePtr& slot = tileSlot(position);
+    if (!slot)
+        return false;
+    if (!item && thing->isEffect() && !m_floatingEffects && !slot->getGround())
+        return false;
+    // Hooks that run scripts (a creature's, an effect's, the tile callbacks, those of a thing pushed off a
+    // full stack) may clean the square meanwhile: the tile is held then. An item on a stack with room runs
+    // none, and the slot keeps it.
+    TilePtr held;
+    if (!item || g_game.isTileThingLuaCallbackEnabled() || slot->getThingCount() > g_gameConfig.getTileMaxThings())
+        held = slot;
+    const TilePtr& tile = held ? held : slot;
     tile->addThing(thing, stackPos);
-    notifyTileUpdate(position, thing, TileUpdate::Added, tile);
-    if (thing->isItem())
+    if (minimapUpdate == MinimapUpdate::Now) {
+        notifyTileUpdate(position, thing, TileUpdate::Added, tile);
+    } else {
+        for (const auto& view : m_mapViews)
+            view->onTileUpdate(position, thing, TileUpdate::Added);
+    }
+    if (item)
         g_sounds.markAmbienceDirty(position);
+    return item;
 }
 
 bool Map::removeThing(const ThingPtr& thing)
@@ -103,11 +124,18 @@ bool Map::removeThing(const ThingPtr& thing)
         return true;
     }
 
-    const TilePtr tile = thing->getTile();
+    // An item's removal runs no hook unless the tile callbacks are on, and the slot keeps its tile; any
+    // other may run scripts that clean the square, so the tile is held. (An item's position is the one
+    // it stores, which is where its tile is.)
+    const bool item = thing->isItem();
+    TilePtr held;
+    if (!item || g_game.isTileThingLuaCallbackEnabled())
+        held = thing->getTile();
+    const TilePtr& tile = held ? held : peekTile(thing->getPosition());
     if (!tile || !tile->removeThing(thing))
         return false;
     notifyTileUpdate(thing->getPosition(), thing, TileUpdate::Removed, tile);
-    if (thing->isItem())
+    if (item)
         g_sounds.markAmbienceDirty(thing->getPosition());
     return true;
 }
@@ -148,10 +176,13 @@ TilePtr Map::createTile(const Position& position)
     return tile;
 }
 
-TilePtr Map::getOrCreateTile(const Position& position)
+TilePtr Map::getOrCreateTile(const Position& position) { return tileSlot(position); }
+
+const TilePtr& Map::tileSlot(const Position& position)
 {
+    static const TilePtr none;
     if (!isValidTilePosition(position))
-        return nullptr;
+        return none;
     // One probe of the blocks: every thing a description adds comes through here.
     auto& block = m_floors[position.z].tileBlocks[blockKey(position)];
     if (!block)
@@ -164,8 +195,15 @@ TilePtr Map::getOrCreateTile(const Position& position)
 
 void Map::cleanTile(const Position& position)
 {
+    if (cleanSquare(position))
+        g_minimap.updateTile(position, nullptr);
+}
+
+bool Map::cleanSquare(const Position& position)
+{
     if (!isValidTilePosition(position))
-        return;
+        return false;
+    bool squareGone = false;
     auto& blocks = m_floors[position.z].tileBlocks;
     if (const auto it = blocks.find(blockKey(position)); it != blocks.end()) {
         TilePtr& slot = (*it->second)[blockSlot(position)];
@@ -177,17 +215,33 @@ void Map::cleanTile(const Position& position)
             for (const auto& view : m_mapViews)
                 view->onTileUpdate(position, nullptr, TileUpdate::Cleaned);
         }
-        if (!slot)
-            g_minimap.updateTile(position, nullptr);
+        squareGone = !slot;
     }
     g_sounds.markAmbienceDirty(position);
     // Descriptions clean every square they cover: post only where there is a text to drop.
     const auto onSquare = [position](const StaticTextPtr& text) {
         return text->getMessageMode() == 0 && text->getPosition() == position;
     };
-    if (std::none_of(m_staticTexts.begin(), m_staticTexts.end(), onSquare))
-        return;
-    g_mapTextDispatcher.addEvent([this, onSquare] { std::erase_if(m_staticTexts, onSquare); });
+    if (std::any_of(m_staticTexts.begin(), m_staticTexts.end(), onSquare))
+        g_mapTextDispatcher.addEvent([this, onSquare] { std::erase_if(m_staticTexts, onSquare); });
+    return squareGone;
+}
+
+Map::TileDescription::TileDescription(Map& map, const Position& position)
+    : m_map(map), m_position(position), m_minimapPending(map.cleanSquare(position))
+{
+}
+
+Map::TileDescription::~TileDescription()
+{
+    if (m_minimapPending)
+        g_minimap.updateTile(m_position, m_map.peekTile(m_position));
+}
+
+void Map::TileDescription::addThing(const ThingPtr& thing, int stackPos)
+{
+    if (m_map.placeThing(thing, m_position, stackPos, MinimapUpdate::Deferred))
+        m_minimapPending = true;
 }
 
 std::vector<TilePtr> Map::getTiles(int floor) const

@@ -71,6 +71,25 @@ public:
     TilePtr createTile(const Position& position);
     TilePtr getOrCreateTile(const Position& position);
     void cleanTile(const Position& position);
+
+    // One square of a server description: made, it cleans the square as cleanTile does; addThing places each
+    // thing as Map::addThing does. The minimap hears of the square once, when the description goes, from
+    // the tile as it then is, instead of after the clean and after every item.
+    class TileDescription
+    {
+    public:
+        TileDescription(Map& map, const Position& position);
+        ~TileDescription();
+        TileDescription(const TileDescription&) = delete;
+        TileDescription& operator=(const TileDescription&) = delete;
+
+        void addThing(const ThingPtr& thing, int stackPos);
+
+    private:
+        Map& m_map;
+        Position m_position;
+        bool m_minimapPending;
+    };
     // The tiles of one floor, or of every floor for a negative one.
     std::vector<TilePtr> getTiles(int floor) const;
     // At most `max` items of that id, the first found at each position.
@@ -186,6 +205,18 @@ private:
         return static_cast<size_t>(position.x % BlockSize + (position.y % BlockSize) * BlockSize);
     }
     bool isValidTilePosition(const Position& position) const;
+    enum class MinimapUpdate
+    {
+        Now,
+        Deferred,
+    };
+    // addThing, telling the minimap now or leaving it to the caller; true when an item went onto a tile.
+    bool placeThing(const ThingPtr& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate);
+    // cleanTile without the minimap; true when the minimap must hear that the square has no tile.
+    bool cleanSquare(const Position& position);
+    // The slot of the tile at the position, the tile made when missing; null for an invalid position.
+    // Valid until the map changes.
+    const TilePtr& tileSlot(const Position& position);
     // Inclusive square bounds; empty when first > last.
     struct SquareWindow
     {

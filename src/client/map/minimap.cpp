@@ -1,6 +1,6 @@
 #include "client/map/minimap.h"
 
-#include <cmath>
+#include <algorithm>
 #include <mutex>
 
 #include "client/map/tile.h"
@@ -18,6 +18,29 @@ namespace {
 
 const MinimapTile DefaultTile;
 constexpr MinimapTile NoTileRecord{MinimapTileNotPathable | MinimapTileNotWalkable, 255, 10};
+
+MinimapTile recordOf(const Tile& tile)
+{
+    // The ground is looked up once for walkability and speed (Tile::isWalkable(true), getGroundSpeed).
+    const auto& things = tile.getThings();
+    const ThingType* groundType = nullptr;
+    if (!things.empty() && !things.front()->isCreature()) {
+        const ThingType* type = things.front()->getThingType();
+        if (type && type->isGround())
+            groundType = type;
+    }
+    MinimapTile record;
+    record.color = tile.getMinimapColorByte();
+    record.flags = MinimapTileWasSeen;
+    if (tile.hasFlag(TileNotPathable))
+        record.flags |= MinimapTileNotPathable;
+    if (tile.hasFlag(TileNotWalkable) || !groundType)
+        record.flags |= MinimapTileNotWalkable;
+    // The speed in tens, rounded up and capped at the byte's top; 100 without a ground.
+    const int speed = groundType ? groundType->getGroundSpeed() : 100;
+    record.speed = static_cast<uint8_t>(std::min((speed + 9) / 10, 255));
+    return record;
+}
 
 void cpuPause()
 {
@@ -135,22 +158,17 @@ void Minimap::updateTile(const Position& position, const TilePtr& tile)
 {
     if (!position.isValid())
         return;
-    MinimapTile record = NoTileRecord;
-    if (tile) {
-        record.color = tile->getMinimapColorByte();
-        record.flags = MinimapTileWasSeen;
-        if (tile->hasFlag(TileNotPathable))
-            record.flags |= MinimapTileNotPathable;
-        if (!tile->isWalkable(true))
-            record.flags |= MinimapTileNotWalkable;
-        const double speed = std::ceil(tile->getGroundSpeed() / 10.0);
-        record.speed = static_cast<uint8_t>(std::min(speed, 255.0));
-    }
+    const MinimapTile record = tile ? recordOf(*tile) : NoTileRecord;
+    const uint32_t key = blockKey(position);
+    // The logic thread is the only writer, so it may read without the lock; most item changes leave the
+    // record as it was, and then there is nothing to store.
+    if (m_lastBlock.block && m_lastBlock.key == key && m_lastBlock.z == position.z &&
+        m_lastBlock.block->getTile(position) == record && m_lastBlock.block->hasMapData())
+        return;
     // Stored under the lock too, so a copy on a pool thread never reads a half-written record.
     std::lock_guard guard(m_lock);
     if (!isValidFloor(position))
         return;
-    const uint32_t key = blockKey(position);
     if (!m_lastBlock.block || m_lastBlock.key != key || m_lastBlock.z != position.z) {
         auto& slot = m_floors[position.z][key];
         if (!slot)

@@ -165,7 +165,7 @@ private:
 
     SpinLock m_lock;
     std::vector<Floor> m_floors; // lookups, insertions and clearing guarded by m_lock
-    LastBlock m_lastBlock;       // guarded by m_lock
+    LastBlock m_lastBlock;       // written under m_lock; the logic thread, its only writer, reads it freely
 };
 
 extern Minimap g_minimap;

@@ -77,13 +77,11 @@ int Thing::getStackPos()
     return -1;
 }
 
-int Thing::getStackPriority()
+int Thing::stackPriority(const ThingType* type, bool creature)
 {
-    // One type look-up: tiles ask this of every thing they hold on each insertion.
-    const ThingType* type = getThingType();
     if (type && type->isSplash() && g_game.getClientVersion() <= LastSplashPriorityVersion)
         return 0;
-    if (isCreature())
+    if (creature)
         return 4;
     if (!type)
         return 5;

@@ -75,7 +75,9 @@ public:
     int getStackPos();
     void setStackPos(int16_t stackPos) { m_stackPos = stackPos; }
     // 0 ground (and old splashes), 1 border, 2 bottom, 3 top, 4 creature, 5 anything else.
-    int getStackPriority();
+    int getStackPriority() { return stackPriority(getThingType(), isCreature()); }
+    // The same for a type and kind the caller already looked up.
+    static int stackPriority(const ThingType* type, bool creature);
 
     // Colour names or notations; the overlay is on while the colour is not white.
     void setMarked(std::string_view color);
@@ -171,12 +173,13 @@ public:
     bool isSingleGroundBorder() const;
     bool isCommon() const;
 
-protected:
     // canDraw for a type the caller already looked up.
-    bool canDrawType(const ThingType& type, const Color& color) const
+    bool canDrawType(const ThingType& type, const Color& color = Color::white) const
     {
         return m_drawable && m_id > 0 && color.aF() > 0.003f && type.getOpacity() > 0.003f;
     }
+
+protected:
     bool typeFlag(bool (ThingType::*flag)() const) const
     {
         const ThingType* type = getThingType();

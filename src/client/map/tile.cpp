@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int CreaturePriority = 4;
+constexpr size_t InitialStackCapacity = 4;
 constexpr uint16_t LastCreatureBeforeEqualsVersion = 853;
 constexpr uint16_t GroundSpeedWithoutGround = 100;
 // Servers that report corpses drawn flat need no corpse bookkeeping.
@@ -30,9 +31,8 @@ bool isStackLayer(const ThingType& type)
 }
 
 // Asks the type directly: this runs for every thing of a stack on each removal.
-uint32_t flagsOf(const Thing& thing, const ThingType* type, bool elevatedBefore)
+uint32_t flagsOf(const Thing& thing, const ThingType* type, bool creature, bool elevatedBefore)
 {
-    const bool creature = thing.isCreature();
     if (!type)
         return TileNotSingleDimension | (creature ? TileHasCreature : TileHasCommonItem);
 
@@ -97,15 +97,11 @@ uint32_t flagsOf(const Thing& thing, const ThingType* type, bool elevatedBefore)
     return flags;
 }
 
-bool isElevated(const ThingPtr& thing)
-{
-    const ThingType* type = thing->getThingType();
-    return type && type->hasElevation();
-}
+bool isElevated(const ThingType* type) { return type && type->hasElevation(); }
 
-uint8_t addElevation(uint8_t elevation, const ThingPtr& thing)
+uint8_t addElevation(uint8_t elevation, const ThingType& type)
 {
-    const int sum = elevation + thing->getThingType()->getElevation();
+    const int sum = elevation + type.getElevation();
     return static_cast<uint8_t>(std::min<int>(sum, g_gameConfig.getTileMaxElevation()));
 }
 
@@ -157,10 +153,13 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         return;
     }
 
+    // One type look-up for the new thing: the map's updates and descriptions all come through here.
+    const ThingType* type = thing->getThingType();
+    const bool creature = thing->isCreature();
     const int count = static_cast<int>(m_things.size());
     int index = count;
     if (stackPos < 0 || stackPos == 255) {
-        const int priority = thing->getStackPriority();
+        const int priority = Thing::stackPriority(type, creature);
         const bool afterEquals = stackPos == -2 || priority < CreaturePriority ||
             (priority == CreaturePriority && g_game.getClientVersion() > LastCreatureBeforeEqualsVersion);
         for (int i = 0; i < count; ++i) {
@@ -175,16 +174,19 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     }
 
     markSelected(false);
+    // Most squares hold a ground and a few things: one allocation instead of growing by doubling.
+    if (m_things.capacity() == 0)
+        m_things.reserve(InitialStackCapacity);
     m_things.insert(m_things.begin() + index, thing);
     if (m_firstCreature >= index)
         ++m_firstCreature;
     if (m_lastCreature >= index)
         ++m_lastCreature;
-    if (thing->isCreature()) {
+    if (creature) {
         m_firstCreature = m_firstCreature < 0 ? static_cast<int16_t>(index) : std::min<int16_t>(m_firstCreature, index);
         m_lastCreature = std::max<int16_t>(m_lastCreature, static_cast<int16_t>(index));
     }
-    addFlagsOf(thing);
+    addFlagsOf(*thing, type, creature);
 
     if (count > g_gameConfig.getTileMaxThings()) {
         // A copy: removal erases the stack's own pointer.
@@ -195,8 +197,11 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     renumber();
     thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
     thing->onAppear();
-    if (isElevated(thing))
-        m_elevation = addElevation(m_elevation, thing);
+    // A creature's appear hook runs scripts, which may change its outfit and so its type.
+    if (creature)
+        type = thing->getThingType();
+    if (isElevated(type))
+        m_elevation = addElevation(m_elevation, *type);
     recomputeSelection(m_selectMode == TileSelectNoFilter);
     if (g_game.isTileThingLuaCallbackEnabled())
         callLuaField("onAddThing", thing);
@@ -222,7 +227,8 @@ bool Tile::removeThing(const ThingPtr& thing)
         return false;
     markSelected(false);
     m_things.erase(it);
-    m_selectedThing.reset();
+    // The selection is recomputed below, before anything can read it: clearing it here first would only
+    // move its reference count.
     thing->setStackPos(-1);
     thing->setMarkedColor(Color::white);
 
@@ -230,11 +236,11 @@ bool Tile::removeThing(const ThingPtr& thing)
     renumber();
     recomputeSelection(m_selectMode == TileSelectNoFilter);
 
-    if (isElevated(thing)) {
+    if (isElevated(thing->getThingType())) {
         m_elevation = 0;
         for (const auto& other : m_things) {
-            if (isElevated(other))
-                m_elevation = addElevation(m_elevation, other);
+            if (const ThingType* otherType = other->getThingType(); isElevated(otherType))
+                m_elevation = addElevation(m_elevation, *otherType);
         }
     }
 
@@ -282,10 +288,9 @@ void Tile::renumber()
         m_things[i]->setStackPos(static_cast<int16_t>(i));
 }
 
-void Tile::addFlagsOf(const ThingPtr& thing)
+void Tile::addFlagsOf(const Thing& thing, const ThingType* type, bool creature)
 {
-    const ThingType* type = thing->getThingType();
-    m_flags |= flagsOf(*thing, type, m_elevatedCount > 0);
+    m_flags |= flagsOf(thing, type, creature, m_elevatedCount > 0);
     if (type && type->hasElevation())
         ++m_elevatedCount;
 }
@@ -296,13 +301,14 @@ void Tile::rebuildFlags()
     m_elevatedCount = 0;
     m_firstCreature = m_lastCreature = -1;
     for (size_t i = 0; i < m_things.size(); ++i) {
-        const auto& thing = m_things[i];
-        if (thing->isCreature()) {
+        const Thing& thing = *m_things[i];
+        const bool creature = thing.isCreature();
+        if (creature) {
             if (m_firstCreature < 0)
                 m_firstCreature = static_cast<int16_t>(i);
             m_lastCreature = static_cast<int16_t>(i);
         }
-        addFlagsOf(thing);
+        addFlagsOf(thing, thing.getThingType(), creature);
     }
 }
 
@@ -373,7 +379,7 @@ EffectPtr Tile::getEffectById(uint16_t id) const
 void Tile::addWalkingCreature(const CreaturePtr& creature)
 {
     m_walkingCreatures.push_back(creature);
-    m_flags |= flagsOf(*creature, creature->getThingType(), m_elevatedCount > 0);
+    m_flags |= flagsOf(*creature, creature->getThingType(), true, m_elevatedCount > 0);
 }
 
 void Tile::removeWalkingCreature(const CreaturePtr& creature)
@@ -737,7 +743,7 @@ const ThingPtr* Tile::chooseStackSelection(bool force) const
             if (thing->isCreature())
                 continue;
             const ThingType* type = thing->getThingType();
-            if (!type || isStackLayer(*type) || !thing->canDraw())
+            if (!type || isStackLayer(*type) || !thing->canDrawType(*type))
                 continue;
             if (force || !type->isIgnoreLook() || type->isUsable() || thing->hasLight())
                 return &thing;

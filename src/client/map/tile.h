@@ -182,7 +182,7 @@ private:
     // drawThing with the thing's type and kind already looked up.
     void drawThing(Thing& thing, const ThingType* type, bool creature, const Point& dest, int& elevation,
                    LightView* lightView);
-    void addFlagsOf(const ThingPtr& thing);
+    void addFlagsOf(const Thing& thing, const ThingType* type, bool creature);
     void rebuildFlags();
     void renumber();
     void recomputeSelection(bool force);

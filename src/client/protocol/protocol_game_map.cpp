@@ -81,7 +81,7 @@ void callTeleport(const Position& newPosition, const Position& oldPosition)
 
 int ProtocolGame::setTileDescription(const InputMessagePtr& msg, const Position& position)
 {
-    g_map.cleanTile(position);
+    Map::TileDescription tile(g_map, position);
     const bool hasEnvironmentEffect = g_game.getFeature(GameEnvironmentEffect);
     const int maxThings = g_gameConfig.getTileMaxThings();
     bool gotEffect = false;
@@ -102,7 +102,7 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& msg, const Position&
         const ThingPtr thing = getThing(msg);
         if (thing && thing->isLocalPlayer())
             std::static_pointer_cast<LocalPlayer>(thing)->resetPreWalk();
-        g_map.addThing(thing, position, stackPos);
+        tile.addThing(thing, stackPos);
     }
     return 0;
 }

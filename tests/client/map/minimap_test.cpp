@@ -108,3 +108,26 @@ TEST_F(MinimapTest, CopiesOnOtherThreadsWhileTheMapChanges)
         reader.join();
     EXPECT_EQ(g_minimap.getTile(Position(5, 40, 7)).flags, MinimapTileWasSeen);
 }
+
+TEST_F(MinimapTest, ARecordChangedElsewhereIsWrittenAgainByTheNextItemChange)
+{
+    const Position position(40, 20, 7);
+    g_map.addThing(item(Ground150), position);
+    ASSERT_EQ(g_minimap.getTile(position), (MinimapTile{1, 10, 15}));
+
+    // As a minimap file loaded over the square would leave it; a common item leaves the tile's record as
+    // it was, which must still be written over the other one.
+    g_minimap.getBlock(position)->getTile(position) = MinimapTile{0, 3, 1};
+    g_map.addThing(item(Common), position);
+    EXPECT_EQ(g_minimap.getTile(position), (MinimapTile{1, 10, 15}));
+
+    g_minimap.clean();
+    const ItemPtr common = item(Common);
+    g_map.addThing(common, position);
+    EXPECT_EQ(g_minimap.getTile(position), (MinimapTile{1, 10, 15}));
+    EXPECT_TRUE(g_minimap.getBlock(position)->hasMapData());
+
+    g_minimap.getBlock(position)->setHasMapData(false);
+    g_map.removeThing(common);
+    EXPECT_TRUE(g_minimap.getBlock(position)->hasMapData()) << "an unchanged record still marks its block";
+}

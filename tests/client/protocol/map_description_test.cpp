@@ -305,3 +305,30 @@ TEST_F(MapDescriptionTest, EnvironmentEffectsAndTooManyThings)
         EXPECT_FALSE(g_map.getTile(Position(102, 100, 7))->getThings().empty());
     }
 }
+
+TEST_F(MapDescriptionTest, TheMinimapRecordsEachDescribedSquareAsItEnds)
+{
+    const Position square(100, 100, 7);
+    const auto describe = [&](std::initializer_list<uint16_t> ids) {
+        Bytes bytes;
+        position(bytes.u8(0x69), square);
+        for (const uint16_t id : ids)
+            bytes.u16(id);
+        feedAndExpectInStep(bytes.u16(0xFF00));
+    };
+    // Seen, walkable on a ground of speed 150; then without a ground; then with no tile at all.
+    describe({Ground, Common});
+    EXPECT_EQ(g_minimap.getTile(square), (MinimapTile{MinimapTileWasSeen, 255, 15}));
+    describe({Common});
+    EXPECT_EQ(g_minimap.getTile(square), (MinimapTile{MinimapTileWasSeen | MinimapTileNotWalkable, 255, 10}));
+    describe({});
+    EXPECT_EQ(g_map.getTile(square), nullptr);
+    EXPECT_EQ(g_minimap.getTile(square), (MinimapTile{MinimapTileNotPathable | MinimapTileNotWalkable, 255, 10}));
+
+    // A square in a block the map never made, described empty, leaves the minimap untouched.
+    const Position unseen(300, 300, 7);
+    Bytes empty;
+    position(empty.u8(0x69), unseen);
+    feedAndExpectInStep(empty.u16(0xFF00));
+    EXPECT_EQ(g_minimap.getTile(unseen), MinimapTile{});
+}
