@@ -5,8 +5,10 @@
 // drops a square's tile when the description cleans it and makes a new one for its first thing.
 // "BM_DispatchSmallRecords": 10,000 creature-property and light records in 10 messages through parseMessage
 // onto 100 known creatures; "BM_ReferenceRecords" reads them with a switch into plain structs applied to a
-// hash map of creature structs. Goal: each at most 2.0 times its reference's time. The world has the typing
-// icon every creature takes, as a client with its assets does.
+// hash map of creature structs; like the client it offers each record to a script hook, tells each changed
+// value to the creature's handler when it has one, and looks up g_game's handler for each changed world
+// light. Goal: each at most 2.0 times its reference's time. The world has the typing icon every creature
+// takes, as a client with its assets does.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -35,6 +37,7 @@
 #include "record_stream/record_stream.h"
 #include "support/bench_world.h"
 #include "support/reference_reader.h"
+#include "support/reference_scripts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -156,8 +159,15 @@ public:
             ReferenceReader reader(bytes);
             while (!reader.atEnd()) {
                 const uint8_t opcode = reader.u8();
+                // Every record is offered to the protocol's script hook first; the benchmark sets none.
+                if (m_referenceOpcodeHook)
+                    throw std::runtime_error("no record hook is set");
                 if (opcode == 0x82) {
-                    m_referenceLight = {reader.u8(), reader.u8()};
+                    const std::pair<uint8_t, uint8_t> light{reader.u8(), reader.u8()};
+                    // A changed world light is told to the scripts.
+                    if (light != m_referenceLight)
+                        benchmark::DoNotOptimize(referenceScriptsHandle("onWorldLightChange"));
+                    m_referenceLight = light;
                     continue;
                 }
                 const uint32_t id = reader.u32();
@@ -167,12 +177,13 @@ public:
                 case 0x8C: {
                     const uint8_t health = reader.u8();
                     if (creature)
-                        creature->health = health;
+                        change(*creature, creature->health, health, HealthHandler);
                     break;
                 }
                 case 0x8D: {
                     const uint8_t intensity = reader.u8();
                     const uint8_t color = reader.u8();
+                    // A creature's light has no handler.
                     if (creature)
                         creature->light = {intensity, color};
                     break;
@@ -180,13 +191,13 @@ public:
                 case 0x8F: {
                     const uint16_t speed = reader.u16();
                     if (creature)
-                        creature->speed = speed;
+                        change(*creature, creature->speed, speed, SpeedHandler);
                     break;
                 }
                 case 0x90: {
                     const uint8_t skull = reader.u8();
                     if (creature)
-                        creature->skull = skull;
+                        change(*creature, creature->skull, skull, SkullHandler);
                     break;
                 }
                 default: throw std::runtime_error("unexpected record");
@@ -205,13 +216,29 @@ private:
     {
         std::vector<std::shared_ptr<ReferenceThing>> things;
     };
+    static constexpr uint64_t HealthHandler = 1;
+    static constexpr uint64_t SpeedHandler = 2;
+    static constexpr uint64_t SkullHandler = 4;
     struct ReferenceCreature
     {
         uint8_t health{100};
         uint8_t skull{0};
         uint16_t speed{0};
         std::pair<uint8_t, uint8_t> light;
+        // The events the creature's scripts handle; the benchmark sets none.
+        uint64_t handlers{0};
     };
+
+    // A changed value is told to the creature's handler of that event, where it has one.
+    template<typename T>
+    static void change(ReferenceCreature& creature, T& field, T value, uint64_t event)
+    {
+        if (field == value)
+            return;
+        field = value;
+        if ((creature.handlers & event) != 0)
+            throw std::runtime_error("no creature handler is set");
+    }
 
     int referenceTile(ReferenceReader& reader, const Position& position)
     {
@@ -286,6 +313,7 @@ private:
     std::unordered_map<Position, ReferenceTile, PositionHasher> m_referenceTiles;
     std::unordered_map<uint32_t, ReferenceCreature> m_referenceCreatures;
     std::pair<uint8_t, uint8_t> m_referenceLight;
+    bool m_referenceOpcodeHook{false};
 };
 
 World& world()
@@ -326,7 +354,7 @@ BENCHMARK(BM_ReferenceRecords)->Unit(benchmark::kMicrosecond);
 
 // Every theme's records (record_stream/), one message per theme, through parseMessage with no g_game handlers,
 // each theme with exactly its own game features on; the reference reads the same bytes straight into plain
-// structs, segment by segment.
+// structs, segment by segment, and looks up the handler of each market offer the client tells the scripts.
 class RecordStream
 {
 public:

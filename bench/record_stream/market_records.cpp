@@ -1,10 +1,13 @@
 // The market: entering it with 300 sellable items, an item's 23 description fields with two statistics lists
 // of 200 entries, and browses of an item, of the own offers and of the history with 200 to 400 offers each.
 // The bench world's items are not classified, so no tier byte follows an item id.
+#include <benchmark/benchmark.h>
+
 #include <string>
 #include <vector>
 
 #include "record_stream/record_stream.h"
+#include "support/reference_scripts.h"
 
 namespace {
 
@@ -111,6 +114,8 @@ void readOffers(ReferenceReader& reader, BrowseKind kind, uint16_t itemId, std::
             offer.state = reader.u8();
         else if (kind == Item)
             offer.playerName = reader.str();
+        // Each offer is told to the scripts on its own.
+        benchmark::DoNotOptimize(referenceScriptsHandle("onMarketReadOffer"));
     }
 }
 

@@ -57,6 +57,13 @@ std::string InputMessage::getString()
     return text;
 }
 
+void InputMessage::skipString()
+{
+    const uint16_t length = peekU16();
+    checkRead(2 + size_t{length});
+    m_readPos += 2 + uint32_t{length};
+}
+
 namespace {
 
 // 10^0 to 10^22, the powers of ten a double holds exactly; the wire's precisions stay far below the end.

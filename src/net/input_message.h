@@ -39,6 +39,8 @@ public:
     uint64_t getU64() { return readValue<uint64_t>(); }
     uint64_t getU64Bytes();
     std::string getString();
+    // getString's checks and error without the copy, for a field nobody reads.
+    void skipString();
     double getDouble();
 
     uint8_t peekU8() const { return peekValue<uint8_t>(); }

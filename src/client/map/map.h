@@ -101,6 +101,9 @@ public:
 
     void addCreature(const CreaturePtr& creature);
     CreaturePtr getCreatureById(uint32_t id) const;
+    // getCreatureById without taking a reference, for the protocol's per-record look-ups: valid until the
+    // known creatures change (a script handler may change them).
+    Creature* peekCreatureById(uint32_t id) const;
     void removeCreatureById(uint32_t id);
     size_t getKnownCreatureCount() const { return m_knownCreatures.size(); }
 

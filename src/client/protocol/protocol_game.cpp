@@ -254,7 +254,7 @@ void ProtocolGame::parseMessage(const InputMessagePtr& msg)
                 g_stats.add(StatsPackets, std::move(timing));
             };
 
-            if (!g_game.getFeature(GameLoginPending) && !m_gameInitialized && opcode > LastLoginOpcode) {
+            if (!m_gameInitialized && opcode > LastLoginOpcode && !g_game.getFeature(GameLoginPending)) {
                 g_game.processGameStart();
                 m_gameInitialized = true;
             }

@@ -18,6 +18,19 @@ CreaturePtr creatureFor(uint32_t id, std::string_view record)
     return creature;
 }
 
+// The records sent for every hit and step take no reference: the map's known creatures own the creature, and
+// a setter keeps it alive while its own handler runs. Where a second handler follows a first one that may
+// drop the creature, the record pins it.
+Creature* peekCreatureFor(uint32_t id, std::string_view record)
+{
+    Creature* creature = g_map.peekCreatureById(id);
+    if (!creature)
+        g_logger.debug("ProtocolGame::{}: could not get creature with id {}", record, id);
+    return creature;
+}
+
+CreaturePtr pin(Creature& creature) { return std::static_pointer_cast<Creature>(creature.asLuaObject()); }
+
 } // namespace
 
 void ProtocolGame::parseDetachEffect(const InputMessagePtr& msg)
@@ -56,8 +69,12 @@ void ProtocolGame::parseCreatureHealth(const InputMessagePtr& msg)
 {
     const uint32_t id = msg->getU32();
     const uint8_t percent = msg->getU8();
-    if (const auto creature = creatureFor(id, "parseCreatureHealth"))
-        creature->setHealthPercent(percent);
+    Creature* creature = peekCreatureFor(id, "parseCreatureHealth");
+    if (!creature)
+        return;
+    // At 0, "onDeath" follows "onHealthPercentChange".
+    const CreaturePtr pinned = percent == 0 ? pin(*creature) : nullptr;
+    creature->setHealthPercent(percent);
 }
 
 void ProtocolGame::parseCreatureLight(const InputMessagePtr& msg)
@@ -66,7 +83,7 @@ void ProtocolGame::parseCreatureLight(const InputMessagePtr& msg)
     Light light;
     light.intensity = msg->getU8();
     light.color = msg->getU8();
-    if (const auto creature = creatureFor(id, "parseCreatureLight"))
+    if (Creature* creature = peekCreatureFor(id, "parseCreatureLight"))
         creature->setLight(light);
 }
 
@@ -75,7 +92,9 @@ void ProtocolGame::parseCreatureSpeed(const InputMessagePtr& msg)
     const uint32_t id = msg->getU32();
     const uint16_t baseSpeed = g_game.getClientVersion() >= 1059 ? msg->getU16() : 0;
     const uint16_t speed = msg->getU16();
-    if (const auto creature = creatureFor(id, "parseCreatureSpeed")) {
+    if (Creature* creature = peekCreatureFor(id, "parseCreatureSpeed")) {
+        // Each setter may call a handler.
+        const CreaturePtr pinned = baseSpeed != 0 ? pin(*creature) : nullptr;
         creature->setSpeed(speed);
         if (baseSpeed != 0)
             creature->setBaseSpeed(baseSpeed);
@@ -86,7 +105,7 @@ void ProtocolGame::parseCreatureSkulls(const InputMessagePtr& msg)
 {
     const uint32_t id = msg->getU32();
     const uint8_t skull = msg->getU8();
-    if (const auto creature = creatureFor(id, "parseCreatureSkulls"))
+    if (Creature* creature = peekCreatureFor(id, "parseCreatureSkulls"))
         creature->setSkull(skull);
 }
 
@@ -94,7 +113,7 @@ void ProtocolGame::parseCreatureShields(const InputMessagePtr& msg)
 {
     const uint32_t id = msg->getU32();
     const uint8_t shield = msg->getU8();
-    if (const auto creature = creatureFor(id, "parseCreatureShields"))
+    if (Creature* creature = peekCreatureFor(id, "parseCreatureShields"))
         creature->setShield(shield);
 }
 
@@ -102,7 +121,7 @@ void ProtocolGame::parseCreatureUnpass(const InputMessagePtr& msg)
 {
     const uint32_t id = msg->getU32();
     const bool unpassable = msg->getU8() != 0;
-    if (const auto creature = creatureFor(id, "parseCreatureUnpass"))
+    if (Creature* creature = peekCreatureFor(id, "parseCreatureUnpass"))
         creature->setPassable(!unpassable);
 }
 
@@ -133,7 +152,7 @@ void ProtocolGame::parseCreatureType(const InputMessagePtr& msg)
 {
     const uint32_t id = msg->getU32();
     const uint8_t type = msg->getU8();
-    if (const auto creature = creatureFor(id, "parseCreatureType"))
+    if (Creature* creature = peekCreatureFor(id, "parseCreatureType"))
         creature->setType(type);
 }
 

@@ -19,14 +19,19 @@ constexpr uint8_t ExivaOptions = 0xCA;
 // An empty name.
 constexpr uint64_t MinExivaNameSize = 2;
 
-std::vector<std::string> readNames(const InputMessagePtr& msg)
+// Without `keep` the names are only read past.
+std::vector<std::string> readNames(const InputMessagePtr& msg, bool keep)
 {
     const uint16_t count = msg->getU16();
     requireEntries(*msg, count, MinExivaNameSize);
     std::vector<std::string> names;
-    names.reserve(count);
-    for (uint16_t i = 0; i < count; ++i)
-        names.push_back(msg->getString());
+    names.reserve(keep ? count : 0);
+    for (uint16_t i = 0; i < count; ++i) {
+        if (keep)
+            names.push_back(msg->getString());
+        else
+            msg->skipString();
+    }
     return names;
 }
 
@@ -37,10 +42,11 @@ void ProtocolGame::parseExivaOptions(const InputMessagePtr& msg)
     std::array<bool, 6> switches{};
     for (bool& value : switches)
         value = msg->getU8() != 0;
-    const std::vector<std::string> firstList = readNames(msg);
-    const std::vector<std::string> secondList = readNames(msg);
-    const std::vector<std::string> thirdList = readNames(msg);
-    const std::vector<std::string> fourthList = readNames(msg);
+    const bool keep = gameScriptsListen("onReceiveExivaOptions");
+    const std::vector<std::string> firstList = readNames(msg, keep);
+    const std::vector<std::string> secondList = readNames(msg, keep);
+    const std::vector<std::string> thirdList = readNames(msg, keep);
+    const std::vector<std::string> fourthList = readNames(msg, keep);
     tellGameScripts("onReceiveExivaOptions", switches[0], switches[1], switches[2], switches[3], switches[4],
                     switches[5], firstList, secondList, thirdList, fourthList);
 }

@@ -248,13 +248,17 @@ void ProtocolGame::parseMarketBrowse(const InputMessagePtr& msg)
             offers.push_back(readMarketOffer(msg, action, browseId));
     }
 
+    // The lists are built only for a handler; one of an offer may set it.
+    const bool keep = gameScriptsListen("onMarketBrowse") || gameScriptsListen("onMarketReadOffer");
     std::vector<std::vector<uint64_t>> numbers;
     std::vector<std::string> names;
-    numbers.reserve(offers.size());
-    names.reserve(offers.size());
+    numbers.reserve(keep ? offers.size() : 0);
+    names.reserve(keep ? offers.size() : 0);
     for (MarketOffer& offer : offers) {
         tellGameScripts("onMarketReadOffer", offer.action, offer.amount, offer.counter, offer.itemId, offer.playerName,
                         offer.price, offer.state, offer.timestamp, offer.browseId, offer.tier);
+        if (!keep)
+            continue;
         numbers.push_back(offerNumbers(offer));
         names.push_back(std::move(offer.playerName));
     }

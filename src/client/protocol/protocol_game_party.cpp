@@ -163,12 +163,15 @@ void ProtocolGame::parseSupplyStashEnter(const InputMessagePtr& msg)
 {
     const uint16_t count = msg->getU16();
     requireEntries(*msg, count, SupplyStashEntrySize);
+    // The list is built only for a handler.
+    const bool keep = gameScriptsListen("onSupplyStashEnter");
     std::vector<std::vector<uint32_t>> entries;
-    entries.reserve(count);
+    entries.reserve(keep ? count : 0);
     for (uint16_t i = 0; i < count; ++i) {
         const uint16_t itemId = msg->getU16();
         const uint32_t itemCount = msg->getU32();
-        entries.push_back({itemId, itemCount});
+        if (keep)
+            entries.push_back({itemId, itemCount});
     }
     if (g_game.getProtocolVersion() < SupplyStashNoTrailerVersion)
         msg->getU16();

@@ -143,11 +143,19 @@ void ProtocolGame::parseItemInfo(const InputMessagePtr& msg)
 {
     const uint8_t count = msg->getU8();
     requireEntries(*msg, count, MinItemInfoSize);
+    // The items and the list are made only for a handler.
+    const bool keep = gameScriptsListen("onItemInfo");
     std::vector<std::tuple<ItemPtr, std::string>> entries;
-    entries.reserve(count);
+    entries.reserve(keep ? count : 0);
     for (uint8_t i = 0; i < count; ++i) {
-        ItemPtr item = Item::create(msg->getU16());
-        item->setCount(g_game.getFeature(GameCountU16) ? msg->getU16() : msg->getU8());
+        const uint16_t itemId = msg->getU16();
+        const uint16_t itemCount = g_game.getFeature(GameCountU16) ? msg->getU16() : msg->getU8();
+        if (!keep) {
+            msg->skipString();
+            continue;
+        }
+        ItemPtr item = Item::create(itemId);
+        item->setCount(itemCount);
         entries.emplace_back(std::move(item), msg->getString());
     }
     tellGameScripts("onItemInfo", entries);

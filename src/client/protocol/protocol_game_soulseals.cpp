@@ -41,6 +41,12 @@ void ProtocolGame::parseSoulsealsData(const InputMessagePtr& msg)
     }
     const uint16_t count = msg->getU16();
     requireEntries(*msg, count, SoulsealRaceIdSize);
+    // The race list is built only for a handler.
+    if (!gameScriptsListen("onSoulsealsData")) {
+        msg->skipBytes(static_cast<uint32_t>(count * SoulsealRaceIdSize));
+        tellGameScripts("onSoulsealsData", std::vector<SoulsealEntry>{});
+        return;
+    }
     std::set<uint16_t> doneRaces;
     for (uint16_t i = 0; i < count; ++i) {
         const uint16_t raceId = msg->getU16();

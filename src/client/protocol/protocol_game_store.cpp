@@ -2,6 +2,7 @@
 // (0xFD) and purchase results (0xFE), and the client messages that open and browse the store, buy and
 // transfer coins.
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -107,9 +108,10 @@ uint64_t minCategorySize(uint16_t version)
 }
 
 // Each top-level category with its direct children, then those children; deeper levels and orphans drop.
-std::vector<StoreCategory> categoryList(const std::vector<StoreCategory>& parsed)
+// Without `keep` only the size check is made and the list is empty.
+std::vector<StoreCategory> categoryList(const std::vector<StoreCategory>& parsed, bool keep)
 {
-    std::unordered_map<std::string, std::vector<const StoreCategory*>> children;
+    std::unordered_map<std::string_view, std::vector<const StoreCategory*>> children;
     for (const StoreCategory& category : parsed) {
         if (!category.parent.empty())
             children[category.parent].push_back(&category);
@@ -127,6 +129,8 @@ std::vector<StoreCategory> categoryList(const std::vector<StoreCategory>& parsed
         throw stdext::exception(fmt::format("ProtocolGame::parseStoreCategories: {} categories make {} entries with "
                                             "their repeated children, more than {}",
                                             parsed.size(), entries, MaxCategoryListEntries));
+    if (!keep)
+        return {};
 
     std::vector<StoreCategory> list;
     list.reserve(entries);
@@ -368,7 +372,7 @@ void ProtocolGame::parseStoreCategories(const InputMessagePtr& msg)
     }
 
     applyCoinBalance(balances);
-    tellGameScripts("onParseStoreGetCategories", categoryList(parsed));
+    tellGameScripts("onParseStoreGetCategories", categoryList(parsed, gameScriptsListen("onParseStoreGetCategories")));
 }
 
 void ProtocolGame::parseStoreOffers(const InputMessagePtr& msg)

@@ -90,6 +90,26 @@ std::vector<uint16_t> bountyRaceList()
 
 std::string text(uint64_t value) { return std::to_string(value); }
 
+// An offer's fields after its type, read as parseTaskHuntingShopData reads them.
+void skipHuntingShopOffer(InputMessage& msg, uint8_t type)
+{
+    if (type == ShopPurchaseCounter) {
+        msg.getU16();
+        msg.getU32();
+        msg.getU8();
+        return;
+    }
+    msg.skipString();
+    msg.skipString();
+    msg.getU32();
+    if (type == ShopOutfitWithAddons)
+        msg.getU8();
+    else if (type == ShopItemWithExtra)
+        msg.getU32();
+    msg.getU32();
+    msg.getU8();
+}
+
 } // namespace
 
 void ProtocolGame::parseTaskBoardData(const InputMessagePtr& msg)
@@ -112,20 +132,32 @@ void ProtocolGame::parseTaskBoardData(const InputMessagePtr& msg)
 
 void ProtocolGame::parseBountyTaskData(const InputMessagePtr& msg)
 {
+    // The tables are built only for a handler; the first one may set the second.
+    const bool keepTasks = gameScriptsListen("onBountyTaskData");
+    const bool keepSlots = keepTasks || gameScriptsListen("onBountyPreferredData");
     const uint8_t taskCount = msg->getU8();
     requireEntries(*msg, taskCount, BountyTaskSize);
     std::vector<FieldMap> tasks;
-    tasks.reserve(taskCount);
+    tasks.reserve(keepTasks ? taskCount : 0);
     for (uint8_t i = 0; i < taskCount; ++i) {
-        FieldMap task;
-        task["taskIndex"] = msg->getU8();
-        task["raceId"] = msg->getU16();
-        task["totalKills"] = msg->getU16();
-        task["rewardXp"] = msg->getU32();
-        task["rewardPoints"] = msg->getU8();
-        task["currentKills"] = msg->getU16();
+        const uint8_t index = msg->getU8();
+        const uint16_t raceId = msg->getU16();
+        const uint16_t totalKills = msg->getU16();
+        const uint32_t rewardXp = msg->getU32();
+        const uint8_t rewardPoints = msg->getU8();
+        const uint16_t currentKills = msg->getU16();
         const uint8_t state = msg->getU8();
-        task["rarity"] = std::min(msg->getU8(), MaxBountyRarity);
+        const uint8_t rarity = msg->getU8();
+        if (!keepTasks)
+            continue;
+        FieldMap task;
+        task["taskIndex"] = index;
+        task["raceId"] = raceId;
+        task["totalKills"] = totalKills;
+        task["rewardXp"] = rewardXp;
+        task["rewardPoints"] = rewardPoints;
+        task["currentKills"] = currentKills;
+        task["rarity"] = std::min(rarity, MaxBountyRarity);
         task["rewardReroll"] = 1;
         task["isActive"] = flag(state == BountyActiveState || state == BountyClaimableState);
         task["isCompleted"] = flag(state == BountyCompletedState);
@@ -133,17 +165,24 @@ void ProtocolGame::parseBountyTaskData(const InputMessagePtr& msg)
     }
 
     FieldMap general;
-    general["rerollPoints"] = msg->getU8();
-    general["claimDaily"] = flag(msg->getU8() == 0);
-    general["difficulty"] = scriptDifficulty(msg->getU8());
+    const uint8_t rerollPoints = msg->getU8();
+    const uint8_t claimDaily = msg->getU8();
+    const uint8_t difficulty = msg->getU8();
+    if (keepTasks) {
+        general["rerollPoints"] = rerollPoints;
+        general["claimDaily"] = flag(claimDaily == 0);
+        general["difficulty"] = scriptDifficulty(difficulty);
+    }
 
     std::vector<FieldMap> talismans;
-    talismans.reserve(TalismanPathCount);
+    talismans.reserve(keepTasks ? TalismanPathCount : 0);
     for (uint8_t path = 0; path < TalismanPathCount; ++path) {
         const uint8_t level = msg->getU8();
         msg->getU8();
         const uint8_t activeUpgrade = msg->getU8();
         const uint16_t upgradeCost = msg->getU16();
+        if (!keepTasks)
+            continue;
         FieldMap talisman;
         talisman["currentValue"] = talismanValue(level, path);
         talisman["nextValue"] = level < talismanMaxLevel(path) && upgradeCost != 0 ? talismanValue(level + 1, path) : 0;
@@ -155,30 +194,38 @@ void ProtocolGame::parseBountyTaskData(const InputMessagePtr& msg)
     const uint8_t slotCount = msg->getU8();
     requireEntries(*msg, slotCount, PreferredSlotSize);
     std::vector<FieldMap> slots;
-    slots.reserve(slotCount);
+    slots.reserve(keepSlots ? slotCount : 0);
     for (uint8_t i = 0; i < slotCount; ++i) {
+        const uint8_t unlocked = msg->getU8();
+        const uint16_t preferred = msg->getU16();
+        const uint16_t unwanted = msg->getU16();
+        if (!keepSlots)
+            continue;
         FieldMap slot;
         slot["slot"] = i + 1u;
-        slot["locked"] = flag(msg->getU8() == 0);
-        slot["preferred"] = msg->getU16();
-        slot["unwanted"] = msg->getU16();
+        slot["locked"] = flag(unlocked == 0);
+        slot["preferred"] = preferred;
+        slot["unwanted"] = unwanted;
         slot["price"] = 0;
         slots.push_back(std::move(slot));
     }
 
     tellGameScripts("onBountyTaskData", general, tasks, talismans);
-    tellGameScripts("onBountyPreferredData", slots, 0, bountyRaceList());
+    tellGameScripts("onBountyPreferredData", slots, 0, keepSlots ? bountyRaceList() : std::vector<uint16_t>{});
 }
 
 void ProtocolGame::parseWeeklyTaskData(const InputMessagePtr& msg)
 {
+    const bool keep = gameScriptsListen("onWeeklyTaskData");
     const uint16_t anyCreatureGoal = msg->getU16();
     const uint16_t anyCreatureCount = msg->getU16();
     const uint8_t killTaskCount = msg->getU8();
     requireEntries(*msg, killTaskCount, WeeklyKillTaskSize);
     std::vector<FieldMap> killTasks;
-    killTasks.reserve(killTaskCount + 1u);
+    killTasks.reserve(keep ? killTaskCount + 1u : 0);
     const auto addKillTask = [&](uint16_t raceId, uint16_t total, uint16_t current) {
+        if (!keep)
+            return;
         FieldMap task;
         task.emplace("raceId", raceId);
         task.emplace("current", current);
@@ -198,16 +245,20 @@ void ProtocolGame::parseWeeklyTaskData(const InputMessagePtr& msg)
     const uint8_t rewardSlotCount = msg->getU8();
     requireEntries(*msg, rewardSlotCount, WeeklyRewardSlotSize);
     std::vector<FieldMap> rewardSlots;
-    rewardSlots.reserve(rewardSlotCount);
+    rewardSlots.reserve(keep ? rewardSlotCount : 0);
     for (uint8_t i = 0; i < rewardSlotCount; ++i) {
-        FieldMap slot;
-        slot["slotIndex"] = msg->getU8();
-        slot["itemId"] = msg->getU16();
+        const uint8_t slotIndex = msg->getU8();
+        const uint16_t itemId = msg->getU16();
         msg->getU8();
         msg->getU8();
         const uint32_t total = msg->getU32();
         const uint32_t current = msg->getU32();
         const uint8_t claimed = msg->getU8();
+        if (!keep)
+            continue;
+        FieldMap slot;
+        slot["slotIndex"] = slotIndex;
+        slot["itemId"] = itemId;
         slot["total"] = total;
         slot["current"] = current;
         slot["claimed"] = claimed;
@@ -243,12 +294,17 @@ void ProtocolGame::parseWeeklyTaskData(const InputMessagePtr& msg)
 
 void ProtocolGame::parseTaskHuntingShopData(const InputMessagePtr& msg)
 {
+    const bool keep = gameScriptsListen("onTaskHuntingShopData");
     const uint8_t count = msg->getU8();
     requireEntries(*msg, count, MinHuntingShopOfferSize);
     std::vector<TextMap> offers;
-    offers.reserve(count);
+    offers.reserve(keep ? count : 0);
     for (uint8_t id = 0; id < count; ++id) {
         const uint8_t type = msg->getU8();
+        if (!keep) {
+            skipHuntingShopOffer(*msg, type);
+            continue;
+        }
         // Each entry is set once, to its final value.
         TextMap offer;
         offer.emplace("id", text(id));

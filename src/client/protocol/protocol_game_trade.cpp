@@ -10,6 +10,7 @@
 #include "client/protocol/protocol_game.h"
 #include "client/protocol/wire_counts.h"
 #include "client/world/game.h"
+#include "client/world/game_script_events.h"
 #include "net/input_message.h"
 #include "net/output_message.h"
 
@@ -93,11 +94,22 @@ void ProtocolGame::parseOpenNpcTrade(const InputMessagePtr& msg)
 
     const uint16_t count = g_game.getClientVersion() >= WideNpcTradeCountVersion ? msg->getU16() : msg->getU8();
     requireEntries(*msg, count, MinNpcTradeEntrySize);
+    // The items and the list are made only for a handler.
+    const bool keep = gameScriptsListen("onOpenNpcTrade");
     std::vector<Game::NpcTradeEntry> entries;
-    entries.reserve(count);
+    entries.reserve(keep ? count : 0);
     for (int i = 0; i < count; ++i) {
-        ItemPtr item = Item::create(msg->getU16());
-        item->setCount(msg->getU8());
+        const uint16_t itemId = msg->getU16();
+        const uint8_t itemCount = msg->getU8();
+        if (!keep) {
+            msg->skipString();
+            msg->getU32();
+            msg->getU32();
+            msg->getU32();
+            continue;
+        }
+        ItemPtr item = Item::create(itemId);
+        item->setCount(itemCount);
         std::string name = msg->getString();
         const uint32_t first = msg->getU32();
         const uint32_t second = storedTradeValue(msg->getU32());

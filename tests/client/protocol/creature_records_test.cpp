@@ -147,3 +147,20 @@ TEST_F(CreatureRecordsTest, RandomMessagesNeverCrash)
     }
     SUCCEED();
 }
+
+// The records take no reference to the creature: a handler that makes the map forget it does not end the
+// record's later handlers.
+TEST_F(CreatureRecordsTest, AHandlerThatDropsTheCreatureLeavesTheRecordsOtherHandlersWhole)
+{
+    g_lua.bindGlobalFunction("forgetCreature", [] { g_map.removeCreatureById(0x10000001); });
+    push_luavalue(m_creature);
+    g_lua.setGlobal("creature");
+    runLua("calls = {} "
+           "creature.onHealthPercentChange = function(self) table.insert(calls, 'health') forgetCreature() "
+           "creature = nil collectgarbage() end "
+           "creature.onDeath = function(self) table.insert(calls, 'death') end");
+    m_creature.reset();
+    feedFor(0x8C, {0});
+    EXPECT_EQ(evaluate("table.concat(calls, ' ')"), "health death");
+    EXPECT_EQ(g_map.getCreatureById(0x10000001), nullptr);
+}

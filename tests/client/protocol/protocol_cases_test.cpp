@@ -205,7 +205,7 @@ TEST_P(ProtocolCaseTest, Runs)
     push_luavalue(protocol);
     g_lua.setGlobal("protocol");
     // The record's parser runs; the first record after it is only measured.
-    runLua(R"(
+    const char* const measureNextRecord = R"(
         hookCalls, nextUnread = 0, nil
         protocol.onOpcode = function(self, opcode, msg)
             hookCalls = hookCalls + 1
@@ -213,7 +213,8 @@ TEST_P(ProtocolCaseTest, Runs)
             nextUnread = msg:getUnreadSize() + 1
             msg:skipBytes(nextUnread - 1)
             return true
-        end)");
+        end)";
+    runLua(measureNextRecord);
     feedRaw(record + left);
     g_clock.setMicros(savedMicros);
 
@@ -246,6 +247,24 @@ TEST_P(ProtocolCaseTest, Runs)
         feedRaw(record.substr(0, cut));
         EXPECT_EQ(parseFailures(), failuresBefore + 1) << "cut at byte " << cut << " did not fail";
         EXPECT_EQ(luaText("caseDiff({}, caseEvents, 'events') or ''"), "") << "cut at byte " << cut;
+    }
+
+    // With no g_game handler a record may skip building what only a handler would see, yet it reads the same
+    // bytes and fails at the same cuts.
+    runLua("g_game = nil");
+    for (size_t cut = 1; cut < record.size(); ++cut) {
+        const int failuresBefore = parseFailures();
+        feedRaw(record.substr(0, cut));
+        EXPECT_EQ(parseFailures(), failuresBefore + 1) << "without handlers, cut at byte " << cut << " did not fail";
+    }
+    if (!evalLua<bool>("theCase.fails == true") && !evalLua<bool>("theCase.endsMessage == true")) {
+        runLua(measureNextRecord);
+        const int failuresBefore = parseFailures();
+        feedRaw(record + left);
+        EXPECT_EQ(parseFailures(), failuresBefore) << "without handlers the record failed";
+        EXPECT_EQ(luaText("tostring(nextUnread or 0)"), std::to_string(left.size()))
+            << "without handlers the record left other bytes for the next one";
+        runLua("protocol.onOpcode = nil");
     }
 }
 

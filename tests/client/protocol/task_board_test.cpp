@@ -87,6 +87,19 @@ TEST_F(TaskBoardTest, TheBountyRaceListHoldsTheMonsterRacesOnceInOrder)
     EXPECT_EQ(evalLua<std::vector<int>>("bountyRaces"), (std::vector<int>{3, 5, 7, 65535}));
 }
 
+TEST_F(TaskBoardTest, APreferredSlotsHandlerSetByTheTasksHandlerGetsTheSlots)
+{
+    runLua("g_game = { onBountyTaskData = function() "
+           "g_game.onBountyPreferredData = function(slots) preferred = slots[2].preferred end end }");
+    Bytes bounty;
+    bounty.u8(0x5B).u8(0).u8(0).u8(0).u8(0).u8(0);
+    for (int path = 0; path < 4; ++path)
+        bounty.u8(0).u8(0).u8(0).u16(0);
+    bounty.u8(2).u8(1).u16(7).u16(8).u8(1).u16(9).u16(10);
+    feedAndExpectInStep(bounty);
+    EXPECT_EQ(evalLua<int>("preferred"), 9);
+}
+
 TEST_F(TaskBoardTest, AnUnknownSubtypeGoesToThePacketLog)
 {
     feed(Bytes().u8(0x5B).u8(3));
