@@ -204,6 +204,10 @@ private:
     // a child from the container, which must not free an item under the run. Plain items (no layout, no HTML
     // node, no nested work) never need it, which spares a reference count per item and pass.
     void pinItems();
+    // Siblings lie apart in memory and the passes read a few cache lines of every one: asking for the lines
+    // of a widget some items ahead lets the loads overlap instead of waiting one after the other.
+    static constexpr size_t PrefetchDistance = 4;
+    static void prefetchLayoutFields(const UIWidget* widget);
     void setContainerExtent(bool mainAxis, int size);
     int ancestorWidth();
     double rowFillWidth();
@@ -365,11 +369,24 @@ void LayoutFlex::Run::run()
     followUp();
 }
 
+void LayoutFlex::Run::prefetchLayoutFields(const UIWidget* widget)
+{
+    if (!widget)
+        return;
+    __builtin_prefetch(&widget->m_flags);
+    __builtin_prefetch(&widget->m_rect);
+    __builtin_prefetch(&widget->m_layout);
+    __builtin_prefetch(&widget->m_width);
+    __builtin_prefetch(&widget->m_flexGrow);
+}
+
 void LayoutFlex::Run::collectItems()
 {
     int index = 0;
     // By index: a size update must not leave a dangling iterator behind should it change the children.
     for (size_t k = 0; k < c.m_children.size(); ++k) {
+        if (k + PrefetchDistance < c.m_children.size())
+            prefetchLayoutFields(c.m_children[k + PrefetchDistance].get());
         const UIWidgetPtr& child = c.m_children[k];
         if (!child || child->m_display == DisplayType::None)
             continue;
@@ -795,7 +812,10 @@ void LayoutFlex::Run::place()
 {
     const int originX = c.m_rect.left() + c.m_paddingLeft;
     const int originY = c.m_rect.top() + c.m_paddingTop;
-    for (FlexItem& item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i + PrefetchDistance < items.size())
+            prefetchLayoutFields(items[i + PrefetchDistance].widget);
+        FlexItem& item = items[i];
         const int mainSize = std::max(0, roundToInt(item.mainSize));
         const int crossSize = std::max(0, roundToInt(item.crossSize));
         const int width = row ? mainSize : crossSize;
