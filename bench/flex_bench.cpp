@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,9 +202,15 @@ PlainRow plainRow()
     return row;
 }
 
+// Built on first use and dropped by main before the UI shuts down: a widget outliving it would be unregistered
+// from torn-down globals at exit.
+std::unique_ptr<Row> wrapRow;
+
 void BM_FlexWrapRow(benchmark::State& state)
 {
-    static Row row;
+    if (!wrapRow)
+        wrapRow = std::make_unique<Row>();
+    Row& row = *wrapRow;
     PlainRow plain = plainRow();
     // Both sides must produce the same rectangles, or the ratio compares different work.
     row.container->resize(1000, 400);
@@ -274,5 +281,9 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    wrapRow.reset();
+    g_ui.terminate();
+    g_dispatcher.poll();
+    g_lua.closeLuaState();
     return 0;
 }

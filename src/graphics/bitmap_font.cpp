@@ -317,34 +317,54 @@ void BitmapFont::fillTextCoords(const CoordsBufferPtr& coords, const std::string
     const Point offset = alignmentOffset(textBoxSize, align, screenRect);
     const AtlasRegion* region = getAtlasRegion();
     const Point atlasOffset = region ? Point(region->x, region->y) : Point();
-    // Written in place through the arrays: a rectangle built on the stack and copied stalls on every glyph.
+    // Room is taken once per block of glyphs and written through plain pointers: a room check and a reload
+    // of the arrays per glyph cost as much as the glyph itself. Blocks, so a long text cut to a small
+    // rectangle does not take room for all its glyphs.
+    constexpr size_t BlockGlyphs = 256;
+    constexpr size_t FloatsPerGlyph = 12;
     VertexArray& vertices = coords->vertices();
     VertexArray& textureCoords = coords->textureCoords();
     const size_t length = std::min(text.size(), positions.size());
+    const char* const bytes = text.data();
+    const Point* const pens = positions.data();
+    const Size* const sizes = m_glyphsSize.data();
+    const Point* const offsets = m_glyphsOffset.data();
+    const Rect* const sources = m_glyphsTextureCoords.data();
     const int width = screenRect.width();
     const int height = screenRect.height();
-    Rect dest;
-    Rect src;
-    for (size_t i = 0; i < length; ++i) {
-        const auto glyph = static_cast<uint8_t>(text[i]);
-        if (glyph < FirstPrintable)
-            continue;
-        // Most glyphs lie wholly inside the rectangle: they need no cut, only the move to the screen.
-        const Size& size = m_glyphsSize[glyph];
-        const int left = positions[i].x + m_glyphsOffset[glyph].x + offset.x;
-        const int top = positions[i].y + m_glyphsOffset[glyph].y + offset.y;
-        if (size.width() > 0 && size.height() > 0 && left >= 0 && top >= 0 && left + size.width() <= width &&
-            top + size.height() <= height) {
-            dest = Rect(Point(screenRect.left() + left, screenRect.top() + top), size);
-            src = m_glyphsTextureCoords[glyph];
-        } else if (!clipGlyph(glyph, positions[i], offset, screenRect, dest, src)) {
-            continue;
+    for (size_t blockStart = 0; blockStart < length; blockStart += BlockGlyphs) {
+        const size_t blockEnd = std::min(length, blockStart + BlockGlyphs);
+        const size_t vertexStart = vertices.floatCount();
+        const size_t textureStart = textureCoords.floatCount();
+        float* const vertexOut = vertices.extend((blockEnd - blockStart) * FloatsPerGlyph);
+        float* const textureOut = textureCoords.extend((blockEnd - blockStart) * FloatsPerGlyph);
+        size_t written = 0;
+        for (size_t i = blockStart; i < blockEnd; ++i) {
+            const auto glyph = static_cast<uint8_t>(bytes[i]);
+            if (glyph < FirstPrintable)
+                continue;
+            // Most glyphs lie wholly inside the rectangle: they need no cut, only the move to the screen.
+            const Size size = sizes[glyph];
+            const int left = pens[i].x + offsets[glyph].x + offset.x;
+            const int top = pens[i].y + offsets[glyph].y + offset.y;
+            Rect dest;
+            Rect src;
+            if (size.width() > 0 && size.height() > 0 && left >= 0 && top >= 0 && left + size.width() <= width &&
+                top + size.height() <= height) {
+                dest = Rect(Point(screenRect.left() + left, screenRect.top() + top), size);
+                src = sources[glyph];
+            } else if (!clipGlyph(glyph, pens[i], offset, screenRect, dest, src)) {
+                continue;
+            }
+            // Both arrays must keep the same number of vertices.
+            if (!src.isValid())
+                continue;
+            VertexArray::writeRect(vertexOut + written, dest, Point());
+            VertexArray::writeRect(textureOut + written, src, atlasOffset);
+            written += FloatsPerGlyph;
         }
-        // Both arrays must keep the same number of vertices.
-        if (!src.isValid())
-            continue;
-        vertices.addRect(dest);
-        textureCoords.addRect(src, atlasOffset);
+        vertices.truncate(vertexStart + written);
+        textureCoords.truncate(textureStart + written);
     }
 }
 

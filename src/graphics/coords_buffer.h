@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/point.h"
@@ -26,21 +27,35 @@ public:
     // The rectangle moved by offset.
     void addRect(const Rect& rect, const Point& offset)
     {
+        // The room first: vectors computed before it would be live across the growing call and spilled on
+        // every rectangle.
+        writeRect(grow(12), rect, offset);
+    }
+    // The twelve floats addRect adds, written at out.
+    static void writeRect(float* out, const Rect& rect, const Point& offset)
+    {
         // The four edges converted at once and shuffled into the six vertices: scalar conversions were the
         // bulk of recording a textured rectangle.
         using Ints = int __attribute__((vector_size(16)));
         using Floats = float __attribute__((vector_size(16)));
-        const Ints edges = Ints{rect.left(), rect.top(), rect.right(), rect.bottom()} +
-                           Ints{offset.x, offset.y, offset.x + 1, offset.y + 1};
+        // The rectangle's four ints, left top right bottom, are loaded as one vector rather than gathered.
+        static_assert(sizeof(Rect) == sizeof(Ints) && std::is_trivially_copyable_v<Rect>);
+        Ints edges;
+        std::memcpy(&edges, &rect, sizeof(edges));
+        edges += Ints{offset.x, offset.y, offset.x + 1, offset.y + 1};
         const Floats ltrb = __builtin_convertvector(edges, Floats);
         const Floats first = __builtin_shufflevector(ltrb, ltrb, 0, 1, 2, 1);  // l t r t
         const Floats second = __builtin_shufflevector(ltrb, ltrb, 0, 3, 0, 3); // l b l b
         const Floats third = __builtin_shufflevector(ltrb, ltrb, 2, 1, 2, 3);  // r t r b
-        float* out = grow(12);
         std::memcpy(out, &first, sizeof(first));
         std::memcpy(out + 4, &second, sizeof(second));
         std::memcpy(out + 8, &third, sizeof(third));
     }
+    // Room for `count` more floats at the end, unwritten, for a writer that knows at most how many it adds:
+    // it checks the room once, writes, and gives back with truncate what it did not use.
+    float* extend(size_t count) { return grow(count); }
+    // Keeps only the first `floats` floats.
+    void truncate(size_t floats) { m_size = std::min(m_size, floats); }
     void addTriangle(const Point& a, const Point& b, const Point& c);
     void addVertex(float x, float y)
     {

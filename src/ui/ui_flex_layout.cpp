@@ -97,7 +97,17 @@ private:
 
 struct FlexItem
 {
-    UIWidgetPtr widget;
+    // Set from the widget here; measureItem fills in the sizes. A constructor rather than value-initialising
+    // the record, which clears it with a slow block store per item.
+    FlexItem(UIWidget* item, int position, int32_t itemOrder, float itemGrow, float itemShrink, FlexBasis itemBasis,
+             AlignSelf itemAlign)
+        : widget(item), index(position), order(itemOrder), grow(std::max(0.0f, itemGrow)),
+          shrink(std::max(0.0f, itemShrink)), basis(itemBasis), align(itemAlign)
+    {
+    }
+
+    // Held by the container's children, or by the run's pins once anything may run scripts (see pinItems).
+    UIWidget* widget = nullptr;
     int index = 0;
     int32_t order = 0;
     double grow = 0, shrink = 0;
@@ -135,6 +145,7 @@ struct RunScratch
 {
     std::vector<FlexItem> items;
     std::vector<FlexLine> lines;
+    std::vector<UIWidgetPtr> pins;
 };
 
 AlignSelf effectiveAlignment(AlignSelf own, AlignItems containerAlign)
@@ -156,16 +167,19 @@ AlignSelf effectiveAlignment(AlignSelf own, AlignItems containerAlign)
 class LayoutFlex::Run
 {
 public:
-    Run(UIWidget& container, RunScratch& scratch) : c(container), items(scratch.items), lines(scratch.lines)
+    Run(UIWidget& container, RunScratch& scratch)
+        : c(container), items(scratch.items), lines(scratch.lines), pins(scratch.pins)
     {
         items.clear();
         lines.clear();
+        pins.clear();
     }
-    // The records hold the children: let them go, keeping only the capacity.
+    // The pins hold children: let them go, keeping only the capacity.
     ~Run()
     {
         items.clear();
         lines.clear();
+        pins.clear();
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -186,6 +200,14 @@ private:
     int crossPaddingStart() const { return row ? c.m_paddingTop : c.m_paddingLeft; }
     int crossPaddingEnd() const { return row ? c.m_paddingBottom : c.m_paddingRight; }
 
+    // Takes a reference to every item before the first call that may run scripts or layouts: these may drop
+    // a child from the container, which must not free an item under the run. Plain items (no layout, no HTML
+    // node, no nested work) never need it, which spares a reference count per item and pass.
+    void pinItems();
+    // Siblings lie apart in memory and the passes read a few cache lines of every one: asking for the lines
+    // of a widget some items ahead lets the loads overlap instead of waiting one after the other.
+    static constexpr size_t PrefetchDistance = 4;
+    static void prefetchLayoutFields(const UIWidget* widget);
     void setContainerExtent(bool mainAxis, int size);
     int ancestorWidth();
     double rowFillWidth();
@@ -216,7 +238,19 @@ private:
     double innerCross = 0; // G
     std::vector<FlexItem>& items;
     std::vector<FlexLine>& lines;
+    std::vector<UIWidgetPtr>& pins;
+    bool pinned = false;
 };
+
+void LayoutFlex::Run::pinItems()
+{
+    if (pinned)
+        return;
+    pinned = true;
+    pins.reserve(items.size());
+    for (const FlexItem& item : items)
+        pins.push_back(item.widget->asUIWidget());
+}
 
 int LayoutFlex::Run::ancestorWidth()
 {
@@ -243,6 +277,9 @@ double LayoutFlex::Run::rowFillWidth()
 
 void LayoutFlex::Run::setContainerExtent(bool mainAxis, int size)
 {
+    // The container's own layout runs scripts when it updates.
+    if (c.m_layout)
+        pinItems();
     const Rect& r = c.m_rect;
     if (mainAxis == row)
         c.setRect(Rect(r.left(), r.top(), size, r.height()));
@@ -332,11 +369,24 @@ void LayoutFlex::Run::run()
     followUp();
 }
 
+void LayoutFlex::Run::prefetchLayoutFields(const UIWidget* widget)
+{
+    if (!widget)
+        return;
+    __builtin_prefetch(&widget->m_flags);
+    __builtin_prefetch(&widget->m_rect);
+    __builtin_prefetch(&widget->m_layout);
+    __builtin_prefetch(&widget->m_width);
+    __builtin_prefetch(&widget->m_flexGrow);
+}
+
 void LayoutFlex::Run::collectItems()
 {
     int index = 0;
     // By index: a size update must not leave a dangling iterator behind should it change the children.
     for (size_t k = 0; k < c.m_children.size(); ++k) {
+        if (k + PrefetchDistance < c.m_children.size())
+            prefetchLayoutFields(c.m_children[k + PrefetchDistance].get());
         const UIWidgetPtr& child = c.m_children[k];
         if (!child || child->m_display == DisplayType::None)
             continue;
@@ -344,16 +394,20 @@ void LayoutFlex::Run::collectItems()
             hasAbsoluteChildren = true;
             continue;
         }
-        UIWidgetPtr widget = child;
-        widget->updateHtmlSize();
-        FlexItem& item = items.emplace_back();
-        item.widget = std::move(widget);
-        item.index = index++;
-        item.order = child->m_order;
-        item.grow = std::max(0.0f, child->m_flexGrow);
-        item.shrink = std::max(0.0f, child->m_flexShrink);
-        item.basis = child->m_flexBasis;
-        item.align = effectiveAlignment(child->m_alignSelf, c.m_alignItems);
+        // The size update may drop the child from the container: the local reference keeps it.
+        UIWidgetPtr widget;
+        if (child->m_htmlNode) {
+            pinItems();
+            widget = child;
+            widget->updateHtmlSize();
+        } else if (pinned) {
+            widget = child;
+        }
+        UIWidget& w = widget ? *widget : *child;
+        if (widget)
+            pins.push_back(std::move(widget));
+        FlexItem& item = items.emplace_back(&w, index++, w.m_order, w.m_flexGrow, w.m_flexShrink, w.m_flexBasis,
+                                            effectiveAlignment(w.m_alignSelf, c.m_alignItems));
         measureItem(item);
     }
 }
@@ -364,6 +418,7 @@ void LayoutFlex::Run::measureItem(FlexItem& item)
     if (!row && isAutomatic(child.m_width.unit)) {
         if (!wrap) {
             if (availableCross > 0 && item.align == AlignSelf::Stretch) {
+                pinItems();
                 const int width = std::max(
                     0, roundToInt(std::max(availableCross - child.m_marginLeft - child.m_marginRight, 0.0)));
                 const Rect& r = child.m_rect;
@@ -374,7 +429,7 @@ void LayoutFlex::Run::measureItem(FlexItem& item)
                 child.m_width.needsResolve = false;
                 if (isAutomatic(child.m_height.unit))
                     markForResolve(child.m_height);
-                LayoutFlex::queueRelayout(item.widget);
+                LayoutFlex::queueRelayout(child.asUIWidget());
                 LayoutFlex::flushRelayouts();
                 child.updateHtmlSize();
             }
@@ -653,9 +708,10 @@ void LayoutFlex::Run::remeasureRowItems()
         const int width = std::max(0, roundToInt(item.mainSize));
         UIWidget& child = *item.widget;
         if (width != child.m_rect.width()) {
+            pinItems();
             const Rect& r = child.m_rect;
             child.setRect(Rect(r.left(), r.top(), width, r.height()));
-            LayoutFlex::queueRelayout(item.widget);
+            LayoutFlex::queueRelayout(child.asUIWidget());
             item.resized = true;
             any = true;
         }
@@ -668,6 +724,7 @@ void LayoutFlex::Run::remeasureRowItems()
         UIWidget& child = *item.widget;
         if (!item.crossAuto || (!item.resized && child.m_rect.height() > 0))
             continue;
+        pinItems();
         if (child.isFlexContainer()) {
             const bool needsResolve = child.m_width.needsResolve;
             child.m_width.needsResolve = false;
@@ -677,7 +734,7 @@ void LayoutFlex::Run::remeasureRowItems()
                 bool value;
                 ~Restore() { length.needsResolve = value; }
             } restore{child.m_width, needsResolve};
-            LayoutFlex::update(item.widget);
+            LayoutFlex::update(child.asUIWidget());
         } else {
             child.updateText();
             for (const UIWidgetPtr& grandChild : child.getChildren())
@@ -755,13 +812,19 @@ void LayoutFlex::Run::place()
 {
     const int originX = c.m_rect.left() + c.m_paddingLeft;
     const int originY = c.m_rect.top() + c.m_paddingTop;
-    for (FlexItem& item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i + PrefetchDistance < items.size())
+            prefetchLayoutFields(items[i + PrefetchDistance].widget);
+        FlexItem& item = items[i];
         const int mainSize = std::max(0, roundToInt(item.mainSize));
         const int crossSize = std::max(0, roundToInt(item.crossSize));
         const int width = row ? mainSize : crossSize;
         const int height = row ? crossSize : mainSize;
         const int x = originX + roundToInt(row ? item.mainPos : item.crossPos);
         const int y = originY + roundToInt(row ? item.crossPos : item.mainPos);
+        // A layout of the item's own updates with it and calls scripts.
+        if (item.widget->m_layout)
+            pinItems();
         item.rectChanged = item.widget->setRect(Rect(x, y, width, height));
     }
 }
@@ -805,9 +868,13 @@ void LayoutFlex::Run::followUp()
         parent->scheduleLayoutUpdate(UIWidget::PropSizeUpdatePending);
     }
 
-    for (const FlexItem& item : items) {
-        if (item.rectChanged && item.widget->hasChildren())
-            LayoutFlex::queueRelayout(item.widget);
+    // Only items with children have more to do; the flag spares the second pass a look at every widget.
+    for (FlexItem& item : items) {
+        item.rectChanged = item.rectChanged && item.widget->hasChildren();
+        if (item.rectChanged) {
+            pinItems();
+            LayoutFlex::queueRelayout(item.widget->asUIWidget());
+        }
     }
     LayoutFlex::flushRelayouts();
 
@@ -828,7 +895,7 @@ void LayoutFlex::Run::followUp()
         child.m_height.unit = CssUnit::Px;
         child.m_height.number = std::max(0, child.m_rect.height());
         child.m_height.needsResolve = false;
-        LayoutFlex::update(item.widget);
+        LayoutFlex::update(child.asUIWidget());
     }
     updateAbsoluteChildren();
 }

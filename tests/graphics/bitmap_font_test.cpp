@@ -209,6 +209,36 @@ TEST_F(BitmapFontTest, GlyphsTouchingTheRectEdgesAreLeftWholeAndOnePixelMoreIsCu
     }
 }
 
+TEST_F(BitmapFontTest, ALongTextCutByItsRectangleGivesTheRectanglesGlyphByGlyphCuttingGives)
+{
+    const BitmapFontPtr font = importFixedFont("fixed", 6, "1 0");
+    ASSERT_NE(font, nullptr);
+    // Lines of 39 glyphs, long enough that the buffer is written in several blocks, with line feeds, spaces
+    // and glyphs cut or dropped at the rectangle's right and bottom edges in between.
+    std::string text;
+    for (int line = 0; line < 20; ++line) {
+        for (int i = 0; i < 39; ++i)
+            text += i % 8 == 7 ? ' ' : static_cast<char>('a' + (line + i) % 26);
+        text += '\n';
+    }
+    std::vector<Point> positions;
+    Size box;
+    font->calculateGlyphsPositions(text, Fw::AlignTopLeft, positions, &box);
+    for (const Rect& screenRect : {Rect(Point(3, 4), box), corners(3, 4, 150, 170), corners(3, 4, 2, 3)}) {
+        SCOPED_TRACE(testing::Message() << screenRect.width() << "x" << screenRect.height());
+        CoordsBuffer expected;
+        for (const auto& [dest, src] : font->getDrawTextCoords(text, box, Fw::AlignTopLeft, screenRect, positions)) {
+            expected.vertices().addRect(dest);
+            expected.textureCoords().addRect(src);
+        }
+        auto coords = CoordsBuffer::create();
+        coords->vertices().addRect(corners(0, 0, 1, 1)); // emptied first
+        font->fillTextCoords(coords, text, box, Fw::AlignTopLeft, screenRect, positions);
+        EXPECT_EQ(coords->vertices().values(), expected.vertices().values());
+        EXPECT_EQ(coords->textureCoords().values(), expected.textureCoords().values());
+    }
+}
+
 TEST_F(BitmapFontTest, ColourRunsGiveOneBufferPerColour)
 {
     const BitmapFontPtr font = importFixedFont("fixed", 6, "0 0");

@@ -186,6 +186,50 @@ TEST_F(FlexLayout, LeavesHiddenAndAbsoluteChildrenOutAndKeepsAnEmptyContainer)
     EXPECT_EQ(empty->getSize(), Size(120, 40));
 }
 
+TEST_F(FlexLayout, AnItemScriptThatDropsASiblingDuringTheRunLeavesItLaidOutUntilTheRunEnds)
+{
+    const UIWidgetPtr container = flexRow(300, 20);
+    const UIWidgetPtr first = item(container, "50px", "20px");
+    first->move(5, 5);
+    std::weak_ptr<UIWidget> dropped;
+    {
+        // Held only by the container's children and the script's global.
+        const UIWidgetPtr victim = UIWidget::create();
+        container->addChild(victim);
+        victim->setWidth(std::string_view("60px"));
+        victim->setHeight(std::string_view("20px"));
+        dropped = victim;
+        g_lua.pushObject(victim);
+        g_lua.setGlobal("victim");
+    }
+    const UIWidgetPtr last = item(container, "70px", "20px");
+    g_lua.pushObject(container);
+    g_lua.setGlobal("row");
+    g_lua.pushObject(first);
+    g_lua.setGlobal("first");
+    // The anchored child gives the first item a layout, which calls its script when the run moves it.
+    runLua("w(nil, first):addAnchor(AnchorLeft, 'parent', AnchorLeft)");
+    poll(); // nothing but the container and the script holds the victim now
+    runLua(R"(
+      first.onLayoutUpdate = function()
+        if victim then
+          row:removeChild(victim)
+          victim = nil
+          collectgarbage()
+        end
+      end
+    )");
+
+    LayoutFlex::update(container);
+
+    EXPECT_EQ(container->getChildCount(), 2);
+    EXPECT_EQ(first->getRect(), Rect(0, 0, 50, 20));
+    EXPECT_EQ(last->getRect(), Rect(110, 0, 70, 20));
+    poll(); // the geometry events hold their widgets too
+    runLua("collectgarbage()");
+    EXPECT_TRUE(dropped.expired());
+}
+
 TEST_F(FlexLayout, AMovedItemHasTheAutomaticSizesBelowItMarkedForTheNextSizeUpdate)
 {
     const UIWidgetPtr box = make();
