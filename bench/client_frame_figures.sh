@@ -11,6 +11,7 @@
 #
 # Screens: "sample" (the sample work directory), "widgets" (500 unchanging widgets with background, border,
 # image and label), "live" (the same 500 widgets, a particle effect and 10 labels changing every 50 ms).
+# Last, the empty client (a shown window and nothing else) alone, for its peak memory.
 #
 # Usage: bench/client_frame_figures.sh [path/to/morlixa] [path/to/bare_frame] [seconds measured]
 # Defaults: build-release/bin/morlixa (cmake --preset release && cmake --build --preset release) and
@@ -209,7 +210,13 @@ run_bare() {
     stop_run
 }
 
+make_empty() {
+    mkdir -p "$work/empty"
+    { measuring_lua; echo "print('ready') io.stdout:flush()"; } > "$work/empty/init.lua"
+}
+
 make_sample
+make_empty
 make_widgets widgets static
 make_widgets live live
 
@@ -225,3 +232,4 @@ for screen in sample widgets live; do
     awk -v c="$(cat "$work/fps_client:$screen")" -v b="$(cat "$work/fps_bare:$screen")" -v s="$screen" \
         'BEGIN { printf "%-22s %.2fx the bare program'"'"'s frame rate\n", s, (b > 0 ? c / b : 0) }'
 done
+run_client empty

@@ -1,6 +1,7 @@
 #include "graphics/animated_texture.h"
 
 #include "core/event_dispatcher.h"
+#include "graphics/draw_pool_manager.h"
 
 AnimatedTexture::AnimatedTexture(const Size& size, const std::vector<ImagePtr>& frames,
                                  std::vector<uint16_t> durations, uint16_t loops, bool buildMipmaps)
@@ -85,6 +86,9 @@ void AnimatedTexture::update()
         }
     }
     m_glId = m_frames[m_current]->getId();
+    // The interface shows the new frame only when it is drawn again.
+    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
+        pool->repaint();
 }
 
 void AnimatedTexture::restart()

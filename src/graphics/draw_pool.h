@@ -115,6 +115,8 @@ public:
     static constexpr uint16_t ShaderRefreshDelay = 50;
     static constexpr uint16_t ForegroundRefreshDelay = 100;
     static constexpr uint16_t GroupedRefreshDelay = 2;
+    // How far a repaint moves the refresh timer back.
+    static constexpr int64_t RepaintTimerSetBackMillis = 1000;
 
     // A pool of that type with its framebuffer (types 0 and 4) and atlas; needs GL for the framebuffers.
     static std::unique_ptr<DrawPool> create(DrawPoolType type, TextureAtlasPtr atlas);
@@ -164,7 +166,14 @@ public:
     void flush();
     void release();
     bool canRepaint() const;
-    // The next frame is published even when it looks like the last one (any thread).
+    // canRepaint for a pool prepared on demand (the foreground UI): a repaint was asked for, or the last
+    // frame drew something that changes with time and the refresh delay has passed. An unchanging screen
+    // is not prepared again.
+    bool wantsPreparing() const;
+    // Drawing code whose output changes with time without a repaint (a blinking cursor, a thing's
+    // animation) marks the frame it draws, so the refresh delay keeps preparing the pool (preparing thread).
+    void markTimedFrame() { m_timedFrame = true; }
+    // The next frame is prepared and published even when it looks like the last one (any thread).
     void repaint();
     // Render thread: creates the framebuffer when missing and gives it that size.
     void resize(const Size& size);
@@ -286,6 +295,9 @@ private:
     const Texture* m_appendSource{nullptr};
     const AtlasRegion* m_appendRegion{nullptr};
     bool m_forcedFrame{false};
+    bool m_timedFrame{false};
+    // Until a first frame is prepared, the pool counts as wanting one.
+    std::atomic<bool> m_lastFrameTimed{true};
     std::vector<Matrix3> m_transformStack;
     std::vector<FrameBufferPtr> m_temporaryFramebuffers;
     std::array<std::vector<DrawObject>, DrawOrderCount> m_objects;

@@ -27,6 +27,7 @@ void DrawPool::resetState()
     m_groupMap.clear();
     // A forced frame keeps the hash of the frame before as the one to compare with.
     m_forcedFrame = m_forcePublish.exchange(false, std::memory_order_acq_rel);
+    m_timedFrame = false;
     if (!m_forcedFrame)
         m_previousFrameHash = m_currentFrameHash;
     m_currentFrameHash = 0;
@@ -77,12 +78,24 @@ bool DrawPool::refreshDue() const
 
 bool DrawPool::canRepaint() const { return m_enabled && !isReady() && refreshDue(); }
 
-void DrawPool::repaint() { m_forcePublish.store(true, std::memory_order_release); }
+bool DrawPool::wantsPreparing() const
+{
+    return canRepaint() &&
+        (m_forcePublish.load(std::memory_order_acquire) || m_lastFrameTimed.load(std::memory_order_acquire));
+}
+
+void DrawPool::repaint()
+{
+    // Back by a second: due at once whatever the refresh delay, so the change is prepared on the next pass.
+    m_lastPublishMillis.fetch_sub(RepaintTimerSetBackMillis, std::memory_order_relaxed);
+    m_forcePublish.store(true, std::memory_order_release);
+}
 
 void DrawPool::release()
 {
     m_appendTarget = nullptr;
     m_groupMap.clear();
+    m_lastFrameTimed.store(m_timedFrame || m_shaderRefreshDelay != 0, std::memory_order_release);
     if (m_framebuffer && !m_forcedFrame && m_currentFrameHash == m_previousFrameHash && !refreshDue()) {
         for (auto& objects : m_objects)
             objects.clear();

@@ -10,6 +10,7 @@
 #include "core/module_manager.h"
 #include "core/stats.h"
 #include "lua/lua_interface.h"
+#include "ui/interface_repaint.h"
 #include "ui/ui_widget.h"
 
 UIManager g_ui;
@@ -127,6 +128,8 @@ bool UIManager::updateDraggingWidget(const UIWidgetPtr& draggingWidget, const Po
 
 void UIManager::onWidgetPresenceChange(const UIWidgetPtr& widget)
 {
+    // A widget added, removed, shown or hidden changes what the interface draws.
+    repaintInterfacePool();
     if (widget && widget->containsPoint(g_window.getMousePosition())) {
         updateHoveredWidget(false);
         updateHoveredText(false);

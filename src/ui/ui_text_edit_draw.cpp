@@ -64,6 +64,9 @@ void UITextEdit::drawSelf(DrawPoolType drawPane)
     }
 
     if (isExplicitlyEnabled() && isCursorVisible() && isCursorInView() && isActive() && m_cursorPos >= 0) {
+        // The blink follows the clock: the interface keeps being prepared while the cursor shows.
+        if (DrawPool* pool = g_drawPool.getCurrentPool())
+            pool->markTimedFrame();
         const int64_t elapsed = g_clock.millis() - m_cursorBlinkStart;
         if (elapsed <= CursorShownMillis)
             drawCursor(n);

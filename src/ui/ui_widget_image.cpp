@@ -8,6 +8,7 @@
 #include "graphics/draw_pool_manager.h"
 #include "graphics/repeat_texture.h"
 #include "graphics/texture_manager.h"
+#include "ui/interface_repaint.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -40,6 +41,8 @@ void UIWidget::invalidateImageCoords()
 {
     if (!m_imageCachedRect.isNull())
         m_imageCachedRect = Rect();
+    // Every image setter comes here; the next frame draws the change.
+    repaintInterfacePool();
 }
 
 int UIWidget::getImageTextureWidth() const { return m_imageTexture ? m_imageTexture->getWidth() : 0; }
@@ -53,6 +56,8 @@ void UIWidget::drawImage(const Rect& screenCoords)
 
     TexturePtr texture = m_imageTexture;
     if (texture->isAnimatedTexture() && testFlag(PropImageIndividualAnimation)) {
+        // Its frame follows this widget's own timer, read only here.
+        pool->markTimedFrame();
         texture = std::static_pointer_cast<AnimatedTexture>(m_imageTexture)->get(m_currentFrame, m_imageAnimationTimer);
         if (!texture)
             return;
@@ -62,7 +67,7 @@ void UIWidget::drawImage(const Rect& screenCoords)
     const AtlasRegion* region = texture->getAtlasRegion();
     if (region != m_imageAtlasRegion) {
         m_imageAtlasRegion = region;
-        invalidateImageCoords();
+        m_imageCachedRect = Rect();
     }
     if (screenCoords != m_imageCachedRect) {
         rebuildImageCoords(screenCoords);

@@ -7,6 +7,7 @@
 #include "core/logger.h"
 #include "core/string_utils.h"
 #include "lua/lua_interface.h"
+#include "ui/interface_repaint.h"
 #include "ui/ui_layout.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_style_keys.h"
@@ -119,6 +120,8 @@ void UIWidget::onStyleApply(const std::string& /*styleName*/, const VTMLNodePtr&
     parseImageStyle(keys);
     parseTextStyle(keys);
     parseCustomStyle(styleNode);
+    // The interface is prepared only on demand: a new style must ask for it.
+    repaintInterfacePool();
 }
 
 const StyleKeyTable& UIWidget::styleKeys()

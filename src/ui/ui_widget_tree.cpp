@@ -6,6 +6,7 @@
 
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
+#include "ui/interface_repaint.h"
 #include "ui/ui_anchor_layout.h"
 #include "ui/ui_manager.h"
 
@@ -168,6 +169,9 @@ void UIWidget::destroyChildren()
     const UILayoutPtr layout = m_layout;
     if (layout)
         layout->disableUpdates();
+    // The children leave without a presence change each.
+    if (!m_children.empty())
+        repaintInterfacePool();
     m_focusedChild = nullptr;
     m_lockedChildren.clear();
     m_childrenById.clear();
@@ -300,6 +304,8 @@ void UIWidget::reorderChildren(const std::vector<UIWidgetPtr>& children)
 
 void UIWidget::updateChildrenIndexStates()
 {
+    // The children's order is their draw order.
+    repaintInterfacePool();
     if (isDestroyed() || testFlag(PropIndexStatesPending))
         return;
     m_flags |= PropIndexStatesPending;

@@ -244,6 +244,58 @@ TEST_F(DrawPoolTest, TheForegroundPoolRepublishesAnUnchangedFrameAfterItsDelayOr
     EXPECT_FALSE(publishes());
 }
 
+TEST_F(DrawPoolTest, TheForegroundPoolWantsPreparingOnlyForARepaintOrAfterATimedFrame)
+{
+    DrawPool& ui = pool(DrawPoolType::FOREGROUND);
+    bool timed = false;
+    const auto prepare = [&] {
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, [&] {
+            if (timed)
+                ui.markTimedFrame();
+            fill(corners(0, 0, 9, 9), Color::red);
+        });
+        g_drawPool.drawObjects(ui);
+    };
+    // Nothing prepared yet: the first frame is wanted once the refresh delay allows it.
+    advanceClock(1000);
+    EXPECT_TRUE(ui.wantsPreparing());
+    prepare();
+    advanceClock(1000);
+    EXPECT_TRUE(ui.canRepaint());
+    EXPECT_FALSE(ui.wantsPreparing());
+
+    // A repaint is due at once, whatever the time since the last publish, and only for one frame.
+    prepare();
+    ui.repaint();
+    EXPECT_TRUE(ui.canRepaint());
+    EXPECT_TRUE(ui.wantsPreparing());
+    prepare();
+    EXPECT_FALSE(ui.wantsPreparing());
+    advanceClock(1000);
+    EXPECT_FALSE(ui.wantsPreparing());
+
+    // A frame that drew something timed is prepared again after the refresh delay, not before.
+    ui.repaint();
+    timed = true;
+    prepare();
+    advanceClock(DrawPool::ForegroundRefreshDelay - 1);
+    EXPECT_FALSE(ui.wantsPreparing());
+    advanceClock(1);
+    EXPECT_TRUE(ui.wantsPreparing());
+    timed = false;
+    prepare();
+    advanceClock(1000);
+    EXPECT_FALSE(ui.wantsPreparing());
+
+    // A frame that waits for the render thread is not prepared over, repaint or not.
+    ui.repaint();
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] { fill(corners(0, 0, 9, 9), Color::red); });
+    ui.repaint();
+    EXPECT_FALSE(ui.wantsPreparing());
+    g_drawPool.drawObjects(ui);
+    EXPECT_TRUE(ui.wantsPreparing());
+}
+
 TEST_F(DrawPoolTest, TheMapPoolRepublishesOnlyChangesUnlessAShaderIsSet)
 {
     DrawPool& map = pool(DrawPoolType::MAP);

@@ -80,6 +80,8 @@ void UICreature::drawSelf(DrawPoolType drawPane)
     UIWidget::drawSelf(drawPane);
     if (drawPane != DrawPoolType::FOREGROUND || !m_creature || !g_drawPool.getCurrentPool())
         return;
+    // Outfits animate by the clock: the interface keeps being prepared while one shows.
+    g_drawPool.getCurrentPool()->markTimedFrame();
     m_creature->drawOutfitInRect(getPaddingRect(), m_creatureSize, m_center);
 }
 

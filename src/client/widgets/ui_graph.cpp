@@ -292,6 +292,8 @@ void UIGraph::drawSelf(DrawPoolType drawPane)
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (drawPane != DrawPoolType::FOREGROUND || !pool)
         return;
+    // Values and line settings change without a repaint: the interface keeps being prepared.
+    pool->markTimedFrame();
     if (getBackgroundColor().aF() > 0.003f)
         drawBackground(getRect());
     drawImage(getRect());

@@ -124,6 +124,8 @@ void UIItem::drawSelf(DrawPoolType drawPane)
     drawImage(getRect());
 
     if (m_itemVisible && m_item) {
+        // The phase follows the clock: the interface keeps being prepared while an item shows.
+        g_drawPool.getCurrentPool()->markTimedFrame();
         const int phase = m_item->calculateAnimationPhase();
         const int size = widgetdraw::thingFrameSize(*m_item, m_item->getPatternX(), m_item->getPatternY(),
                                                     m_item->getPatternZ(), phase);

@@ -159,6 +159,8 @@ void UIMinimap::drawSelf(DrawPoolType drawPane)
         });
     }
 
+    // The map it shows fills in as the world arrives, without a repaint.
+    g_drawPool.getCurrentPool()->markTimedFrame();
     const Rect rect = getPaddingRect();
     const int floor = m_cameraPosition.z;
     if (m_satelliteMode && g_satelliteMap.hasChunksForView(floor))

@@ -27,6 +27,8 @@ void UISprite::drawSelf(DrawPoolType drawPane)
         drawBackground(getRect());
     drawImage(getRect());
     if (m_spriteVisible && m_spriteTexture) {
+        // Its sprite and colour change without a repaint: the interface keeps being prepared.
+        g_drawPool.getCurrentPool()->markTimedFrame();
         const Size size = m_spriteTexture->getSize();
         g_drawPool.addTexturedRect(getPaddingRect(), m_spriteTexture,
                                    Rect(Point(0, 0), Point(size.width() - 1, size.height() - 1)), m_spriteColor);

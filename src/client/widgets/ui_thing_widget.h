@@ -25,6 +25,8 @@ public:
             drawBackground(getRect());
         drawImage(getRect());
         if (m_thingVisible && m_thing) {
+            // The thing and its switches change without a repaint: the interface keeps being prepared.
+            g_drawPool.getCurrentPool()->markTimedFrame();
             const int size = widgetdraw::thingFrameSize(*m_thing, 0, 0, 0, 0);
             widgetdraw::drawThingInRect(*m_thing, size, getPaddingRect());
         }

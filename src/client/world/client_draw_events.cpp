@@ -112,8 +112,11 @@ bool Client::canDraw(DrawPoolType type) const
             const std::shared_ptr<MapPanel> panel = getMapPanel();
             return panel && panel->isDrawingLights();
         }
-        case DrawPoolType::FOREGROUND:
-            return poolCanRepaint(type);
+        case DrawPoolType::FOREGROUND: {
+            // An unchanging interface is not walked again: only a repaint or a timed draw brings it back.
+            const DrawPool* pool = g_drawPool.get(type);
+            return pool && pool->wantsPreparing();
+        }
         default:
             return false;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "client/api/client_api_fixture.h"
 #include "client/world/map_panel.h"
 #include "core/clock.h"
+#include "core/vtml_node.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/support/headless_gl.h"
@@ -153,6 +155,60 @@ TEST_F(ClientDrawEventsTest, OfflineOnlyTheInterfacePoolCanDrawAndNoPanelIsKept)
     g_client.draw(DrawPoolType::MAP);
     EXPECT_EQ(g_client.getMapPanel(), nullptr);
     EXPECT_THAT(panel->takeCalls(), ElementsAre());
+}
+
+TEST_F(ClientDrawEventsTest, AnUnchangingInterfaceIsNotPreparedAgainUntilAChangeAsksForIt)
+{
+    DrawPool& interfacePool = *g_drawPool.get(DrawPoolType::FOREGROUND);
+    const UIWidgetPtr root = g_ui.getRootWidget();
+    auto first = UIWidget::create();
+    auto second = UIWidget::create();
+    root->addChild(first);
+    root->addChild(second);
+    first->setRect(Rect(10, 10, 40, 20));
+    second->setRect(Rect(20, 20, 40, 20));
+    // Prepares and replays a frame when the client lets it; false when it does not.
+    const auto prepared = [&] {
+        if (!canDraw(DrawPoolType::FOREGROUND))
+            return false;
+        g_client.draw(DrawPoolType::FOREGROUND);
+        g_drawPool.drawObjects(interfacePool);
+        return true;
+    };
+    g_clock.setMicros(g_clock.micros() + 1'000'000);
+    ASSERT_TRUE(prepared());
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"background colour", [&] { first->setBackgroundColor(Color::red); }},
+        {"text", [&] { first->setText("label"); }},
+        {"image colour", [&] { first->setImageColor(Color::blue); }},
+        {"position", [&] { first->setPosition(Point(12, 12)); }},
+        {"hidden", [&] { second->setVisible(false); }},
+        {"shown", [&] { second->setVisible(true); }},
+        {"raised", [&] { first->raise(); }},
+        {"child added", [&] { first->addChild(UIWidget::create()); }},
+        {"destroyed", [&] { first->destroyChildren(); }},
+        {"style", [&] {
+             const VTMLNodePtr style = VTMLNode::create("Style");
+             style->addChild(VTMLNode::create("phantom", "true"));
+             second->applyStyle(style);
+         }},
+    };
+    for (const auto& [change, apply] : changes) {
+        SCOPED_TRACE(change);
+        // Unchanged: not prepared again, however long it stays so.
+        g_clock.setMicros(g_clock.micros() + 1'000'000);
+        ASSERT_FALSE(prepared());
+        apply();
+        // Geometry and tree events are deferred; the logic loop runs them before it prepares a frame.
+        g_dispatcher.poll();
+        EXPECT_TRUE(prepared());
+        EXPECT_FALSE(prepared());
+    }
 }
 
 TEST_F(ClientDrawEventsTest, OnlineTheFirstMapDrawFindsThePanelAndARecreatedOneIsFoundAgain)
