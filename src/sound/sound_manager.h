@@ -228,39 +228,68 @@ private:
 
     struct TileAmbience
     {
-        // (stream id, count) pairs: a tile counts for few streams, so a short list beats a hash map.
-        std::vector<std::pair<uint32_t, int32_t>> counts;
+        // Per stream listed for the tile's items: how many of them count for it from the centre (0 beyond the
+        // stream's distance), how many lie on the tile and the stream's distance. The last two let a step
+        // recount the tile without reading the map again. A tile lists few streams: a short list beats a hash
+        // map. Entries come in the order the tile's items first name their streams.
+        struct StreamCount
+        {
+            uint32_t stream = 0;
+            int32_t count = 0;
+            int32_t items = 0;
+            uint32_t reach = 0;
+            // The stream's AmbienceObjectStreamEntry::slot.
+            uint32_t slot = 0;
 
+            bool operator==(const StreamCount&) const = default;
+        };
+        std::vector<StreamCount> counts;
+
+        const StreamCount* find(uint32_t stream) const
+        {
+            for (const StreamCount& entry : counts) {
+                if (entry.stream == stream)
+                    return &entry;
+            }
+            return nullptr;
+        }
         int32_t countOf(uint32_t stream) const
         {
-            for (const auto& [id, count] : counts) {
-                if (id == stream)
-                    return count;
-            }
-            return 0;
+            const StreamCount* entry = find(stream);
+            return entry ? entry->count : 0;
         }
-        void add(uint32_t stream)
+        // One more item counted for the stream; `inReach` when the tile lies within the stream's distance.
+        void add(const AmbienceObjectStreamEntry& stream, bool inReach)
         {
-            for (auto& [id, count] : counts) {
-                if (id == stream) {
-                    ++count;
-                    return;
+            StreamCount* entry = nullptr;
+            for (StreamCount& known : counts) {
+                if (known.stream == stream.id) {
+                    entry = &known;
+                    break;
                 }
             }
-            counts.emplace_back(stream, 1);
+            if (!entry)
+                entry = &counts.emplace_back(StreamCount{stream.id, 0, 0, stream.maxSoundDistance, stream.slot});
+            ++entry->items;
+            if (inReach) {
+                ++entry->count;
+                counting = true;
+            }
         }
         bool hasCountedItems = false;
+        // Some stream counts the tile's items: kept beside the list so the search for the nearest tiles skips
+        // the others without reading their lists.
+        bool counting = false;
         uint32_t minDistance = std::numeric_limits<uint32_t>::max();
         uint32_t maxDistance = 0;
 
         bool operator==(const TileAmbience&) const = default;
     };
-    // A tile a step looks at again, with the stream distances it had.
+    // A tile holding counted items, with what it contributes.
     struct KnownTile
     {
         Position position;
-        uint32_t minDistance = 0;
-        uint32_t maxDistance = 0;
+        TileAmbience ambience;
     };
     struct AmbienceSourceEntry
     {
@@ -280,10 +309,23 @@ private:
     void forEachAmbiencePosition(const Position& centre, Visit&& visit);
     // Fills `result` (reused between tiles) with what the tile's items give.
     void computeTileAmbience(const Position& position, TileAmbience& result);
-    void applyTileAmbience(const Position& position, const TileAmbience& result);
-    void setStreamTileCount(uint32_t stream, const Position& position, int32_t oldCount, int32_t newCount);
+    // A step's update of a known tile whose things did not change: its items counted again from the new
+    // centre, in place and without reading the map; the streams' nearest tiles are left to refreshNearest().
+    void recountKnownTile(KnownTile& tile);
+    // A step's removal of a known tile the new centre's area does not hold, as applyTileAmbience() with an
+    // empty result; the last tile takes its place.
+    void dropKnownTile(size_t index);
+    // `keepNearest` false leaves the streams' nearest tiles to a refreshNearest() after a whole step.
+    void applyTileAmbience(const Position& position, const TileAmbience& result, bool keepNearest = true);
+    void setStreamTileCount(uint32_t stream, const Position& position, int32_t oldCount, int32_t newCount,
+                            bool keepNearest = true);
+    // A step's updates of the tiles the previous centre's area held, and of the tiles it did not hold.
+    void stepKnownTiles(const Position& previous);
+    void stepEnteringTiles(const Position& previous);
     void recomputeNearest(uint32_t stream);
     void refreshNearest();
+    // Drops the known tile at `index` (an entry of m_knownTileIndex); the last tile takes its place.
+    void removeKnownTile(std::unordered_map<Position, uint32_t, PositionHasher>::iterator index);
     void stopAmbienceStream(uint32_t stream);
     void stopAmbienceSources();
     void resetAmbienceState();
@@ -302,7 +344,9 @@ private:
     std::map<uint32_t, NumericSoundEffectEntry> m_numericSoundEffects;
     std::map<uint32_t, AmbienceObjectStreamEntry> m_ambienceObjectStreams;
     std::unordered_map<uint32_t, std::vector<uint32_t>> m_objectStreamsByAppearance;
-    std::unordered_map<Position, TileAmbience, PositionHasher> m_tileAmbience;
+    // The tile ambience: the tiles side by side, so a step runs through them quickly, and where each one is.
+    std::vector<KnownTile> m_knownTiles;
+    std::unordered_map<Position, uint32_t, PositionHasher> m_knownTileIndex;
     std::unordered_map<uint32_t, std::unordered_map<Position, int32_t, PositionHasher>> m_streamTileCounts;
     std::unordered_map<uint32_t, AmbienceSourceEntry> m_ambienceSources;
     std::unordered_map<uint32_t, StreamTotal> m_streamTotals;
@@ -315,8 +359,16 @@ private:
     Position m_ambienceCentre;
     uint64_t m_ambienceTilesComputed = 0;
     std::vector<uint32_t> m_itemIdsScratch;
-    std::vector<KnownTile> m_knownTilesScratch;
     TileAmbience m_tileAmbienceScratch;
+    // Per stream slot: the nearest counting tile refreshNearest() has found so far.
+    struct NearestTile
+    {
+        uint64_t squaredDistance = 0;
+        Position position;
+        uint32_t stream = 0;
+        bool found = false;
+    };
+    std::vector<NearestTile> m_nearestScratch;
     std::unordered_map<uint16_t, int64_t> m_lastPlayedByEffect;
     int64_t m_lastPlayedPurge = 0;
     std::deque<SoundEvent> m_soundEvents;

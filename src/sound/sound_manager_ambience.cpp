@@ -37,6 +37,17 @@ uint64_t squaredTileDistance(const Position& a, const Position& b)
     return static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
 }
 
+// Whether a tile at `squared` distance from the centre is nearer than the best so far: by distance, then
+// rows and columns in the order the rebuild visits them (it keeps the first tile at the least distance).
+bool isNearer(uint64_t squared, const Position& position, uint64_t bestSquared, const Position& best)
+{
+    if (squared != bestSquared)
+        return squared < bestSquared;
+    if (position.y != best.y)
+        return position.y < best.y;
+    return position.x < best.x;
+}
+
 // The columns [first, last] of one row of a circular area (empty when first > last).
 struct RowSpan
 {
@@ -122,6 +133,7 @@ void SoundManager::computeTileAmbience(const Position& position, TileAmbience& r
     // Cleared in place: the scratch keeps its capacity, so a step allocates nothing for unchanged tiles.
     result.counts.clear();
     result.hasCountedItems = false;
+    result.counting = false;
     result.minDistance = std::numeric_limits<uint32_t>::max();
     result.maxDistance = 0;
     if (!m_ambienceActive || !isInAmbienceRange(m_ambienceCentre, position))
@@ -129,7 +141,7 @@ void SoundManager::computeTileAmbience(const Position& position, TileAmbience& r
     ++m_ambienceTilesComputed;
     if (!m_world->itemIds(position, m_itemIdsScratch))
         return;
-    const double distance = tileDistance(m_ambienceCentre, position);
+    const uint64_t squared = squaredTileDistance(m_ambienceCentre, position);
     for (const uint32_t itemId : m_itemIdsScratch) {
         const auto streams = m_objectStreamsByAppearance.find(itemId);
         if (streams == m_objectStreamsByAppearance.end())
@@ -142,36 +154,75 @@ void SoundManager::computeTileAmbience(const Position& position, TileAmbience& r
             const uint32_t reach = stream->second.maxSoundDistance;
             result.minDistance = std::min(result.minDistance, reach);
             result.maxDistance = std::max(result.maxDistance, reach);
-            if (distance <= reach)
-                result.add(streamId);
+            // Squared whole numbers compare as the distances do.
+            result.add(stream->second, squared <= static_cast<uint64_t>(reach) * reach);
         }
     }
 }
 
-void SoundManager::applyTileAmbience(const Position& position, const TileAmbience& result)
+void SoundManager::recountKnownTile(KnownTile& tile)
 {
-    const auto previous = m_tileAmbience.find(position);
-    if (previous != m_tileAmbience.end() && previous->second == result)
-        return;
-    if (previous != m_tileAmbience.end()) {
-        for (const auto& [stream, oldCount] : previous->second.counts)
-            setStreamTileCount(stream, position, oldCount, result.countOf(stream));
-    }
-    for (const auto& [stream, count] : result.counts) {
-        if (previous == m_tileAmbience.end() || previous->second.countOf(stream) == 0)
-            setStreamTileCount(stream, position, 0, count);
-    }
-    if (result.hasCountedItems) {
-        if (previous != m_tileAmbience.end())
-            previous->second = result;
-        else
-            m_tileAmbience.emplace(position, result);
-    } else if (previous != m_tileAmbience.end()) {
-        m_tileAmbience.erase(previous);
+    const uint64_t squared = squaredTileDistance(m_ambienceCentre, tile.position);
+    tile.ambience.counting = false;
+    for (TileAmbience::StreamCount& entry : tile.ambience.counts) {
+        const int32_t count = squared <= static_cast<uint64_t>(entry.reach) * entry.reach ? entry.items : 0;
+        tile.ambience.counting = tile.ambience.counting || count != 0;
+        if (count == entry.count)
+            continue;
+        const int32_t old = entry.count;
+        entry.count = count;
+        setStreamTileCount(entry.stream, tile.position, old, count, false);
     }
 }
 
-void SoundManager::setStreamTileCount(uint32_t stream, const Position& position, int32_t oldCount, int32_t newCount)
+void SoundManager::dropKnownTile(size_t index)
+{
+    const KnownTile& tile = m_knownTiles[index];
+    for (const TileAmbience::StreamCount& entry : tile.ambience.counts)
+        setStreamTileCount(entry.stream, tile.position, entry.count, 0, false);
+    removeKnownTile(m_knownTileIndex.find(tile.position));
+}
+
+void SoundManager::applyTileAmbience(const Position& position, const TileAmbience& result, bool keepNearest)
+{
+    const auto index = m_knownTileIndex.find(position);
+    TileAmbience* previous = index == m_knownTileIndex.end() ? nullptr : &m_knownTiles[index->second].ambience;
+    if (previous && *previous == result)
+        return;
+    if (previous) {
+        for (const TileAmbience::StreamCount& entry : previous->counts)
+            setStreamTileCount(entry.stream, position, entry.count, result.countOf(entry.stream), keepNearest);
+    }
+    // The streams the previous entry lists (with a count or not) were handled above.
+    for (const TileAmbience::StreamCount& entry : result.counts) {
+        if (!previous || !previous->find(entry.stream))
+            setStreamTileCount(entry.stream, position, 0, entry.count, keepNearest);
+    }
+    if (result.hasCountedItems) {
+        if (previous) {
+            *previous = result;
+        } else {
+            m_knownTileIndex.emplace(position, static_cast<uint32_t>(m_knownTiles.size()));
+            m_knownTiles.push_back({position, result});
+        }
+    } else if (previous) {
+        removeKnownTile(index);
+    }
+}
+
+void SoundManager::removeKnownTile(std::unordered_map<Position, uint32_t, PositionHasher>::iterator index)
+{
+    const uint32_t place = index->second;
+    m_knownTileIndex.erase(index);
+    if (place + 1 != m_knownTiles.size()) {
+        m_knownTiles[place] = std::move(m_knownTiles.back());
+        m_knownTileIndex[m_knownTiles[place].position] = place;
+    }
+    m_knownTiles.pop_back();
+}
+
+void SoundManager::setStreamTileCount(uint32_t stream, const Position& position, int32_t oldCount, int32_t newCount,
+                                      bool keepNearest)
 {
     if (oldCount == newCount)
         return;
@@ -200,6 +251,8 @@ void SoundManager::setStreamTileCount(uint32_t stream, const Position& position,
         m_streamTotals.erase(total);
         return;
     }
+    if (!keepNearest)
+        return;
     StreamTotal& entry = total->second;
     if (newCount != 0) {
         const double distance = tileDistance(m_ambienceCentre, position);
@@ -225,23 +278,58 @@ void SoundManager::recomputeNearest(uint32_t stream)
         return;
     // Squared whole distances order the tiles as their roots do; only the nearest one's root is taken.
     uint64_t nearestSquared = std::numeric_limits<uint64_t>::max();
+    const Position* nearest = nullptr;
     for (const auto& [position, count] : tiles->second) {
         if (count == 0)
             continue;
         const uint64_t squared = squaredTileDistance(m_ambienceCentre, position);
-        if (!entry.nearestPosition.isValid() || squared < nearestSquared) {
+        if (!nearest || isNearer(squared, position, nearestSquared, *nearest)) {
             nearestSquared = squared;
-            entry.nearestPosition = position;
+            nearest = &position;
         }
     }
-    if (entry.nearestPosition.isValid())
-        entry.nearestDistance = tileDistance(m_ambienceCentre, entry.nearestPosition);
+    if (nearest) {
+        entry.nearestPosition = *nearest;
+        entry.nearestDistance = std::sqrt(static_cast<double>(nearestSquared));
+    }
 }
 
 void SoundManager::refreshNearest()
 {
-    for (auto& [stream, total] : m_streamTotals)
-        recomputeNearest(stream);
+    // One run through the known tiles for all streams: cheaper than one through each stream's tiles.
+    m_nearestScratch.assign(m_ambienceObjectStreams.size(), NearestTile{});
+    NearestTile* const slots = m_nearestScratch.data();
+    const size_t slotCount = m_nearestScratch.size();
+    const Position centre = m_ambienceCentre;
+    for (const KnownTile& tile : m_knownTiles) {
+        if (!tile.ambience.counting)
+            continue;
+        const uint64_t squared = squaredTileDistance(centre, tile.position);
+        for (const TileAmbience::StreamCount& entry : tile.ambience.counts) {
+            if (entry.count == 0 || entry.slot >= slotCount)
+                continue;
+            NearestTile& nearest = slots[entry.slot];
+            if (!nearest.found || isNearer(squared, tile.position, nearest.squaredDistance, nearest.position)) {
+                nearest.squaredDistance = squared;
+                nearest.position = tile.position;
+                nearest.stream = entry.stream;
+                nearest.found = true;
+            }
+        }
+    }
+    for (auto& [streamId, total] : m_streamTotals) {
+        total.nearestDistance = std::numeric_limits<double>::max();
+        total.nearestPosition = Position();
+    }
+    for (const NearestTile& nearest : m_nearestScratch) {
+        if (!nearest.found)
+            continue;
+        const auto total = m_streamTotals.find(nearest.stream);
+        if (total == m_streamTotals.end())
+            continue;
+        total->second.nearestPosition = nearest.position;
+        total->second.nearestDistance = std::sqrt(static_cast<double>(nearest.squaredDistance));
+    }
 }
 
 void SoundManager::stopAmbienceStream(uint32_t stream)
@@ -265,7 +353,8 @@ void SoundManager::stopAmbienceSources()
 
 void SoundManager::resetAmbienceState()
 {
-    m_tileAmbience.clear();
+    m_knownTiles.clear();
+    m_knownTileIndex.clear();
     m_streamTileCounts.clear();
     m_streamTotals.clear();
     m_ambienceActive = false;
@@ -406,61 +495,73 @@ void SoundManager::updateAmbience(const Position& newPosition, const Position& o
 
     const Position previous = m_ambienceCentre;
     m_ambienceCentre = newPosition;
+    // The streams' nearest tiles are found once all counts have moved.
+    stepKnownTiles(previous);
+    stepEnteringTiles(previous);
+    refreshNearest();
+    refreshAmbience();
+}
 
-    // A tile's update touches only its own entry: the distances copied here stay true through the loop.
-    std::vector<KnownTile>& known = m_knownTilesScratch;
-    known.clear();
-    for (const auto& [position, tile] : m_tileAmbience)
-        known.push_back({position, tile.minDistance, tile.maxDistance});
-    static const TileAmbience noTileAmbience;
+void SoundManager::stepKnownTiles(const Position& previous)
+{
+    const Position& centre = m_ambienceCentre;
     // isInAmbienceLoop() around the new centre, its radius and reach taken once for all tiles.
     const uint64_t loopRadius = ambienceRadius();
     const uint64_t squaredLoopRadius = loopRadius * loopRadius;
     const int64_t loopReach = ambienceLoopRadius();
-    const auto inNewLoop = [&](const Position& position) {
-        if (!position.isValid() || position.z != newPosition.z)
-            return false;
-        const int64_t dx = static_cast<int64_t>(position.x) - newPosition.x;
-        const int64_t dy = static_cast<int64_t>(position.y) - newPosition.y;
-        return std::abs(dx) <= loopReach && std::abs(dy) <= loopReach &&
-            squaredTileDistance(position, newPosition) <= squaredLoopRadius;
-    };
-    for (const KnownTile& tile : known) {
-        // Kept only where a rebuild here would look, so steps and rebuilds agree.
-        if (!inNewLoop(tile.position)) {
-            applyTileAmbience(tile.position, noTileAmbience);
-            continue;
-        }
-        if (tile.minDistance == std::numeric_limits<uint32_t>::max())
-            continue;
+    // A tile's update touches only its own entry; a dropped one takes the last tile in its place, which is
+    // looked at next. Tiles are added only after this loop.
+    for (size_t i = 0; i < m_knownTiles.size();) {
+        const Position position = m_knownTiles[i].position;
+        const TileAmbience& ambience = m_knownTiles[i].ambience;
+        const int64_t dx = static_cast<int64_t>(position.x) - centre.x;
+        const int64_t dy = static_cast<int64_t>(position.y) - centre.y;
+        const uint64_t fromNew = squaredTileDistance(position, centre);
+        // Known tiles have valid positions: the floor and the distances tell whether a rebuild here visits it.
+        const bool inLoop = position.z == centre.z && std::abs(dx) <= loopReach && std::abs(dy) <= loopReach &&
+            fromNew <= squaredLoopRadius;
         // Squared whole numbers compare as the distances do, without roots.
-        const uint64_t fromPrevious = squaredTileDistance(tile.position, previous);
-        const uint64_t fromNew = squaredTileDistance(tile.position, newPosition);
-        const uint64_t nearestReach = static_cast<uint64_t>(tile.minDistance) * tile.minDistance;
-        const uint64_t farthestReach = static_cast<uint64_t>(tile.maxDistance) * tile.maxDistance;
-        if (fromPrevious <= nearestReach && fromNew <= nearestReach)
-            continue;
-        if (fromPrevious <= farthestReach || fromNew <= farthestReach)
-            updateAmbienceAt(tile.position);
+        const uint64_t fromPrevious = squaredTileDistance(position, previous);
+        const uint64_t nearestReach = static_cast<uint64_t>(ambience.minDistance) * ambience.minDistance;
+        const uint64_t farthestReach = static_cast<uint64_t>(ambience.maxDistance) * ambience.maxDistance;
+        if (!inLoop) {
+            // Kept only where a rebuild here would look, so steps and rebuilds agree.
+            dropKnownTile(i);
+        } else if (ambience.minDistance == std::numeric_limits<uint32_t>::max() ||
+                   (fromPrevious <= nearestReach && fromNew <= nearestReach) ||
+                   (fromPrevious > farthestReach && fromNew > farthestReach)) {
+            // Its counts cannot change.
+        } else if (m_dirtyAmbiencePositions.contains(position)) {
+            // Its things changed since the last poll: read again.
+            computeTileAmbience(position, m_tileAmbienceScratch);
+            applyTileAmbience(position, m_tileAmbienceScratch, false);
+        } else {
+            recountKnownTile(m_knownTiles[i]);
+        }
+        if (i < m_knownTiles.size() && m_knownTiles[i].position == position)
+            ++i;
     }
+}
 
+void SoundManager::stepEnteringTiles(const Position& previous)
+{
     // Only the positions the previous centre's loop did not cover can hold tiles not yet known.
+    const Position& centre = m_ambienceCentre;
     const uint64_t radius = ambienceRadius();
     const int64_t reach = ambienceLoopRadius();
-    const int64_t firstRow = std::max<int64_t>(newPosition.y - reach, 0);
-    const int64_t lastRow = std::min<int64_t>(newPosition.y + reach, LastValidCoordinate);
+    const int64_t firstRow = std::max<int64_t>(centre.y - reach, 0);
+    const int64_t lastRow = std::min<int64_t>(centre.y + reach, LastValidCoordinate);
     for (int64_t y = firstRow; y <= lastRow; ++y) {
-        const RowSpan now = rowSpan(newPosition, y, radius, reach);
+        const RowSpan now = rowSpan(centre, y, radius, reach);
         const RowSpan before = rowSpan(previous, y, radius, reach);
         for (int64_t x = now.first; x <= now.last; ++x) {
             if (x >= before.first && x <= before.last) {
                 x = before.last;
                 continue;
             }
-            updateAmbienceAt(Position(static_cast<int32_t>(x), static_cast<int32_t>(y), newPosition.z));
+            const Position position(static_cast<int32_t>(x), static_cast<int32_t>(y), centre.z);
+            computeTileAmbience(position, m_tileAmbienceScratch);
+            applyTileAmbience(position, m_tileAmbienceScratch, false);
         }
     }
-
-    refreshNearest();
-    refreshAmbience();
 }

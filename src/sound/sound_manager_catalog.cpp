@@ -101,7 +101,9 @@ bool SoundManager::parseSoundsCatalog(const std::string& dir, const std::string&
         m_maxAmbienceObjectDistance = 0;
         for (const proto::AmbienceObjectStream& stream : sounds.ambience_object_stream()) {
             const auto [it, inserted] = m_ambienceObjectStreams.try_emplace(stream.id(), streamEntryOf(stream));
-            const AmbienceObjectStreamEntry& stored = it->second;
+            AmbienceObjectStreamEntry& stored = it->second;
+            if (inserted)
+                stored.slot = static_cast<uint32_t>(m_ambienceObjectStreams.size() - 1);
             m_maxAmbienceObjectDistance = std::max(m_maxAmbienceObjectDistance, stored.maxSoundDistance);
             for (const uint32_t appearance : stored.countedAppearanceTypes)
                 m_objectStreamsByAppearance[appearance].push_back(stored.id);

@@ -52,4 +52,6 @@ struct AmbienceObjectStreamEntry
     std::vector<uint32_t> countedAppearanceTypes;
     uint32_t maxSoundDistance = DefaultMaxSoundDistance;
     std::vector<CountSound> soundEffects;
+    // Its place among the catalog's streams, in load order: the ambience keeps per-stream scratch by it.
+    uint32_t slot = 0;
 };

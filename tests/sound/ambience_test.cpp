@@ -245,23 +245,47 @@ TEST_F(AmbienceTest, StepsGiveTheSameStateAsARebuild)
         return totals;
     };
     std::uniform_int_distribution<int> stepOf(-1, 1);
+    std::uniform_int_distribution<int> walkOf(1, 6);
+    std::uniform_int_distribution<int> nearOf(-8, 8);
     bool sawSound = false;
-    for (int step = 0; step < 60; ++step) {
-        const Position next = at(world->listener->x - Centre.x + stepOf(random), world->listener->y - Centre.y + stepOf(random));
-        moveTo(next);
-        ASSERT_FALSE(g_sounds.isAmbienceRebuildPending());
+    for (int round = 0; round < 40; ++round) {
+        // Several steps in a row, diagonal ones among them; between some of them a tile near the player
+        // changes and waits for the poll, as the map's changes do.
+        const int steps = walkOf(random);
+        for (int step = 0; step < steps; ++step) {
+            if (random() % 2 == 0) {
+                const Position near(world->listener->x + nearOf(random), world->listener->y + nearOf(random), Centre.z);
+                addItem(near, kinds[random() % 4]);
+            }
+            const Position next =
+                at(world->listener->x - Centre.x + stepOf(random), world->listener->y - Centre.y + stepOf(random));
+            moveTo(next);
+            ASSERT_FALSE(g_sounds.isAmbienceRebuildPending());
+        }
+        workingPoll();
         const State stepped = state();
         sawSound = sawSound || !stepped.empty();
         g_sounds.rebuildAmbience();
-        const State rebuilt = state();
-        ASSERT_EQ(stepped.size(), rebuilt.size()) << "step " << step;
-        for (const auto& [stream, total] : rebuilt) {
-            ASSERT_EQ(stepped.count(stream), 1u) << "stream " << stream << ", step " << step;
-            EXPECT_EQ(std::get<0>(stepped.at(stream)), std::get<0>(total)) << "stream " << stream << ", step " << step;
-            EXPECT_DOUBLE_EQ(std::get<1>(stepped.at(stream)), std::get<1>(total)) << "stream " << stream;
-        }
+        // The ties of equally near tiles go the same way too: the pan follows the nearest tile.
+        EXPECT_EQ(stepped, state()) << "round " << round;
     }
     EXPECT_TRUE(sawSound);
+}
+
+TEST_F(AmbienceTest, AStepReadsATileWhoseThingsChangedBeforeThePoll)
+{
+    loadStreams();
+    world->tiles[at(9, 0)] = {Fountain};
+    workingPoll();
+    EXPECT_EQ(itemCount(FountainStream), 0u);
+
+    // The step brings the tile within the fountains' 8 tiles before the poll has seen its second fountain.
+    addItem(at(9, 0), Fountain);
+    moveTo(at(1, 0));
+    EXPECT_EQ(itemCount(FountainStream), 2u);
+    // And back out of reach: nothing of it stays counted.
+    moveTo(Centre);
+    EXPECT_EQ(itemCount(FountainStream), 0u);
 }
 
 TEST_F(AmbienceTest, AHugeStreamDistanceVisitsOnlyTheTilesThatCanExist)
