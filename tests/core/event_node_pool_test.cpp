@@ -34,6 +34,8 @@ TEST(EventNodePool, GivenBlocksAreTakenAgainBeforeNewOnesAreMade)
     while (taken.size() < 1000 && !std::includes(taken.begin(), taken.end(), given.begin(), given.end()))
         taken.insert(pool->take());
     EXPECT_LT(taken.size(), 200u);
+    for (void* block : taken)
+        pool->give(block);
 }
 
 TEST(EventNodePool, StopsAtItsBlockLimitUntilBlocksComeBack)
