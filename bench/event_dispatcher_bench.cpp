@@ -1,5 +1,6 @@
-// What a post and a poll cost: posting must stay one allocation and one spin lock, and a poll of many small
-// events must stay far below a frame's budget. Posting and polling are measured apart: posts from one or
+// What a post and a poll cost: a post takes a recycled block and one spin lock, and a poll of many small
+// events must stay far below a frame's budget. A post from each of four threads should cost at most 1.5 times
+// a post from one. Posting and polling are measured apart: posts from one or
 // four threads while a separate thread keeps polling, and polls of a thousand events posted beforehand.
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-// Events count here: a global outlives every posting thread, unlike a poster's locals.
+// Events of the polling benchmarks count here.
 std::atomic<int64_t> g_runs{0};
 
 // One buffer per posting thread at most: the thread numbers of the benchmark threads may share one.
@@ -50,16 +51,27 @@ std::unique_ptr<PolledDispatcher> g_polled;
 void startPoller(const benchmark::State&) { g_polled = std::make_unique<PolledDispatcher>(); }
 void stopPoller(const benchmark::State&) { g_polled.reset(); }
 
+// Each posting thread times its thousand posts, then waits untimed until the poller has run them, as the
+// client's posters never get ahead of the logic loop for long. Without the wait, posters faster than the
+// poller grow the queue without end, and the run times the kernel handing out fresh pages instead of posts.
 void PostFromThreads(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     EventDispatcher& dispatcher = g_polled->dispatcher;
+    std::atomic<int64_t> ran{0};
+    int64_t posted = 0;
     for (auto _ : state) {
+        const auto start = Clock::now();
         for (int i = 0; i < 1000; ++i)
-            dispatcher.addEvent([] { g_runs.fetch_add(1, std::memory_order_relaxed); });
+            dispatcher.addEvent([&ran] { ran.fetch_add(1, std::memory_order_relaxed); });
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        posted += 1000;
+        while (ran.load(std::memory_order_relaxed) < posted)
+            std::this_thread::yield();
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(PostFromThreads)->Setup(startPoller)->Teardown(stopPoller)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(PostFromThreads)->Setup(startPoller)->Teardown(stopPoller)->Threads(1)->Threads(4)->UseManualTime();
 
 void PollThousandEvents(benchmark::State& state)
 {

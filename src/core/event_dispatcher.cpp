@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/clock.h"
+#include "core/event_node_pool.h"
 #include "core/logger.h"
 #include "core/spin_lock.h"
 #include "core/stats.h"
@@ -79,6 +80,13 @@ struct alignas(64) EventDispatcher::ThreadBuffer
         scheduled.reserve(ReservedBufferEntries);
     }
 
+    // The memory of the events posted here; orphaned, not freed, with the buffer: events may outlive it.
+    struct OrphanPool
+    {
+        void operator()(EventNodePool* pool) const { pool->orphan(); }
+    };
+    const std::unique_ptr<EventNodePool, OrphanPool> pool{EventNodePool::create()};
+
     // All guarded by lock.
     std::vector<EventPtr> events;
     std::vector<Event> deferred;
@@ -125,14 +133,18 @@ bool EventDispatcher::pushToBuffer(std::string_view eventName, Append&& append)
     if (m_shutdown.load(std::memory_order_acquire))
         return false;
     ThreadBuffer* buffer = chooseBuffer(eventName);
-    if (!buffer)
-        return false;
+    return buffer && appendToBuffer(*buffer, std::forward<Append>(append));
+}
+
+template<typename Append>
+bool EventDispatcher::appendToBuffer(ThreadBuffer& buffer, Append&& append)
+{
     bool idle = false;
     {
-        std::lock_guard lock(buffer->lock);
-        if (buffer->closed)
+        std::lock_guard lock(buffer.lock);
+        if (buffer.closed)
             return false;
-        append(*buffer);
+        append(buffer);
         // Read under the lock: a poller that went idle after checking this buffer is seen here.
         idle = m_idle.load(std::memory_order_relaxed);
     }
@@ -178,9 +190,12 @@ EventPtr EventDispatcher::addEventEx(std::string_view name, std::function<void()
         return dummy();
     }
 
+    ThreadBuffer* buffer = chooseBuffer(name);
+    if (!buffer)
+        return dummy();
     // Made before the lock is taken, so the lock covers only the append.
-    auto event = std::make_shared<Event>(name, std::move(callback));
-    if (!pushToBuffer(name, [&](ThreadBuffer& buffer) { buffer.events.push_back(event); }))
+    auto event = makePooledShared<Event>(*buffer->pool, name, std::move(callback));
+    if (!appendToBuffer(*buffer, [&](ThreadBuffer& to) { to.events.push_back(event); }))
         return dummy();
     return event;
 }

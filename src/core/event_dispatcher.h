@@ -1,7 +1,7 @@
 // Runs callbacks posted from any thread on the one thread that polls the dispatcher: immediate events,
 // scheduled and cycle events (due by g_clock), and deferred events that run at the end of the current
 // poll. Posting takes no mutex: each post goes into one of a few per-thread buffers under its spin lock,
-// and the poll collects the buffers.
+// and the poll collects the buffers. Each buffer recycles the memory of the events posted through it.
 //
 // Threads: post from any thread between init and shutdown (earlier and later posts get dummy events that
 // never run). init, poll and shutdown belong to the owning thread, one at a time.
@@ -103,6 +103,8 @@ private:
     // Appends under the buffer's lock; false when the event must become a dummy.
     template<typename Append>
     bool pushToBuffer(std::string_view eventName, Append&& append);
+    template<typename Append>
+    bool appendToBuffer(ThreadBuffer& buffer, Append&& append);
     ScheduledEventPtr postScheduled(std::string_view name, std::function<void()> callback, int32_t delay,
                                     int32_t maxCycles);
 

@@ -58,6 +58,16 @@ void forEachNeighbour(const Position& position, Visit&& visit)
     }
 }
 
+// The direction of a step to a neighbouring square, without the angle getDirectionFromPos computes.
+Vtr::Direction adjacentDirection(const Position& from, const Position& to)
+{
+    static constexpr Vtr::Direction ByOffset[3][3] = {
+        {Vtr::NorthWest, Vtr::West, Vtr::SouthWest}, // dx -1; dy -1, 0, 1
+        {Vtr::North, Vtr::InvalidDirection, Vtr::South},
+        {Vtr::NorthEast, Vtr::East, Vtr::SouthEast}};
+    return ByOffset[to.x - from.x + 1][to.y - from.y + 1];
+}
+
 bool optionOn(const std::unordered_map<std::string, std::string>& options, const std::string& key)
 {
     const auto it = options.find(key);
@@ -120,7 +130,8 @@ std::tuple<std::vector<Vtr::Direction>, Vtr::PathFindResult> Map::findPath(const
         if (isAwareOfPosition(position)) {
             SquareState state;
             state.known = true;
-            if (const TilePtr tile = getTile(position)) {
+            // Peeked, not copied: the map does not change while a search runs on its thread.
+            if (const TilePtr& tile = peekTile(position)) {
                 state.notWalkable = !tile->isWalkable(ignoreCreatures);
                 state.notPathable = tile->hasFlag(TileNotPathable);
                 state.hasCreature = tile->hasFlag(TileHasCreature) && !ignoreCreatures;
@@ -204,7 +215,7 @@ std::tuple<std::vector<Vtr::Direction>, Vtr::PathFindResult> Map::findPath(const
             }
 
             const size_t index = it->second;
-            const Vtr::Direction direction = from.getDirectionFromPos(neighbour);
+            const Vtr::Direction direction = adjacentDirection(from, neighbour);
             const float stepFactor = isDiagonalStep(direction) ? 3.0f : 1.0f;
             const float cost = nodes[current].cost + nodes[index].speed * stepFactor / 100.0f;
             Node& node = nodes[index];

@@ -45,6 +45,17 @@ constexpr uint16_t CrystalCoinId = 3043;
 
 ThingType::ThingType() = default;
 
+ThingType::TextureSlot* ThingType::TextureSlots::made()
+{
+    TextureSlot* slots = m_slots.load(std::memory_order_acquire);
+    if (slots)
+        return slots;
+    auto fresh = std::make_unique<TextureSlot[]>(m_count);
+    if (m_slots.compare_exchange_strong(slots, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return fresh.release();
+    return slots;
+}
+
 const ThingType::Details& ThingType::details() const
 {
     static const Details none;

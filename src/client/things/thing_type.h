@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -190,10 +191,7 @@ public:
     int getExactHeight();
 
     // The collector: whether a built texture exists, the time since the last request, and the release.
-    bool hasTexture() const
-    {
-        return !m_textures.empty() && m_textures.front().published.load(std::memory_order_acquire) != nullptr;
-    }
+    bool hasTexture() const { return readySlot(0) != nullptr; }
     const Timer& getLastUse() const { return m_lastUse; }
     void releaseTextures();
     // The frame records of a phase while its texture exists; empty otherwise.
@@ -214,11 +212,50 @@ private:
         std::atomic<const Texture*> published{nullptr};
         std::vector<FrameRecord> frames;
     };
+    // One slot per animation phase, made when a phase is first asked for: most types of a catalog are never
+    // drawn. Indexing makes the slots (any thread; a thread that loses the race drops its own); iterating
+    // and find see only slots already made.
+    class TextureSlots
+    {
+    public:
+        TextureSlots() = default;
+        ~TextureSlots() { delete[] m_slots.load(std::memory_order_relaxed); }
+        TextureSlots(const TextureSlots&) = delete;
+        TextureSlots& operator=(const TextureSlots&) = delete;
+
+        // Loading thread, while no other thread sees the type.
+        void reset(size_t count)
+        {
+            delete[] m_slots.exchange(nullptr, std::memory_order_relaxed);
+            m_count = static_cast<uint8_t>(count);
+        }
+        size_t size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        TextureSlot& operator[](size_t phase) { return made()[phase]; }
+        TextureSlot& front() { return made()[0]; }
+        const TextureSlot* find(size_t phase) const
+        {
+            const TextureSlot* slots = m_slots.load(std::memory_order_acquire);
+            return slots && phase < m_count ? slots + phase : nullptr;
+        }
+        TextureSlot* begin() { return m_slots.load(std::memory_order_acquire); }
+        TextureSlot* end()
+        {
+            TextureSlot* slots = begin();
+            return slots ? slots + m_count : nullptr;
+        }
+
+    private:
+        TextureSlot* made();
+
+        std::atomic<TextureSlot*> m_slots{nullptr};
+        uint8_t m_count = 0;
+    };
     // The published texture of a phase in range, or null.
     const TextureSlot* readySlot(int animationPhase) const
     {
-        const TextureSlot& slot = m_textures[static_cast<size_t>(animationPhase)];
-        return slot.published.load(std::memory_order_acquire) ? &slot : nullptr;
+        const TextureSlot* slot = m_textures.find(static_cast<size_t>(animationPhase));
+        return slot && slot->published.load(std::memory_order_acquire) ? slot : nullptr;
     }
 
     // Values that most types lack (appearance data, market records, override images): kept apart so that a
@@ -255,10 +292,10 @@ private:
     void setFlag(int bit) { m_flags |= uint64_t{1} << bit; }
     void applyMarketFlags(const vantor::protobuf::appearances::AppearanceFlags& flags);
     // Gives every appearance group the largest pattern and layer counts, repeating each group's last ones.
-    void widenAppearanceGroups(const std::vector<FrameGroup>& groups);
+    void widenAppearanceGroups(std::span<const FrameGroup> groups);
 
     // One slot per animation phase.
-    void resetTextures() { m_textures = std::vector<TextureSlot>(m_animationPhases); }
+    void resetTextures() { m_textures.reset(m_animationPhases); }
     // The atlas grid in tiles for the phase's frames; false, logged, when no atlas can hold them.
     bool findAtlasGrid(int frames, Size& grid) const;
     // Copies the frame's sprites into the atlas; false when a sprite is not ready or cannot be had. The first
@@ -266,30 +303,25 @@ private:
     bool blitFrame(Image& atlas, int phase, int px, int py, int pz, int layer, const Point& cell, bool& transparent,
                    std::vector<std::shared_ptr<Image>>& maskSprites);
 
+    // Ordered so that the small fields fill the tail padding of the two [[no_unique_address]] members: a
+    // catalog holds tens of thousands of types.
     std::unique_ptr<Details> m_details;
-    std::vector<TextureSlot> m_textures;
-    Timer m_lastUse;
-    // Set while a texture build for this type is queued or running.
-    std::atomic<bool> m_loadingTexture{false};
     std::vector<uint32_t> m_spritesIndex;
     std::unique_ptr<Animator> m_animator;
     std::unique_ptr<Animator> m_idleAnimator;
     uint64_t m_flags{0};
     Size m_size;
     Point m_displacement;
-    float m_opacity{1.0f};
-    uint16_t m_id{0};
-    uint16_t m_groundSpeed{0};
-    uint16_t m_maxTextLength{0};
-    Light m_light;
-    ThingCategory m_category{ThingInvalidCategory};
-    PLAYER_ACTION m_defaultAction{PLAYER_ACTION_NONE};
+    [[no_unique_address]] TextureSlots m_textures;
+    // Set while a texture build for this type is queued or running.
+    std::atomic<bool> m_loadingTexture{false};
     uint8_t m_animationPhases{0};
     uint8_t m_realSize{0};
     uint8_t m_numPatternX{0};
     uint8_t m_numPatternY{0};
     uint8_t m_numPatternZ{0};
     uint8_t m_layers{0};
+    [[no_unique_address]] Timer m_lastUse;
     uint8_t m_minimapColor{0};
     uint8_t m_clothSlot{0};
     uint8_t m_lensHelp{0};
@@ -299,6 +331,13 @@ private:
     // -1 unknown, 1 no transparent pixel in the first built texture, 0 otherwise.
     int8_t m_opaque{-1};
     bool m_null{true};
+    ThingCategory m_category{ThingInvalidCategory};
+    PLAYER_ACTION m_defaultAction{PLAYER_ACTION_NONE};
+    Light m_light;
+    float m_opacity{1.0f};
+    uint16_t m_id{0};
+    uint16_t m_groundSpeed{0};
+    uint16_t m_maxTextLength{0};
 };
 
 using ThingTypePtr = std::shared_ptr<ThingType>;

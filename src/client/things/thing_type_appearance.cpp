@@ -2,6 +2,8 @@
 // frame (a sheet sprite holds a whole frame).
 #include <algorithm>
 
+#include <absl/container/inlined_vector.h>
+
 #include "appearances.pb.h"
 #include "client/things/sprite_appearances.h"
 #include "client/things/thing_type.h"
@@ -268,8 +270,8 @@ void ThingType::unserializeAppearance(uint16_t id, ThingCategory category, const
 
     m_animationPhases = 0;
     const int spriteSize = g_gameConfig.getSpriteSize();
-    std::vector<FrameGroup> groups;
-    groups.reserve(static_cast<size_t>(appearance.frame_group_size()));
+    // Items have one group and outfits three: no heap allocation per type.
+    absl::InlinedVector<FrameGroup, 4> groups;
     for (const pb::FrameGroup& frameGroup : appearance.frame_group()) {
         const auto groupType = frameGroup.fixed_frame_group();
         const pb::SpriteInfo& info = frameGroup.sprite_info();
@@ -322,7 +324,7 @@ void ThingType::unserializeAppearance(uint16_t id, ThingCategory category, const
     resetTextures();
 }
 
-void ThingType::widenAppearanceGroups(const std::vector<FrameGroup>& groups)
+void ThingType::widenAppearanceGroups(std::span<const FrameGroup> groups)
 {
     const auto sameShape = [&](const FrameGroup& group) {
         return group.patternX == groups[0].patternX && group.patternY == groups[0].patternY &&
