@@ -164,6 +164,15 @@ const TilePtr& Map::peekTile(const Position& position) const
     return it == blocks.end() ? none : (*it->second)[blockSlot(position)];
 }
 
+const TilePtr* Map::peekTileBlock(const Position& position) const
+{
+    if (!isValidTilePosition(position))
+        return nullptr;
+    const auto& blocks = m_floors[position.z].tileBlocks;
+    const auto it = blocks.find(blockKey(position));
+    return it == blocks.end() ? nullptr : it->second->data();
+}
+
 TilePtr Map::createTile(const Position& position)
 {
     if (!isValidTilePosition(position))

@@ -65,6 +65,10 @@ public:
     TilePtr getTile(const Position& position) const;
     // getTile without taking a reference, for the map view's per-frame walks: valid until the map changes.
     const TilePtr& peekTile(const Position& position) const;
+    // The BlockSize x BlockSize squares of the block holding a valid position, row by row from its top-left
+    // one (null slots where no tile is); null when no tile of the block was ever made. For walks over many
+    // neighbouring squares: one look-up per block. Valid until the map changes.
+    const TilePtr* peekTileBlock(const Position& position) const;
     // No tile was ever made on the floor (or it is out of range).
     bool isFloorEmpty(uint8_t z) const { return z >= m_floors.size() || m_floors[z].tileBlocks.empty(); }
     // A new empty tile that replaces any tile there; null for an invalid position.

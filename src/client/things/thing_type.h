@@ -173,6 +173,9 @@ public:
         Rect cell{0, 0, 0, 0};
         // The opaque box's top-left corner relative to the cell's.
         Point offset;
+        // Where the opaque box's top-left corner goes relative to the draw point at scale 1: the offset less
+        // the squares beyond the first and the displacement.
+        Point drawOffset;
     };
     // The texture of one phase, restarting lastUse; empty while it is being built (then maybe by a thread-pool
     // task) and for a phase out of range. Draw-preparation threads. The reference stays valid until the
@@ -211,6 +214,8 @@ private:
         TexturePtr texture;
         std::atomic<const Texture*> published{nullptr};
         std::vector<FrameRecord> frames;
+        // The sprite size the frames' draw offsets were made with.
+        int spriteSize{0};
     };
     // One slot per animation phase, made when a phase is first asked for: most types of a catalog are never
     // drawn. Indexing makes the slots (any thread; a thread that loses the race drops its own); iterating
@@ -298,6 +303,9 @@ private:
     void resetTextures() { m_textures.reset(m_animationPhases); }
     // The atlas grid in tiles for the phase's frames; false, logged, when no atlas can hold them.
     bool findAtlasGrid(int frames, Size& grid) const;
+    // draw for a frame of a built texture, any scale, shader or opacity.
+    void drawFrame(const Point& dest, const TexturePtr& texture, const FrameRecord& record, const Color& color,
+                   bool drawThings, LightView* lightView);
     // Copies the frame's sprites into the atlas; false when a sprite is not ready or cannot be had. The first
     // mask layer of a frame keeps its sprites (one per tile) in maskSprites for the other three.
     bool blitFrame(Image& atlas, int phase, int px, int py, int pz, int layer, const Point& cell, bool& transparent,

@@ -71,6 +71,9 @@ void blitMask(Image& atlas, const Point& dest, const Image& sprite, const Color&
     }
 }
 
+// Passed for a plain textured rectangle, so that no empty pointer is made and dropped per draw.
+const CoordsBufferPtr NoCoordsBuffer;
+
 // Lets the pool drop the one-shot state a skipped draw would have used.
 void settlePendingState()
 {
@@ -340,6 +343,7 @@ void ThingType::loadTexture(int animationPhase)
                     record.cell = Rect(cell, Point(cell.x + width * s - 1, cell.y + height * s - 1));
                     record.opaqueBox = opaqueBoxOf(*atlas, record.cell);
                     record.offset = Point(record.opaqueBox.left() - cell.x, record.opaqueBox.top() - cell.y);
+                    record.drawOffset = record.offset - Point(width - 1, height - 1) * s - m_displacement;
                 }
             }
         }
@@ -351,6 +355,7 @@ void ThingType::loadTexture(int animationPhase)
         m_opaque = transparent ? 0 : 1;
 
     slot.frames = std::move(records);
+    slot.spriteSize = s;
     slot.texture = std::make_shared<Texture>(atlas, false);
     slot.texture->allowAtlasCache();
     slot.published.store(slot.texture.get(), std::memory_order_release);
@@ -385,6 +390,23 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     }
 
     const FrameRecord& record = frames[static_cast<size_t>(f)];
+    DrawPool* pool = g_drawPool.getCurrentPool();
+    // Nearly every draw of a map frame: at scale 1, opaque, without shader, a frame with visible pixels.
+    if (drawThings && pool && pool->getScaleFactor() == 1.0f && m_opacity >= 1.0f && !lightView &&
+        !pool->getCurrentState().shaderProgram && record.opaqueBox.isValid() &&
+        m_textures[static_cast<size_t>(phase)].spriteSize == g_gameConfig.getSpriteSize()) {
+        DrawPool::DrawMethod method;
+        method.dest = Rect(dest + record.drawOffset, record.opaqueBox.size());
+        method.src = record.opaqueBox;
+        pool->add(color, texture, method, NoCoordsBuffer);
+        return;
+    }
+    drawFrame(dest, texture, record, color, drawThings, lightView);
+}
+
+void ThingType::drawFrame(const Point& dest, const TexturePtr& texture, const FrameRecord& record, const Color& color,
+                          bool drawThings, LightView* lightView)
+{
     DrawPool* pool = g_drawPool.getCurrentPool();
     const float c = pool ? pool->getScaleFactor() : 1.0f;
     // At scale 1 the float round trip gives the value back (sprite offsets are far below 2^24): skipped.

@@ -30,6 +30,36 @@ bool cellsKeepTheirFloor(const Position& camera, const Point& centre, const Size
         top + draw.height() - 1 <= MaxCoordinate;
 }
 
+// The map's tile slot of a square, looked up by block: the squares of a view lie in a few blocks, and a
+// diagonal walk stays in one for many squares, so the last block is kept.
+class MapBlockCursor
+{
+public:
+    // Null for a square outside the map's range or in a block without tiles.
+    const TilePtr* find(const Position& position)
+    {
+        if (position.x < 0 || position.y < 0 || position.x >= MaxCoordinate || position.y >= MaxCoordinate)
+            return nullptr;
+        const int blockX = position.x / Map::BlockSize;
+        const int blockY = position.y / Map::BlockSize;
+        if (blockX != m_blockX || blockY != m_blockY || position.z != m_z) {
+            m_block = g_map.peekTileBlock(position);
+            m_blockX = blockX;
+            m_blockY = blockY;
+            m_z = position.z;
+        }
+        if (!m_block)
+            return nullptr;
+        return m_block + (position.x % Map::BlockSize) + (position.y % Map::BlockSize) * Map::BlockSize;
+    }
+
+private:
+    const TilePtr* m_block{nullptr};
+    int m_blockX{-1};
+    int m_blockY{-1};
+    int m_z{-1};
+};
+
 } // namespace
 
 uint8_t MapView::firstFloorWithoutLimits() const
@@ -188,6 +218,7 @@ void MapView::collectVisibleTiles(CollectionTask& task)
     const int maxZ = g_gameConfig.getMapMaxZ();
     const bool inline_ = task.floors == &m_floors;
     const bool collectLightBlocking = m_drawLights && m_lightView->isDark();
+    MapBlockCursor blocks;
 
     for (int z = m_cachedLastVisibleFloor; z >= task.firstFloor; --z) {
         // Cells that leave a floor's coordinates fall back to the camera floor, so an empty floor is skipped
@@ -209,7 +240,10 @@ void MapView::collectVisibleTiles(CollectionTask& task)
                     z <= maxZ)
                     pos = Position(static_cast<int32_t>(shiftedX), static_cast<int32_t>(shiftedY), static_cast<uint8_t>(z));
 
-                const TilePtr& tile = g_map.peekTile(pos);
+                const TilePtr* const tileSlot = blocks.find(pos);
+                if (!tileSlot)
+                    continue;
+                const TilePtr& tile = *tileSlot;
                 if (!tile || !hasAnythingToDraw(*tile))
                     continue;
 

@@ -87,6 +87,22 @@ TEST_F(MapTest, CreateTileReplacesGetOrCreateKeeps)
     EXPECT_THAT(g_map.getTiles(16), IsEmpty());
 }
 
+TEST_F(MapTest, TileBlocksHoldTheirSquaresRowByRow)
+{
+    const TilePtr tile = g_map.createTile(Position(33, 66, 7));
+    // Any square of the block finds it: (32, 64) is the block's first, the tile is one right and two down.
+    for (const Position& inBlock : {Position(32, 64, 7), Position(63, 95, 7), Position(33, 66, 7)}) {
+        const TilePtr* block = g_map.peekTileBlock(inBlock);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block[1 + 2 * Map::BlockSize], tile);
+        EXPECT_EQ(block[0], nullptr);
+    }
+    EXPECT_EQ(g_map.peekTileBlock(Position(64, 66, 7)), nullptr);
+    EXPECT_EQ(g_map.peekTileBlock(Position(33, 66, 6)), nullptr);
+    EXPECT_EQ(g_map.peekTileBlock(Position(33, 66, 16)), nullptr);
+    EXPECT_EQ(g_map.peekTileBlock(Position(-1, 66, 7)), nullptr);
+}
+
 TEST_F(MapTest, AwarenessOnTheSeaFloorAndUnderground)
 {
     const AwareRange& range = g_map.getAwareRange();
