@@ -23,7 +23,7 @@
 #include "core/point.h"
 #include "core/rect.h"
 #include "core/size.h"
-#include "core/timer.h"
+#include "core/clock.h"
 #include "lua/lua_object.h"
 
 class FileStream;
@@ -194,7 +194,7 @@ public:
     {
         return !m_textures.empty() && m_textures.front().published.load(std::memory_order_acquire) != nullptr;
     }
-    const Timer& getLastUse() const { return m_lastUse; }
+    int64_t getIdleMillis() const { return g_clock.millis() - m_lastUseMillis.load(std::memory_order_relaxed); }
     void releaseTextures();
     // The frame records of a phase while its texture exists; empty otherwise.
     std::vector<FrameRecord> getFrameRecords(int animationPhase) const;
@@ -268,7 +268,9 @@ private:
 
     std::unique_ptr<Details> m_details;
     std::vector<TextureSlot> m_textures;
-    Timer m_lastUse;
+    // The clock's millis at the last draw or texture request: the map and light passes draw the same type on
+    // two threads at once.
+    std::atomic<int64_t> m_lastUseMillis{g_clock.millis()};
     // Set while a texture build for this type is queued or running.
     std::atomic<bool> m_loadingTexture{false};
     std::vector<uint32_t> m_spritesIndex;
