@@ -39,7 +39,7 @@ void GarbageCollection::collectThingTextures()
     const uint64_t end = std::min<uint64_t>(types.size(), thingPosition + ThingTypesPerCall);
     for (; thingPosition < end; ++thingPosition) {
         const ThingTypePtr& type = types[thingPosition];
-        if (type && type->hasTexture() && type->getLastUse().ticksElapsed() > ThingTextureIdleMillis)
+        if (type && type->hasTexture() && type->getIdleMillis() > ThingTextureIdleMillis)
             type->releaseTextures();
     }
     // Also a list that shrank below the position is done.

@@ -11,6 +11,7 @@
 #include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
+#include "support/test_time.h"
 
 using ::testing::AllOf;
 using ::testing::Each;
@@ -20,7 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A white square on the black window; one screenshot in ghost mode at half opacity, one after it.
+// A white square on the black window; one screenshot in ghost mode at half opacity, one after it. `pause`
+// (set before the script) leaves time for a frame between steps.
 const char* const GhostScript = R"(
 local dir = g_resources.getWorkDir()
 if dir:sub(-1) ~= '/' then dir = dir .. '/' end
@@ -43,10 +45,10 @@ g_dispatcher.cycleEvent(function()
       g_map.endGhostMode()
       g_dispatcher.scheduleEvent(function()
         g_app.doScreenshot('solid.png')
-        g_dispatcher.scheduleEvent(function() print('done') io.stdout:flush() g_app.exit() end, 500)
-      end, 500)
-    end, 500)
-  end, 500)
+        g_dispatcher.scheduleEvent(function() print('done') io.stdout:flush() g_app.exit() end, pause)
+      end, pause)
+    end, pause)
+  end, pause)
 end, 20)
 )";
 
@@ -72,7 +74,8 @@ TEST(ClientGhostMode, AWidgetDrawnInGhostModeShowsAtItsOpacity)
         GTEST_SKIP() << "no X display";
     PrivateXServer server(true);
     TempDir workDir;
-    workDir.write("init.lua", GhostScript);
+    // A frame of a sanitized client takes several times longer.
+    workDir.write("init.lua", "local pause = " + std::to_string(scaledTestTime(500ms).count()) + "\n" + GhostScript);
 
     ChildProcess client(MORLIXA_BINARY, {}, {workDir.path(), {{"DISPLAY", server.display()}, {"MORLIXA_RENDERER", "cpu"}}});
     ASSERT_TRUE(client.waitForOutput("done", 60s)) << client.out() << client.err();

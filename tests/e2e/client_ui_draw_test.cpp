@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
+#include "support/test_time.h"
 
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
@@ -116,8 +117,8 @@ g_dispatcher.cycleEvent(function()
   io.stdout:flush()
   g_dispatcher.scheduleEvent(function()
     g_app.doScreenshot('ui.png')
-    g_dispatcher.scheduleEvent(function() print('done') io.stdout:flush() g_app.exit() end, 1000)
-  end, 700)
+    g_dispatcher.scheduleEvent(function() print('done') io.stdout:flush() g_app.exit() end, 2 * pause)
+  end, pause)
 end, 20)
 )";
 
@@ -185,7 +186,8 @@ TEST(ClientUiDraw, AVtuiScreenIsDrawnWithBordersImagesAndParticles)
         GTEST_SKIP() << "no X display";
     PrivateXServer server(true);
     TempDir workDir;
-    workDir.write("init.lua", UiScript);
+    // `pause` leaves time for the screen's first frames; a sanitized client's take several times longer.
+    workDir.write("init.lua", "local pause = " + std::to_string(scaledTestTime(700ms).count()) + "\n" + UiScript);
     workDir.write("screen.vtui", ScreenLayout);
     workDir.write("sparks.vtps", Particles);
     workDir.write("DejaVuSans.ttf", readHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));

@@ -21,6 +21,7 @@
 #include "net/login_server_fixture.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/test_time.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -30,7 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Loads the sample's modules as data/init.lua does, then the test's steps; helpers for the steps.
+// Loads the sample's modules as data/init.lua does, then the test's steps; helpers for the steps. `giveUp`
+// (set before the script) bounds the run.
 const char* const HarnessScript = R"lua(
 keep = {}
 function say(text) print(text) io.stdout:flush() end
@@ -61,7 +63,7 @@ function finish()
   g_dispatcher.scheduleEvent(keep.exit, 200)
 end
 keep.timeout = function() say('timed out') g_app.exit() end
-g_dispatcher.scheduleEvent(keep.timeout, 30000)
+g_dispatcher.scheduleEvent(keep.timeout, giveUp)
 dofile('/steps.lua')
 )lua";
 
@@ -123,7 +125,8 @@ protected:
         fs::copy_file(fs::path(MORLIXA_SAMPLE_SESSION) / "sample.rec", m_dir / "records/sample.rec");
         fs::create_directories(m_dir / "images/game/console");
         fs::copy_file(fs::path(MORLIXA_SAMPLE_SESSION) / "typing.png", m_dir / "images/game/console/typing.png");
-        m_dir.write("init.lua", HarnessScript);
+        // A sanitized client starts several times slower.
+        m_dir.write("init.lua", "local giveUp = " + std::to_string(scaledTestTime(30s).count()) + "\n" + HarnessScript);
     }
 
     ProgramResult run(const std::string& steps)

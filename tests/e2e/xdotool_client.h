@@ -18,6 +18,7 @@
 #include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
+#include "support/test_time.h"
 
 class XdotoolClientTest : public ::testing::Test
 {
@@ -69,7 +70,7 @@ protected:
     // whole, or gives nullptr after the timeout.
     static ImagePtr waitForImage(const std::string& path, std::chrono::milliseconds timeout = std::chrono::seconds(20))
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + scaledTestTime(timeout);
         for (;;) {
             const std::string bytes = readFile(path);
             if (ImagePtr image = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))

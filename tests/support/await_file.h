@@ -8,11 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_time.h"
+
 // The file's lines once it exists, or nothing when it did not appear in time.
 inline std::vector<std::string> awaitLines(const std::filesystem::path& file,
                                            std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + scaledTestTime(timeout);
     while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::vector<std::string> lines;

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/test_time.h"
+
 extern char** environ;
 
 namespace {
@@ -112,7 +114,7 @@ bool ChildProcess::pump(std::chrono::milliseconds timeout)
 
 bool ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout)
 {
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = Clock::now() + scaledTestTime(timeout);
     while (m_out.find(text) == std::string::npos && m_err.find(text) == std::string::npos) {
         if (Clock::now() >= deadline || (m_outFd < 0 && m_errFd < 0))
             return false;
@@ -123,7 +125,7 @@ bool ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseco
 
 std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout)
 {
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = Clock::now() + scaledTestTime(timeout);
     while (!m_status) {
         int raw = 0;
         const pid_t done = waitpid(m_pid, &raw, WNOHANG);

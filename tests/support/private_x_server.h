@@ -14,6 +14,7 @@
 
 #include "support/child_process.h"
 #include "support/scoped_env.h"
+#include "support/test_time.h"
 
 // Xlib last: its macros break other headers.
 #include <X11/Xatom.h>
@@ -28,7 +29,7 @@ public:
             "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
             ChildProcess::Options{});
         // Xvfb writes its display number to standard output once it accepts clients.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + scaledTestTime(std::chrono::seconds(20));
         while (m_server->out().find('\n') == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline || m_server->wait(std::chrono::milliseconds(20)))
                 throw std::runtime_error("Xvfb did not start: " + m_server->err());
@@ -107,7 +108,7 @@ public:
     static bool waitUntil(const std::function<bool()>& condition,
                           std::chrono::milliseconds timeout = std::chrono::seconds(10))
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + scaledTestTime(timeout);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;

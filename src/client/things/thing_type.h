@@ -24,7 +24,7 @@
 #include "core/point.h"
 #include "core/rect.h"
 #include "core/size.h"
-#include "core/timer.h"
+#include "core/clock.h"
 #include "lua/lua_object.h"
 
 class FileStream;
@@ -195,7 +195,7 @@ public:
 
     // The collector: whether a built texture exists, the time since the last request, and the release.
     bool hasTexture() const { return readySlot(0) != nullptr; }
-    const Timer& getLastUse() const { return m_lastUse; }
+    int64_t getIdleMillis() const { return g_clock.millis() - m_lastUseMillis.load(std::memory_order_relaxed); }
     void releaseTextures();
     // The frame records of a phase while its texture exists; empty otherwise.
     std::vector<FrameRecord> getFrameRecords(int animationPhase) const;
@@ -320,6 +320,9 @@ private:
     uint64_t m_flags{0};
     Size m_size;
     Point m_displacement;
+    // The clock's millis at the last draw or texture request: the map and light passes draw the same type on
+    // two threads at once.
+    std::atomic<int64_t> m_lastUseMillis{g_clock.millis()};
     [[no_unique_address]] TextureSlots m_textures;
     // Set while a texture build for this type is queued or running.
     std::atomic<bool> m_loadingTexture{false};
@@ -329,7 +332,6 @@ private:
     uint8_t m_numPatternY{0};
     uint8_t m_numPatternZ{0};
     uint8_t m_layers{0};
-    [[no_unique_address]] Timer m_lastUse;
     uint8_t m_minimapColor{0};
     uint8_t m_clothSlot{0};
     uint8_t m_lensHelp{0};

@@ -137,7 +137,7 @@ const TexturePtr& ThingType::getTexture(int animationPhase)
     static const TexturePtr none;
     if (m_null || animationPhase < 0 || animationPhase >= static_cast<int>(m_textures.size()))
         return none;
-    m_lastUse.restart();
+    m_lastUseMillis.store(g_clock.millis(), std::memory_order_relaxed);
     TextureSlot& slot = m_textures[static_cast<size_t>(animationPhase)];
     if (slot.published.load(std::memory_order_acquire))
         return slot.texture;
@@ -373,9 +373,8 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     // A built texture is taken here; getTexture, out of line, starts a build.
     const bool built = static_cast<size_t>(phase) < m_textures.size() &&
         m_textures[static_cast<size_t>(phase)].published.load(std::memory_order_acquire);
-    // Restarted once per millisecond: every draw passes here, and the clock call is out of line.
-    if (built && m_lastUse.startTicks() != g_clock.millis())
-        m_lastUse.restart();
+    if (built)
+        m_lastUseMillis.store(g_clock.millis(), std::memory_order_relaxed);
     const TexturePtr& texture = built ? m_textures[static_cast<size_t>(phase)].texture : getTexture(phase);
     if (!texture) {
         settlePendingState();

@@ -62,6 +62,8 @@ TEST_F(WaveOutputTest, HalfTheChannelGainGivesHalfTheLevel)
 TEST_F(WaveOutputTest, AFadeInRampsFromSilence)
 {
     const SoundSourcePtr source = g_sounds.play(tone({.frames = 48000 * 3, .rate = 48000, .channels = 2}), 1.0f, 1, 1);
+    // The fade starts with the sound, once the file has loaded.
+    ASSERT_TRUE(pollRealTimeUntil([] { return g_sounds.getPendingStreamCount() == 0; }));
     pollRealTimeFor(1600);
     const WaveMix mix = closeAndReadMix();
     const size_t start = mix.onset(0.001);
