@@ -259,10 +259,8 @@ void StatsTimer::start(std::string name)
     m_start = std::chrono::steady_clock::now();
 }
 
-StatsTimer::~StatsTimer()
+void StatsTimer::finish()
 {
-    if (!m_record)
-        return;
     const auto elapsed = std::chrono::steady_clock::now() - m_start;
     m_record->duration =
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / 1000;

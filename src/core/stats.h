@@ -164,12 +164,18 @@ public:
         if (!g_stats.isPaused())
             start(std::string(makeName()));
     }
-    ~StatsTimer();
+    // Inline: while paused, timing a call costs no call of its own.
+    ~StatsTimer()
+    {
+        if (m_record)
+            finish();
+    }
     StatsTimer(const StatsTimer&) = delete;
     StatsTimer& operator=(const StatsTimer&) = delete;
 
 private:
     void start(std::string name);
+    void finish();
 
     int32_t m_type;
     std::unique_ptr<StatsRecord> m_record;

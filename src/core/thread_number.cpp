@@ -24,14 +24,14 @@ int16_t threadNumberForDraw(uint64_t draw)
     return static_cast<int16_t>(1 + draw % Numbers);
 }
 
-int16_t threadNumber()
+constinit thread_local int16_t detail::t_threadNumber = -1;
+
+int16_t detail::drawThreadNumber()
 {
-    thread_local int16_t number = -1;
     // 0 belongs to the main thread whenever it asks, so a thread that happens to ask before the main
     // thread (a pool worker started during static initialisation) cannot take it.
-    if (number == -1)
-        number = isMainThread() ? 0 : threadNumberForDraw(s_drawn.fetch_add(1, std::memory_order_relaxed));
-    return number;
+    t_threadNumber = isMainThread() ? 0 : threadNumberForDraw(s_drawn.fetch_add(1, std::memory_order_relaxed));
+    return t_threadNumber;
 }
 
 } // namespace stdext

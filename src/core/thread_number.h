@@ -7,10 +7,21 @@
 
 namespace stdext {
 
+namespace detail {
+// The calling thread's number once drawn, -1 before: read inline by threadNumber, which the Lua thread check
+// calls on every call-out.
+extern constinit thread_local int16_t t_threadNumber;
+int16_t drawThreadNumber();
+} // namespace detail
+
 // 0 for the process's main thread, 1, 2, ... for the other threads in the order they first ask. Only a
 // process that starts more than 32,767 threads sees numbers again: they go round 1..32767, never 0 and
 // never negative (the "not assigned" of the logic-thread checks).
-int16_t threadNumber();
+inline int16_t threadNumber()
+{
+    const int16_t number = detail::t_threadNumber;
+    return number != -1 ? number : detail::drawThreadNumber();
+}
 
 // The number that the draw-th thread other than the main thread receives (draws count from 0).
 int16_t threadNumberForDraw(uint64_t draw);

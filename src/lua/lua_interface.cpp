@@ -113,12 +113,6 @@ void LuaInterface::collectGarbage()
     m_collecting = false;
 }
 
-bool LuaInterface::isInLuaThread()
-{
-    const auto luaThread = static_cast<int16_t>(g_luaThreadId.load(std::memory_order_relaxed));
-    return luaThread < 0 || luaThread == stdext::threadNumber();
-}
-
 // ---- source positions ----
 
 std::string LuaInterface::getCurrentSourcePath(int level)
@@ -235,7 +229,20 @@ void LuaInterface::setGlobal(std::string_view name) { setField(name, LUA_GLOBALS
 
 void LuaInterface::getGlobalField(std::string_view global, std::string_view field)
 {
-    getGlobal(global);
+    // The handler look-ups of every record: plain tables are read raw, as getField would, without its
+    // metamethod probe and protected call.
+    if (isPlainTable(LUA_GLOBALSINDEX)) {
+        pushString(global);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+    } else {
+        getGlobal(global);
+    }
+    if (isPlainTable(-1)) {
+        pushString(field);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        return;
+    }
     const int type = lua_type(L, -1);
     if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
         getField(field, -1);

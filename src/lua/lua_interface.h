@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/demangle.h"
+#include "core/thread_number.h"
 #include "lua/lua_exception.h"
 #include "lua/lua_object.h"
 
@@ -52,8 +53,12 @@ public:
     void collectGarbage();
     bool hasState() const { return L != nullptr; }
 
-    // True when the calling thread may run Lua now.
-    static bool isInLuaThread();
+    // True when the calling thread may run Lua now. Inline: every call-out and hook check asks.
+    static bool isInLuaThread()
+    {
+        const auto luaThread = static_cast<int16_t>(g_luaThreadId.load(std::memory_order_relaxed));
+        return luaThread < 0 || luaThread == stdext::threadNumber();
+    }
 
     // Script loading; each leaves its result on the stack top. Compile errors throw LuaException, read errors
     // the resource manager's exception.
@@ -288,6 +293,8 @@ private:
     void createAccessHelpers();
     // Whether the value at `index` has a metatable with the field `event`.
     bool hasMetamethod(int index, const char* event);
+    // Whether the value at `index` is a table without a metatable: reading it runs no script code.
+    bool isPlainTable(int index);
     // Calls the access helper stored under `helperRef` with the `numArgs` values on top, protected, and
     // leaves `numResults` results. A Lua error becomes LuaException with its traceback.
     void callAccessHelper(int helperRef, int numArgs, int numResults);

@@ -248,6 +248,26 @@ TEST_F(LuaStack, GlobalFieldOfAValueThatCannotBeIndexedIsNil)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// Handler look-ups read plain tables raw; a metatable on the globals or on the global still answers.
+TEST_F(LuaStack, GlobalFieldReadsThroughMetatablesOfTheGlobalsAndOfTheGlobal)
+{
+    run("plain = {}; proxy = setmetatable({}, {__index = function(_, key) return key .. '?' end})");
+    g_lua.getGlobalField("plain", "f");
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+    g_lua.getGlobalField("proxy", "f");
+    EXPECT_EQ(g_lua.popString(), "f?");
+
+    run("setmetatable(_G, {__index = function(_, key) if key == 'lazy' then return {f = 7} end end})");
+    g_lua.getGlobalField("lazy", "f");
+    EXPECT_EQ(g_lua.popInteger(), 7);
+    g_lua.getGlobalField("plain", "f");
+    EXPECT_TRUE(g_lua.isNil());
+    g_lua.pop();
+    run("setmetatable(_G, nil)");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaStack, FieldAccessHonoursMetamethods)
 {
     run("t = setmetatable({present = 'raw'}, {__index = function(_, key) return key .. '!' end,"

@@ -330,12 +330,6 @@ CreaturePtr Map::getCreatureById(uint32_t id) const
     return it == m_knownCreatures.end() ? nullptr : it->second;
 }
 
-Creature* Map::peekCreatureById(uint32_t id) const
-{
-    const auto it = m_knownCreatures.find(id);
-    return it == m_knownCreatures.end() ? nullptr : it->second.get();
-}
-
 void Map::removeCreatureById(uint32_t id)
 {
     if (id != 0)

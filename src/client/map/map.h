@@ -106,8 +106,12 @@ public:
     void addCreature(const CreaturePtr& creature);
     CreaturePtr getCreatureById(uint32_t id) const;
     // getCreatureById without taking a reference, for the protocol's per-record look-ups: valid until the
-    // known creatures change (a script handler may change them).
-    Creature* peekCreatureById(uint32_t id) const;
+    // known creatures change (a script handler may change them). Inline: asked once per record.
+    Creature* peekCreatureById(uint32_t id) const
+    {
+        const auto it = m_knownCreatures.find(id);
+        return it == m_knownCreatures.end() ? nullptr : it->second.get();
+    }
     void removeCreatureById(uint32_t id);
     size_t getKnownCreatureCount() const { return m_knownCreatures.size(); }
 

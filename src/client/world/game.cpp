@@ -67,12 +67,6 @@ void Game::setFeature(Vtr::GameFeature feature, bool enabled)
         m_features[feature / 64] &= ~bit;
 }
 
-bool Game::getFeature(Vtr::GameFeature feature) const
-{
-    checkFeature(feature);
-    return (m_features[feature / 64] >> (feature % 64)) & 1;
-}
-
 uint16_t Game::getOs() const
 {
     if (m_customOs != 0)

@@ -74,7 +74,13 @@ public:
     void enableFeature(Vtr::GameFeature feature) { setFeature(feature, true); }
     void disableFeature(Vtr::GameFeature feature) { setFeature(feature, false); }
     void setFeature(Vtr::GameFeature feature, bool enabled);
-    bool getFeature(Vtr::GameFeature feature) const;
+    // Inline: record parsers ask several times per item.
+    bool getFeature(Vtr::GameFeature feature) const
+    {
+        if (feature >= Vtr::LastGameFeature) [[unlikely]]
+            checkFeature(feature);
+        return (m_features[feature / 64] >> (feature % 64)) & 1;
+    }
 
     // The custom code when set, else the platform's: 11 windows, 12 mac, 10 anything else.
     uint16_t getOs() const;
