@@ -6,11 +6,6 @@
 
 namespace {
 
-std::string boxOf(const UIWidgetPtr& widget)
-{
-    const Rect r = widget->getRect();
-    return fmt::format("{} {},{} {}x{}", widget->getId(), r.left(), r.top(), r.width(), r.height());
-}
 
 // No user-agent sheet: every display and size the page relies on is written out. The inline-blocks touch
 // (no white space between them), so no text runs share their lines.
@@ -35,22 +30,46 @@ id='cl'></div></div><div id='rel'><div id='abs'></div></div></div></html>)";
 
 } // namespace
 
+// Loads a page into an 800x800 host and answers the boxes of the ids that the expected lines begin with.
+class HtmlPageTest : public HtmlWidgetsTest
+{
+protected:
+    std::vector<std::string> boxesOf(const std::string& file, std::string_view page,
+                                     const std::vector<std::string>& expected)
+    {
+        runLua("hooked = false");
+        const UIWidgetPtr host = UIWidget::create();
+        host->setId("host");
+        g_ui.getRootWidget()->addChild(host);
+        host->setRect(Rect(0, 0, 800, 800));
+        writeModuleFile(file, std::string(page));
+        if (g_html.load("m", file, host) == 0)
+            return {"the page did not load"};
+        drainLayout();
+
+        const HtmlNodePtr root = host->getChildByIndex(1)->getHtmlNode()->getRoot();
+        std::vector<std::string> boxes;
+        for (const std::string& line : expected) {
+            const std::string id = line.substr(0, line.find(' '));
+            const HtmlNodePtr node = root->getElementById(id);
+            if (!node || !node->widget) {
+                boxes.push_back(id + " has no widget");
+                continue;
+            }
+            const Rect r = node->widget->getRect();
+            boxes.push_back(fmt::format("{} {},{} {}x{}", id, r.left(), r.top(), r.width(), r.height()));
+        }
+        return boxes;
+    }
+};
+
 // The border boxes CSS 2.1 gives this page (content-box sizing, no borders, zero-height line struts), worked
 // out by hand: blocks stack with their vertical margins, a percentage takes the containing block's width,
 // auto margins centre, inline-blocks fill a centred line and wrap, floats take their sides, clear moves below
 // the lower float, and an absolute box is offset from its relative parent's padding box. Where the layout
 // knowingly differs, the line says so and holds the layout's own box.
-TEST_F(HtmlWidgetsTest, FixedPageGetsTheBoxesOfTheFlowRules)
+TEST_F(HtmlPageTest, FixedPageGetsTheBoxesOfTheFlowRules)
 {
-    runLua("hooked = false");
-    const UIWidgetPtr host = UIWidget::create();
-    host->setId("host");
-    g_ui.getRootWidget()->addChild(host);
-    host->setRect(Rect(0, 0, 800, 800));
-    writeModuleFile("page.html", std::string(FixedPage));
-    ASSERT_GT(g_html.load("m", "page.html", host), 0u);
-    drainLayout();
-
     const std::vector<std::string> expected{
         "page 0,0 400x500",
         "a 5,5 100x40",
@@ -68,15 +87,7 @@ TEST_F(HtmlWidgetsTest, FixedPageGetsTheBoxesOfTheFlowRules)
         "rel 0,180 400x100",
         "abs 20,210 40x40",
     };
-    const HtmlNodePtr root = host->getChildByIndex(1)->getHtmlNode()->getRoot();
-    std::vector<std::string> boxes;
-    for (const std::string& line : expected) {
-        const std::string id = line.substr(0, line.find(' '));
-        const HtmlNodePtr node = root->getElementById(id);
-        ASSERT_TRUE(node && node->widget) << id;
-        boxes.push_back(boxOf(node->widget));
-    }
-    EXPECT_EQ(boxes, expected);
+    EXPECT_EQ(boxesOf("page.html", FixedPage, expected), expected);
 }
 
 namespace {
@@ -97,17 +108,8 @@ width='40'></td><td id='c2' width='60'></td></tr></table></div></html>)";
 
 // Fixed widths and heights size the content box, as in CSS: the paddings come on top, whichever of the
 // properties applies first ("height" before "padding", "padding" before "width").
-TEST_F(HtmlWidgetsTest, PaddedBoxesKeepTheirContentSize)
+TEST_F(HtmlPageTest, PaddedBoxesKeepTheirContentSize)
 {
-    runLua("hooked = false");
-    const UIWidgetPtr host = UIWidget::create();
-    host->setId("host");
-    g_ui.getRootWidget()->addChild(host);
-    host->setRect(Rect(0, 0, 800, 800));
-    writeModuleFile("padded.html", std::string(PaddedPage));
-    ASSERT_GT(g_html.load("m", "padded.html", host), 0u);
-    drainLayout();
-
     const std::vector<std::string> expected{
         "page 0,0 400x300",
         "p 5,5 120x50",
@@ -119,13 +121,5 @@ TEST_F(HtmlWidgetsTest, PaddedBoxesKeepTheirContentSize)
         "c1 0,60 48x28",
         "c2 48,60 68x28",
     };
-    const HtmlNodePtr root = host->getChildByIndex(1)->getHtmlNode()->getRoot();
-    std::vector<std::string> boxes;
-    for (const std::string& line : expected) {
-        const std::string id = line.substr(0, line.find(' '));
-        const HtmlNodePtr node = root->getElementById(id);
-        ASSERT_TRUE(node && node->widget) << id;
-        boxes.push_back(boxOf(node->widget));
-    }
-    EXPECT_EQ(boxes, expected);
+    EXPECT_EQ(boxesOf("padded.html", PaddedPage, expected), expected);
 }
