@@ -10,14 +10,9 @@
 #include "graphics/draw_pool.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_alignment.h"
+#include "ui/interface_repaint.h"
 
 namespace {
-
-void repaintInterface()
-{
-    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
-        pool->repaint();
-}
 
 constexpr uint32_t VerticalAlignBits = Fw::AlignBottom | Fw::AlignVerticalCenter;
 
@@ -471,7 +466,7 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
     if (!disableAreaUpdate && areaChanged)
         onTextAreaUpdate(m_textVirtualOffset, m_textVirtualSize, m_textTotalSize);
 
-    repaintInterface();
+    repaintInterfacePool();
 }
 
 void UITextEdit::wrapText()
@@ -485,7 +480,7 @@ void UITextEdit::wrapText()
 void UITextEdit::blinkCursor()
 {
     m_cursorBlinkStart = g_clock.millis();
-    repaintInterface();
+    repaintInterfacePool();
 }
 
 void UITextEdit::setTextVirtualOffset(const Point& offset)

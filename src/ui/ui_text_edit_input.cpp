@@ -10,14 +10,9 @@
 #include "graphics/draw_pool.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_text_edit.h"
+#include "ui/interface_repaint.h"
 
 namespace {
-
-void repaintAfterInput()
-{
-    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
-        pool->repaint();
-}
 
 enum class ByteClass
 {
@@ -63,7 +58,7 @@ void UITextEdit::setSelection(int start, int end)
     m_selectionStart = std::clamp(start, 0, textLength());
     m_selectionEnd = std::clamp(end, 0, textLength());
     setEditProperty(PropSelectionDirty, true);
-    repaintAfterInput();
+    repaintInterfacePool();
 }
 
 void UITextEdit::clampSelection()

@@ -8,18 +8,13 @@
 #include "graphics/texture_manager.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
+#include "ui/interface_repaint.h"
 
 namespace {
 
 // Children at or below this opacity are not drawn at all.
 constexpr float MinDrawnOpacity = 0.003f;
 constexpr double RadiansPerDegree = 0.017453293005625408;
-
-void repaintForeground()
-{
-    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
-        pool->repaint();
-}
 
 uint8_t toDrawOrder(int order)
 {
@@ -212,49 +207,49 @@ void UIWidget::setShader(const std::string& name)
 void UIWidget::setBackgroundColor(const Color& color)
 {
     m_backgroundColor = color;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBackgroundOffsetX(int x)
 {
     m_backgroundRect.setLeft(x);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBackgroundOffsetY(int y)
 {
     m_backgroundRect.setTop(y);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBackgroundOffset(const Point& offset)
 {
     m_backgroundRect.moveTo(offset);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBackgroundWidth(int width)
 {
     m_backgroundRect.setWidth(width);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBackgroundHeight(int height)
 {
     m_backgroundRect.setHeight(height);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBackgroundSize(const Size& size)
 {
     m_backgroundRect.setSize(size);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBackgroundRect(const Rect& rect)
 {
     m_backgroundRect = rect;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIcon(const std::string& iconFile)
@@ -266,68 +261,68 @@ void UIWidget::setIcon(const std::string& iconFile)
         self->m_iconTexture = iconFile.empty() ? nullptr : g_textures.getTexture(iconFile, false);
         if (self->m_iconTexture && !self->m_iconClip.isValid())
             self->m_iconClip = Rect(0, 0, self->m_iconTexture->getWidth(), self->m_iconTexture->getHeight());
-        repaintForeground();
+        repaintInterfacePool();
     });
 }
 
 void UIWidget::setIconColor(const Color& color)
 {
     m_iconColor = color;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIconOffsetX(int x)
 {
     m_iconOffset.x = x;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIconOffsetY(int y)
 {
     m_iconOffset.y = y;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIconOffset(const Point& offset)
 {
     m_iconOffset = offset;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIconWidth(int width)
 {
     m_iconRect.setWidth(width);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIconHeight(int height)
 {
     m_iconRect.setHeight(height);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIconSize(const Size& size)
 {
     m_iconRect.setSize(size);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIconRect(const Rect& rect)
 {
     m_iconRect = rect;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIconClip(const Rect& rect)
 {
     m_iconClip = rect;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setIconAlign(Fw::AlignmentFlag align)
 {
     m_iconAlign = align;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBorderWidth(int width)
@@ -339,25 +334,25 @@ void UIWidget::setBorderWidth(int width)
 void UIWidget::setBorderWidthTop(int width)
 {
     m_borderWidth[0] = width;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBorderWidthRight(int width)
 {
     m_borderWidth[1] = width;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBorderWidthBottom(int width)
 {
     m_borderWidth[2] = width;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBorderWidthLeft(int width)
 {
     m_borderWidth[3] = width;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBorderColor(const Color& color)
@@ -369,37 +364,37 @@ void UIWidget::setBorderColor(const Color& color)
 void UIWidget::setBorderColorTop(const Color& color)
 {
     m_borderColor[0] = color;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBorderColorRight(const Color& color)
 {
     m_borderColor[1] = color;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBorderColorBottom(const Color& color)
 {
     m_borderColor[2] = color;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBorderColorLeft(const Color& color)
 {
     m_borderColor[3] = color;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setOpacity(float opacity)
 {
     m_opacity = std::clamp(opacity, 0.0f, 1.0f);
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setRotation(float degrees)
 {
     m_rotation = degrees;
-    repaintForeground();
+    repaintInterfacePool();
 }
 
 void UIWidget::setBackgroundDrawOrder(int order) { m_backgroundDrawOrder = toDrawOrder(order); }

@@ -7,17 +7,12 @@
 #include "ui/ui_anchor_layout.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_widget.h"
+#include "ui/interface_repaint.h"
 
 namespace {
 
 // A second left press within this many milliseconds of the first is a double click.
 constexpr int64_t DoubleClickMillis = 200;
-
-void repaintAfterEvent()
-{
-    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
-        pool->repaint();
-}
 
 } // namespace
 
@@ -38,7 +33,7 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
     }
     static const LuaEventKey geometryChangeEvent("onGeometryChange");
     callLuaField(geometryChangeEvent, newRect, oldRect);
-    repaintAfterEvent();
+    repaintInterfacePool();
 }
 
 void UIWidget::onLayoutUpdate()

@@ -9,14 +9,9 @@
 #include "graphics/draw_pool.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_widget.h"
+#include "ui/interface_repaint.h"
 
 namespace {
-
-void repaintForText()
-{
-    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
-        pool->repaint();
-}
 
 uint8_t channelByte(float channel) { return static_cast<uint8_t>(static_cast<int>(channel * 255.0f) & 0xff); }
 
@@ -95,7 +90,7 @@ void UIWidget::updateText()
         fitRectToText(std::max(1.0f, m_fontScale));
 
     invalidateTextCache();
-    repaintForText();
+    repaintInterfacePool();
 }
 
 void UIWidget::fitRectToText(float scale)
@@ -268,5 +263,5 @@ void UIWidget::setColor(const Color& color)
     if (!m_colorRuns.empty())
         recolorTextRuns(color);
     m_textColor = color;
-    repaintForText();
+    repaintInterfacePool();
 }

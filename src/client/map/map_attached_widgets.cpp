@@ -8,6 +8,7 @@
 #include "client/world/game_config.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_widget.h"
+#include "ui/interface_repaint.h"
 
 namespace {
 
@@ -91,8 +92,6 @@ void Map::updateAttachedWidgets(const MapView& mapView)
         widget->setRect(Rect(point, widget->getSize()));
         moved = true;
     }
-    if (moved) {
-        if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
-            pool->repaint();
-    }
+    if (moved)
+        repaintInterfacePool();
 }

@@ -8,17 +8,12 @@
 #include "graphics/draw_pool_manager.h"
 #include "graphics/font_manager.h"
 #include "ui/ui_manager.h"
+#include "ui/interface_repaint.h"
 
 namespace {
 
 constexpr float MinBackgroundAlpha = 0.003f;
 const Color CountTextColor(191, 191, 191, 255);
-
-void repaintInterface()
-{
-    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
-        pool->repaint();
-}
 
 } // namespace
 
@@ -74,19 +69,19 @@ void UIItem::setItem(const ItemPtr& item)
 void UIItem::setShowDuration(bool show)
 {
     m_showDuration = show;
-    repaintInterface();
+    repaintInterfacePool();
 }
 
 void UIItem::setShowCharges(bool show)
 {
     m_showCharges = show;
-    repaintInterface();
+    repaintInterfacePool();
 }
 
 void UIItem::setFlipDirection(uint8_t direction)
 {
     m_flipDirection = direction;
-    repaintInterface();
+    repaintInterfacePool();
 }
 
 int UIItem::getItemCount() const

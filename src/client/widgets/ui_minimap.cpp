@@ -10,14 +10,9 @@
 #include "core/event_dispatcher.h"
 #include "core/vtml_node.h"
 #include "graphics/draw_pool_manager.h"
+#include "ui/interface_repaint.h"
 
 namespace {
-
-void repaintUserInterface()
-{
-    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
-        pool->repaint();
-}
 
 void updateLayoutOf(const UIWidget& widget)
 {
@@ -76,7 +71,7 @@ void UIMinimap::setSatelliteMode(bool enable)
     if (enable == m_satelliteMode)
         return;
     m_satelliteMode = enable;
-    repaintUserInterface();
+    repaintInterfacePool();
 }
 
 void UIMinimap::setUseStaticMinimap(bool enable)
@@ -84,7 +79,7 @@ void UIMinimap::setUseStaticMinimap(bool enable)
     if (enable == m_useStaticMinimap)
         return;
     m_useStaticMinimap = enable;
-    repaintUserInterface();
+    repaintInterfacePool();
 }
 
 void UIMinimap::setFloorSeparatorOpacity(float opacity)
@@ -93,7 +88,7 @@ void UIMinimap::setFloorSeparatorOpacity(float opacity)
     if (opacity == m_floorSeparatorOpacity)
         return;
     m_floorSeparatorOpacity = opacity;
-    repaintUserInterface();
+    repaintInterfacePool();
 }
 
 Point UIMinimap::getTilePoint(const Position& position) const

@@ -10,16 +10,7 @@
 #include "core/event_dispatcher.h"
 #include "core/vtml_node.h"
 #include "graphics/draw_pool_manager.h"
-
-namespace {
-
-void repaintForegroundPool()
-{
-    if (DrawPool* pool = g_drawPool.get(DrawPoolType::FOREGROUND))
-        pool->repaint();
-}
-
-} // namespace
+#include "ui/interface_repaint.h"
 
 UIProgressRect::~UIProgressRect()
 {
@@ -33,7 +24,7 @@ void UIProgressRect::setPercent(float percent)
     if (percent == m_percent)
         return;
     m_percent = percent;
-    repaintForegroundPool();
+    repaintInterfacePool();
 }
 
 uint32_t UIProgressRect::elapsedSinceStart() const
@@ -150,7 +141,7 @@ void UIProgressRect::showProgress(bool show)
     if (show == m_showProgress)
         return;
     m_showProgress = show;
-    repaintForegroundPool();
+    repaintInterfacePool();
 }
 
 void UIProgressRect::setPercentReverse(bool reverse)
@@ -158,7 +149,7 @@ void UIProgressRect::setPercentReverse(bool reverse)
     if (reverse == m_percentReverse)
         return;
     m_percentReverse = reverse;
-    repaintForegroundPool();
+    repaintInterfacePool();
 }
 
 void UIProgressRect::drawSelf(DrawPoolType drawPane)
