@@ -370,17 +370,19 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     const int phase = animationPhase >= 0 && animationPhase < m_animationPhases
         ? animationPhase
         : (animationPhase % m_animationPhases + m_animationPhases) % m_animationPhases;
-    // A built texture is taken here; getTexture, out of line, starts a build.
-    const bool built = static_cast<size_t>(phase) < m_textures.size() &&
-        m_textures[static_cast<size_t>(phase)].published.load(std::memory_order_acquire);
-    if (built)
+    // A built texture is taken here, its slot read once; getTexture, out of line, starts a build.
+    const TextureSlot* slot = readySlot(phase);
+    if (slot) {
         m_lastUseMillis.store(g_clock.millis(), std::memory_order_relaxed);
-    const TexturePtr& texture = built ? m_textures[static_cast<size_t>(phase)].texture : getTexture(phase);
-    if (!texture) {
-        settlePendingState();
-        return;
+    } else {
+        if (!getTexture(phase)) {
+            settlePendingState();
+            return;
+        }
+        slot = &m_textures[static_cast<size_t>(phase)];
     }
-    const std::vector<FrameRecord>& frames = m_textures[static_cast<size_t>(phase)].frames;
+    const TexturePtr& texture = slot->texture;
+    const std::vector<FrameRecord>& frames = slot->frames;
     const int64_t f = xPattern + int64_t{m_numPatternX} * (yPattern + int64_t{m_numPatternY} *
                                                                         (zPattern + int64_t{m_numPatternZ} * layer));
     if (f < 0 || f >= static_cast<int64_t>(frames.size())) {
@@ -393,7 +395,7 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     // Nearly every draw of a map frame: at scale 1, opaque, without shader, a frame with visible pixels.
     if (drawThings && pool && pool->getScaleFactor() == 1.0f && m_opacity >= 1.0f && !lightView &&
         !pool->getCurrentState().shaderProgram && record.opaqueBox.isValid() &&
-        m_textures[static_cast<size_t>(phase)].spriteSize == g_gameConfig.getSpriteSize()) {
+        slot->spriteSize == g_gameConfig.getSpriteSize()) {
         DrawPool::DrawMethod method;
         method.dest = Rect(dest + record.drawOffset, record.opaqueBox.size());
         method.src = record.opaqueBox;
