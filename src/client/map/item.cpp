@@ -186,6 +186,13 @@ void Item::draw(const Point& dest, bool drawThings, LightView* lightView)
     const int phase = type->getAnimationPhases() > 1 ? animationPhase(*type) : 0;
     DrawPool* pool = g_drawPool.getCurrentPool();
     const bool attached = hasAttachedEffects();
+    // Nearly every item shows only its sprite: no shader, overlay or effect to set up around it.
+    if (hasPlainLook() && !attached && getAttachedParticleEffects().empty()) {
+        type->draw(dest, 0, m_patternX, m_patternY, m_patternZ, phase, m_color, drawThings, lightView);
+        if (pool)
+            pool->resetOnlyOnce();
+        return;
+    }
 
     if (attached)
         drawAttachedEffect(dest, dest, lightView, false);

@@ -101,6 +101,7 @@ void Thing::setMarked(std::string_view color)
     const Color parsed(color);
     if (parsed.rgba() != m_markedColor.rgba())
         m_markedColor = parsed;
+    updatePlainLook();
 }
 
 void Thing::setHighlight(std::string_view color)
@@ -108,6 +109,7 @@ void Thing::setHighlight(std::string_view color)
     const Color parsed(color);
     if (parsed.rgba() != m_highlightColor.rgba())
         m_highlightColor = parsed;
+    updatePlainLook();
 }
 
 Color Thing::pulsing(Color& color)
@@ -143,10 +145,12 @@ void Thing::setShader(std::string_view name)
 {
     if (name.empty()) {
         m_shaderId = 0;
+        updatePlainLook();
         return;
     }
     const PainterShaderProgramPtr program = g_shaders.getShader(std::string(name));
     m_shaderId = program ? program->getId() : 0;
+    updatePlainLook();
 }
 
 PainterShaderProgramPtr Thing::getShader() const { return g_shaders.getShaderById(m_shaderId); }

@@ -81,11 +81,19 @@ public:
 
     // Colour names or notations; the overlay is on while the colour is not white.
     void setMarked(std::string_view color);
-    void setMarkedColor(const Color& color) { m_markedColor = color; }
+    void setMarkedColor(const Color& color)
+    {
+        m_markedColor = color;
+        updatePlainLook();
+    }
     bool isMarked() const { return m_markedColor != Color::white; }
     void setHighlight(std::string_view color);
     bool isHighlighted() const { return m_highlightColor != Color::white; }
-    void setHighlightColor(const Color& color) { m_highlightColor = color; }
+    void setHighlightColor(const Color& color)
+    {
+        m_highlightColor = color;
+        updatePlainLook();
+    }
     const Color& getHighlightColor() const { return m_highlightColor; }
     // The overlay colour with its alpha swinging between 0.1 and 0.6 once a second; white when off.
     Color getPulsingMarkColor() { return pulsing(m_markedColor); }
@@ -100,6 +108,8 @@ public:
     uint8_t getShaderId() const { return m_shaderId; }
     // The program of the shader id; null without one.
     PainterShaderProgramPtr getShader() const;
+    // Neither marked nor highlighted and without shader: the map pass asks it of every thing it draws.
+    bool hasPlainLook() const { return m_plainLook; }
 
     // Draws the thing through the current draw pool (drawThings false: only its light). Draw preparation.
     virtual void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) {}
@@ -186,6 +196,9 @@ protected:
         return type && (type->*flag)();
     }
     static Color pulsing(Color& color);
+    // Called by the overlay and shader setters; pulsing changes only the alpha of a colour that is not
+    // white, which keeps it as it is.
+    void updatePlainLook() { m_plainLook = !isMarked() && !isHighlighted() && m_shaderId == 0; }
 
     // Keeps the statistics' count of live things, copies included.
     struct LiveCount
@@ -212,6 +225,7 @@ protected:
     uint8_t m_shaderId{0};
     bool m_drawable{true};
     bool m_canAnimate{true};
+    bool m_plainLook{true};
 };
 
 using ThingPtr = std::shared_ptr<Thing>;

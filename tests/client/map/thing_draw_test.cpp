@@ -1,5 +1,7 @@
 // Items, effects, missiles and attached effects drawn through their thing types into the draw pools (headless
 // GL on llvmpipe, the generated appearances): what each records, in which order, state and place.
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -177,6 +179,47 @@ TEST_F(ThingDrawTest, ShadersAreKeptByIdAndDrawnOnce)
     ASSERT_THAT(drawn, SizeIs(2));
     EXPECT_EQ(drawn[0]->state.shaderProgram, g_shaders.getShader("Glow"));
     EXPECT_EQ(drawn[1]->state.shaderProgram, nullptr) << "the shader holds for one draw";
+    g_shaders.clear();
+}
+
+TEST_F(ThingDrawTest, AnItemsOverlayAndShaderFollowEverySetterBothWays)
+{
+    g_shaders.createShader("Glow", false);
+    const PainterShaderProgramPtr glow = g_shaders.getShader("Glow");
+    ItemPtr item = Item::create(FourPatterns);
+    struct Step
+    {
+        const char* change;
+        std::function<void()> apply;
+        size_t objects;
+        bool shaded;
+    };
+    const Step steps[] = {
+        {"marked by colour", [&] { item->setMarkedColor(Color(0, 255, 0, 255)); }, 2, false},
+        {"mark set back to white", [&] { item->setMarkedColor(Color::white); }, 1, false},
+        {"highlighted by colour", [&] { item->setHighlightColor(Color(0, 0, 255, 255)); }, 2, false},
+        {"highlight set back by name", [&] { item->setHighlight("white"); }, 1, false},
+        {"marked by name", [&] { item->setMarked("#00ff00"); }, 2, false},
+        {"mark set back by name", [&] { item->setMarked("white"); }, 1, false},
+        {"a shader", [&] { item->setShader("Glow"); }, 1, true},
+        {"an unknown shader", [&] { item->setShader("NoSuchShader"); }, 1, false},
+        {"the shader again", [&] { item->setShader("Glow"); }, 1, true},
+        {"no shader", [&] { item->setShader(""); }, 1, false},
+        {"a marked clone", [&] {
+             item->setMarked("#00ff00");
+             item = item->clone();
+         },
+         2, false},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        DrawPool& pool = beginPool(DrawPoolType::FOREGROUND);
+        item->draw(Point(0, 0));
+        const auto drawn = objects(pool);
+        ASSERT_THAT(drawn, SizeIs(step.objects)) << step.change;
+        EXPECT_EQ(drawn[0]->state.shaderProgram, step.shaded ? glow : nullptr) << step.change;
+        pool.release();
+    }
     g_shaders.clear();
 }
 
