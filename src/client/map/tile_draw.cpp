@@ -193,11 +193,15 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         drawAttachedEffect(dest, dest, lightView, false);
 
     if (hasFlag(TileHasCommonItem)) {
-        for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
-            const StackThing entry(**it);
+        // Layers and bottom items, all before the pending thing, are never common: the walk back stops there,
+        // where the pending thing is asked already.
+        for (size_t i = m_things.size(); i > index + 1; --i) {
+            const StackThing entry(*m_things[i - 1]);
             if (entry.isCommon())
                 drawEntry(entry, elevation);
         }
+        if (pending && pending->isCommon())
+            drawEntry(*pending, elevation);
     }
 
     for (const auto& weak : m_drawAfterTiles) {
