@@ -303,6 +303,7 @@ private:
         uint32_t flags;
     };
     void flushBatch(std::vector<BatchEntry>& batch, bool transparent, const Position& projectedCamera);
+    void drawTile(Tile& tile, uint32_t flags, bool transparent, const Position& projectedCamera);
     Point tilePoint(const Position& position) const;
     void shaderStep();
     // The first cursor of the rules for what lies on the tile that is known, or -1.

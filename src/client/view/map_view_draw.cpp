@@ -51,22 +51,25 @@ Point MapView::tilePoint(const Position& position) const
                  (position.y - camera.y + m_virtualCenterOffset.y + dz) * m_tileSize);
 }
 
+void MapView::drawTile(Tile& tile, uint32_t flags, bool transparent, const Position& projectedCamera)
+{
+    const Position& position = tile.getPosition();
+    DrawPool* pool = transparent ? g_drawPool.getCurrentPool() : nullptr;
+    if (pool) {
+        const int range = g_gameConfig.getTileTransparentFloorViewRange();
+        const bool nearCamera = position.z == projectedCamera.z &&
+            std::abs(position.x - projectedCamera.x) <= range && std::abs(position.y - projectedCamera.y) <= range;
+        pool->setOpacity(nearCamera ? NearCameraOpacity : UpperFloorOpacity);
+    }
+    tile.draw(tilePoint(position), m_drawInfo, flags);
+    if (pool)
+        pool->setOpacity(1.0f);
+}
+
 void MapView::flushBatch(std::vector<BatchEntry>& batch, bool transparent, const Position& projectedCamera)
 {
-    DrawPool* pool = g_drawPool.getCurrentPool();
-    const int range = g_gameConfig.getTileTransparentFloorViewRange();
-    for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
-        Tile& tile = *it->tile;
-        const Position& position = tile.getPosition();
-        if (transparent && pool) {
-            const bool nearCamera = position.z == projectedCamera.z &&
-                std::abs(position.x - projectedCamera.x) <= range && std::abs(position.y - projectedCamera.y) <= range;
-            pool->setOpacity(nearCamera ? NearCameraOpacity : UpperFloorOpacity);
-        }
-        tile.draw(tilePoint(position), m_drawInfo, it->flags);
-        if (transparent && pool)
-            pool->setOpacity(1.0f);
-    }
+    for (auto it = batch.rbegin(); it != batch.rend(); ++it)
+        drawTile(*it->tile, it->flags, transparent, projectedCamera);
     batch.clear();
 }
 
@@ -107,7 +110,6 @@ void MapView::draw()
             uint32_t flags = baseFlags;
             if (!m_skipRenderTest && !tile->clipDrawFlags(flags, camera, viewport))
                 continue;
-            m_batch.push_back({tile.get(), flags});
             // A creature walking into the next square of the diagonal is drawn by it, after the squares
             // before it: they wait for it. That square is mostly the next in the list, which spares the map
             // look-up.
@@ -115,7 +117,14 @@ void MapView::draw()
             const Position nextAt(at.x + 1, at.y - 1, at.z);
             const bool listed = i + 1 < visible.size() && visible[i + 1]->getPosition() == nextAt;
             const TilePtr& next = listed ? visible[i + 1] : g_map.peekTile(nextAt);
-            if (!next || next->getWalkingCreatures().empty())
+            const bool waits = next && !next->getWalkingCreatures().empty();
+            // Mostly nothing waits: the square is drawn at once.
+            if (!waits && m_batch.empty()) {
+                drawTile(*tile, flags, transparent, projectedCamera);
+                continue;
+            }
+            m_batch.push_back({tile.get(), flags});
+            if (!waits)
                 flushBatch(m_batch, transparent, projectedCamera);
         }
         flushBatch(m_batch, transparent, projectedCamera);
