@@ -210,8 +210,11 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
             tile->drawTop(tile->m_lastDrawPoint, drawFlags, true, lightView);
         }
     }
-    drawCreatures(dest, info, drawFlags, false, lightView);
-    drawTop(dest, drawFlags, false, lightView);
+    // Most squares hold no creature, effect or top item: neither pass is called for them.
+    if (m_firstCreature >= 0 || !m_walkingCreatures.empty() || g_game.getLocalPlayer())
+        drawCreatures(dest, info, drawFlags, false, lightView);
+    if (m_effects || hasFlag(TileHasTopItem))
+        drawTop(dest, drawFlags, false, lightView);
 
     if (attached)
         drawAttachedEffect(dest, dest, lightView, true);
