@@ -115,6 +115,15 @@ void LuaObject::callLuaField(std::string_view field, const T&... args)
 template<int, typename... T>
 void LuaObject::callLuaField(const LuaEventKey& key, const T&... args)
 {
+    // Inline, as every property setter asks: a known miss on the Lua thread costs a bit test.
+    if (isLuaFieldKnownMissing(key) && LuaInterface::isInLuaThread())
+        return;
+    callNumberedLuaField(key, args...);
+}
+
+template<typename... T>
+void LuaObject::callNumberedLuaField(const LuaEventKey& key, const T&... args)
+{
     if (!LuaInterface::isInLuaThread()) {
         warnCallOutsideLuaThread(key.name());
         return;

@@ -62,6 +62,12 @@ public:
     template<typename... T>
     int luaCallCachedLuaField(const LuaEventKey& key, const T&... args);
 
+    // True when the field cache knows the numbered field to be missing: what a caller asking for every
+    // record can test before making the call.
+    bool isLuaFieldKnownMissing(const LuaEventKey& key) const
+    {
+        return m_fieldCache && (m_fieldCache->missingKeys & key.bit()) != 0;
+    }
     bool hasLuaField(std::string_view key) const;
     // Stores the value on the stack top under `key` in the fields table (made when missing); pops it.
     void setLuaField(std::string_view key);
@@ -101,6 +107,10 @@ private:
             missingKeys = 0;
         }
     };
+
+    // callLuaField(key, ...) past its inline known-miss test.
+    template<typename... T>
+    void callNumberedLuaField(const LuaEventKey& key, const T&... args);
 
     enum class FieldLookup { Found, Missing, Failed };
     // Pushes the field's value and the object (the value below it) and fills `self` with a strong

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,8 +86,13 @@ private:
     {
         checkRead(sizeof(T));
         T value = 0;
-        for (size_t i = 0; i < sizeof(T); ++i)
-            value |= static_cast<T>(static_cast<T>(m_buffer[m_readPos + i]) << (8 * i));
+        if constexpr (std::endian::native == std::endian::little) {
+            // One load instead of a shift per byte.
+            std::memcpy(&value, m_buffer.data() + m_readPos, sizeof(T));
+        } else {
+            for (size_t i = 0; i < sizeof(T); ++i)
+                value |= static_cast<T>(static_cast<T>(m_buffer[m_readPos + i]) << (8 * i));
+        }
         return value;
     }
     template<typename T>

@@ -21,6 +21,8 @@ namespace {
 // With it, 0x85 is a record read and dropped instead of a distance missile.
 constexpr Vtr::GameFeature GameDiscardedRecord85 = 95;
 constexpr uint8_t LastLoginOpcode = 0x32;
+// Offered every record: numbered, so a protocol without the hook answers with one bit test.
+const LuaEventKey OpcodeHookKey("onOpcode");
 
 std::string hexBytes(const std::vector<uint8_t>& bytes)
 {
@@ -32,6 +34,28 @@ std::string hexBytes(const std::vector<uint8_t>& bytes)
 }
 
 } // namespace
+
+// Every condition parserFor reads besides the opcode; a new one there belongs here too.
+ProtocolGame::DispatchKey ProtocolGame::currentDispatchKey()
+{
+    return DispatchKey{g_game.getClientVersion()} | DispatchKey{g_game.getFeature(GameLoginPending)} << 16 |
+           DispatchKey{g_game.getFeature(GameDiscardedRecord85)} << 17;
+}
+
+void ProtocolGame::rebuildDispatchTable(DispatchKey key)
+{
+    for (size_t opcode = 0; opcode < m_dispatchTable.size(); ++opcode)
+        m_dispatchTable[opcode] = parserFor(static_cast<uint8_t>(opcode));
+    m_dispatchKey = key;
+}
+
+inline ProtocolGame::RecordParser ProtocolGame::dispatchParser(uint8_t opcode)
+{
+    const DispatchKey key = currentDispatchKey();
+    if (key != m_dispatchKey) [[unlikely]]
+        rebuildDispatchTable(key);
+    return m_dispatchTable[opcode];
+}
 
 ProtocolGame::RecordParser ProtocolGame::parserFor(uint8_t opcode) const
 {
@@ -237,45 +261,44 @@ void ProtocolGame::parseMessage(const InputMessagePtr& msg)
     try {
         while (!msg->eof()) {
             opcode = msg->getU8();
-            // A failing record's sample is never added, so no scope timer here.
-            std::unique_ptr<StatsRecord> timing;
-            std::chrono::steady_clock::time_point start;
-            if (!g_stats.isPaused()) {
-                timing = std::make_unique<StatsRecord>();
-                timing->name = fmt::format("{} (0x{:02X})", opcode, opcode);
-                start = std::chrono::steady_clock::now();
-            }
-            const auto addTiming = [&] {
-                if (!timing)
-                    return;
-                timing->duration = static_cast<uint64_t>(
-                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-                        .count());
-                g_stats.add(StatsPackets, std::move(timing));
-            };
-
-            if (!m_gameInitialized && opcode > LastLoginOpcode && !g_game.getFeature(GameLoginPending)) {
-                g_game.processGameStart();
-                m_gameInitialized = true;
-            }
-
-            if (offerToScripts(static_cast<uint8_t>(opcode), msg)) {
-                addTiming();
+            if (g_stats.isPaused()) {
+                dispatchRecord(opcode, prevOpcode, msg);
                 continue;
             }
-
-            if (const RecordParser parser = parserFor(static_cast<uint8_t>(opcode)))
-                (this->*parser)(msg);
-            else {
-                warnUnhandled(opcode, prevOpcode, msg);
-                msg->skipBytes(static_cast<uint32_t>(std::max(msg->getUnreadSize(), 0)));
-            }
-            prevOpcode = opcode;
-            addTiming();
+            // A failing record's sample is never added, so no scope timer here.
+            const auto start = std::chrono::steady_clock::now();
+            dispatchRecord(opcode, prevOpcode, msg);
+            const auto elapsed = std::chrono::steady_clock::now() - start;
+            auto timing = std::make_unique<StatsRecord>();
+            timing->name = fmt::format("{} (0x{:02X})", opcode, opcode);
+            timing->duration =
+                static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+            g_stats.add(StatsPackets, std::move(timing));
         }
     } catch (const std::exception& e) {
         reportParseFailure(opcode, prevOpcode, msg, e.what());
     }
+}
+
+inline void ProtocolGame::dispatchRecord(int opcode, int& prevOpcode, const InputMessagePtr& msg)
+{
+    if (!m_gameInitialized && opcode > LastLoginOpcode && !g_game.getFeature(GameLoginPending)) {
+        g_game.processGameStart();
+        m_gameInitialized = true;
+    }
+
+    // Off the Lua thread the offer is still made, for its warning.
+    const bool mayHaveHook = !isLuaFieldKnownMissing(OpcodeHookKey) || !LuaInterface::isInLuaThread();
+    if (mayHaveHook && offerToScripts(static_cast<uint8_t>(opcode), msg))
+        return;
+
+    if (const RecordParser parser = dispatchParser(static_cast<uint8_t>(opcode)))
+        (this->*parser)(msg);
+    else {
+        warnUnhandled(opcode, prevOpcode, msg);
+        msg->skipBytes(static_cast<uint32_t>(std::max(msg->getUnreadSize(), 0)));
+    }
+    prevOpcode = opcode;
 }
 
 bool ProtocolGame::offerToScripts(uint8_t opcode, const InputMessagePtr& msg)
@@ -283,9 +306,7 @@ bool ProtocolGame::offerToScripts(uint8_t opcode, const InputMessagePtr& msg)
     if (!g_lua.hasState())
         return false;
     const uint32_t savedPos = msg->getReadPos();
-    // Called for every record: without a hook this costs one bit test.
-    static const LuaEventKey hook("onOpcode");
-    const int numResults = luaCallCachedLuaField(hook, static_cast<int>(opcode), msg);
+    const int numResults = luaCallCachedLuaField(OpcodeHookKey, static_cast<int>(opcode), msg);
     bool consumed = false;
     if (numResults > 0) {
         consumed = g_lua.toBoolean(-1);

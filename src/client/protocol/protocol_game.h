@@ -6,6 +6,7 @@
 // Held by shared pointer (the game owns the current one; scripts may hold it). Logic-loop thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -346,6 +347,16 @@ private:
 
     // The handler of the opcode at the current client version and features; null when it has none.
     RecordParser parserFor(uint8_t opcode) const;
+    // What parserFor reads besides the opcode, packed into one word (the client version in the low 16
+    // bits, a bit per game feature above); the dispatch table holds for one such key.
+    using DispatchKey = uint32_t;
+    static constexpr DispatchKey NoDispatchKey = ~DispatchKey{0};
+    static DispatchKey currentDispatchKey();
+    // parserFor through the table, rebuilt when the key changed (a record or a script may change it).
+    RecordParser dispatchParser(uint8_t opcode);
+    void rebuildDispatchTable(DispatchKey key);
+    // One record after its opcode: the game start, the script hook, then its parser.
+    void dispatchRecord(int opcode, int& prevOpcode, const InputMessagePtr& msg);
     // True when the script's "onOpcode" consumed the record.
     bool offerToScripts(uint8_t opcode, const InputMessagePtr& msg);
     void warnUnhandled(int opcode, int prevOpcode, const InputMessagePtr& msg) const;
@@ -434,6 +445,8 @@ private:
     void parseContainerUpdateItem(const InputMessagePtr& msg);
     void parseContainerRemoveItem(const InputMessagePtr& msg);
 
+    std::array<RecordParser, 256> m_dispatchTable{};
+    DispatchKey m_dispatchKey{NoDispatchKey};
     bool m_extendedOpcodesEnabled{false};
     bool m_gameInitialized{false};
     bool m_mapKnown{false};

@@ -21,11 +21,17 @@ CreaturePtr creatureFor(uint32_t id, std::string_view record)
 // The records sent for every hit and step take no reference: the map's known creatures own the creature, and
 // a setter keeps it alive while its own handler runs. Where a second handler follows a first one that may
 // drop the creature, the record pins it.
-Creature* peekCreatureFor(uint32_t id, std::string_view record)
+[[gnu::cold, gnu::noinline]] void reportUnknownCreature(uint32_t id, std::string_view record)
+{
+    g_logger.debug("ProtocolGame::{}: could not get creature with id {}", record, id);
+}
+
+// Inline, with its rare report out of line: asked once per record.
+inline Creature* peekCreatureFor(uint32_t id, std::string_view record)
 {
     Creature* creature = g_map.peekCreatureById(id);
-    if (!creature)
-        g_logger.debug("ProtocolGame::{}: could not get creature with id {}", record, id);
+    if (!creature) [[unlikely]]
+        reportUnknownCreature(id, record);
     return creature;
 }
 

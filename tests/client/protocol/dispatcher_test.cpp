@@ -248,3 +248,44 @@ TEST_F(DispatcherTest, HookAddedAfterMessagesWithoutOneIsCalled)
     feed({0x43, 0x01, 0x00, 0x06, 0x01});
     EXPECT_TRUE(g_game.getFeature(6));
 }
+
+TEST_F(DispatcherTest, HookSetOrClearedByAHandlerIsHonouredFromTheNextRecordOfTheSameMessage)
+{
+    feed({0x82, 0x00, 0x00});
+    runLua(R"(
+        offered = {}
+        g_game = { onWorldLightChange = function()
+            if protocol.onOpcode then
+                protocol.onOpcode = nil
+            else
+                protocol.onOpcode = function(self, opcode) table.insert(offered, opcode) return false end
+            end
+        end }
+    )");
+    // The first light change sets the hook, the second (offered to it) clears it.
+    feed({0x43, 0x01, 0x00, 0x05, 0x01, 0x82, 0x0A, 0xD7, 0x43, 0x01, 0x00, 0x06, 0x01, 0x82, 0x14, 0xD7,
+          0x43, 0x01, 0x00, 0x07, 0x01});
+    EXPECT_EQ(evaluate("table.concat(offered, ',')"), "67,130");
+    EXPECT_TRUE(g_game.getFeature(5) && g_game.getFeature(6) && g_game.getFeature(7));
+}
+
+TEST_F(DispatcherTest, RecordParsersFollowFeaturesAndVersionChangedWithinAndBetweenMessages)
+{
+    // Feature 95, enabled by the record before it, makes 0x85 a one-byte record (3 needs no u16).
+    feed({0x43, 0x01, 0x00, 0x5F, 0x01, 0x85, 0x03, 0x43, 0x01, 0x00, 0x05, 0x01});
+    EXPECT_TRUE(g_game.getFeature(5));
+    // Below 1281 0x8A is empty; from 1281 on it is a forge result, which the four bytes after it cannot fill.
+    feed({0x8A, 0x43, 0x01, 0x00, 0x06, 0x01});
+    EXPECT_TRUE(g_game.getFeature(6));
+    // The version changes only while the game is offline.
+    g_game.processDisconnect();
+    {
+        const ClientVersionGuard forgeVersion{1281};
+        feed({0x8A, 0x43, 0x01, 0x00, 0x07, 0x01});
+        EXPECT_FALSE(g_game.getFeature(7));
+        EXPECT_TRUE(logged("last opcode: 0x8A (138)"));
+        g_game.processDisconnect();
+    }
+    feed({0x8A, 0x43, 0x01, 0x00, 0x07, 0x01});
+    EXPECT_TRUE(g_game.getFeature(7));
+}
