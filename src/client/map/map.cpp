@@ -5,6 +5,7 @@
 #include "client/map/creature.h"
 #include "client/map/item.h"
 #include "client/map/local_player.h"
+#include "client/map/map_object_pool.h"
 #include "client/map/minimap.h"
 #include "app/platform/platform_window.h"
 #include "client/world/game.h"
@@ -180,7 +181,7 @@ TilePtr Map::createTile(const Position& position)
     auto& block = m_floors[position.z].tileBlocks[blockKey(position)];
     if (!block)
         block = std::make_unique<TileBlock>();
-    auto tile = std::make_shared<Tile>(position);
+    auto tile = std::allocate_shared<Tile>(MapObjectAllocator<Tile>(), position);
     (*block)[blockSlot(position)] = tile;
     return tile;
 }
@@ -197,8 +198,12 @@ const TilePtr& Map::tileSlot(const Position& position)
     if (!block)
         block = std::make_unique<TileBlock>();
     TilePtr& slot = (*block)[blockSlot(position)];
-    if (!slot)
-        slot = std::make_shared<Tile>(position);
+    if (!slot) {
+        if (m_spareTile && m_spareTile->getPosition() == position)
+            slot = std::move(m_spareTile);
+        else
+            slot = std::allocate_shared<Tile>(MapObjectAllocator<Tile>(), position);
+    }
     return slot;
 }
 
@@ -208,7 +213,7 @@ void Map::cleanTile(const Position& position)
         g_minimap.updateTile(position, nullptr);
 }
 
-bool Map::cleanSquare(const Position& position)
+bool Map::cleanSquare(const Position& position, bool keepSpare)
 {
     if (!isValidTilePosition(position))
         return false;
@@ -219,8 +224,15 @@ bool Map::cleanSquare(const Position& position)
         if (slot) {
             slot->clean();
             if (slot->isEmpty() && slot->getWalkingCreatures().empty() && !slot->hasEffects() &&
-                slot->getAttachedEffects().empty())
-                slot.reset();
+                slot->getAttachedEffects().empty()) {
+                // Nothing else can tell the kept tile from a new one: no holder, nothing set on it.
+                if (keepSpare && slot.use_count() == 1 && slot->isReusable()) {
+                    slot->resetForReuse();
+                    m_spareTile = std::move(slot);
+                } else {
+                    slot.reset();
+                }
+            }
             for (const auto& view : m_mapViews)
                 view->onTileUpdate(position, nullptr, TileUpdate::Cleaned);
         }
@@ -237,12 +249,13 @@ bool Map::cleanSquare(const Position& position)
 }
 
 Map::TileDescription::TileDescription(Map& map, const Position& position)
-    : m_map(map), m_position(position), m_minimapPending(map.cleanSquare(position))
+    : m_map(map), m_position(position), m_minimapPending(map.cleanSquare(position, true))
 {
 }
 
 Map::TileDescription::~TileDescription()
 {
+    m_map.m_spareTile.reset();
     if (m_minimapPending)
         g_minimap.updateTile(m_position, m_map.peekTile(m_position));
 }
