@@ -53,6 +53,7 @@ void Map::init()
         });
     }
     m_floors.clear();
+    m_lastBlock = {};
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     resetAwareRange();
 }
@@ -193,10 +194,16 @@ const TilePtr& Map::tileSlot(const Position& position)
     static const TilePtr none;
     if (!isValidTilePosition(position))
         return none;
-    // One probe of the blocks: every thing a description adds comes through here.
-    auto& block = m_floors[position.z].tileBlocks[blockKey(position)];
-    if (!block)
-        block = std::make_unique<TileBlock>();
+    // Every thing a description adds comes through here: at most one probe of the blocks.
+    const uint32_t key = blockKey(position);
+    TileBlock* block = m_lastBlock.block;
+    if (!block || m_lastBlock.key != key || m_lastBlock.z != position.z) {
+        auto& owned = m_floors[position.z].tileBlocks[key];
+        if (!owned)
+            owned = std::make_unique<TileBlock>();
+        block = owned.get();
+        m_lastBlock = {block, key, position.z};
+    }
     TilePtr& slot = (*block)[blockSlot(position)];
     if (!slot) {
         if (m_spareTile && m_spareTile->getPosition() == position)
@@ -535,6 +542,7 @@ void Map::clean()
     g_sounds.clearAmbience();
     for (auto& floor : m_floors)
         floor.tileBlocks.clear();
+    m_lastBlock = {};
 }
 
 void Map::cleanDynamicThings()
@@ -554,6 +562,7 @@ void Map::cleanDynamicThings()
         floor.missiles.clear();
         floor.tileBlocks.clear();
     }
+    m_lastBlock = {};
     cleanTexts();
     if (g_lua.hasState())
         g_lua.collectGarbage();
@@ -606,10 +615,13 @@ void Map::removeUnawareThings()
                 for (const auto& view : m_mapViews)
                     view->onTileUpdate(position, nullptr, TileUpdate::Cleaned);
             }
-            if (anyAware)
+            if (anyAware) {
                 ++it;
-            else
-                floor.tileBlocks.erase(it++);
+                continue;
+            }
+            if (m_lastBlock.block == it->second.get())
+                m_lastBlock = {};
+            floor.tileBlocks.erase(it++);
         }
     }
     if (droppedTiles)

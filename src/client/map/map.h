@@ -251,6 +251,15 @@ private:
     void correctLocalPlayerPosition();
 
     std::vector<Floor> m_floors;
+    // The block tileSlot used last, so the things of one square and of its neighbours take no hash look-up;
+    // forgotten wherever blocks go. Logic thread only (tileSlot), unlike the look-ups the views make.
+    struct LastBlock
+    {
+        TileBlock* block{nullptr};
+        uint32_t key{0};
+        uint8_t z{0};
+    };
+    LastBlock m_lastBlock;
     // The tile a description's clean took off its square, held only here until the square's first thing
     // reuses it or the description ends; null otherwise.
     TilePtr m_spareTile;
