@@ -56,7 +56,7 @@ Vtr::Direction drawingDirection(Vtr::Direction direction)
 
 } // namespace
 
-Creature::Creature()
+Creature::Creature() : Thing(Kind::Creature)
 {
     g_stats.addCreature();
     m_typingIconTexture = g_textures.getTexture(g_gameConfig.getTypingIcon());

@@ -75,7 +75,6 @@ public:
 
     void setId(uint32_t id) override { m_creatureId = id; }
     uint32_t getId() const override { return m_creatureId; }
-    bool isCreature() const override { return true; }
     Point getDisplacement() const override;
     int getDisplacementX() const override;
     int getDisplacementY() const override;

@@ -13,11 +13,11 @@ using EffectPtr = std::shared_ptr<Effect>;
 class Effect : public Thing
 {
 public:
+    Effect() : Thing(Kind::Effect) {}
     // Keeps the id only when it names a loaded effect type.
     void setId(uint32_t id) override;
     // Ignored while the id is 0; otherwise picks the pattern from the position.
     void setPosition(const Position& position, uint8_t stackPos = 0) override;
-    bool isEffect() const override { return true; }
     // Times the effect and, unless permanent, schedules its removal from the map.
     void onAppear() override;
     ThingType* getThingType() const override;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "client/map/map.h"
+#include "client/map/map_object_pool.h"
 #include "client/map/tile.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
@@ -45,14 +46,14 @@ std::pair<uint8_t, uint8_t> countPattern(int count)
 
 ItemPtr Item::create(int id)
 {
-    auto item = std::make_shared<Item>();
+    auto item = std::allocate_shared<Item>(MapObjectAllocator<Item>());
     item->setId(static_cast<uint16_t>(id));
     return item;
 }
 
 ItemPtr Item::clone()
 {
-    auto copy = std::make_shared<Item>(*this);
+    auto copy = std::allocate_shared<Item>(MapObjectAllocator<Item>(), *this);
     copy->shareLuaFieldsTable(*this);
     return copy;
 }
@@ -62,8 +63,6 @@ void Item::setId(uint32_t id)
     m_id = isItemId(static_cast<int>(id)) ? static_cast<uint16_t>(id) : 0;
     m_thingType.reset();
 }
-
-ThingType* Item::getThingType() const { return m_thingType.get(m_id, ThingCategoryItem); }
 
 void Item::setCount(int count)
 {

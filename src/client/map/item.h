@@ -16,15 +16,16 @@ using ItemPtr = std::shared_ptr<Item>;
 class Item : public Thing
 {
 public:
+    Item() : Thing(Kind::Item) {}
     // The id is kept when it names a loaded item type, else 0; the patterns are not computed yet.
     static ItemPtr create(int id);
     // Every field copied; the copy shares this item's script fields.
     ItemPtr clone();
 
     void setId(uint32_t id) override;
-    bool isItem() const override { return true; }
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override { updatePatterns(); }
-    ThingType* getThingType() const override;
+    // Inline: through an Item the map's stack walks read it without a virtual call.
+    ThingType* getThingType() const final { return m_thingType.get(m_id, ThingCategoryItem); }
     // Of the given layer with the item's own patterns and phase; the other arguments are ignored.
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0,
                      int animationPhase = 0) override;

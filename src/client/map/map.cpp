@@ -5,6 +5,7 @@
 #include "client/map/creature.h"
 #include "client/map/item.h"
 #include "client/map/local_player.h"
+#include "client/map/map_object_pool.h"
 #include "client/map/minimap.h"
 #include "app/platform/platform_window.h"
 #include "client/world/game.h"
@@ -52,6 +53,7 @@ void Map::init()
         });
     }
     m_floors.clear();
+    m_lastBlock = {};
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     resetAwareRange();
 }
@@ -180,7 +182,7 @@ TilePtr Map::createTile(const Position& position)
     auto& block = m_floors[position.z].tileBlocks[blockKey(position)];
     if (!block)
         block = std::make_unique<TileBlock>();
-    auto tile = std::make_shared<Tile>(position);
+    auto tile = std::allocate_shared<Tile>(MapObjectAllocator<Tile>(), position);
     (*block)[blockSlot(position)] = tile;
     return tile;
 }
@@ -192,13 +194,23 @@ const TilePtr& Map::tileSlot(const Position& position)
     static const TilePtr none;
     if (!isValidTilePosition(position))
         return none;
-    // One probe of the blocks: every thing a description adds comes through here.
-    auto& block = m_floors[position.z].tileBlocks[blockKey(position)];
-    if (!block)
-        block = std::make_unique<TileBlock>();
+    // Every thing a description adds comes through here: at most one probe of the blocks.
+    const uint32_t key = blockKey(position);
+    TileBlock* block = m_lastBlock.block;
+    if (!block || m_lastBlock.key != key || m_lastBlock.z != position.z) {
+        auto& owned = m_floors[position.z].tileBlocks[key];
+        if (!owned)
+            owned = std::make_unique<TileBlock>();
+        block = owned.get();
+        m_lastBlock = {block, key, position.z};
+    }
     TilePtr& slot = (*block)[blockSlot(position)];
-    if (!slot)
-        slot = std::make_shared<Tile>(position);
+    if (!slot) {
+        if (m_spareTile && m_spareTile->getPosition() == position)
+            slot = std::move(m_spareTile);
+        else
+            slot = std::allocate_shared<Tile>(MapObjectAllocator<Tile>(), position);
+    }
     return slot;
 }
 
@@ -208,7 +220,7 @@ void Map::cleanTile(const Position& position)
         g_minimap.updateTile(position, nullptr);
 }
 
-bool Map::cleanSquare(const Position& position)
+bool Map::cleanSquare(const Position& position, bool keepSpare)
 {
     if (!isValidTilePosition(position))
         return false;
@@ -219,8 +231,15 @@ bool Map::cleanSquare(const Position& position)
         if (slot) {
             slot->clean();
             if (slot->isEmpty() && slot->getWalkingCreatures().empty() && !slot->hasEffects() &&
-                slot->getAttachedEffects().empty())
-                slot.reset();
+                slot->getAttachedEffects().empty()) {
+                // Nothing else can tell the kept tile from a new one: no holder, nothing set on it.
+                if (keepSpare && slot.use_count() == 1 && slot->isReusable()) {
+                    slot->resetForReuse();
+                    m_spareTile = std::move(slot);
+                } else {
+                    slot.reset();
+                }
+            }
             for (const auto& view : m_mapViews)
                 view->onTileUpdate(position, nullptr, TileUpdate::Cleaned);
         }
@@ -237,12 +256,13 @@ bool Map::cleanSquare(const Position& position)
 }
 
 Map::TileDescription::TileDescription(Map& map, const Position& position)
-    : m_map(map), m_position(position), m_minimapPending(map.cleanSquare(position))
+    : m_map(map), m_position(position), m_minimapPending(map.cleanSquare(position, true))
 {
 }
 
 Map::TileDescription::~TileDescription()
 {
+    m_map.m_spareTile.reset();
     if (m_minimapPending)
         g_minimap.updateTile(m_position, m_map.peekTile(m_position));
 }
@@ -522,6 +542,7 @@ void Map::clean()
     g_sounds.clearAmbience();
     for (auto& floor : m_floors)
         floor.tileBlocks.clear();
+    m_lastBlock = {};
 }
 
 void Map::cleanDynamicThings()
@@ -541,6 +562,7 @@ void Map::cleanDynamicThings()
         floor.missiles.clear();
         floor.tileBlocks.clear();
     }
+    m_lastBlock = {};
     cleanTexts();
     if (g_lua.hasState())
         g_lua.collectGarbage();
@@ -593,10 +615,13 @@ void Map::removeUnawareThings()
                 for (const auto& view : m_mapViews)
                     view->onTileUpdate(position, nullptr, TileUpdate::Cleaned);
             }
-            if (anyAware)
+            if (anyAware) {
                 ++it;
-            else
-                floor.tileBlocks.erase(it++);
+                continue;
+            }
+            if (m_lastBlock.block == it->second.get())
+                m_lastBlock = {};
+            floor.tileBlocks.erase(it++);
         }
     }
     if (droppedTiles)

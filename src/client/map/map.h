@@ -223,8 +223,9 @@ private:
     };
     // addThing, telling the minimap now or leaving it to the caller; true when an item went onto a tile.
     bool placeThing(const ThingPtr& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate);
-    // cleanTile without the minimap; true when the minimap must hear that the square has no tile.
-    bool cleanSquare(const Position& position);
+    // cleanTile without the minimap; true when the minimap must hear that the square has no tile. With
+    // keepSpare a dropped tile that only the map held is kept aside (reset) for the square's next things.
+    bool cleanSquare(const Position& position, bool keepSpare = false);
     // The slot of the tile at the position, the tile made when missing; null for an invalid position.
     // Valid until the map changes.
     const TilePtr& tileSlot(const Position& position);
@@ -250,6 +251,18 @@ private:
     void correctLocalPlayerPosition();
 
     std::vector<Floor> m_floors;
+    // The block tileSlot used last, so the things of one square and of its neighbours take no hash look-up;
+    // forgotten wherever blocks go. Logic thread only (tileSlot), unlike the look-ups the views make.
+    struct LastBlock
+    {
+        TileBlock* block{nullptr};
+        uint32_t key{0};
+        uint8_t z{0};
+    };
+    LastBlock m_lastBlock;
+    // The tile a description's clean took off its square, held only here until the square's first thing
+    // reuses it or the description ends; null otherwise.
+    TilePtr m_spareTile;
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
     std::vector<MapViewHooksPtr> m_mapViews;
     // Widgets following things or tiles; the owners end the entries when they go.

@@ -13,9 +13,9 @@ using MissilePtr = std::shared_ptr<Missile>;
 class Missile : public Thing
 {
 public:
+    Missile() : Thing(Kind::Missile) {}
     // Keeps the id when it names a loaded missile type, else 0.
     void setId(uint32_t id) override;
-    bool isMissile() const override { return true; }
     ThingType* getThingType() const override;
     // At the share of the flight done; in the map pool in the fourth draw order and the client's opacity.
     void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) override;

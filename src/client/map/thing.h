@@ -24,7 +24,6 @@ class Tile;
 class Thing : public AttachableObject
 {
 public:
-    Thing() = default;
 
     LuaObjectPtr selfAsLuaObject() override { return asLuaObject(); }
     bool isThing() override { return true; }
@@ -36,10 +35,11 @@ public:
     virtual uint32_t getId() const { return m_id; }
     virtual Position getPosition() const { return m_position; }
 
-    virtual bool isItem() const { return false; }
-    virtual bool isEffect() const { return false; }
-    virtual bool isMissile() const { return false; }
-    virtual bool isCreature() const { return false; }
+    // Stored, not virtual: the map asks them of every thing of a stack on each change.
+    bool isItem() const { return m_kind == Kind::Item; }
+    bool isEffect() const { return m_kind == Kind::Effect; }
+    bool isMissile() const { return m_kind == Kind::Missile; }
+    bool isCreature() const { return m_kind == Kind::Creature; }
     virtual bool isNpc() const { return false; }
     virtual bool isMonster() const { return false; }
     virtual bool isPlayer() const { return false; }
@@ -190,6 +190,15 @@ public:
     }
 
 protected:
+    enum class Kind : uint8_t
+    {
+        Item,
+        Effect,
+        Missile,
+        Creature,
+    };
+    explicit Thing(Kind kind) : m_kind(kind) {}
+
     bool typeFlag(bool (ThingType::*flag)() const) const
     {
         const ThingType* type = getThingType();
@@ -226,6 +235,7 @@ protected:
     bool m_drawable{true};
     bool m_canAnimate{true};
     bool m_plainLook{true};
+    Kind m_kind;
 };
 
 using ThingPtr = std::shared_ptr<Thing>;

@@ -24,6 +24,12 @@ constexpr uint16_t GroundSpeedWithoutGround = 100;
 // Servers that report corpses drawn flat need no corpse bookkeeping.
 constexpr Vtr::GameFeature GameMapDontCorrectCorpse = 81;
 
+// Most of a stack is items: their type through Item, without a virtual call.
+const ThingType* stackTypeOf(const Thing& thing)
+{
+    return thing.isItem() ? static_cast<const Item&>(thing).getThingType() : thing.getThingType();
+}
+
 // Ground, border, on-bottom or on-top: what a non-creature that is not common has.
 bool isStackLayer(const ThingType& type)
 {
@@ -154,7 +160,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     }
 
     // One type look-up for the new thing: the map's updates and descriptions all come through here.
-    const ThingType* type = thing->getThingType();
+    const ThingType* type = stackTypeOf(*thing);
     const bool creature = thing->isCreature();
     const int count = static_cast<int>(m_things.size());
     int index = count;
@@ -163,7 +169,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         const bool afterEquals = stackPos == -2 || priority < CreaturePriority ||
             (priority == CreaturePriority && g_game.getClientVersion() > LastCreatureBeforeEqualsVersion);
         for (int i = 0; i < count; ++i) {
-            const int other = m_things[i]->getStackPriority();
+            const int other = Thing::stackPriority(stackTypeOf(*m_things[i]), m_things[i]->isCreature());
             if (afterEquals ? other > priority : other >= priority) {
                 index = i;
                 break;
@@ -236,10 +242,10 @@ bool Tile::removeThing(const ThingPtr& thing)
     renumber();
     recomputeSelection(m_selectMode == TileSelectNoFilter);
 
-    if (isElevated(thing->getThingType())) {
+    if (isElevated(stackTypeOf(*thing))) {
         m_elevation = 0;
         for (const auto& other : m_things) {
-            if (const ThingType* otherType = other->getThingType(); isElevated(otherType))
+            if (const ThingType* otherType = stackTypeOf(*other); isElevated(otherType))
                 m_elevation = addElevation(m_elevation, *otherType);
         }
     }
@@ -272,6 +278,9 @@ void Tile::clean()
             thing->setMarkedColor(Color::white);
             thing->onDisappear();
         }
+        // The things go while the stack is already empty; the stack keeps its buffer for the next ones.
+        things.clear();
+        m_things.swap(things);
     }
     while (!m_things.empty()) {
         const ThingPtr thing = m_things.front();
@@ -280,6 +289,30 @@ void Tile::clean()
     m_drawAfterTiles.clear();
     m_flags = 0;
     m_firstCreature = m_lastCreature = -1;
+}
+
+bool Tile::isReusable() const
+{
+    return m_things.empty() && !hasEffects() && m_walkingCreatures.empty() && !hasAttachedEffects() &&
+        getAttachedParticleEffects().empty() && getAttachedWidgets().empty() && !hasTextOrTimer() &&
+        getLuaFieldsTableRef() < 0;
+}
+
+void Tile::resetForReuse()
+{
+    m_drawAfterTiles.clear();
+    m_timerEnd = 0;
+    m_lastDrawPoint = Point();
+    m_selectedThing.reset();
+    m_fillColor = Color(0, 0, 0, 0);
+    m_flags = 0;
+    m_coveredCache = 0;
+    m_completelyCoveredCache = 0;
+    m_firstCreature = m_lastCreature = -1;
+    m_elevation = 0;
+    m_elevatedCount = 0;
+    m_selectMode = TileSelectNone;
+    m_drawOwnTop = true;
 }
 
 void Tile::renumber()
@@ -308,7 +341,7 @@ void Tile::rebuildFlags()
                 m_firstCreature = static_cast<int16_t>(i);
             m_lastCreature = static_cast<int16_t>(i);
         }
-        addFlagsOf(thing, thing.getThingType(), creature);
+        addFlagsOf(thing, stackTypeOf(thing), creature);
     }
 }
 
@@ -530,7 +563,7 @@ uint8_t Tile::getMinimapColorByte() const
         const auto& thing = *it;
         if (thing->isCreature())
             continue;
-        const ThingType* type = thing->getThingType();
+        const ThingType* type = stackTypeOf(*thing);
         // Without a type a thing is common.
         if (!type || !isStackLayer(*type))
             continue;
@@ -742,7 +775,7 @@ const ThingPtr* Tile::chooseStackSelection(bool force) const
             // Common: neither a creature nor a thing of the stack layers; drawable needs a type.
             if (thing->isCreature())
                 continue;
-            const ThingType* type = thing->getThingType();
+            const ThingType* type = stackTypeOf(*thing);
             if (!type || isStackLayer(*type) || !thing->canDrawType(*type))
                 continue;
             if (force || !type->isIgnoreLook() || type->isUsable() || thing->hasLight())

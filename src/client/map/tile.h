@@ -85,6 +85,12 @@ public:
     bool removeThing(const ThingPtr& thing);
     // Removes every thing with its hooks; effects and attached effects stay.
     void clean();
+    // After clean: nothing is left on the tile that a new one at its square would not have (things, effects,
+    // walking creatures, attached effects or particles, a text or timer, script fields), so an owner that is
+    // its only holder may reset it and keep it for the square's next things instead of making a new tile.
+    bool isReusable() const;
+    // The rest of a new tile's state (fill, caches, draw point, corpse drawing); after isReusable.
+    void resetForReuse();
 
     ThingPtr getThing(int stackPos) const;
     int getThingStackPos(const ThingPtr& thing) const;

@@ -227,3 +227,81 @@ TEST_F(MapTest, ColorizeAnItem)
     g_map.removeThingColor(ground);
     EXPECT_EQ(ground->getColor().rgba(), 0u);
 }
+
+namespace {
+
+// Describes a square as the protocol does: cleaned, then the things placed in order.
+void describe(const Position& position, const std::vector<ItemPtr>& things)
+{
+    Map::TileDescription description(g_map, position);
+    for (const ItemPtr& thing : things)
+        description.addThing(thing, -1);
+}
+
+} // namespace
+
+TEST_F(MapTest, ADescribedSquareLooksNewWhateverItsTileHeldBefore)
+{
+    // One square had a tile with an elevated stack, a fill and a selection; the other never had one.
+    const Position used(100, 100, 7);
+    const Position fresh(102, 100, 7);
+    g_map.addThing(item(Ground150), used);
+    g_map.addThing(item(Elevated), used);
+    g_map.addThing(item(Common), used);
+    g_map.getTile(used)->setFill(Color(255, 0, 0));
+    g_map.getTile(used)->select();
+    const Tile* before = g_map.getTile(used).get();
+
+    describe(used, {item(Ground100), item(Plain)});
+    describe(fresh, {item(Ground100), item(Plain)});
+    const TilePtr described = g_map.getTile(used);
+    const TilePtr made = g_map.getTile(fresh);
+    ASSERT_TRUE(described && made);
+    // Nothing held the old tile, so the map kept it for the new things: it must read as a new one.
+    EXPECT_EQ(described.get(), before);
+    EXPECT_EQ(described->getPosition(), used);
+    EXPECT_EQ(described->getFlags(), made->getFlags());
+    EXPECT_EQ(described->getFill(), made->getFill());
+    EXPECT_EQ(described->getElevation(), 0);
+    EXPECT_FALSE(described->isSelected());
+    EXPECT_EQ(described->getThingCount(), 2);
+    EXPECT_EQ(described->getGround()->getId(), Ground100);
+    EXPECT_EQ(g_minimap.getTile(used), g_minimap.getTile(fresh));
+
+    // Described without things, the square has no tile, as after cleanTile.
+    describe(used, {});
+    EXPECT_EQ(g_map.getTile(used), nullptr);
+    EXPECT_EQ(g_minimap.getTile(used), (MinimapTile{6, 255, 10}));
+}
+
+TEST_F(MapTest, KeptTilesAndItemsOutliveTheirSquaresDescriptionAndTheMapsClean)
+{
+    const Position position(100, 100, 7);
+    const ItemPtr ground = item(Ground150);
+    const ItemPtr kept = item(Plain);
+    g_map.addThing(ground, position);
+    g_map.addThing(kept, position);
+    const TilePtr keptTile = g_map.getTile(position);
+
+    describe(position, {item(Ground100)});
+    // The held tile is not the square's tile any more: it stays empty and the new things are elsewhere.
+    const TilePtr now = g_map.getTile(position);
+    ASSERT_TRUE(now);
+    EXPECT_NE(now, keptTile);
+    EXPECT_TRUE(keptTile->isEmpty());
+    EXPECT_EQ(now->getThingCount(), 1);
+    EXPECT_EQ(kept->getStackPos(), -1);
+    EXPECT_EQ(kept->getId(), Plain);
+    ASSERT_NE(kept->getThingType(), nullptr);
+
+    g_map.clean();
+    EXPECT_EQ(g_map.getTile(position), nullptr);
+    EXPECT_EQ(kept->getId(), Plain);
+    EXPECT_EQ(kept->getPosition(), position);
+    // Still usable: it goes onto a square again like any item.
+    g_map.addThing(kept, Position(101, 100, 7));
+    EXPECT_EQ(g_map.getThing(Position(101, 100, 7), 0), kept);
+    EXPECT_EQ(kept->getTile(), g_map.getTile(Position(101, 100, 7)));
+    keptTile->addThing(item(Ground150), -1);
+    EXPECT_EQ(keptTile->getThingCount(), 1);
+}
