@@ -390,7 +390,7 @@ std::vector<AtlasPhase> atlasPhases(const ThingTypeList& types)
 {
     std::vector<AtlasPhase> phases;
     for (const ThingTypePtr& type : types) {
-        const std::vector<uint32_t>& sprites = type->getSprites();
+        const ThingType::SpriteIdList& sprites = type->getSprites();
         int count = 0;
         while (count < 256 && (type->loadTexture(count), type->getFrameRecords(count).size() > 0))
             ++count;

@@ -23,6 +23,8 @@
 
 #include <lua.h>
 
+#include "lua/lua_native_call.h"
+
 namespace luabinder {
 
 // Logs "Lua warning: member function call skipped because the passed object is nil".
@@ -169,7 +171,8 @@ int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
 
 // A bound callable small and plain enough to be copied as bytes (member function pointers with or without
 // their object, function pointers, lambdas capturing such values): every one travels in this one type, so
-// a binding unit makes the stack adapter of each signature and shares everything around it.
+// a binding unit makes the stack adapter of each signature and shares everything around it. Each signature
+// also gets its own Lua trampoline, so that a call from Lua runs one native frame around the callable.
 class BoundCall
 {
 public:
@@ -185,10 +188,15 @@ public:
         BoundCall call;
         ::new (static_cast<void*>(call.m_callable)) F(std::move(function));
         call.m_invoke = &invoke<R, F, Args...>;
+        call.m_trampoline = &trampoline<R, F, Args...>;
         return call;
     }
 
     int operator()(LuaInterface* lua) { return m_invoke(lua, m_callable); }
+
+    // The C function for a closure whose second upvalue is this call as light userdata; the call must stay
+    // in place for as long as the closure exists.
+    lua_CFunction trampoline() const { return m_trampoline; }
 
 private:
     template<typename R, typename F, typename... Args>
@@ -198,7 +206,18 @@ private:
                                            std::index_sequence_for<Args...>{});
     }
 
+    template<typename R, typename F, typename... Args>
+    static int trampoline(lua_State* state)
+    {
+        auto* call = static_cast<BoundCall*>(lua_touserdata(state, lua_upvalueindex(2)));
+        F& function = *std::launder(reinterpret_cast<F*>(call->m_callable));
+        return LuaInterface::runNativeCall(state, [&function] {
+            return call_from_stack<R, Args...>(&g_lua, function, std::index_sequence_for<Args...>{});
+        });
+    }
+
     int (*m_invoke)(LuaInterface*, unsigned char*) = nullptr;
+    lua_CFunction m_trampoline = nullptr;
     alignas(std::max_align_t) unsigned char m_callable[Capacity] = {};
 };
 

@@ -32,6 +32,9 @@
 
 struct lua_State;
 class LuaInterface;
+namespace luabinder {
+class BoundCall;
+}
 
 // A native function as Lua calls it: reads its arguments from the stack, leaves its results on top and
 // returns how many.
@@ -225,14 +228,18 @@ public:
 private:
     friend class StateSwitch;
     friend class LuaObject;
+    friend class luabinder::BoundCall;
 
     // Entry points called by the interpreter.
     static int luaNativeFunctionCallback(lua_State* state);
-    // The trampoline of a typed binding: the same, calling the binding without the general dispatch.
-    static int luaBoundCallCallback(lua_State* state);
-    // What both trampolines do around the call: the state switch, the depth count and the Lua error.
+    // What every trampoline does around the call: the state switch, the depth count and the Lua error
+    // (lua_native_call.h; typed bindings make their own trampolines, see BoundCall).
     template<typename Call>
     static int runNativeCall(lua_State* state, Call call);
+    // The failure path of runNativeCall. Inside its handler: keeps the message of the exception being
+    // handled (a Lua error passes on untouched). After it: raises the kept message with its traceback.
+    static void keepNativeCallFailure();
+    static int raiseNativeCallFailure(lua_State* state);
     static int luaCollectNativeFunction(lua_State* state);
     static int luaErrorHandler(lua_State* state);
     static int luaDoFile(lua_State* state);
@@ -315,6 +322,8 @@ private:
     int m_nextRef = NoRef;
     int m_errorHandlerRef = NoRef;
     int m_nativeCallDepth = 0;
+    // The message of a failed native call, between its handler and the Lua error raised with it.
+    std::string m_nativeCallFailure;
     int m_liveObjects = 0;
     int m_liveFunctions = 0;
     int m_globalEnvironmentRef = NoRef;

@@ -3,11 +3,13 @@
 #include "lua/lua_interface.h"
 
 #include <typeinfo>
+#include <utility>
 
 #include <cxxabi.h>
 #include <lua.h>
 
 #include "core/logger.h"
+#include "lua/lua_native_call.h"
 #include "lua/lua_state_switch.h"
 
 // What the C++ build of Lua throws for a Lua error (a pointer to this internal type).
@@ -22,18 +24,6 @@ bool isLuaError(const std::type_info* type)
 }
 
 constexpr int MaxWeakKey = 0x7FFFFFFF;
-
-class DepthCount
-{
-public:
-    explicit DepthCount(int& depth) : m_depth(depth) { ++m_depth; }
-    ~DepthCount() { --m_depth; }
-    DepthCount(const DepthCount&) = delete;
-    DepthCount& operator=(const DepthCount&) = delete;
-
-private:
-    int& m_depth;
-};
 
 } // namespace
 
@@ -52,38 +42,39 @@ void LuaInterface::pushNativeFunction(LuaNativeFunction function)
     // the call alive and in place for as long as the closure exists.
     if (auto* bound = (*holder)->target<luabinder::BoundCall>()) {
         lua_pushlightuserdata(L, bound);
-        lua_pushcclosure(L, &LuaInterface::luaBoundCallCallback, 2);
+        lua_pushcclosure(L, bound->trampoline(), 2);
         return;
     }
     lua_pushcclosure(L, &LuaInterface::luaNativeFunctionCallback, 1);
 }
 
-template<typename Call>
-int LuaInterface::runNativeCall(lua_State* state, Call call)
+void LuaInterface::keepNativeCallFailure()
+{
+    if (isLuaError(abi::__cxa_current_exception_type()))
+        throw;
+    std::string& error = g_lua.m_nativeCallFailure;
+    try {
+        throw;
+    } catch (const stdext::exception& e) {
+        error = "C++ call failed: ";
+        error += e.what();
+    } catch (const std::exception& e) {
+        error = "C++ std::exception: ";
+        error += e.what();
+    } catch (...) {
+        error = "Unknown C++ exception";
+    }
+}
+
+int LuaInterface::raiseNativeCallFailure(lua_State* state)
 {
     {
-        std::string error;
         const StateSwitch stateSwitch(state);
-        try {
-            const DepthCount depth(g_lua.m_nativeCallDepth);
-            return call();
-        } catch (const stdext::exception& e) {
-            error = e.what();
-            error.insert(0, "C++ call failed: ");
-        } catch (const std::exception& e) {
-            error = e.what();
-            error.insert(0, "C++ std::exception: ");
-        } catch (...) {
-            if (isLuaError(abi::__cxa_current_exception_type()))
-                throw;
-            error = "Unknown C++ exception";
-        }
         // Outside the handlers: the traceback runs Lua code.
+        const std::string error = std::exchange(g_lua.m_nativeCallFailure, {});
         g_lua.clearStack();
         g_lua.pushString(g_lua.traceback(error, 0));
     }
-    // Raised outside every catch block and with the previous state restored; destructors of the failed call
-    // have already run.
     return lua_error(state);
 }
 
@@ -91,12 +82,6 @@ int LuaInterface::luaNativeFunctionCallback(lua_State* state)
 {
     auto* const* holder = static_cast<LuaNativeFunction**>(lua_touserdata(state, lua_upvalueindex(1)));
     return runNativeCall(state, [holder] { return (**holder)(&g_lua); });
-}
-
-int LuaInterface::luaBoundCallCallback(lua_State* state)
-{
-    auto* bound = static_cast<luabinder::BoundCall*>(lua_touserdata(state, lua_upvalueindex(2)));
-    return runNativeCall(state, [bound] { return (*bound)(&g_lua); });
 }
 
 int LuaInterface::luaCollectNativeFunction(lua_State* state)

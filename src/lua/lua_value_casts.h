@@ -147,8 +147,8 @@ bool luavalue_cast(int index, std::shared_ptr<VTMLNode>& out);
 // parts in order (a tuple a bound function returns is several results instead; see lua_binder.h). Empty
 // containers give empty tables. Reading a vector or a map needs a table and skips the entries that do not
 // convert.
-template<typename T>
-int push_luavalue(const std::vector<T>& values);
+template<typename T, typename Allocator>
+int push_luavalue(const std::vector<T, Allocator>& values);
 template<typename T>
 bool luavalue_cast(int index, std::vector<T>& out);
 template<typename K, typename V, typename... Rest>
@@ -237,8 +237,8 @@ bool luavalue_cast(int index, std::function<void(Args...)>& out)
     return false;
 }
 
-template<typename T>
-int push_luavalue(const std::vector<T>& values)
+template<typename T, typename Allocator>
+int push_luavalue(const std::vector<T, Allocator>& values)
 {
     lua_State* L = g_lua.binderState();
     lua_createtable(L, static_cast<int>(values.size()), 0);

@@ -45,6 +45,8 @@ constexpr uint16_t CrystalCoinId = 3043;
 
 ThingType::ThingType() = default;
 
+ThingType::ThingType(ThingTypePool& pool) : m_spritesIndex(ThingTypePoolAllocator<uint32_t>(pool)) {}
+
 ThingType::TextureSlot* ThingType::TextureSlots::made()
 {
     TextureSlot* slots = m_slots.load(std::memory_order_acquire);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/things/animator.h"
+#include "client/things/thing_type_pool.h"
 #include "client/things/thing_type_values.h"
 #include "core/color.h"
 #include "core/point.h"
@@ -45,6 +46,11 @@ public:
     // Defined out of line: a user-provided constructor spares make_shared a zero fill of the whole object
     // before the member initialisers run.
     ThingType();
+    // A type whose sprite ids come from the loader's pool, as the type itself does.
+    explicit ThingType(ThingTypePool& pool);
+
+    // The sprite ids, in the type's pool when a load made it.
+    using SpriteIdList = std::vector<uint32_t, ThingTypePoolAllocator<uint32_t>>;
 
     // Reads the dat entry of (id, category) at the stream's position, leaving the stream after it. The
     // layout follows the game's client version and features. Throws stdext::exception on corrupt data.
@@ -53,6 +59,10 @@ public:
     // for a type of more than 4096 sprites or a frame group with fewer sprite ids than its frames.
     void unserializeAppearance(uint16_t id, ThingCategory category,
                                const vantor::protobuf::appearances::Appearance& appearance);
+    // What the appearances of one load share, read once for all of them.
+    struct AppearanceLoad;
+    void unserializeAppearance(uint16_t id, ThingCategory category,
+                               const vantor::protobuf::appearances::Appearance& appearance, AppearanceLoad& load);
     // Sets the flag bits and values of the fields present in the message (also on dat types).
     void applyAppearanceFlags(const vantor::protobuf::appearances::AppearanceFlags& flags);
     // Applies one id node of a VTML override file ("opacity", "image", "full-ground"); throws VTMLException.
@@ -88,7 +98,7 @@ public:
     PLAYER_ACTION getDefaultAction() const { return m_defaultAction; }
     const MarketData& getMarketData() const { return details().marketData; }
     const std::vector<NPCData>& getNpcSaleData() const { return details().npcSaleData; }
-    const std::vector<uint32_t>& getSprites() const { return m_spritesIndex; }
+    const SpriteIdList& getSprites() const { return m_spritesIndex; }
     uint16_t getClassification() const { return details().classification; }
     const std::string& getName() const { return details().name; }
     const std::string& getDescription() const { return details().description; }
@@ -314,7 +324,7 @@ private:
     // Ordered so that the small fields fill the tail padding of the two [[no_unique_address]] members: a
     // catalog holds tens of thousands of types.
     std::unique_ptr<Details> m_details;
-    std::vector<uint32_t> m_spritesIndex;
+    SpriteIdList m_spritesIndex;
     std::unique_ptr<Animator> m_animator;
     std::unique_ptr<Animator> m_idleAnimator;
     uint64_t m_flags{0};

@@ -1,12 +1,15 @@
 // A thing type from a protobuf appearance: its flags and values, then its frame groups with one sprite id per
 // frame (a sheet sprite holds a whole frame).
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <absl/container/inlined_vector.h>
 
 #include "appearances.pb.h"
 #include "client/things/sprite_appearances.h"
 #include "client/things/thing_type.h"
+#include "client/things/thing_type_appearance_load.h"
 #include "client/things/thing_type_frame_group.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
@@ -253,7 +256,48 @@ void ThingType::applyMarketFlags(const pb::AppearanceFlags& flags)
     data.requiredLevel = static_cast<uint16_t>(market.minimum_level());
 }
 
+ThingType::AppearanceLoad::AppearanceLoad()
+    : overlayOnly(g_game.getFeature(FeatureOverlayOnly)), spriteSize(g_gameConfig.getSpriteSize())
+{
+}
+
+ThingType::AppearanceLoad::AppearanceLoad(const std::vector<SpriteSheetPtr>& sheets) : AppearanceLoad()
+{
+    std::vector<std::pair<int, int>> ranges;
+    ranges.reserve(sheets.size());
+    for (const SpriteSheetPtr& sheet : sheets)
+        ranges.emplace_back(sheet->firstId, sheet->lastId);
+    std::sort(ranges.begin(), ranges.end());
+    m_sheetsDisjoint = std::adjacent_find(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
+                           return b.first <= a.second;
+                       }) == ranges.end();
+}
+
+bool ThingType::AppearanceLoad::findSheetCell(int id, Size& cell)
+{
+    if (m_sheetsDisjoint && id >= m_lastFirstId && id <= m_lastLastId) {
+        cell = m_lastCell;
+        return true;
+    }
+    bool loading = false;
+    const SpriteSheetPtr sheet = g_spriteAppearances.getSheetBySpriteId(id, loading, false);
+    if (!sheet)
+        return false;
+    m_lastFirstId = sheet->firstId;
+    m_lastLastId = sheet->lastId;
+    m_lastCell = sheet->getSpriteSize();
+    cell = m_lastCell;
+    return true;
+}
+
 void ThingType::unserializeAppearance(uint16_t id, ThingCategory category, const pb::Appearance& appearance)
+{
+    AppearanceLoad load;
+    unserializeAppearance(id, category, appearance, load);
+}
+
+void ThingType::unserializeAppearance(uint16_t id, ThingCategory category, const pb::Appearance& appearance,
+                                      AppearanceLoad& load)
 {
     m_null = false;
     m_id = id;
@@ -265,11 +309,24 @@ void ThingType::unserializeAppearance(uint16_t id, ThingCategory category, const
         editDetails().description = appearance.description();
 
     applyAppearanceFlags(appearance.flags());
-    if (g_game.getFeature(FeatureOverlayOnly))
+    if (load.overlayOnly)
         return;
 
     m_animationPhases = 0;
-    const int spriteSize = g_gameConfig.getSpriteSize();
+    const int spriteSize = load.spriteSize;
+    // The ids of several groups in one piece of the type's pool (the pool does not reuse what a list frees
+    // when it grows); a group that fails its checks throws below.
+    if (appearance.frame_group_size() > 1) {
+        uint64_t allFrames = 0;
+        for (const pb::FrameGroup& frameGroup : appearance.frame_group()) {
+            const pb::SpriteInfo& info = frameGroup.sprite_info();
+            allFrames += uint64_t{static_cast<uint8_t>(info.pattern_width())} *
+                         static_cast<uint8_t>(info.pattern_height()) * static_cast<uint8_t>(info.pattern_depth()) *
+                         static_cast<uint8_t>(info.layers()) *
+                         static_cast<uint8_t>(std::max(1, info.animation().sprite_phase_size()));
+        }
+        m_spritesIndex.reserve(static_cast<size_t>(std::min<uint64_t>(allFrames, MaxSpritesPerType)));
+    }
     // Items have one group and outfits three: no heap allocation per type.
     absl::InlinedVector<FrameGroup, 4> groups;
     for (const pb::FrameGroup& frameGroup : appearance.frame_group()) {
@@ -296,14 +353,9 @@ void ThingType::unserializeAppearance(uint16_t id, ThingCategory category, const
             throw stdext::exception("thing type {} ({}) has {} sprite ids for {} frames", id,
                                     static_cast<int>(category), info.sprite_id_size(), count);
 
-        if (count > 0) {
-            bool loading = false;
-            if (const SpriteSheetPtr sheet = g_spriteAppearances.getSheetBySpriteId(
-                    static_cast<int>(info.sprite_id(0)), loading, false)) {
-                const Size cell = sheet->getSpriteSize();
-                m_size = spriteSize > 0 ? Size(cell.width() / spriteSize, cell.height() / spriteSize) : Size(0, 0);
-            }
-        }
+        Size cell;
+        if (count > 0 && load.findSheetCell(static_cast<int>(info.sprite_id(0)), cell))
+            m_size = spriteSize > 0 ? Size(cell.width() / spriteSize, cell.height() / spriteSize) : Size(0, 0);
 
         if (info.animation().sprite_phase_size() >= 2) {
             auto animator = std::make_unique<Animator>();
@@ -352,7 +404,7 @@ void ThingType::widenAppearanceGroups(std::span<const FrameGroup> groups)
             throw stdext::exception("a thing type has more than 4096 sprites");
     }
 
-    std::vector<uint32_t> sprites;
+    SpriteIdList sprites(m_spritesIndex.get_allocator());
     sprites.reserve(static_cast<size_t>(widened));
     for (const FrameGroup& group : groups) {
         // A group without layers or patterns has no sprite to repeat.

@@ -244,7 +244,7 @@ void ThingType::normalizeFrameGroups(const std::vector<FrameGroup>& groups)
             throw stdext::exception("a thing type has more than 4096 sprites");
     }
 
-    std::vector<uint32_t> sprites;
+    SpriteIdList sprites(m_spritesIndex.get_allocator());
     sprites.reserve(static_cast<size_t>(padded));
     for (const FrameGroup& group : groups) {
         const auto first = m_spritesIndex.begin() + static_cast<std::ptrdiff_t>(group.firstSprite);

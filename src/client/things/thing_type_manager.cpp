@@ -100,7 +100,7 @@ bool ThingTypeManager::loadDat(std::string file)
             const uint32_t firstId = category == ThingCategoryItem ? FirstItemId : 1;
             // A wider counter: the last id of a full category is 65535.
             for (uint32_t id = firstId; id <= counts[category]; ++id) {
-                auto type = std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_typePool));
+                auto type = std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_typePool), m_typePool);
                 type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), *fin);
                 m_thingTypes[category][id] = std::move(type);
             }

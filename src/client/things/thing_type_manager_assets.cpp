@@ -9,6 +9,7 @@
 
 #include "appearances.pb.h"
 #include "client/things/sprite_appearances.h"
+#include "client/things/thing_type_appearance_load.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "core/exception.h"
@@ -199,6 +200,7 @@ void ThingTypeManager::loadCatalogAppearances(const std::string& dir)
             sheets.push_back(std::move(sheet));
         }
     }
+    ThingType::AppearanceLoad load(sheets);
     g_spriteAppearances.setSpriteSheets(std::move(sheets));
     g_spriteAppearances.setSpritesCount(lastSpriteId + 1);
     g_spriteAppearances.setPath(dir);
@@ -219,13 +221,28 @@ void ThingTypeManager::loadCatalogAppearances(const std::string& dir)
             largest = std::max(largest, static_cast<uint16_t>(appearance.id()));
         ThingTypeList& list = m_thingTypes[category];
         list.clear();
-        list.resize(size_t{largest} + 1, m_nullThingType);
-        for (const auto& appearance : *lists[category]) {
-            const auto id = static_cast<uint16_t>(appearance.id());
-            auto type = std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_typePool));
-            type->unserializeAppearance(id, static_cast<ThingCategory>(category), appearance);
-            list[id] = std::move(type);
+        // Slots start empty and take the null type once the types are in, also when one fails: a slot the
+        // list fills then costs no count change on the null type's shared pointer.
+        list.resize(size_t{largest} + 1);
+        const auto fillEmptySlots = [&list, this] {
+            for (ThingTypePtr& slot : list) {
+                if (!slot)
+                    slot = m_nullThingType;
+            }
+        };
+        try {
+            for (const auto& appearance : *lists[category]) {
+                const auto id = static_cast<uint16_t>(appearance.id());
+                auto type =
+                    std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_typePool), m_typePool);
+                type->unserializeAppearance(id, static_cast<ThingCategory>(category), appearance, load);
+                list[id] = std::move(type);
+            }
+        } catch (...) {
+            fillEmptySlots();
+            throw;
         }
+        fillEmptySlots();
     }
     m_datLoaded = true;
     m_proficiencyThingsDirty = true;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 class ThingTypePool
 {
@@ -30,24 +31,45 @@ private:
     size_t m_used = 0;
 };
 
-// A standard allocator over the pool, for std::allocate_shared.
+// A standard allocator over the pool, for std::allocate_shared and for the lists a type keeps. One made
+// without a pool, and any request above MaxPooledBytes, uses the heap; the size a container frees with
+// tells the two apart. Containers take the allocator along when they are moved or assigned.
 template<typename T>
 class ThingTypePoolAllocator
 {
 public:
     using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    // Well below a block, so that a large list never retires a block that is mostly free.
+    static constexpr size_t MaxPooledBytes = 16 * 1024;
 
+    ThingTypePoolAllocator() = default;
     explicit ThingTypePoolAllocator(ThingTypePool& pool) : m_pool(&pool) {}
     template<typename U>
-    ThingTypePoolAllocator(const ThingTypePoolAllocator<U>& other) : m_pool(other.pool()) {}
+    ThingTypePoolAllocator(const ThingTypePoolAllocator<U>& other) : m_pool(other.pool())
+    {
+    }
 
-    T* allocate(size_t count) { return static_cast<T*>(m_pool->allocate(sizeof(T) * count, alignof(T))); }
-    void deallocate(T* memory, size_t) { ThingTypePool::deallocate(memory); }
+    T* allocate(size_t count)
+    {
+        if (!m_pool || count > MaxPooledBytes / sizeof(T))
+            return std::allocator<T>().allocate(count);
+        return static_cast<T*>(m_pool->allocate(sizeof(T) * count, alignof(T)));
+    }
+    void deallocate(T* memory, size_t count)
+    {
+        if (!m_pool || count > MaxPooledBytes / sizeof(T))
+            std::allocator<T>().deallocate(memory, count);
+        else
+            ThingTypePool::deallocate(memory);
+    }
 
     ThingTypePool* pool() const { return m_pool; }
     template<typename U>
     bool operator==(const ThingTypePoolAllocator<U>& other) const { return m_pool == other.pool(); }
 
 private:
-    ThingTypePool* m_pool;
+    ThingTypePool* m_pool = nullptr;
 };

@@ -264,6 +264,76 @@ TEST_F(CatalogTest, MoreThan4096SpritesFailTheLoad)
     EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("a thing type has more than 4096 sprites")));
 }
 
+TEST_F(CatalogTest, AFailedTypeLeavesTheNullTypeInTheSlotsNotReached)
+{
+    pb::Appearances appearances;
+    for (const uint32_t id : {100u, 200u}) {
+        pb::Appearance* object = appearances.add_object();
+        object->set_id(id);
+        pb::SpriteInfo* info = object->add_frame_group()->mutable_sprite_info();
+        info->set_pattern_width(1);
+        info->set_pattern_height(1);
+        info->set_pattern_depth(1);
+        // The first object has two frames and one sprite id: it fails before the second is read.
+        info->set_layers(id == 100 ? 2 : 1);
+        info->add_sprite_id(1);
+    }
+    writeFile("appearances.dat", appearances.SerializeAsString());
+    EXPECT_FALSE(loadWithCatalog(PlainCatalog));
+    for (const uint16_t id : {0, 100, 150, 200}) {
+        const ThingTypePtr& type = g_things.getThingType(id, ThingCategoryItem);
+        ASSERT_NE(type, nullptr) << id;
+        EXPECT_TRUE(type->isNull()) << id;
+    }
+}
+
+TEST_F(CatalogTest, EachGroupTakesItsSizeFromTheFirstSheetHoldingItsSprite)
+{
+    // Layout 0 cuts 32 x 32 cells (one tile, 144 a sheet), layout 3 64 x 64 (two by two, 36 a sheet).
+    const auto sheet = [](int first, int last, int layout) {
+        return json{{"type", "sprite"}, {"file", "s" + std::to_string(first) + ".lzma"}, {"spritetype", layout},
+                    {"firstspriteid", first}, {"lastspriteid", last}};
+    };
+    struct Case
+    {
+        const char* what;
+        json sheets;
+        std::vector<std::pair<uint32_t, Size>> spriteAndSize;
+    };
+    const Case cases[] = {
+        {"sheets one after another", json{sheet(1, 40, 0), sheet(41, 76, 3)},
+         {{10, Size(1, 1)}, {20, Size(1, 1)}, {50, Size(2, 2)}, {30, Size(1, 1)}, {200, Size(-1, -1)}}},
+        {"an earlier sheet overlapping a later one", json{sheet(1, 60, 0), sheet(50, 80, 3)},
+         {{75, Size(2, 2)}, {55, Size(1, 1)}, {78, Size(2, 2)}}},
+    };
+    int index = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        pb::Appearances appearances;
+        uint32_t id = 100;
+        for (const auto& [sprite, size] : test.spriteAndSize) {
+            pb::Appearance* object = appearances.add_object();
+            object->set_id(id++);
+            pb::SpriteInfo* info = object->add_frame_group()->mutable_sprite_info();
+            info->set_pattern_width(1);
+            info->set_pattern_height(1);
+            info->set_pattern_depth(1);
+            info->set_layers(1);
+            info->add_sprite_id(sprite);
+        }
+        // Each in its own folder: the catalog of a path already read stays cached.
+        const std::string folder = "case" + std::to_string(index++) + "/";
+        writeFile(folder + "appearances.dat", appearances.SerializeAsString());
+        json catalog = test.sheets;
+        catalog.push_back({{"type", "appearances"}, {"file", "appearances.dat"}});
+        writeFile(folder + "catalog-content.json", catalog.dump());
+        ASSERT_TRUE(g_things.loadAppearances("/" + folder));
+        id = 100;
+        for (const auto& [sprite, size] : test.spriteAndSize)
+            EXPECT_EQ(g_things.getThingType(static_cast<uint16_t>(id++), ThingCategoryItem)->getSize(), size) << sprite;
+    }
+}
+
 TEST_F(CatalogTest, WidenedFrameGroupsCountAgainstTheLimit)
 {
     const auto groupOf = [](uint32_t layers, uint32_t x, uint32_t y = 1, uint32_t z = 1) {

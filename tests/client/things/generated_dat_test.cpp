@@ -6,6 +6,7 @@
 #include "client/things/thing_type_manager.h"
 #include "support/temp_dir.h"
 
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using nlohmann::json;
@@ -76,7 +77,7 @@ void expectType(const ThingType& type, const json& expected)
     EXPECT_EQ(type.getNumPatternX(), expected["patternX"]);
     EXPECT_EQ(type.getNumPatternY(), expected["patternY"]);
     EXPECT_EQ(type.getNumPatternZ(), expected["patternZ"]);
-    EXPECT_EQ(type.getSprites(), expected["sprites"].get<std::vector<uint32_t>>());
+    EXPECT_THAT(type.getSprites(), ElementsAreArray(expected["sprites"].get<std::vector<uint32_t>>()));
     expectAnimator(type.getAnimator(), expected["animator"], "animator");
     expectAnimator(type.getIdleAnimator(), expected["idleAnimator"], "idle animator");
     const int phases = expected["animationPhases"];
