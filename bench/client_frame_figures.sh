@@ -11,6 +11,8 @@
 #
 # Screens: "sample" (the sample work directory), "widgets" (500 unchanging widgets with background, border,
 # image and label), "live" (the same 500 widgets, a particle effect and 10 labels changing every 50 ms).
+# Then the live screen with 100 and with 1,000 widgets, client only, for the render thread's time per frame
+# (the main thread: it replays the pools and presents), which must not grow as the widgets get fewer.
 # Last, the empty client (a shown window and nothing else) alone, for its peak memory.
 #
 # Usage: bench/client_frame_figures.sh [path/to/morlixa] [path/to/bare_frame] [seconds measured]
@@ -161,6 +163,7 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # measure <label>: the program runs with output in $work/out; prints one line of figures.
 measure() {
     local label="$1" hz start_program start_server start_time end_program end_server end_time lines_before
+    local start_render end_render
     for _ in $(seq 300); do
         grep -q '^ready' "$work/out" 2>/dev/null && break
         kill -0 "$program_pid" 2>/dev/null || { echo "$label ended early:" >&2; cat "$work/err" >&2; exit 1; }
@@ -171,21 +174,25 @@ measure() {
     sleep "$warmup"
     lines_before="$(grep -c '^fps ' "$work/out" || true)"
     start_program="$(ticks "$program_pid")"
+    start_render="$(ticks "$program_pid/task/$program_pid")"
     start_server="$(ticks "$xvfb_pid")"
     start_time="$(date +%s.%N)"
     sleep "$measured"
     end_program="$(ticks "$program_pid")"
+    end_render="$(ticks "$program_pid/task/$program_pid")"
     end_server="$(ticks "$xvfb_pid")"
     end_time="$(date +%s.%N)"
     peak_kib="$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")"
     fps="$(grep '^fps ' "$work/out" | tail -n +"$((lines_before + 1))" | awk '{ s += $2; n++ } END { if (n) printf "%.1f", s / n; else print 0 }')"
     awk -v label="$label" -v fps="$fps" -v a="$start_program" -v b="$end_program" -v c="$start_server" \
-        -v d="$end_server" -v hz="$hz" -v t0="$start_time" -v t1="$end_time" -v kib="$peak_kib" 'BEGIN {
+        -v d="$end_server" -v e="$start_render" -v f="$end_render" -v hz="$hz" -v t0="$start_time" \
+        -v t1="$end_time" -v kib="$peak_kib" 'BEGIN {
         t = t1 - t0; frames = fps * t
         cpu = frames > 0 ? 1000 * (b - a) / hz / frames : 0
+        render = frames > 0 ? 1000 * (f - e) / hz / frames : 0
         server = frames > 0 ? 1000 * (d - c) / hz / frames : 0
-        printf "%-16s %7.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  X server %6.2f ms/frame  peak %6.1f MiB\n",
-               label, fps, cpu, 100 * (b - a) / hz / t, server, kib / 1024
+        printf "%-16s %7.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  render thread %6.2f ms/frame  X server %6.2f ms/frame  peak %6.1f MiB\n",
+               label, fps, cpu, 100 * (b - a) / hz / t, render, server, kib / 1024
     }'
     echo "$fps" > "$work/fps_$label"
 }
@@ -231,5 +238,9 @@ for screen in sample widgets live; do
     run_bare "$screen" "$quads"
     awk -v c="$(cat "$work/fps_client:$screen")" -v b="$(cat "$work/fps_bare:$screen")" -v s="$screen" \
         'BEGIN { printf "%-22s %.2fx the bare program'"'"'s frame rate\n", s, (b > 0 ? c / b : 0) }'
+done
+for count in 100 1000; do
+    widgets=$count make_widgets "live$count" live
+    run_client "live$count"
 done
 run_client empty

@@ -41,8 +41,9 @@ Painter::Painter(const Size& windowSize)
         m_projectionMatrix = getProjectionMatrix(windowSize);
     }
 
-    m_texturedProgram =
-        makeProgram(join(TexturedVertexMain, PositionFunction), join(FragmentMain, TexturePixel));
+    // Solid and textured rectangles share one program, so a widget's background, image, border and label
+    // never switch programs.
+    m_texturedProgram = makeProgram(join(RectVertexMain, PositionFunction), RectFragment);
     m_solidColorProgram = makeProgram(join(PlainVertexMain, PositionFunction), join(FragmentMain, SolidColorPixel));
     m_replaceColorProgram =
         makeProgram(join(TexturedVertexMain, PositionFunction), join(FragmentMain, ReplaceColorPixel));
@@ -59,6 +60,9 @@ Painter::Painter(const Size& windowSize)
     applyAlphaWriting();
     glEnableVertexAttribArray(VertexAttribute);
     glEnableVertexAttribArray(TexCoordAttribute);
+    // What a solid draw (its texture coordinate array disabled) reads: w = 0 tells the rectangle program
+    // to take white for the texel.
+    glVertexAttrib4f(TexCoordAttribute, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 Matrix3 Painter::getProjectionMatrix(const Size& size)
@@ -216,8 +220,8 @@ PainterShaderProgram* Painter::prepareDraw(bool textured)
     if (textured && m_boundTexture == 0)
         return nullptr;
     PainterShaderProgram* program = m_shaderProgram ? m_shaderProgram.get()
-                                    : textured      ? m_texturedProgram.get()
-                                                    : m_solidColorProgram.get();
+                                    : textured || m_opacity >= 1.0f ? m_texturedProgram.get()
+                                                                    : m_solidColorProgram.get();
     m_drawProgram = program;
     program->bind();
 

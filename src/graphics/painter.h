@@ -91,6 +91,8 @@ public:
     // The program of the last draw.
     PainterShaderProgram* getDrawProgram() const { return m_drawProgram; }
 
+    // Textured rectangles, and solid ones at full opacity, draw with the same program; the solid-colour
+    // program draws solid rectangles at a lower opacity.
     const PainterShaderProgramPtr& getTexturedProgram() const { return m_texturedProgram; }
     const PainterShaderProgramPtr& getSolidColorProgram() const { return m_solidColorProgram; }
     const PainterShaderProgramPtr& getReplaceColorProgram() const { return m_replaceColorProgram; }

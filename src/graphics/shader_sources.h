@@ -27,6 +27,42 @@ inline constexpr std::string_view TexturedVertexMain = R"glsl(
     }
 )glsl";
 
+// The one program of plain rectangles, solid and textured. The colour is a vertex-stage uniform handed on
+// unchanged, so a change of colour between two draws leaves the fragment stage's constants (and the software
+// rasteriser's copy of its whole fragment state per change) alone; the opacity, which seldom changes, stays
+// in the fragment stage. A texture coordinate array gives w = 1 and samples the texture; a solid draw
+// disables the array, whose current value (0, 0, 0, 0) stands for a white texel.
+inline constexpr std::string_view RectVertexMain = R"glsl(
+    attribute highp vec4 a_TexCoord;
+    uniform highp mat3 u_TextureMatrix;
+    uniform lowp vec4 u_Color;
+    varying highp vec2 v_TexCoord;
+    varying lowp vec4 v_Color;
+    varying lowp float v_Textured;
+    highp vec4 calculatePosition();
+    void main()
+    {
+        gl_Position = calculatePosition();
+        v_TexCoord = (u_TextureMatrix * vec3(a_TexCoord.xy,1.0)).xy;
+        v_Color = u_Color;
+        v_Textured = a_TexCoord.w;
+    }
+)glsl";
+
+inline constexpr std::string_view RectFragment = R"glsl(
+    varying mediump vec2 v_TexCoord;
+    varying lowp vec4 v_Color;
+    varying lowp float v_Textured;
+    uniform lowp float u_Opacity;
+    uniform sampler2D u_Tex0;
+    void main()
+    {
+        lowp vec4 texel = texture2D(u_Tex0, v_TexCoord);
+        gl_FragColor = (v_Textured > 0.5 ? texel : vec4(1.0)) * v_Color;
+        gl_FragColor.a *= u_Opacity;
+    }
+)glsl";
+
 inline constexpr std::string_view PlainVertexMain = R"glsl(
     highp vec4 calculatePosition();
     void main()
@@ -55,16 +91,8 @@ inline constexpr std::string_view FragmentMain = R"glsl(
     }
 )glsl";
 
-inline constexpr std::string_view TexturePixel = R"glsl(
-    varying mediump vec2 v_TexCoord;
-    uniform lowp vec4 u_Color;
-    uniform sampler2D u_Tex0;
-    lowp vec4 calculatePixel()
-    {
-        return texture2D(u_Tex0, v_TexCoord) * u_Color;
-    }
-)glsl";
-
+// Solid draws at an opacity below one: the software rasteriser rounds the opacity-scaled alpha of this
+// program (its output is one constant) differently from the rectangle program's, and the pixels must stay.
 inline constexpr std::string_view SolidColorPixel = R"glsl(
     uniform lowp vec4 u_Color;
     lowp vec4 calculatePixel()

@@ -6,6 +6,10 @@
 #include "graphics/support/painting_fixture.h"
 #include "graphics/support/pixel_colors.h"
 #include "graphics/support/rect_corners.h"
+#include "graphics/image.h"
+#include "graphics/shader_sources.h"
+#include "graphics/support/headless_gl.h"
+#include "graphics/texture.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -17,6 +21,34 @@ namespace {
 class PainterTest : public PaintingTest
 {
 };
+
+// The programs solid and textured rectangles drew with before they shared one: the colour and opacity as
+// fragment-stage uniforms. What the shared program draws must match them bit for bit.
+PainterShaderProgramPtr colourStageProgram(bool textured)
+{
+    using namespace shader_sources;
+    constexpr std::string_view plainVertex = R"glsl(
+    highp vec4 calculatePosition();
+    void main() { gl_Position = calculatePosition(); }
+)glsl";
+    constexpr std::string_view texturePixel = R"glsl(
+    varying mediump vec2 v_TexCoord;
+    uniform lowp vec4 u_Color;
+    uniform sampler2D u_Tex0;
+    lowp vec4 calculatePixel() { return texture2D(u_Tex0, v_TexCoord) * u_Color; }
+)glsl";
+    constexpr std::string_view solidPixel = R"glsl(
+    uniform lowp vec4 u_Color;
+    lowp vec4 calculatePixel() { return u_Color; }
+)glsl";
+    auto program = std::make_shared<PainterShaderProgram>();
+    EXPECT_TRUE(program->addShaderFromSourceCode(
+        GL_VERTEX_SHADER, std::string(textured ? TexturedVertexMain : plainVertex) + std::string(PositionFunction)));
+    EXPECT_TRUE(program->addShaderFromSourceCode(
+        GL_FRAGMENT_SHADER, std::string(FragmentMain) + std::string(textured ? texturePixel : solidPixel)));
+    EXPECT_TRUE(program->link());
+    return program;
+}
 
 } // namespace
 
@@ -183,8 +215,13 @@ TEST_F(PainterTest, DrawsPickTheirProgramAndSkipWhatCannotBeDrawn)
     EXPECT_EQ(log.count("glDrawArrays"), 0u);
 
     fillRect(corners(0, 0, 1, 1), Color::white);
+    EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getTexturedProgram().get());
+    g_painter->setOpacity(0.5f);
+    fillRect(corners(0, 0, 1, 1), Color::white);
     EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getSolidColorProgram().get());
-    EXPECT_THAT(log.calls("glDrawArrays"), ElementsAre(GlCall{"glDrawArrays", {GL_TRIANGLES, 0, 6}}));
+    g_painter->setOpacity(1.0f);
+    EXPECT_THAT(log.calls("glDrawArrays"), ElementsAre(GlCall{"glDrawArrays", {GL_TRIANGLES, 0, 6}},
+                                                       GlCall{"glDrawArrays", {GL_TRIANGLES, 0, 6}}));
 
     g_painter->setShaderProgram(g_painter->getReplaceColorProgram());
     log.clear();
@@ -237,4 +274,85 @@ TEST_F(PainterTest, ConsecutiveSolidColoursEachReachTheirPixels)
             << colour.toString();
         x += 4;
     }
+}
+
+TEST_F(PainterTest, SolidAndTexturedRectsDrawWhatTheColourStageProgramsDrew)
+{
+    // Every channel and alpha varies across the texture, drawn stretched and smooth over solid rectangles of
+    // several colours, opacities and composition modes.
+    auto image = std::make_shared<Image>(Size(64, 4));
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* pixel = image->getPixelData() + (y * 64 + x) * 4;
+            pixel[0] = uint8_t(x * 4);
+            pixel[1] = uint8_t(255 - x * 4);
+            pixel[2] = uint8_t(y * 60 + x);
+            pixel[3] = uint8_t(x * 4 + 3);
+        }
+    }
+    Texture texture(image, false);
+    texture.setSmooth(true);
+    texture.create();
+    const Color colours[] = {Color(255, 255, 255), Color(200, 100, 50, 180), Color(1, 2, 3), Color(90, 250, 10, 77)};
+    const float opacities[] = {1.0f, 0.5f, 0.3f};
+    const CompositionMode modes[] = {CompositionMode::Normal, CompositionMode::Multiply, CompositionMode::Addition,
+                                     CompositionMode::DestBlending, CompositionMode::Light, CompositionMode::Replace};
+
+    const auto drawScene = [&](const PainterShaderProgramPtr& solid, const PainterShaderProgramPtr& textured) {
+        g_painter->clear(Color(30, 60, 90, 255));
+        int y = 0;
+        for (const CompositionMode mode : modes) {
+            g_painter->setCompositionMode(mode);
+            for (const float opacity : opacities) {
+                g_painter->setOpacity(opacity);
+                int x = 0;
+                for (const Color& colour : colours) {
+                    g_painter->setShaderProgram(solid);
+                    fillRect(corners(x, y, x + 40, y + 27), colour);
+                    g_painter->setShaderProgram(textured);
+                    g_painter->setTexture(&texture);
+                    CoordsBuffer coords;
+                    coords.vertices().addRect(corners(x + 5, y + 3, x + 132, y + 20));
+                    coords.textureCoords().addRect(Rect(0, 0, 64, 4));
+                    g_painter->setColor(colour);
+                    g_painter->drawCoords(coords);
+                    x += 140;
+                }
+                y += 32;
+            }
+        }
+        g_painter->resetState();
+        return readAllPixels(Size(SurfaceWidth, SurfaceHeight));
+    };
+
+    const std::vector<uint8_t> expected = drawScene(colourStageProgram(false), colourStageProgram(true));
+    const std::vector<uint8_t> drawn = drawScene(nullptr, nullptr);
+    ASSERT_EQ(drawn.size(), expected.size());
+    size_t firstDifference = 0;
+    while (firstDifference < drawn.size() && drawn[firstDifference] == expected[firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, drawn.size()) << "pixel " << firstDifference / 4 % SurfaceWidth << ", "
+                                             << firstDifference / 4 / SurfaceWidth;
+    // The scene reached the pixels at all: a textured rectangle is not the background.
+    EXPECT_NE(pixelAt(60, 10), (Pixel{30, 60, 90, 255}));
+}
+
+TEST_F(PainterTest, SolidAndTexturedDrawsAtFullOpacitySwitchNeitherProgramNorFragmentUniforms)
+{
+    Texture texture(std::make_shared<Image>(Size(2, 2)), false);
+    texture.create();
+    CoordsBuffer textured;
+    textured.vertices().addRect(corners(0, 0, 3, 3));
+    textured.textureCoords().addRect(Rect(0, 0, 2, 2));
+    g_painter->setTexture(&texture);
+    fillRect(corners(0, 0, 3, 3), Color::red);
+    GlCallLog log;
+    for (const Color& colour : {Color::green, Color::blue, Color::white}) {
+        fillRect(corners(0, 0, 3, 3), colour);
+        g_painter->setColor(colour);
+        g_painter->drawCoords(textured);
+    }
+    EXPECT_EQ(log.count("glDrawArrays"), 6u);
+    EXPECT_EQ(log.count("glUseProgram"), 0u);
+    EXPECT_EQ(g_painter->getDrawProgram(), g_painter->getTexturedProgram().get());
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "app/platform/allocator_tuning.h"
+
 Platform g_platform;
 
 namespace {
@@ -49,6 +51,7 @@ void Platform::init(std::vector<std::string>& args)
     // The arguments already arrive as UTF-8 from the command line: nothing to rebuild.
     (void)args;
     m_device = Device{DeviceType::Desktop, OperatingSystem::Linux};
+    keepFrameMemoryForReuse();
 }
 
 std::string Platform::getDeviceShortName(DeviceType type)

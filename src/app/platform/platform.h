@@ -41,7 +41,8 @@ struct Device
 class Platform
 {
 public:
-    // The arguments are taken as given (already UTF-8 here); sets the device to a Linux desktop.
+    // The arguments are taken as given (already UTF-8 here); sets the device to a Linux desktop and tunes the
+    // allocator for the frame loop (allocator_tuning.h).
     void init(std::vector<std::string>& args);
 
     // Starts the executable at `process` with `args` as its arguments after the program name, passed as they
