@@ -123,6 +123,7 @@ struct FlexItem
     double crossSize = 0;
     bool crossAuto = false;
     bool rectChanged = false;
+    bool hadChildren = false; // had children when its rectangle changed
     bool frozen = false;  // grow and shrink: reached a limit
     bool resized = false; // re-measured for its final width
 
@@ -235,6 +236,7 @@ private:
     double mainGap = 0, crossGap = 0;
     int cachedAncestorWidth = -1;
     bool hasAbsoluteChildren = false;
+    bool anyCrossAuto = false; // an item's cross size is automatic
     double innerCross = 0; // G
     std::vector<FlexItem>& items;
     std::vector<FlexLine>& lines;
@@ -471,6 +473,7 @@ void LayoutFlex::Run::measureItem(FlexItem& item)
     item.mainSize = clampSize(item.baseSize, item.minMain, item.maxMain);
     item.crossSize = clampSize(item.crossMeasured, item.minCross, item.maxCross);
     item.crossAuto = isAutomatic(crossLength(child).unit);
+    anyCrossAuto = anyCrossAuto || item.crossAuto;
 
     if (row) {
         item.marginMainStart = child.m_marginLeft;
@@ -700,6 +703,9 @@ void LayoutFlex::Run::shrink(FlexLine& line, double freeSpace)
 
 void LayoutFlex::Run::remeasureRowItems()
 {
+    // Only items of automatic height are measured again; without one, the line crosses stay as they are.
+    if (!anyCrossAuto)
+        return;
     bool any = false;
     for (size_t i = 0; i < items.size(); ++i) {
         FlexItem& item = items[i];
@@ -826,6 +832,8 @@ void LayoutFlex::Run::place()
         if (item.widget->m_layout)
             pinItems();
         item.rectChanged = item.widget->setRect(Rect(x, y, width, height));
+        // Asked while the widget is at hand: followUp would load its lines again.
+        item.hadChildren = item.rectChanged && item.widget->hasChildren();
     }
 }
 
@@ -869,16 +877,20 @@ void LayoutFlex::Run::followUp()
     }
 
     // Only items with children have more to do; the flag spares the second pass a look at every widget.
+    // Unpinned, nothing has run since place that could change a child list.
+    bool anyQueued = false;
     for (FlexItem& item : items) {
-        item.rectChanged = item.rectChanged && item.widget->hasChildren();
+        item.rectChanged = item.rectChanged && (pinned ? item.widget->hasChildren() : item.hadChildren);
         if (item.rectChanged) {
             pinItems();
             LayoutFlex::queueRelayout(item.widget->asUIWidget());
+            anyQueued = true;
         }
     }
     LayoutFlex::flushRelayouts();
 
-    for (const FlexItem& item : items) {
+    for (size_t i = 0; anyQueued && i < items.size(); ++i) {
+        const FlexItem& item = items[i];
         if (!item.rectChanged || !item.widget->hasChildren())
             continue;
         UIWidget& child = *item.widget;
