@@ -209,6 +209,7 @@ private:
     // of a widget some items ahead lets the loads overlap instead of waiting one after the other.
     static constexpr size_t PrefetchDistance = 4;
     static void prefetchLayoutFields(const UIWidget* widget);
+    static void prefetchPlaceFields(const UIWidget* widget);
     void setContainerExtent(bool mainAxis, int size);
     int ancestorWidth();
     double rowFillWidth();
@@ -380,6 +381,20 @@ void LayoutFlex::Run::prefetchLayoutFields(const UIWidget* widget)
     __builtin_prefetch(&widget->m_layout);
     __builtin_prefetch(&widget->m_width);
     __builtin_prefetch(&widget->m_flexGrow);
+}
+
+void LayoutFlex::Run::prefetchPlaceFields(const UIWidget* widget)
+{
+    if (!widget)
+        return;
+    // setRect and updateLayout read the parent, the flags, the rectangle and limits, the layout and the
+    // sizes' units; place asks for the children.
+    __builtin_prefetch(&widget->m_parent);
+    __builtin_prefetch(&widget->m_children);
+    __builtin_prefetch(&widget->m_flags);
+    __builtin_prefetch(&widget->m_rect);
+    __builtin_prefetch(&widget->m_layout);
+    __builtin_prefetch(&widget->m_height);
 }
 
 void LayoutFlex::Run::collectItems()
@@ -820,7 +835,7 @@ void LayoutFlex::Run::place()
     const int originY = c.m_rect.top() + c.m_paddingTop;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i + PrefetchDistance < items.size())
-            prefetchLayoutFields(items[i + PrefetchDistance].widget);
+            prefetchPlaceFields(items[i + PrefetchDistance].widget);
         FlexItem& item = items[i];
         const int mainSize = std::max(0, roundToInt(item.mainSize));
         const int crossSize = std::max(0, roundToInt(item.crossSize));
