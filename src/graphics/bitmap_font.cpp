@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 
 #include "core/string_utils.h"
 #include "core/vtml_exception.h"
@@ -307,6 +309,117 @@ bool BitmapFont::clipGlyph(uint8_t glyph, const Point& position, const Point& of
     return true;
 }
 
+namespace {
+
+using QuadInts = int __attribute__((vector_size(16)));
+using QuadFloats = float __attribute__((vector_size(16)));
+// Four floats stored anywhere, of any declared type: glyph rectangles go straight from registers to memory.
+using UnalignedQuadFloats = float __attribute__((vector_size(16), aligned(4), may_alias));
+
+// The six vertices VertexArray::addRect writes for the edges (left, top, right + 1, bottom + 1), at out and,
+// when not null, at copy.
+inline void storeQuad(float* out, float* copy, QuadInts edges)
+{
+    const QuadFloats ltrb = __builtin_convertvector(edges, QuadFloats);
+    const QuadFloats first = __builtin_shufflevector(ltrb, ltrb, 0, 1, 2, 1);  // l t r t
+    const QuadFloats second = __builtin_shufflevector(ltrb, ltrb, 0, 3, 0, 3); // l b l b
+    const QuadFloats third = __builtin_shufflevector(ltrb, ltrb, 2, 1, 2, 3);  // r t r b
+    auto* const target = reinterpret_cast<UnalignedQuadFloats*>(out);
+    target[0] = first;
+    target[1] = second;
+    target[2] = third;
+    if (copy) {
+        auto* const kept = reinterpret_cast<UnalignedQuadFloats*>(copy);
+        kept[0] = first;
+        kept[1] = second;
+        kept[2] = third;
+    }
+}
+
+// A rectangle's edges plus shift: (0, 0, 1, 1) gives what storeQuad takes.
+inline QuadInts quadEdges(const Rect& rect, QuadInts shift)
+{
+    static_assert(sizeof(Rect) == sizeof(QuadInts) && std::is_trivially_copyable_v<Rect>);
+    QuadInts edges;
+    std::memcpy(&edges, &rect, sizeof(edges));
+    return edges + shift;
+}
+
+} // namespace
+
+template <bool WithCopy>
+size_t BitmapFont::writeGlyphQuads(const QuadOutput& out, const std::string& text, const std::vector<Point>& positions,
+                                   size_t begin, size_t end, const Point& offset, const Rect& screenRect,
+                                   const Point& atlasOffset) const
+{
+    const char* const bytes = text.data();
+    const Point* const pens = positions.data();
+    const Size* const sizes = m_glyphsSize.data();
+    const Point* const offsets = m_glyphsOffset.data();
+    const Rect* const sources = m_glyphsTextureCoords.data();
+    const int width = screenRect.width();
+    const int height = screenRect.height();
+    // The edges are made in registers: a Rect written to memory field by field and read back as one vector
+    // stalls the load on every glyph.
+    // Values, not references: the stores may alias anything, so a referenced value is read again per glyph.
+    const QuadInts screenShift{screenRect.left(), screenRect.top(), screenRect.left(), screenRect.top()};
+    const QuadInts atlasShift{atlasOffset.x, atlasOffset.y, atlasOffset.x + 1, atlasOffset.y + 1};
+    const int alignX = offset.x;
+    const int alignY = offset.y;
+    float* const vertexOut = out.vertices;
+    float* const textureOut = out.textureCoords;
+    float* const vertexCopy = out.vertexCopy;
+    float* const textureCopy = out.textureCopy;
+    size_t written = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const auto glyph = static_cast<uint8_t>(bytes[i]);
+        if (glyph < FirstPrintable)
+            continue;
+        const Rect& source = sources[glyph];
+        // Both arrays must keep the same number of vertices.
+        if (!source.isValid())
+            continue;
+        // Most glyphs lie wholly inside the rectangle: they need no cut, only the move to the screen.
+        const Size size = sizes[glyph];
+        const int left = pens[i].x + offsets[glyph].x + alignX;
+        const int top = pens[i].y + offsets[glyph].y + alignY;
+        QuadInts destEdges;
+        QuadInts sourceEdges;
+        if (size.width() > 0 && size.height() > 0 && left >= 0 && top >= 0 && left + size.width() <= width &&
+            top + size.height() <= height) {
+            destEdges = QuadInts{left, top, left + size.width(), top + size.height()} + screenShift;
+            sourceEdges = quadEdges(source, atlasShift);
+        } else {
+            Rect dest;
+            Rect src;
+            if (!clipGlyph(glyph, pens[i], offset, screenRect, dest, src) || !src.isValid())
+                continue;
+            destEdges = quadEdges(dest, QuadInts{0, 0, 1, 1});
+            sourceEdges = quadEdges(src, atlasShift);
+        }
+        const size_t at = written * VertexArray::FloatsPerRect;
+        storeQuad(vertexOut + at, WithCopy ? vertexCopy + at : nullptr, destEdges);
+        storeQuad(textureOut + at, WithCopy ? textureCopy + at : nullptr, sourceEdges);
+        ++written;
+    }
+    return written;
+}
+
+size_t BitmapFont::writeTextQuads(const QuadOutput& out, const std::string& text, const Size& textBoxSize,
+                                  Fw::AlignmentFlag align, const Rect& screenRect,
+                                  const std::vector<Point>& positions) const
+{
+    if (!screenRect.isValid() || !m_texture)
+        return 0;
+    const AtlasRegion* region = getAtlasRegion();
+    const size_t length = std::min(text.size(), positions.size());
+    const Point offset = alignmentOffset(textBoxSize, align, screenRect);
+    const Point atlasOffset = region ? Point(region->x, region->y) : Point();
+    if (out.vertexCopy && out.textureCopy)
+        return writeGlyphQuads<true>(out, text, positions, 0, length, offset, screenRect, atlasOffset);
+    return writeGlyphQuads<false>(out, text, positions, 0, length, offset, screenRect, atlasOffset);
+}
+
 void BitmapFont::fillTextCoords(const CoordsBufferPtr& coords, const std::string& text, const Size& textBoxSize,
                                 Fw::AlignmentFlag align, const Rect& screenRect,
                                 const std::vector<Point>& positions) const
@@ -320,51 +433,20 @@ void BitmapFont::fillTextCoords(const CoordsBufferPtr& coords, const std::string
     // Room is taken once per block of glyphs and written through plain pointers: a room check and a reload
     // of the arrays per glyph cost as much as the glyph itself. Blocks, so a long text cut to a small
     // rectangle does not take room for all its glyphs.
-    constexpr size_t BlockGlyphs = 256;
-    constexpr size_t FloatsPerGlyph = 12;
     VertexArray& vertices = coords->vertices();
     VertexArray& textureCoords = coords->textureCoords();
     const size_t length = std::min(text.size(), positions.size());
-    const char* const bytes = text.data();
-    const Point* const pens = positions.data();
-    const Size* const sizes = m_glyphsSize.data();
-    const Point* const offsets = m_glyphsOffset.data();
-    const Rect* const sources = m_glyphsTextureCoords.data();
-    const int width = screenRect.width();
-    const int height = screenRect.height();
-    for (size_t blockStart = 0; blockStart < length; blockStart += BlockGlyphs) {
-        const size_t blockEnd = std::min(length, blockStart + BlockGlyphs);
+    for (size_t blockStart = 0; blockStart < length; blockStart += QuadBlockGlyphs) {
+        const size_t blockEnd = std::min(length, blockStart + QuadBlockGlyphs);
         const size_t vertexStart = vertices.floatCount();
         const size_t textureStart = textureCoords.floatCount();
-        float* const vertexOut = vertices.extend((blockEnd - blockStart) * FloatsPerGlyph);
-        float* const textureOut = textureCoords.extend((blockEnd - blockStart) * FloatsPerGlyph);
-        size_t written = 0;
-        for (size_t i = blockStart; i < blockEnd; ++i) {
-            const auto glyph = static_cast<uint8_t>(bytes[i]);
-            if (glyph < FirstPrintable)
-                continue;
-            // Most glyphs lie wholly inside the rectangle: they need no cut, only the move to the screen.
-            const Size size = sizes[glyph];
-            const int left = pens[i].x + offsets[glyph].x + offset.x;
-            const int top = pens[i].y + offsets[glyph].y + offset.y;
-            Rect dest;
-            Rect src;
-            if (size.width() > 0 && size.height() > 0 && left >= 0 && top >= 0 && left + size.width() <= width &&
-                top + size.height() <= height) {
-                dest = Rect(Point(screenRect.left() + left, screenRect.top() + top), size);
-                src = sources[glyph];
-            } else if (!clipGlyph(glyph, pens[i], offset, screenRect, dest, src)) {
-                continue;
-            }
-            // Both arrays must keep the same number of vertices.
-            if (!src.isValid())
-                continue;
-            VertexArray::writeRect(vertexOut + written, dest, Point());
-            VertexArray::writeRect(textureOut + written, src, atlasOffset);
-            written += FloatsPerGlyph;
-        }
-        vertices.truncate(vertexStart + written);
-        textureCoords.truncate(textureStart + written);
+        QuadOutput out;
+        out.vertices = vertices.extend((blockEnd - blockStart) * VertexArray::FloatsPerRect);
+        out.textureCoords = textureCoords.extend((blockEnd - blockStart) * VertexArray::FloatsPerRect);
+        const size_t written =
+            writeGlyphQuads<false>(out, text, positions, blockStart, blockEnd, offset, screenRect, atlasOffset);
+        vertices.truncate(vertexStart + written * VertexArray::FloatsPerRect);
+        textureCoords.truncate(textureStart + written * VertexArray::FloatsPerRect);
     }
 }
 

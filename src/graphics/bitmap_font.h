@@ -44,6 +44,9 @@ public:
     // Pen positions, line widths and text boxes are clamped to this many pixels either way: no screen shows
     // more, and it leaves callers room to add paddings and scale a box without leaving int.
     static constexpr int MaxTextExtent = 1 << 24;
+    // fillTextCoords takes room for this many glyphs at a time, so a long text cut to a small rectangle does
+    // not take room for all of them.
+    static constexpr size_t QuadBlockGlyphs = 256;
 
     explicit BitmapFont(std::string name);
 
@@ -64,6 +67,19 @@ public:
     // calculateGlyphsPositions call on the same text and alignment.
     void fillTextCoords(const CoordsBufferPtr& coords, const std::string& text, const Size& textBoxSize,
                         Fw::AlignmentFlag align, const Rect& screenRect, const std::vector<Point>& positions) const;
+    // Where writeTextQuads puts a text's glyph rectangles: room for one rectangle (twelve floats laid out as
+    // VertexArray::addRect lays them) per byte of the text in each array. The copies, when both are set, get
+    // the same floats, for a caller that keeps them and draws them too.
+    struct QuadOutput
+    {
+        float* vertices{nullptr};
+        float* textureCoords{nullptr};
+        float* vertexCopy{nullptr};
+        float* textureCopy{nullptr};
+    };
+    // The rectangles fillTextCoords adds, written at out; returns how many.
+    size_t writeTextQuads(const QuadOutput& out, const std::string& text, const Size& textBoxSize,
+                          Fw::AlignmentFlag align, const Rect& screenRect, const std::vector<Point>& positions) const;
     void fillTextColorCoords(ColorCoordsList& colorCoords, const std::string& text, ColorRuns colors,
                              const Size& textBoxSize, Fw::AlignmentFlag align, const Rect& screenRect,
                              const std::vector<Point>& positions) const;
@@ -105,6 +121,11 @@ private:
     // nothing of it shows.
     bool clipGlyph(uint8_t glyph, const Point& position, const Point& offset, const Rect& screenRect, Rect& dest,
                    Rect& src) const;
+    // The rectangles of bytes [begin, end), aligned by offset; how many were written.
+    template <bool WithCopy>
+    size_t writeGlyphQuads(const QuadOutput& out, const std::string& text, const std::vector<Point>& positions,
+                           size_t begin, size_t end, const Point& offset, const Rect& screenRect,
+                           const Point& atlasOffset) const;
     void measureGlyphWidths(const std::string& imagePath, const Size& cellSize);
     int glyphWrapWidth(uint8_t glyph) const;
 

@@ -19,6 +19,7 @@
 #include "graphics/coords_buffer.h"
 
 struct AtlasRegion;
+class DrawPool;
 
 class CachedText
 {
@@ -45,6 +46,9 @@ public:
     uint64_t getRebuildCount() const { return m_rebuildCount; }
 
 private:
+    // Rebuilds the glyph rectangles into the cache and the pool at once (at most maxQuads of them).
+    void drawRebuilt(DrawPool& pool, const Rect& screenRect, const Color& color, size_t maxQuads);
+
     std::vector<Point> m_glyphsPositions;
     std::string m_text;
     Size m_textSize{-1, -1};

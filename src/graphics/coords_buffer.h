@@ -21,6 +21,9 @@
 class VertexArray
 {
 public:
+    // The floats addRect adds: six vertices of two.
+    static constexpr size_t FloatsPerRect = 12;
+
     // Six vertices, (l, t), (r, t), (l, b), (l, b), (r, t), (r, b) with r = x2 + 1 and b = y2 + 1: drawn as
     // triangles they are two, drawn as a strip the repeated middle vertex adds only empty triangles.
     void addRect(const Rect& rect) { addRect(rect, Point()); }

@@ -282,21 +282,17 @@ bool DrawPool::updateDrawHash(const DrawMethod& method, const Point& srcOffset, 
     return true;
 }
 
-void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const DrawMethod& method,
-                       const CoordsBufferPtr& coordsBuffer)
+inline CoordsBuffer* DrawPool::drawTarget(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+                                   bool hasCoordsBuffer, bool hasCoords, Point& srcOffset, bool& created)
 {
     // The method is read in place, field by field: a copy of the whole method, just written field by field
     // by the caller, stalls on every draw.
     const Texture* drawnTexture = texture.get();
     Texture* pageTexture = nullptr;
     const AtlasRegion* region = nullptr;
-    Point srcOffset;
     if (texture) {
-        const bool hasCoords = coordsBuffer && (coordsBuffer->getVertexCount() > 0 || coordsBuffer->getTextureCoordCount() > 0);
-        if (!method.src.isValid() && !hasCoords) {
-            resetOnlyOnce();
-            return;
-        }
+        if (!method.src.isValid() && !hasCoords)
+            return nullptr;
         if (m_atlas) {
             if ((region = texture->getAtlasRegion(m_atlasIndex)) != nullptr) {
                 pageTexture = region->pageTexture;
@@ -311,10 +307,8 @@ void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const Draw
     const bool sameHash = !m_framebuffer && !m_stateHashDirty && drawnTexture == m_lastDraw.texture &&
                           color.rgba() == m_lastDraw.colorRgba &&
                           (!drawnTexture || drawnTexture->getHash() == m_lastDraw.textureHash);
-    if (!sameHash && !updateDrawHash(method, srcOffset, drawnTexture, color, coordsBuffer != nullptr)) {
-        resetOnlyOnce();
-        return;
-    }
+    if (!sameHash && !updateDrawHash(method, srcOffset, drawnTexture, color, hasCoordsBuffer))
+        return nullptr;
 
     PoolState& state = m_states[m_currentStateIndex];
     auto& list = m_objects[m_currentDrawOrder];
@@ -350,11 +344,27 @@ void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const Draw
         if (groupEntry)
             *groupEntry = object.coords;
         list.push_back(std::move(object));
+        created = true;
     }
 
     m_appendTarget = !m_framebuffer && texture ? target : nullptr;
     m_appendSource = texture.get();
     m_appendRegion = region;
+    return target;
+}
+
+void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+                       const CoordsBufferPtr& coordsBuffer)
+{
+    const bool hasCoords =
+        coordsBuffer && (coordsBuffer->getVertexCount() > 0 || coordsBuffer->getTextureCoordCount() > 0);
+    Point srcOffset;
+    bool created = false;
+    CoordsBuffer* const target = drawTarget(color, texture, method, coordsBuffer != nullptr, hasCoords, srcOffset, created);
+    if (!target) {
+        resetOnlyOnce();
+        return;
+    }
     if (coordsBuffer) {
         target->append(*coordsBuffer);
     } else if (method.type == DrawMethod::Rectangle) {
@@ -371,6 +381,41 @@ void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const Draw
         vertices.addRect(corners(d.right() - w + 1, d.top(), d.right(), d.bottom() - w));
         vertices.addRect(corners(d.left() + w, d.bottom() - w + 1, d.right(), d.bottom()));
         vertices.addRect(corners(d.left(), d.top() + w, d.left() + w - 1, d.bottom()));
+    }
+    resetOnlyOnce();
+}
+
+DrawPool::QuadRoom DrawPool::reserveQuads(const Color& color, const TexturePtr& texture, size_t quads)
+{
+    QuadRoom room;
+    if (quads == 0)
+        return room;
+    Point srcOffset;
+    room.target = drawTarget(color, texture, DrawMethod{}, true, true, srcOffset, room.created);
+    if (!room.target)
+        return room;
+    VertexArray& vertices = room.target->vertices();
+    VertexArray& textureCoords = room.target->textureCoords();
+    room.vertexStart = vertices.floatCount();
+    room.textureStart = textureCoords.floatCount();
+    room.vertices = vertices.extend(quads * VertexArray::FloatsPerRect);
+    room.textureCoords = textureCoords.extend(quads * VertexArray::FloatsPerRect);
+    return room;
+}
+
+void DrawPool::commitQuads(const QuadRoom& room, size_t written)
+{
+    if (room.target) {
+        room.target->vertices().truncate(room.vertexStart + written * VertexArray::FloatsPerRect);
+        room.target->textureCoords().truncate(room.textureStart + written * VertexArray::FloatsPerRect);
+        // An empty draw object of its own would only cost a draw call at replay.
+        if (written == 0 && room.created) {
+            auto& list = m_objects[m_currentDrawOrder];
+            if (m_alwaysGroupDrawings)
+                m_groupMap.erase(list.back().state.hash);
+            list.pop_back();
+            m_appendTarget = nullptr;
+        }
     }
     resetOnlyOnce();
 }

@@ -156,6 +156,17 @@ public:
         if (!appendToLastDraw(color, texture, method, coordsBuffer))
             addDraw(color, texture, method, coordsBuffer);
     }
+    // A draw of up to maxQuads textured rectangles that the caller writes in place, where `add` with a coords
+    // buffer copies them from one: `write(vertices, textureCoords)` gets room for maxQuads rectangles at the
+    // end of both arrays of the buffer the draw joins, writes the first ones as VertexArray::addRect lays them
+    // out, and returns how many it wrote. It must not touch the pool. The same draw as `add` with a buffer
+    // holding those rectangles; none written leaves no draw object of its own.
+    template <typename Writer>
+    void addQuads(const Color& color, const TexturePtr& texture, size_t maxQuads, Writer&& write)
+    {
+        const QuadRoom room = reserveQuads(color, texture, maxQuads);
+        commitQuads(room, room.target ? static_cast<size_t>(write(room.vertices, room.textureCoords)) : 0);
+    }
     void addAction(std::function<void()> action, uint64_t hash = 0);
     // What is drawn between the two goes into a temporary framebuffer, whose image release draws into dest.
     void bindFrameBuffer(const Size& size, const Color& color = Color::white);
@@ -237,6 +248,24 @@ private:
     }
     void addDraw(const Color& color, const TexturePtr& texture, const DrawMethod& method,
                  const CoordsBufferPtr& coordsBuffer);
+    // Hashes the draw and finds or makes the buffer it joins; null, with nothing done, when the draw is dropped.
+    // hasCoordsBuffer: drawn from a coords buffer (or quads written in place); hasCoords: that holds any.
+    // created: a new draw object was made for it.
+    CoordsBuffer* drawTarget(const Color& color, const TexturePtr& texture, const DrawMethod& method,
+                             bool hasCoordsBuffer, bool hasCoords, Point& srcOffset, bool& created);
+    // Room for addQuads; a null target when the draw is dropped.
+    struct QuadRoom
+    {
+        CoordsBuffer* target{nullptr};
+        float* vertices{nullptr};
+        float* textureCoords{nullptr};
+        size_t vertexStart{0};
+        size_t textureStart{0};
+        bool created{false};
+    };
+    QuadRoom reserveQuads(const Color& color, const TexturePtr& texture, size_t quads);
+    // Keeps the first `written` rectangles of the room and ends the draw.
+    void commitQuads(const QuadRoom& room, size_t written);
     void restoreOnlyOnce();
     // The hash of the current state without the draw's colour and texture.
     uint64_t stateHash() const;

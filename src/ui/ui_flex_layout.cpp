@@ -123,6 +123,7 @@ struct FlexItem
     double crossSize = 0;
     bool crossAuto = false;
     bool rectChanged = false;
+    bool hadChildren = false; // had children when its rectangle changed
     bool frozen = false;  // grow and shrink: reached a limit
     bool resized = false; // re-measured for its final width
 
@@ -208,6 +209,7 @@ private:
     // of a widget some items ahead lets the loads overlap instead of waiting one after the other.
     static constexpr size_t PrefetchDistance = 4;
     static void prefetchLayoutFields(const UIWidget* widget);
+    static void prefetchPlaceFields(const UIWidget* widget);
     void setContainerExtent(bool mainAxis, int size);
     int ancestorWidth();
     double rowFillWidth();
@@ -235,6 +237,7 @@ private:
     double mainGap = 0, crossGap = 0;
     int cachedAncestorWidth = -1;
     bool hasAbsoluteChildren = false;
+    bool anyCrossAuto = false; // an item's cross size is automatic
     double innerCross = 0; // G
     std::vector<FlexItem>& items;
     std::vector<FlexLine>& lines;
@@ -380,6 +383,20 @@ void LayoutFlex::Run::prefetchLayoutFields(const UIWidget* widget)
     __builtin_prefetch(&widget->m_flexGrow);
 }
 
+void LayoutFlex::Run::prefetchPlaceFields(const UIWidget* widget)
+{
+    if (!widget)
+        return;
+    // setRect and updateLayout read the parent, the flags, the rectangle and limits, the layout and the
+    // sizes' units; place asks for the children.
+    __builtin_prefetch(&widget->m_parent);
+    __builtin_prefetch(&widget->m_children);
+    __builtin_prefetch(&widget->m_flags);
+    __builtin_prefetch(&widget->m_rect);
+    __builtin_prefetch(&widget->m_layout);
+    __builtin_prefetch(&widget->m_height);
+}
+
 void LayoutFlex::Run::collectItems()
 {
     int index = 0;
@@ -471,6 +488,7 @@ void LayoutFlex::Run::measureItem(FlexItem& item)
     item.mainSize = clampSize(item.baseSize, item.minMain, item.maxMain);
     item.crossSize = clampSize(item.crossMeasured, item.minCross, item.maxCross);
     item.crossAuto = isAutomatic(crossLength(child).unit);
+    anyCrossAuto = anyCrossAuto || item.crossAuto;
 
     if (row) {
         item.marginMainStart = child.m_marginLeft;
@@ -700,6 +718,9 @@ void LayoutFlex::Run::shrink(FlexLine& line, double freeSpace)
 
 void LayoutFlex::Run::remeasureRowItems()
 {
+    // Only items of automatic height are measured again; without one, the line crosses stay as they are.
+    if (!anyCrossAuto)
+        return;
     bool any = false;
     for (size_t i = 0; i < items.size(); ++i) {
         FlexItem& item = items[i];
@@ -814,7 +835,7 @@ void LayoutFlex::Run::place()
     const int originY = c.m_rect.top() + c.m_paddingTop;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i + PrefetchDistance < items.size())
-            prefetchLayoutFields(items[i + PrefetchDistance].widget);
+            prefetchPlaceFields(items[i + PrefetchDistance].widget);
         FlexItem& item = items[i];
         const int mainSize = std::max(0, roundToInt(item.mainSize));
         const int crossSize = std::max(0, roundToInt(item.crossSize));
@@ -826,6 +847,8 @@ void LayoutFlex::Run::place()
         if (item.widget->m_layout)
             pinItems();
         item.rectChanged = item.widget->setRect(Rect(x, y, width, height));
+        // Asked while the widget is at hand: followUp would load its lines again.
+        item.hadChildren = item.rectChanged && item.widget->hasChildren();
     }
 }
 
@@ -869,16 +892,20 @@ void LayoutFlex::Run::followUp()
     }
 
     // Only items with children have more to do; the flag spares the second pass a look at every widget.
+    // Unpinned, nothing has run since place that could change a child list.
+    bool anyQueued = false;
     for (FlexItem& item : items) {
-        item.rectChanged = item.rectChanged && item.widget->hasChildren();
+        item.rectChanged = item.rectChanged && (pinned ? item.widget->hasChildren() : item.hadChildren);
         if (item.rectChanged) {
             pinItems();
             LayoutFlex::queueRelayout(item.widget->asUIWidget());
+            anyQueued = true;
         }
     }
     LayoutFlex::flushRelayouts();
 
-    for (const FlexItem& item : items) {
+    for (size_t i = 0; anyQueued && i < items.size(); ++i) {
+        const FlexItem& item = items[i];
         if (!item.rectChanged || !item.widget->hasChildren())
             continue;
         UIWidget& child = *item.widget;

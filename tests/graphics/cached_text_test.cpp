@@ -70,6 +70,33 @@ TEST_F(CachedTextTest, DrawingIntoTheSameRectRebuildsNothing)
     EXPECT_EQ(objects[0].coords->vertices().values()[1], 10 + 12);
 }
 
+TEST_F(CachedTextTest, ARebuiltDrawAndACachedOneAddTheSameRectangles)
+{
+    CachedText text = makeText();
+    text.setAlign(Fw::AlignTopLeft);
+    // Cut at the right edge: "c" only in part, so the cut path writes too.
+    for (const Rect& rect : {corners(10, 10, 109, 49), corners(3, 4, 17, 40)}) {
+        SCOPED_TRACE(rect.width());
+        text.draw(rect, Color::white);
+        text.draw(rect, Color::red);
+        const auto& objects = pool().getObjects(0);
+        ASSERT_GE(objects.size(), 2u);
+        const CoordsBuffer& rebuilt = *objects[objects.size() - 2].coords;
+        const CoordsBuffer& cached = *objects.back().coords;
+        EXPECT_GT(rebuilt.getVertexCount(), 0);
+        EXPECT_EQ(rebuilt.vertices().values(), cached.vertices().values());
+        EXPECT_EQ(rebuilt.textureCoords().values(), cached.textureCoords().values());
+    }
+    EXPECT_EQ(text.getRebuildCount(), 2u);
+
+    // A text of bytes that are never drawn draws nothing, rebuilt or cached.
+    const size_t objects = pool().getObjects(0).size();
+    text.setText("\t\t");
+    text.draw(corners(0, 0, 99, 99), Color::blue);
+    text.draw(corners(0, 0, 99, 99), Color::blue);
+    EXPECT_THAT(pool().getObjects(0), SizeIs(objects));
+}
+
 TEST_F(CachedTextTest, SettingTheSameValuesDoesNothing)
 {
     CachedText text = makeText();

@@ -134,6 +134,48 @@ TEST_F(DrawPoolTest, GroupingPoolsAppendToTheFirstObjectOfAState)
     EXPECT_THAT(info.getObjects(0), SizeIs(1));
 }
 
+TEST_F(DrawPoolTest, QuadsWrittenInPlaceDrawLikeACoordsBufferAndNoneLeaveNoObject)
+{
+    const auto texture = std::make_shared<Texture>(Size(32, 32));
+    const auto buffer = CoordsBuffer::create();
+    buffer->vertices().addRect(corners(1, 2, 3, 4));
+    buffer->textureCoords().addRect(corners(5, 6, 7, 8));
+    const std::vector<float> vertices = buffer->vertices().values();
+    const std::vector<float> textureCoords = buffer->textureCoords().values();
+    const auto writeOne = [&](float* vertexOut, float* textureOut) {
+        std::copy(vertices.begin(), vertices.end(), vertexOut);
+        std::copy(textureCoords.begin(), textureCoords.end(), textureOut);
+        return 1;
+    };
+
+    for (const DrawPoolType type : {DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        DrawPool& drawn = begin(type);
+        drawn.addQuads(Color::red, texture, 3, writeOne);
+        drawn.add(Color::red, texture, DrawPool::DrawMethod{}, buffer);
+        // Room for three, one written: the buffer keeps only that one.
+        ASSERT_THAT(drawn.getObjects(0), SizeIs(1));
+        const CoordsBufferPtr& coords = drawn.getObjects(0)[0].coords;
+        std::vector<float> twice = vertices;
+        twice.insert(twice.end(), vertices.begin(), vertices.end());
+        EXPECT_EQ(coords->vertices().values(), twice);
+        EXPECT_EQ(coords->getTextureCoordCount(), 12);
+        EXPECT_EQ(drawn.getObjects(0)[0].state.color, Color::red);
+
+        // Nothing written in a new state leaves no object; the one-shot opacity is spent all the same.
+        drawn.setOpacity(0.5f, true);
+        drawn.addQuads(Color::blue, texture, 2, [](float*, float*) { return 0; });
+        EXPECT_FLOAT_EQ(drawn.getCurrentState().opacity, 1.0f);
+        drawn.addQuads(Color::blue, texture, 0, writeOne);
+        EXPECT_THAT(drawn.getObjects(0), SizeIs(1));
+        drawn.addQuads(Color::blue, texture, 1, writeOne);
+        ASSERT_THAT(drawn.getObjects(0), SizeIs(2));
+        EXPECT_EQ(drawn.getObjects(0)[1].coords->getVertexCount(), 6);
+        drawn.release();
+        g_drawPool.select(DrawPoolType::LAST);
+    }
+}
+
 TEST_F(DrawPoolTest, JoiningListsMergesEqualStatesAtTheJunction)
 {
     DrawPool& light = begin(DrawPoolType::LIGHT);
