@@ -21,7 +21,7 @@ build: configure
 
 build-run: deps
 	cmake --preset $(RUN_PRESET)
-	cmake --build --preset $(RUN_PRESET) -j $(JOBS)
+	cmake --build --preset $(RUN_PRESET) -j $(JOBS) --target morlixa sample_assets
 
 # The client trusts the certificate authorities of "/cacert.pem" in its work directory: the system's list.
 data/cacert.pem: /etc/ssl/certs/ca-certificates.crt

@@ -153,12 +153,13 @@ void Proxy::onConnect(const std::error_code& error, uint64_t generation)
 void Proxy::disconnect()
 {
     ++m_generation;
+    // Lost before the relay can see the close: whoever learns of it from the relay reads the lost ping.
+    m_state = Disconnected;
+    m_ping = LostPing;
     if (m_socket) {
         std::error_code ignored;
         m_socket->close(ignored);
     }
-    m_state = Disconnected;
-    m_ping = LostPing;
 }
 
 void Proxy::ping()

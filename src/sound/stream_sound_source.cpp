@@ -94,11 +94,12 @@ void StreamSoundSource::setSoundFile(const SoundFilePtr& soundFile)
     if (!m_waitingForFile)
         return;
     m_waitingForFile = false;
-    // A fade in covers what is heard: it starts with the sound, not with the wait for the file.
-    if (m_fadeState == FadingOn)
-        m_fadeStartTime = fadeNow();
     if (m_playing && m_soundFile)
         startStreaming();
+    // A fade in covers what is heard: it starts with the sound, not with the wait for the file nor the first
+    // fills, which take long on a slow machine.
+    if (m_fadeState == FadingOn)
+        m_fadeStartTime = fadeNow();
 }
 
 bool StreamSoundSource::fillBufferAndQueue(ALuint buffer)

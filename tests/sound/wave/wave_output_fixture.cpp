@@ -116,6 +116,12 @@ void WaveOutputTest::pollRealTimeFor(int millis)
 WaveMix WaveOutputTest::closeAndReadMix()
 {
     g_sounds.terminate();
+    return readMixSoFar();
+}
+
+WaveMix WaveOutputTest::readMixSoFar()
+{
+    // Until the device closes the chunk sizes are placeholders: the data chunk ends with the file.
     std::ifstream in(WaveOutputFiles::instance().wav, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     WaveMix mix;

@@ -55,6 +55,8 @@ protected:
     static bool pollRealTimeUntil(const std::function<bool()>& condition);
     // Polls with the real clock for this long.
     static void pollRealTimeFor(int millis);
+    // Reads what the writer has written so far; the device stays open.
+    static WaveMix readMixSoFar();
     // Closes the device, which completes the file, and reads it.
     WaveMix closeAndReadMix();
 };

@@ -62,9 +62,14 @@ TEST_F(WaveOutputTest, HalfTheChannelGainGivesHalfTheLevel)
 TEST_F(WaveOutputTest, AFadeInRampsFromSilence)
 {
     const SoundSourcePtr source = g_sounds.play(tone({.frames = 48000 * 3, .rate = 48000, .channels = 2}), 1.0f, 1, 1);
-    // The fade starts with the sound, once the file has loaded.
-    ASSERT_TRUE(pollRealTimeUntil([] { return g_sounds.getPendingStreamCount() == 0; }));
-    pollRealTimeFor(1600);
+    // The fade starts with the sound, once the file has loaded. A loaded machine delays the polls and the
+    // writer alike: wait for the fade to end and for the writer to have written what is measured.
+    ASSERT_TRUE(pollRealTimeUntil([&] { return source->getFadeState() == SoundSource::NoFading; }));
+    ASSERT_TRUE(pollRealTimeUntil([] {
+        const WaveMix written = readMixSoFar();
+        const size_t start = written.onset(0.001);
+        return start != std::string::npos && written.left.size() >= start + written.frames(1450);
+    }));
     const WaveMix mix = closeAndReadMix();
     const size_t start = mix.onset(0.001);
     ASSERT_NE(start, std::string::npos);
