@@ -48,7 +48,8 @@ protected:
 
     void TearDown() override
     {
-        runLua("w = nil collectgarbage()");
+        // A widget holds its children and layout, and they hold it: only destroy() frees a widget that has them.
+        runLua("if w and not w:isDestroyed() then w:destroy() end w = nil collectgarbage()");
         g_logger.setOnLog(nullptr);
         g_dispatcher.poll();
         g_ui.terminate();
