@@ -10,6 +10,16 @@
 #include <memory>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A kept block is off limits until it is handed out again, so a stale pointer into it is still reported.
+#define MORLIXA_POISON_KEPT_BLOCK(block, size) ASAN_POISON_MEMORY_REGION(block, size)
+#define MORLIXA_UNPOISON_KEPT_BLOCK(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
+#else
+#define MORLIXA_POISON_KEPT_BLOCK(block, size) ((void)(block), (void)(size))
+#define MORLIXA_UNPOISON_KEPT_BLOCK(block, size) ((void)(block), (void)(size))
+#endif
+
 template<size_t Size>
 class MapObjectBlocks
 {
@@ -20,6 +30,7 @@ public:
     static void* take()
     {
         if (Node* node = t_list.head) {
+            MORLIXA_UNPOISON_KEPT_BLOCK(node, Size);
             t_list.head = node->next;
             --t_list.count;
             return node;
@@ -42,6 +53,7 @@ public:
         node->next = t_list.head;
         t_list.head = node;
         ++t_list.count;
+        MORLIXA_POISON_KEPT_BLOCK(node, Size);
     }
 
 private:
@@ -64,6 +76,7 @@ private:
         {
             t_list.drained = true;
             while (Node* node = t_list.head) {
+                MORLIXA_UNPOISON_KEPT_BLOCK(node, Size);
                 t_list.head = node->next;
                 ::operator delete(node);
             }
