@@ -143,12 +143,8 @@ float Thing::getScaleFactor() const
 
 void Thing::setShader(std::string_view name)
 {
-    if (name.empty()) {
-        m_shaderId = 0;
-        updatePlainLook();
-        return;
-    }
-    const PainterShaderProgramPtr program = g_shaders.getShader(std::string(name));
+    // An empty name clears the shader without a look-up.
+    const PainterShaderProgramPtr program = name.empty() ? nullptr : g_shaders.getShader(std::string(name));
     m_shaderId = program ? program->getId() : 0;
     updatePlainLook();
 }
