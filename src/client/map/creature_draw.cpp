@@ -125,7 +125,8 @@ void Creature::internalDraw(Point dest, const Color& color)
 
     // A silhouette: the solid-colour program takes every draw below (set per draw, as it holds for one).
     const bool solid = color != Color::white;
-    if (!solid)
+    // Most creatures carry no effect: no call for them.
+    if (!solid && hasAttachedEffects())
         drawAttachedEffect(dest, point, nullptr, false);
 
     ThingType* type = getThingType();
@@ -188,8 +189,10 @@ void Creature::internalDraw(Point dest, const Color& color)
     if (solid) {
         pool->resetOnlyOnce();
     } else {
-        drawAttachedEffect(dest, point, nullptr, true);
-        drawAttachedParticlesEffect(dest);
+        if (hasAttachedEffects())
+            drawAttachedEffect(dest, point, nullptr, true);
+        if (!getAttachedParticleEffects().empty())
+            drawAttachedParticlesEffect(dest);
     }
 }
 

@@ -64,14 +64,14 @@ private:
     int animationPhase(const ThingType& type) const;
 
     // Tiles ask the type of each item they hold many times per change; first, to share a cache line with
-    // the id.
+    // the id. The colour next: the map pass reads both for every item it draws.
     ThingTypeCache m_thingType;
+    Color m_color;
     uint16_t m_countOrSubType{0};
     uint32_t m_durationTime{0};
     int64_t m_durationEnd{0};
     bool m_countingDown{false};
     uint32_t m_charges{0};
     uint8_t m_tier{0};
-    Color m_color;
     std::string m_tooltip;
 };

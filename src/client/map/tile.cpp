@@ -8,6 +8,7 @@
 #include "client/map/item.h"
 #include "client/map/local_player.h"
 #include "client/map/map.h"
+#include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/clock.h"
@@ -193,6 +194,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         m_lastCreature = std::max<int16_t>(m_lastCreature, static_cast<int16_t>(index));
     }
     addFlagsOf(*thing, type, creature);
+    m_opaqueItems.store(0, std::memory_order_relaxed);
 
     if (count > g_gameConfig.getTileMaxThings()) {
         // A copy: removal erases the stack's own pointer.
@@ -239,6 +241,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     thing->setMarkedColor(Color::white);
 
     rebuildFlags();
+    m_opaqueItems.store(0, std::memory_order_relaxed);
     renumber();
     recomputeSelection(m_selectMode == TileSelectNoFilter);
 
@@ -288,6 +291,7 @@ void Tile::clean()
     }
     m_drawAfterTiles.clear();
     m_flags = 0;
+    m_opaqueItems.store(0, std::memory_order_relaxed);
     m_firstCreature = m_lastCreature = -1;
 }
 
@@ -313,6 +317,7 @@ void Tile::resetForReuse()
     m_elevatedCount = 0;
     m_selectMode = TileSelectNone;
     m_drawOwnTop = true;
+    m_opaqueItems.store(0, std::memory_order_relaxed);
 }
 
 void Tile::renumber()
@@ -606,7 +611,41 @@ bool Tile::isClickable() const
 
 bool Tile::isFullyOpaque() const
 {
-    return isFullGround() || std::any_of(m_things.begin(), m_things.end(), [](const auto& t) { return t->isOpaque(); });
+    if (isFullGround() || hasOpaqueItem())
+        return true;
+    // A creature's type follows its outfit, which changes without the tile knowing: asked each time.
+    if (m_firstCreature < 0)
+        return false;
+    for (int i = m_firstCreature; i <= m_lastCreature; ++i) {
+        if (m_things[i]->isCreature() && m_things[i]->isOpaque())
+            return true;
+    }
+    return false;
+}
+
+bool Tile::hasOpaqueItem() const
+{
+    const uint64_t generation = g_things.getGeneration();
+    const uint64_t known = m_opaqueItems.load(std::memory_order_relaxed);
+    if (known != 0 && known >> 1 == generation)
+        return (known & 1) != 0;
+    bool settled = true;
+    for (const ThingPtr& thing : m_things) {
+        if (thing->isCreature())
+            continue;
+        const ThingType* type = stackTypeOf(*thing);
+        if (!type)
+            continue;
+        const int opaque = type->getOpaque();
+        if (opaque == 1) {
+            m_opaqueItems.store(generation << 1 | 1, std::memory_order_relaxed);
+            return true;
+        }
+        settled = settled && opaque != -1;
+    }
+    if (settled)
+        m_opaqueItems.store(generation << 1, std::memory_order_relaxed);
+    return false;
 }
 
 bool Tile::hasFloorChange() const
@@ -847,8 +886,12 @@ int Tile::getTimer() const
 
 void Tile::updateDrawAfterTiles()
 {
-    m_drawOwnTop = true;
-    m_drawAfterTiles.clear();
+    // Every collected square passes here and nearly none holds a corpse: its line is written only when
+    // something changes.
+    if (!m_drawOwnTop)
+        m_drawOwnTop = true;
+    if (!m_drawAfterTiles.empty())
+        m_drawAfterTiles.clear();
     if (!hasFlag(TileHasCorpse))
         return;
     int width = 0;

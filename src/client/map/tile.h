@@ -5,6 +5,7 @@
 // scripts see it as `Tile`. Changed on the logic thread; the map view reads it while preparing a draw.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -127,7 +128,11 @@ public:
     bool isPathable() const { return !hasFlag(TileNotPathable); }
     bool isClickable() const;
     bool isFullGround() const { return hasFlag(TileFullGround); }
+    // A full ground or an opaque thing. Asked of every square the map view collects: what the items say is
+    // kept until the stack or the thing types change.
     bool isFullyOpaque() const;
+    // An item of the stack took another id (its type changed under the tile).
+    void onThingTypeChange() { m_opaqueItems.store(0, std::memory_order_relaxed); }
     bool isLookPossible() const { return !hasFlag(TileBlockProjectile); }
     bool hasCreatures() const { return hasFlag(TileHasCreature); }
     bool hasElevation(int count = 1) const { return m_elevatedCount >= count; }
@@ -189,6 +194,8 @@ private:
     void drawThing(Thing& thing, const ThingType* type, bool creature, const Point& dest, int& elevation,
                    LightView* lightView);
     void addFlagsOf(const Thing& thing, const ThingType* type, bool creature);
+    // Whether a thing of the stack other than a creature is opaque, worked out again when not known.
+    bool hasOpaqueItem() const;
     void rebuildFlags();
     void renumber();
     void recomputeSelection(bool force);
@@ -220,4 +227,8 @@ private:
     uint8_t m_elevatedCount{0};
     TileSelectType m_selectMode{TileSelectNone};
     bool m_drawOwnTop{true};
+    // The last answer of hasOpaqueItem as (thing types' generation << 1 | opaque); 0 while not known. A type
+    // settles its opacity when its first texture is built: an answer that met an unsettled type is not
+    // kept. Atomic: collection workers may ask a neighbour's tile at the same time.
+    mutable std::atomic<uint64_t> m_opaqueItems{0};
 };

@@ -58,3 +58,43 @@ TEST_F(TileDrawTest, AFilledTileIsOneSquareOfItsColour)
     EXPECT_EQ(list[0].dest, Rect(32, 0, 32, 32));
     EXPECT_EQ(list[0].color, Color::red);
 }
+
+// A type's opacity is known once its first texture is built; the tile's answer follows its stack, an item
+// that takes another id and a type that settles later.
+TEST_F(TileDrawTest, OpacityFollowsTheStackAndTheTypesOfItsItems)
+{
+    constexpr uint16_t Built = 100;
+    constexpr uint16_t Unbuilt = ThreePhaseItem;
+    g_things.getThingType(Built, ThingCategoryItem)->getTexture(0);
+    const TilePtr tile = g_map.createTile(Position(100, 100, 7));
+    EXPECT_FALSE(tile->isFullyOpaque()) << "empty";
+
+    const ItemPtr built = Item::create(Built);
+    tile->addThing(built, -1);
+    EXPECT_TRUE(tile->isFullyOpaque()) << "added";
+    ASSERT_TRUE(tile->removeThing(built));
+    EXPECT_FALSE(tile->isFullyOpaque()) << "removed";
+
+    const ItemPtr unbuilt = Item::create(Unbuilt);
+    tile->addThing(unbuilt, -1);
+    EXPECT_FALSE(tile->isFullyOpaque()) << "a type not settled yet";
+    unbuilt->setId(Built);
+    EXPECT_TRUE(tile->isFullyOpaque()) << "replaced by id";
+    unbuilt->setId(Unbuilt);
+    EXPECT_FALSE(tile->isFullyOpaque()) << "replaced back";
+    // The unsettled answer was not kept.
+    g_things.getThingType(Unbuilt, ThingCategoryItem)->getTexture(0);
+    EXPECT_TRUE(tile->isFullyOpaque()) << "settled";
+    tile->clean();
+    EXPECT_FALSE(tile->isFullyOpaque()) << "cleaned";
+
+    // A creature's look counts too, asked each time: its outfit changes without the tile.
+    g_things.getThingType(PlainLook, ThingCategoryCreature)->getTexture(0);
+    const CreaturePtr walker = creature(PlainLook);
+    tile->addThing(walker, -1);
+    EXPECT_TRUE(tile->isFullyOpaque()) << "an opaque look";
+    Outfit outfit = walker->getOutfit();
+    outfit.type = MountLook;
+    walker->setOutfit(outfit, false);
+    EXPECT_FALSE(tile->isFullyOpaque()) << "a look not built";
+}
