@@ -200,20 +200,18 @@ public:
 
 private:
     template<typename R, typename F, typename... Args>
-    static int invoke(LuaInterface* lua, unsigned char* callable)
+    [[gnu::always_inline]] static int invoke(LuaInterface* lua, unsigned char* callable)
     {
         return call_from_stack<R, Args...>(lua, *std::launder(reinterpret_cast<F*>(callable)),
                                            std::index_sequence_for<Args...>{});
     }
 
+    // The stack adapter run inside the native call frame: invoke, inlined here.
     template<typename R, typename F, typename... Args>
     static int trampoline(lua_State* state)
     {
-        auto* call = static_cast<BoundCall*>(lua_touserdata(state, lua_upvalueindex(2)));
-        F& function = *std::launder(reinterpret_cast<F*>(call->m_callable));
-        return LuaInterface::runNativeCall(state, [&function] {
-            return call_from_stack<R, Args...>(&g_lua, function, std::index_sequence_for<Args...>{});
-        });
+        unsigned char* callable = static_cast<BoundCall*>(lua_touserdata(state, lua_upvalueindex(2)))->m_callable;
+        return LuaInterface::runNativeCall(state, [callable] { return invoke<R, F, Args...>(&g_lua, callable); });
     }
 
     int (*m_invoke)(LuaInterface*, unsigned char*) = nullptr;

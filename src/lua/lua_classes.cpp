@@ -632,15 +632,29 @@ void LuaInterface::pushKeptString(int& ref, const char* text)
 
 void LuaInterface::pushKeptString(std::string_view text)
 {
-    if (const auto it = m_keptStrings.find(text); it != m_keptStrings.end()) {
-        rawGeti(it->second);
+    KeptStringSlot& slot = m_keptStringSlots[(reinterpret_cast<uintptr_t>(text.data()) >> 3) % KeptStringSlots];
+    if (slot.address == text.data() && slot.size == text.size() && slot.ref != NoRef &&
+        std::memcmp(slot.bytes, text.data(), text.size()) == 0) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, slot.ref);
         return;
     }
-    lua_pushlstring(L, text.data(), text.size());
-    if (m_keptStrings.size() < MaxKeptStrings) {
-        lua_pushvalue(L, -1);
-        m_keptStrings.emplace(std::string(text), ref());
-    }
+    // Out of line, so that the hit above stays a leaf's worth of work.
+    [this, text, &slot]() __attribute__((noinline)) {
+        int keptRef = NoRef;
+        if (const auto it = m_keptStrings.find(text); it != m_keptStrings.end()) {
+            keptRef = it->second;
+            rawGeti(keptRef);
+        } else {
+            lua_pushlstring(L, text.data(), text.size());
+            if (m_keptStrings.size() >= MaxKeptStrings)
+                return;
+            lua_pushvalue(L, -1);
+            keptRef = ref();
+            m_keptStrings.emplace(std::string(text), keptRef);
+        }
+        if (!text.empty())
+            slot = KeptStringSlot{text.data(), text.size(), lua_tostring(L, -1), keptRef};
+    }();
 }
 
 LuaInterface::ClassMetatableRefs& LuaInterface::classMetatableRefs(const LuaObject& object)

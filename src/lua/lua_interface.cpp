@@ -39,6 +39,7 @@ void LuaInterface::init()
     m_collecting = false;
     m_metatableRefs.clear();
     m_keptStrings.clear();
+    m_keptStringSlots = {};
     m_indexNameRef = m_methodsNameRef = m_fieldMethodsNameRef = NoRef;
     {
         // Holders of the previous state's keys are ignored from now on.
@@ -99,6 +100,7 @@ void LuaInterface::closeLuaState()
     // References into the closed state mean nothing to a later one.
     m_metatableRefs.clear();
     m_keptStrings.clear();
+    m_keptStringSlots = {};
     m_indexNameRef = m_methodsNameRef = m_fieldMethodsNameRef = NoRef;
     m_methodTableTwinsRef = NoRef;
 }
@@ -229,25 +231,34 @@ void LuaInterface::setGlobal(std::string_view name) { setField(name, LUA_GLOBALS
 
 void LuaInterface::getGlobalField(std::string_view global, std::string_view field)
 {
-    // The handler look-ups of every record: plain tables are read raw, as getField would, without its
-    // metamethod probe and protected call.
-    if (isPlainTable(LUA_GLOBALSINDEX)) {
-        pushString(global);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-    } else {
+    // The handler look-ups of every record, read raw wherever that gives what getField would, without its
+    // metamethod probe and protected call: the globals are always a table, and a value present in a table
+    // is what any read of it gives, so only an absent one may come from a metatable. The names are the
+    // same few each time: kept strings spare hashing and interning them per record.
+    pushKeptString(global);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    int type = lua_type(L, -1);
+    if (type == LUA_TNIL && lua_getmetatable(L, LUA_GLOBALSINDEX)) {
+        lua_pop(L, 2);
         getGlobal(global);
+        type = lua_type(L, -1);
     }
-    if (isPlainTable(-1)) {
-        pushString(field);
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
+    if (type == LUA_TNIL)
         return;
+    if (type == LUA_TTABLE) {
+        pushKeptString(field);
+        lua_rawget(L, -2);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
+            lua_remove(L, -2);
+            return;
+        }
+        // Absent, and the table has a metatable: drop it and the nil, and read through it.
+        lua_pop(L, 2);
     }
-    const int type = lua_type(L, -1);
     if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
         getField(field, -1);
         remove(-2);
-    } else if (type != LUA_TNIL) {
+    } else {
         // Indexing anything else would raise an error outside any protected call.
         pop();
         pushNil();

@@ -13,6 +13,7 @@
 // This header is the entry to the whole engine: it brings the value conversions and the binder along.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -345,6 +346,18 @@ private:
     // bound a text is pushed afresh.
     static constexpr size_t MaxKeptStrings = 256;
     std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_keptStrings;
+    // In front of m_keptStrings: the kept strings last pushed from each text address, so that a name given
+    // as the same literal again skips hashing it. An entry counts only while the bytes there still match.
+    struct KeptStringSlot
+    {
+        const char* address = nullptr;
+        size_t size = 0;
+        // The kept Lua string's own bytes, alive as long as its registry reference.
+        const char* bytes = nullptr;
+        int ref = NoRef;
+    };
+    static constexpr size_t KeptStringSlots = 64;
+    std::array<KeptStringSlot, KeptStringSlots> m_keptStringSlots{};
     // Kept strings of the names every object field look-up reads.
     int m_indexNameRef = NoRef;
     int m_methodsNameRef = NoRef;

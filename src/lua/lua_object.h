@@ -108,9 +108,10 @@ private:
         }
     };
 
-    // callLuaField(key, ...) past its inline known-miss test.
+    // callLuaField(key, ...) past its inline known-miss test; out of line, so that test stays small enough
+    // to inline into every setter.
     template<typename... T>
-    void callNumberedLuaField(const LuaEventKey& key, const T&... args);
+    [[gnu::noinline]] void callNumberedLuaField(const LuaEventKey& key, const T&... args);
 
     enum class FieldLookup { Found, Missing, Failed };
     // Pushes the field's value and the object (the value below it) and fills `self` with a strong

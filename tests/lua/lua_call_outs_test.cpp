@@ -133,6 +133,47 @@ TEST_F(LuaCallOuts, ErrorsWhileLookingUpHandlersAreLoggedNotRaised)
     EXPECT_EQ(g_lua.stackSize(), 0);
 }
 
+// Handlers are read raw where that gives what a Lua read gives: a value a table holds is found without its
+// metatable, and only an absent one is asked of __index.
+TEST_F(LuaCallOuts, HandlersAreFoundAsAScriptWouldReadThem)
+{
+    const char* const strict = "{__index = function(_, key) error('no key ' .. key) end}";
+    const std::vector<std::string> setups = {
+        // Present in a table whose metatable would raise for absent keys.
+        std::string("g_app = setmetatable({onRun = count}, ") + strict + ")",
+        // Supplied by the table's __index.
+        "g_app = setmetatable({}, {__index = {onRun = count}})",
+        // The table itself supplied by the globals' __index, or present in globals that raise for absent keys.
+        "setmetatable(_G, {__index = {g_app = {onRun = count}}})",
+        std::string("g_app = {onRun = count}; setmetatable(_G, ") + strict + ")",
+    };
+    for (const std::string& setup : setups) {
+        run("g_app = nil; setmetatable(_G, nil)");
+        run(setup);
+        const int before = m_calls;
+        g_lua.callGlobalField("g_app", "onRun");
+        EXPECT_EQ(m_calls, before + 1) << setup;
+        EXPECT_EQ(g_lua.stackSize(), 0) << setup;
+    }
+    run("setmetatable(_G, nil)");
+}
+
+// Names are pushed from strings kept by the address of the caller's text; a buffer reused for another name
+// of the same length must reach that name.
+TEST_F(LuaCallOuts, AReusedNameBufferReachesTheNewName)
+{
+    run("g_app = {onAaa = function() got = 'a' end, onBbb = function() got = 'b' end}");
+    std::string name = "onAaa";
+    g_lua.callGlobalField("g_app", name);
+    EXPECT_EQ(eval<std::string>("got"), "a");
+    name.replace(0, name.size(), "onBbb");
+    g_lua.callGlobalField("g_app", name);
+    EXPECT_EQ(eval<std::string>("got"), "b");
+    g_lua.callGlobalField("g_app", std::string_view(name).substr(0, 4));
+    EXPECT_EQ(eval<std::string>("got"), "b");
+    EXPECT_EQ(g_lua.stackSize(), 0);
+}
+
 TEST_F(LuaCallOuts, AHandlerTableChangedDuringItsCallIsLoggedNotRaised)
 {
     // The first handler removes itself and makes the table grow, so the traversal loses its place.

@@ -258,16 +258,17 @@ void ProtocolGame::parseMessage(const InputMessagePtr& msg)
 {
     int opcode = -1;
     int prevOpcode = -1;
+    const bool onLuaThread = LuaInterface::isInLuaThread();
     try {
         while (!msg->eof()) {
             opcode = msg->getU8();
             if (g_stats.isPaused()) {
-                dispatchRecord(opcode, prevOpcode, msg);
+                dispatchRecord(opcode, prevOpcode, msg, onLuaThread);
                 continue;
             }
             // A failing record's sample is never added, so no scope timer here.
             const auto start = std::chrono::steady_clock::now();
-            dispatchRecord(opcode, prevOpcode, msg);
+            dispatchRecord(opcode, prevOpcode, msg, onLuaThread);
             const auto elapsed = std::chrono::steady_clock::now() - start;
             auto timing = std::make_unique<StatsRecord>();
             timing->name = fmt::format("{} (0x{:02X})", opcode, opcode);
@@ -280,7 +281,7 @@ void ProtocolGame::parseMessage(const InputMessagePtr& msg)
     }
 }
 
-inline void ProtocolGame::dispatchRecord(int opcode, int& prevOpcode, const InputMessagePtr& msg)
+inline void ProtocolGame::dispatchRecord(int opcode, int& prevOpcode, const InputMessagePtr& msg, bool onLuaThread)
 {
     if (!m_gameInitialized && opcode > LastLoginOpcode && !g_game.getFeature(GameLoginPending)) {
         g_game.processGameStart();
@@ -288,7 +289,7 @@ inline void ProtocolGame::dispatchRecord(int opcode, int& prevOpcode, const Inpu
     }
 
     // Off the Lua thread the offer is still made, for its warning.
-    const bool mayHaveHook = !isLuaFieldKnownMissing(OpcodeHookKey) || !LuaInterface::isInLuaThread();
+    const bool mayHaveHook = !onLuaThread || !isLuaFieldKnownMissing(OpcodeHookKey);
     if (mayHaveHook && offerToScripts(static_cast<uint8_t>(opcode), msg))
         return;
 

@@ -355,8 +355,9 @@ private:
     // parserFor through the table, rebuilt when the key changed (a record or a script may change it).
     RecordParser dispatchParser(uint8_t opcode);
     void rebuildDispatchTable(DispatchKey key);
-    // One record after its opcode: the game start, the script hook, then its parser.
-    void dispatchRecord(int opcode, int& prevOpcode, const InputMessagePtr& msg);
+    // One record after its opcode: the game start, the script hook, then its parser. `onLuaThread` is
+    // LuaInterface::isInLuaThread(), asked once per message.
+    void dispatchRecord(int opcode, int& prevOpcode, const InputMessagePtr& msg, bool onLuaThread);
     // True when the script's "onOpcode" consumed the record.
     bool offerToScripts(uint8_t opcode, const InputMessagePtr& msg);
     void warnUnhandled(int opcode, int prevOpcode, const InputMessagePtr& msg) const;
