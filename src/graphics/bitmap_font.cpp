@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "core/string_utils.h"
@@ -60,10 +61,17 @@ BitmapFont::BitmapFont(std::string name) : m_name(std::move(name))
     m_glyphsSize.fill(Size(-1, -1));
     m_glyphsOffset.fill(Point(0, 0));
     m_glyphsAdvance.fill(0);
+    prepareGlyphTables();
 }
 
 void BitmapFont::load(const VTMLNode& fontNode)
 {
+    // The writer's table follows the glyph tables also when a bad value stops the load half way.
+    struct Repack
+    {
+        BitmapFont& font;
+        ~Repack() { font.prepareGlyphTables(); }
+    } repack{*this};
     const VTMLNodePtr textureNode = fontNode.requireChild("texture");
     const std::string textureFile = stdext::resolve_path(textureNode->valueAs<std::string>(), textureNode->source());
     const VTMLNodePtr glyphSizeNode = fontNode.requireChild("glyph-size");
@@ -118,6 +126,27 @@ void BitmapFont::load(const VTMLNode& fontNode)
         m_glyphsOffset[glyph] = Point(0, 0);
         m_glyphsAdvance[glyph] = 0;
     }
+}
+
+void BitmapFont::prepareGlyphTables()
+{
+    for (int glyph = 0; glyph < GlyphCount; ++glyph) {
+        const Size& size = m_glyphsSize[glyph];
+        const Point& offset = m_glyphsOffset[glyph];
+        const Rect& source = m_glyphsTextureCoords[glyph];
+        GlyphQuad& quad = m_glyphQuads[glyph];
+        quad.box = {offset.x, offset.y, offset.x + size.width(), offset.y + size.height()};
+        quad.source = {source.left(), source.top(), source.right(), source.bottom()};
+        if (glyph < FirstPrintable || !source.isValid() || size.width() == 0 || size.height() == 0)
+            quad.kind = GlyphQuadKind::Skipped;
+        else if (size.width() < 0 || size.height() < 0)
+            quad.kind = GlyphQuadKind::ClipOnly;
+        else
+            quad.kind = GlyphQuadKind::Quad;
+    }
+    m_largestPenStep = 0;
+    for (int glyph = FirstPrintable; glyph < GlyphCount; ++glyph)
+        m_largestPenStep = std::max(m_largestPenStep, std::abs(int64_t{m_glyphsAdvance[glyph]} + m_glyphSpacing.width()));
 }
 
 void BitmapFont::measureGlyphWidths(const std::string& imagePath, const Size& cellSize)
@@ -227,24 +256,38 @@ void BitmapFont::calculateLeftAlignedPositions(const std::string& text, std::vec
     // text may pass int.
     const size_t length = text.size();
     const int spacing = m_glyphSpacing.width();
+    const int* const advances = m_glyphsAdvance.data();
+    Point* const pens = positions.data();
     int64_t x = 0;
     int64_t y = 0;
+    int penY = 0;
     int64_t widest = 0;
     const auto endLine = [&](size_t end) {
         const bool endsWithGlyph = end > 0 && static_cast<uint8_t>(text[end - 1]) >= FirstPrintable;
         widest = std::max(widest, x - (endsWithGlyph ? spacing : 0));
     };
-    for (size_t i = 0; i < length; ++i) {
-        const auto glyph = static_cast<uint8_t>(text[i]);
-        if (glyph == LineFeed) {
-            endLine(i);
-            y += m_glyphHeight + m_glyphSpacing.height();
-            x = 0;
-        } else if (glyph >= FirstPrintable) {
-            positions[i] = Point(clampedExtent(x), clampedExtent(y));
-            x += m_glyphsAdvance[glyph] + spacing;
+    const auto place = [&](auto clamped) {
+        for (size_t i = 0; i < length; ++i) {
+            const auto glyph = static_cast<uint8_t>(text[i]);
+            if (glyph >= FirstPrintable) {
+                if constexpr (decltype(clamped)::value)
+                    pens[i] = Point(clampedExtent(x), penY);
+                else
+                    pens[i] = Point(static_cast<int>(x), penY);
+                x += advances[glyph] + spacing;
+            } else if (glyph == LineFeed) {
+                endLine(i);
+                y += m_glyphHeight + m_glyphSpacing.height();
+                penY = clampedExtent(y);
+                x = 0;
+            }
         }
-    }
+    };
+    // No line of a short text reaches the extent: its pen positions need no clamping.
+    if (m_largestPenStep == 0 || length <= static_cast<uint64_t>(MaxTextExtent / m_largestPenStep))
+        place(std::false_type{});
+    else
+        place(std::true_type{});
     endLine(length);
     if (textBoxSize)
         *textBoxSize = Size(clampedExtent(widest), clampedExtent(m_yOffset + m_glyphHeight + y));
@@ -336,6 +379,21 @@ inline void storeQuad(float* out, float* copy, QuadInts edges)
     }
 }
 
+inline QuadInts loadQuadInts(const std::array<int, 4>& values)
+{
+    QuadInts loaded;
+    std::memcpy(&loaded, values.data(), sizeof(loaded));
+    return loaded;
+}
+
+// Whether every lane of a comparison's result is false.
+inline bool noneSet(QuadInts mask)
+{
+    uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof(halves));
+    return (halves[0] | halves[1]) == 0;
+}
+
 // A rectangle's edges plus shift: (0, 0, 1, 1) gives what storeQuad takes.
 inline QuadInts quadEdges(const Rect& rect, QuadInts shift)
 {
@@ -354,45 +412,37 @@ size_t BitmapFont::writeGlyphQuads(const QuadOutput& out, const std::string& tex
 {
     const char* const bytes = text.data();
     const Point* const pens = positions.data();
-    const Size* const sizes = m_glyphsSize.data();
-    const Point* const offsets = m_glyphsOffset.data();
-    const Rect* const sources = m_glyphsTextureCoords.data();
-    const int width = screenRect.width();
-    const int height = screenRect.height();
-    // The edges are made in registers: a Rect written to memory field by field and read back as one vector
-    // stalls the load on every glyph.
-    // Values, not references: the stores may alias anything, so a referenced value is read again per glyph.
+    const GlyphQuad* const glyphs = m_glyphQuads.data();
+    // Everything per text is made once, in registers: the stores may alias anything, so a value read through
+    // a reference would be read again per glyph.
+    const QuadInts align{offset.x, offset.y, offset.x, offset.y};
+    // A glyph inside these bounds (relative to the rectangle) needs no cut.
+    const QuadInts lowest{0, 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
+    const QuadInts highest{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), screenRect.width(),
+                           screenRect.height()};
     const QuadInts screenShift{screenRect.left(), screenRect.top(), screenRect.left(), screenRect.top()};
     const QuadInts atlasShift{atlasOffset.x, atlasOffset.y, atlasOffset.x + 1, atlasOffset.y + 1};
-    const int alignX = offset.x;
-    const int alignY = offset.y;
     float* const vertexOut = out.vertices;
     float* const textureOut = out.textureCoords;
     float* const vertexCopy = out.vertexCopy;
     float* const textureCopy = out.textureCopy;
     size_t written = 0;
     for (size_t i = begin; i < end; ++i) {
-        const auto glyph = static_cast<uint8_t>(bytes[i]);
-        if (glyph < FirstPrintable)
+        const GlyphQuad& glyph = glyphs[static_cast<uint8_t>(bytes[i])];
+        if (glyph.kind == GlyphQuadKind::Skipped)
             continue;
-        const Rect& source = sources[glyph];
-        // Both arrays must keep the same number of vertices.
-        if (!source.isValid())
-            continue;
-        // Most glyphs lie wholly inside the rectangle: they need no cut, only the move to the screen.
-        const Size size = sizes[glyph];
-        const int left = pens[i].x + offsets[glyph].x + alignX;
-        const int top = pens[i].y + offsets[glyph].y + alignY;
+        const Point pen = pens[i];
+        const QuadInts box = loadQuadInts(glyph.box) + QuadInts{pen.x, pen.y, pen.x, pen.y} + align;
         QuadInts destEdges;
         QuadInts sourceEdges;
-        if (size.width() > 0 && size.height() > 0 && left >= 0 && top >= 0 && left + size.width() <= width &&
-            top + size.height() <= height) {
-            destEdges = QuadInts{left, top, left + size.width(), top + size.height()} + screenShift;
-            sourceEdges = quadEdges(source, atlasShift);
+        // Most glyphs lie wholly inside the rectangle: they need no cut, only the move to the screen.
+        if (glyph.kind == GlyphQuadKind::Quad && noneSet((box < lowest) | (box > highest))) {
+            destEdges = box + screenShift;
+            sourceEdges = loadQuadInts(glyph.source) + atlasShift;
         } else {
             Rect dest;
             Rect src;
-            if (!clipGlyph(glyph, pens[i], offset, screenRect, dest, src) || !src.isValid())
+            if (!clipGlyph(static_cast<uint8_t>(bytes[i]), pen, offset, screenRect, dest, src) || !src.isValid())
                 continue;
             destEdges = quadEdges(dest, QuadInts{0, 0, 1, 1});
             sourceEdges = quadEdges(src, atlasShift);

@@ -128,6 +128,25 @@ private:
                            const Point& atlasOffset) const;
     void measureGlyphWidths(const std::string& imagePath, const Size& cellSize);
     int glyphWrapWidth(uint8_t glyph) const;
+    // Rebuilds what is derived from the glyph tables (m_glyphQuads, m_largestPenStep); called whenever a
+    // loader has filled them.
+    void prepareGlyphTables();
+
+    // What the quad writer does with a glyph.
+    enum class GlyphQuadKind : int
+    {
+        Quad,     // a rectangle with area, moved as a whole unless it crosses the screen rectangle
+        Skipped,  // never drawn: a control byte, no texture rectangle or no area
+        ClipOnly, // a negative size: only the clipping path knows what it draws
+    };
+    // One glyph as the quad writer reads it, in one piece: its rectangle's edges from the pen position (left,
+    // top, right + 1, bottom + 1) and its texture rectangle's edges as the Rect holds them.
+    struct GlyphQuad
+    {
+        std::array<int, 4> box{};
+        std::array<int, 4> source{};
+        GlyphQuadKind kind{GlyphQuadKind::Skipped};
+    };
 
     std::string m_name;
     int m_glyphHeight{0};
@@ -139,4 +158,8 @@ private:
     std::array<Size, GlyphCount> m_glyphsSize;
     std::array<Point, GlyphCount> m_glyphsOffset;
     std::array<int, GlyphCount> m_glyphsAdvance;
+    std::array<GlyphQuad, GlyphCount> m_glyphQuads;
+    // The largest move of the pen over one glyph (advance plus spacing, either way): a text short enough that
+    // this many steps stay inside MaxTextExtent is laid out without clamping every position.
+    int64_t m_largestPenStep{0};
 };

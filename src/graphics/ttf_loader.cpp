@@ -464,6 +464,7 @@ BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strok
     font->m_glyphsAdvance[127] = 1;
     font->m_glyphsSize['\n'] = Size(1, font->m_glyphHeight);
     font->m_glyphsAdvance['\n'] = 0;
+    font->prepareGlyphTables();
     return font;
 }
 

@@ -216,14 +216,15 @@ void ThingTypeManager::loadCatalogAppearances(const std::string& dir)
         &appearances.object(), &appearances.outfit(), &appearances.effect(), &appearances.missile()};
     nextGeneration();
     for (int category = 0; category < ThingLastCategory; ++category) {
-        uint16_t largest = 0;
-        for (const auto& appearance : *lists[category])
-            largest = std::max(largest, static_cast<uint16_t>(appearance.id()));
+        const auto& appearanceList = *lists[category];
         ThingTypeList& list = m_thingTypes[category];
         list.clear();
-        // Slots start empty and take the null type once the types are in, also when one fails: a slot the
-        // list fills then costs no count change on the null type's shared pointer.
-        list.resize(size_t{largest} + 1);
+        // The list grows to the largest id as the types come in: a pass of its own over tens of thousands of
+        // messages only to find that id would fetch each of them from memory twice. Slots start empty and take
+        // the null type once the types are in, also when one fails: a slot the list fills then costs no count
+        // change on the null type's shared pointer.
+        list.reserve(static_cast<size_t>(appearanceList.size()) + 1);
+        list.resize(1);
         const auto fillEmptySlots = [&list, this] {
             for (ThingTypePtr& slot : list) {
                 if (!slot)
@@ -231,14 +232,21 @@ void ThingTypeManager::loadCatalogAppearances(const std::string& dir)
             }
         };
         try {
-            for (const auto& appearance : *lists[category]) {
+            for (const auto& appearance : appearanceList) {
                 const auto id = static_cast<uint16_t>(appearance.id());
+                if (id >= list.size())
+                    list.resize(size_t{id} + 1);
                 auto type =
                     std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_typePool), m_typePool);
                 type->unserializeAppearance(id, static_cast<ThingCategory>(category), appearance, load);
                 list[id] = std::move(type);
             }
         } catch (...) {
+            // The list still ends at the largest id of the category.
+            uint16_t largest = 0;
+            for (const auto& appearance : appearanceList)
+                largest = std::max(largest, static_cast<uint16_t>(appearance.id()));
+            list.resize(std::max(list.size(), size_t{largest} + 1));
             fillEmptySlots();
             throw;
         }

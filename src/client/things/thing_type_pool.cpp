@@ -7,24 +7,34 @@ namespace {
 
 // Blocks are aligned to their size, so any address inside one leads back to its start.
 constexpr size_t BlockSize = 64 * 1024;
+constexpr size_t CacheLine = 64;
+// More than a block can ever hand out, so a current block's holds never reach 0 before it retires.
+constexpr uint64_t CurrentHolds = uint64_t{1} << 32;
+// How far ahead of an allocation its block is fetched for writing.
+constexpr size_t PrefetchAhead = 1024;
 
 } // namespace
 
 struct alignas(std::max_align_t) ThingTypePool::Block
 {
-    // One hold per live allocation, plus the pool's own while the block is current.
-    std::atomic<size_t> holds{1};
+    // One hold per live allocation, plus the pool's own while the block is current. The current block is
+    // given CurrentHolds at once and its allocations are counted by the pool alone: an atomic add per
+    // allocation would wait for every store before it, and a load's stores go to memory no cache holds.
+    std::atomic<uint64_t> holds{CurrentHolds};
 };
 
 ThingTypePool::~ThingTypePool() { retireCurrent(); }
 
 void ThingTypePool::retireCurrent()
 {
-    if (m_current && m_current->holds.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // What the block keeps after this: its allocations not yet freed.
+    const uint64_t unissued = CurrentHolds - m_issued;
+    if (m_current && m_current->holds.fetch_sub(unissued, std::memory_order_acq_rel) == unissued) {
         m_current->~Block();
         std::free(m_current);
     }
     m_current = nullptr;
+    m_issued = 0;
 }
 
 void* ThingTypePool::allocate(size_t bytes, size_t alignment)
@@ -41,9 +51,16 @@ void* ThingTypePool::allocate(size_t bytes, size_t alignment)
         m_current = new (memory) Block();
         offset = (sizeof(Block) + alignment - 1) / alignment * alignment;
     }
-    m_current->holds.fetch_add(1, std::memory_order_relaxed);
+    ++m_issued;
     m_used = offset + bytes;
-    return reinterpret_cast<std::byte*>(m_current) + offset;
+    std::byte* const memory = reinterpret_cast<std::byte*>(m_current) + offset;
+    // A load writes tens of thousands of types into memory no cache holds: asking for the lines of the next
+    // few types now lets their misses overlap instead of stalling each constructor in turn.
+    if (m_used + PrefetchAhead < BlockSize) {
+        for (size_t line = 0; line < bytes; line += CacheLine)
+            __builtin_prefetch(memory + PrefetchAhead + line, 1);
+    }
+    return memory;
 }
 
 void ThingTypePool::deallocate(void* memory)

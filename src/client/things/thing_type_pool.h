@@ -29,6 +29,8 @@ private:
 
     Block* m_current = nullptr;
     size_t m_used = 0;
+    // Allocations made from the current block.
+    size_t m_issued = 0;
 };
 
 // A standard allocator over the pool, for std::allocate_shared and for the lists a type keeps. One made

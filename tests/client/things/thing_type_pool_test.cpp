@@ -1,8 +1,11 @@
 // Sprite id lists in the loader's pool: small lists are cut from its blocks, large ones and lists without a
-// pool use the heap, and a list moved or assigned keeps the memory it came with.
+// pool use the heap, and a list moved or assigned keeps the memory it came with. A block goes back to the
+// heap with its last allocation, whether that goes while the pool still cuts from the block or after.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <numeric>
+#include <vector>
 
 #include "client/things/thing_type.h"
 #include "client/things/thing_type_pool.h"
@@ -20,7 +23,46 @@ Ids countingIds(size_t count, const IdAllocator& allocator)
     return ids;
 }
 
+// Blocks may come from the heap's arena or be mapped on their own.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 } // namespace
+
+TEST(ThingTypePool, BlocksGoBackToTheHeapWithTheirLastAllocation)
+{
+    std::vector<void*> outliving;
+    outliving.reserve(3000);
+    const size_t before = heapInUse();
+    {
+        ThingTypePool pool;
+        // All of the current block's allocations freed while it is current: it stays, and serves the next.
+        void* first = pool.allocate(64, 8);
+        ThingTypePool::deallocate(first);
+        ThingTypePool::deallocate(pool.allocate(64, 8));
+        void* again = pool.allocate(64, 8);
+        EXPECT_EQ(static_cast<std::byte*>(again) - static_cast<std::byte*>(first), 128);
+        ThingTypePool::deallocate(again);
+        // Blocks retired with allocations alive, and the current one outliving the pool.
+        for (int i = 0; i < 3000; ++i)
+            outliving.push_back(pool.allocate(64, 8));
+        EXPECT_GT(heapInUse(), before + 2 * 64 * 1024);
+    }
+    for (void* memory : outliving)
+        ThingTypePool::deallocate(memory);
+    EXPECT_EQ(heapInUse(), before);
+
+    // A block left with nothing alive is freed when it retires, and with the pool.
+    {
+        ThingTypePool pool;
+        for (int i = 0; i < 3000; ++i)
+            ThingTypePool::deallocate(pool.allocate(64, 8));
+    }
+    EXPECT_EQ(heapInUse(), before);
+}
 
 TEST(ThingTypePool, ListsOfEverySizeGrowMoveAndFreeWithTheirOwnMemory)
 {
