@@ -69,8 +69,48 @@ local moved = {}
 local ended = false
 local shotAfterStep = false
 
+-- Before its step the stepper stands on its first square.
+local function beforeTheStep()
+  local stepper = g_map.getCreatureById(scene.stepper.id)
+  if not stepper or stepper:isWalking() then return false end
+  local at = stepper:getPosition()
+  return at.x ~= scene.stepper.x or at.y ~= scene.stepper.y
+end
+
+-- Window shots follow one another until the step. A shot counts once its file exists, so its frame has
+-- been read back, while the stepper still stands before its step: the last one counted shows the latest
+-- frame drawn before the step, however long the first frames with the map took.
+local beforeShots = 0
+local shootingBeforeStep = false
+keep.shootBeforeStep = function()
+  if ended or not beforeTheStep() then return end
+  beforeShots = beforeShots + 1
+  local name = string.format('before-step-%d.png', beforeShots)
+  g_app.doScreenshot(name)
+  keep.awaitBeforeShot = function()
+    if ended then return end
+    local file = io.open(dir .. name, 'rb')
+    if not file then
+      g_dispatcher.scheduleEvent(keep.awaitBeforeShot, 20)
+      return
+    end
+    file:close()
+    if beforeTheStep() then
+      say(string.format('before step %d %s', now(), name))
+      g_dispatcher.scheduleEvent(keep.shootBeforeStep, 100)
+    end
+  end
+  keep.awaitBeforeShot()
+end
+
 keep.watch = function()
   if ended then return end
+  if not shootingBeforeStep and beforeTheStep() then
+    shootingBeforeStep = true
+    local at = g_game.getLocalPlayer():getPosition()
+    say(string.format('player %d %d %d', at.x, at.y, at.z))
+    keep.shootBeforeStep()
+  end
   for _, walker in ipairs(scene.walkers) do
     local creature = g_map.getCreatureById(walker.id)
     if creature and not moved[walker.id] then
@@ -95,16 +135,8 @@ keep.watch = function()
   g_dispatcher.scheduleEvent(keep.watch, 20)
 end
 
-keep.beforeStep = function()
-  local at = g_game.getLocalPlayer():getPosition()
-  say(string.format('player %d %d %d', at.x, at.y, at.z))
-  g_app.doScreenshot('before-step.png')
-  say('before step ' .. now())
-end
-
 g_game.onGameStart = function()
   say('game start ' .. now())
-  g_dispatcher.scheduleEvent(keep.beforeStep, 800)
   keep.watch()
 end
 g_game.onGameEnd = function()
@@ -113,13 +145,24 @@ g_game.onGameEnd = function()
   keep.exit = function() g_app.exit() end
   g_dispatcher.scheduleEvent(keep.exit, 500)
 end
--- Once the first frames are drawn: the recording's times count from here.
+-- Once a first frame has been drawn and read back (its shot is written), the window's start-up is behind
+-- the client: the recording's times count from here.
 keep.play = function()
   say('replay starting')
   started = g_clock.millis()
   g_game.playRecord('sample.rec')
 end
-g_dispatcher.scheduleEvent(keep.play, 500)
+g_app.doScreenshot('first-frame.png')
+keep.awaitFirstFrame = function()
+  local file = io.open(dir .. 'first-frame.png', 'rb')
+  if not file then
+    g_dispatcher.scheduleEvent(keep.awaitFirstFrame, 20)
+    return
+  end
+  file:close()
+  keep.play()
+end
+keep.awaitFirstFrame()
 )lua";
 
 nlohmann::json readJson(const fs::path& file)
@@ -238,6 +281,17 @@ protected:
         return Image::loadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 
+    // The last window shot counted as taken before the stepper's step; empty when none was.
+    static std::string lastShotBeforeStep()
+    {
+        static const std::regex shot("before step \\d+ (before-step-\\d+\\.png)");
+        std::string last;
+        for (auto it = std::sregex_iterator(s_result->out.begin(), s_result->out.end(), shot);
+             it != std::sregex_iterator(); ++it)
+            last = (*it)[1].str();
+        return last;
+    }
+
     // The number printed after a line's prefix, or -1.
     static int valueAfter(const std::string& prefix)
     {
@@ -293,8 +347,10 @@ TEST_F(SampleSessionReplay, TheCreaturesWalkTheirRounds)
 TEST_F(SampleSessionReplay, TheMapShowsTheSceneBeforeAndAfterAStepNorth)
 {
     ASSERT_EQ(s_result->status, 0) << s_result->err;
-    ASSERT_LT(valueAfter("before step"), (*s_scene)["stepper"]["stepMs"].get<int>()) << s_result->out;
-    const ImagePtr before = screenshot("before-step.png");
+    const std::string beforeShot = lastShotBeforeStep();
+    ASSERT_FALSE(beforeShot.empty()) << s_result->out;
+    SCOPED_TRACE("before the step: " + beforeShot);
+    const ImagePtr before = screenshot(beforeShot);
     const ImagePtr after = screenshot("after-step.png");
     ASSERT_NE(before, nullptr);
     ASSERT_NE(after, nullptr);
