@@ -69,39 +69,49 @@ local moved = {}
 local ended = false
 local shotAfterStep = false
 
--- Before its step the stepper stands on its first square.
-local function beforeTheStep()
+-- The stepper stands still on its first square before its step, and on the next one after it until its
+-- second step.
+local function standing(onTarget)
   local stepper = g_map.getCreatureById(scene.stepper.id)
   if not stepper or stepper:isWalking() then return false end
   local at = stepper:getPosition()
-  return at.x ~= scene.stepper.x or at.y ~= scene.stepper.y
+  return (at.x == scene.stepper.x and at.y == scene.stepper.y) == onTarget
 end
+local function beforeTheStep() return standing(false) end
+local function afterTheStep() return standing(true) end
 
--- Window shots follow one another until the step. A shot counts once its file exists, so its frame has
--- been read back, while the stepper still stands before its step: the last one counted shows the latest
--- frame drawn before the step, however long the first frames with the map took.
-local beforeShots = 0
-local shootingBeforeStep = false
-keep.shootBeforeStep = function()
-  if ended or not beforeTheStep() then return end
-  beforeShots = beforeShots + 1
-  local name = string.format('before-step-%d.png', beforeShots)
-  g_app.doScreenshot(name)
-  keep.awaitBeforeShot = function()
-    if ended then return end
-    local file = io.open(dir .. name, 'rb')
-    if not file then
-      g_dispatcher.scheduleEvent(keep.awaitBeforeShot, 20)
-      return
+-- Window shots follow one another while the stepper stands. A shot counts once its file exists, so its
+-- frame has been read back, and the stepper still stands: the last one counted shows the latest frame drawn
+-- while it stood, however long the client took to draw what it was sent.
+local function shootWhile(label, stands)
+  local shots = 0
+  local shoot
+  shoot = function()
+    if ended or not stands() then return end
+    shots = shots + 1
+    local name = string.format('%s-step-%d.png', label, shots)
+    g_app.doScreenshot(name)
+    local await
+    await = function()
+      if ended then return end
+      local file = io.open(dir .. name, 'rb')
+      if not file then
+        g_dispatcher.scheduleEvent(await, 20)
+        return
+      end
+      file:close()
+      if stands() then
+        say(string.format('%s shot %d %s', label, now(), name))
+        g_dispatcher.scheduleEvent(shoot, 100)
+      end
     end
-    file:close()
-    if beforeTheStep() then
-      say(string.format('before step %d %s', now(), name))
-      g_dispatcher.scheduleEvent(keep.shootBeforeStep, 100)
-    end
+    keep[label .. 'Await'] = await
+    await()
   end
-  keep.awaitBeforeShot()
+  keep[label .. 'Shoot'] = shoot
+  shoot()
 end
+local shootingBeforeStep = false
 
 keep.watch = function()
   if ended then return end
@@ -109,7 +119,7 @@ keep.watch = function()
     shootingBeforeStep = true
     local at = g_game.getLocalPlayer():getPosition()
     say(string.format('player %d %d %d', at.x, at.y, at.z))
-    keep.shootBeforeStep()
+    shootWhile('before', beforeTheStep)
   end
   for _, walker in ipairs(scene.walkers) do
     local creature = g_map.getCreatureById(walker.id)
@@ -121,16 +131,10 @@ keep.watch = function()
       end
     end
   end
-  local stepper = g_map.getCreatureById(scene.stepper.id)
-  if stepper and not shotAfterStep then
-    local at = stepper:getPosition()
-    if at.x == scene.stepper.x and at.y == scene.stepper.y and not stepper:isWalking() then
-      shotAfterStep = true
-      say('after step ' .. now())
-      -- A walk's last frame can still be on screen when the walk ends.
-      keep.afterStep = function() g_app.doScreenshot('after-step.png') end
-      g_dispatcher.scheduleEvent(keep.afterStep, 500)
-    end
+  if not shotAfterStep and afterTheStep() then
+    shotAfterStep = true
+    say('after step ' .. now())
+    shootWhile('after', afterTheStep)
   end
   g_dispatcher.scheduleEvent(keep.watch, 20)
 end
@@ -281,10 +285,11 @@ protected:
         return Image::loadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 
-    // The last window shot counted as taken before the stepper's step; empty when none was.
-    static std::string lastShotBeforeStep()
+    // The last window shot counted as taken while the stepper stood before ("before") or after ("after") its
+    // step; empty when none was.
+    static std::string lastShot(const std::string& label)
     {
-        static const std::regex shot("before step \\d+ (before-step-\\d+\\.png)");
+        const std::regex shot(label + " shot \\d+ (" + label + "-step-\\d+\\.png)");
         std::string last;
         for (auto it = std::sregex_iterator(s_result->out.begin(), s_result->out.end(), shot);
              it != std::sregex_iterator(); ++it)
@@ -347,11 +352,13 @@ TEST_F(SampleSessionReplay, TheCreaturesWalkTheirRounds)
 TEST_F(SampleSessionReplay, TheMapShowsTheSceneBeforeAndAfterAStepNorth)
 {
     ASSERT_EQ(s_result->status, 0) << s_result->err;
-    const std::string beforeShot = lastShotBeforeStep();
+    const std::string beforeShot = lastShot("before");
+    const std::string afterShot = lastShot("after");
     ASSERT_FALSE(beforeShot.empty()) << s_result->out;
-    SCOPED_TRACE("before the step: " + beforeShot);
+    ASSERT_FALSE(afterShot.empty()) << s_result->out;
+    SCOPED_TRACE("shots " + beforeShot + " and " + afterShot);
     const ImagePtr before = screenshot(beforeShot);
-    const ImagePtr after = screenshot("after-step.png");
+    const ImagePtr after = screenshot(afterShot);
     ASSERT_NE(before, nullptr);
     ASSERT_NE(after, nullptr);
     ASSERT_GE(before->getWidth(), 482);
