@@ -193,15 +193,15 @@ void SoundSource::updateFade()
     const bool done = elapsed >= m_fadeTime;
     if (m_fadeState == FadingOn) {
         // A completed fade in lands on its target, so a short or zero fade never leaves the source quieter.
-        setGain(done ? m_fadeGain : std::clamp(elapsed / m_fadeTime, 0.0f, 1.0f) * m_fadeGain);
+        setFadeStepGain(done ? m_fadeGain : std::clamp(elapsed / m_fadeTime, 0.0f, 1.0f) * m_fadeGain);
         if (done)
             m_fadeState = NoFading;
     } else if (done) {
-        setGain(m_fadeGain);
+        setFadeStepGain(m_fadeGain);
         stop();
         m_fadeState = NoFading;
     } else {
-        setGain(std::clamp((m_fadeTime - elapsed) / m_fadeTime, 0.0f, 1.0f) * m_fadeGain);
+        setFadeStepGain(std::clamp((m_fadeTime - elapsed) / m_fadeTime, 0.0f, 1.0f) * m_fadeGain);
     }
 }
 

@@ -87,6 +87,8 @@ protected:
     explicit SoundSource(Kind kind);
     // The fade step of update(); a completed fade out calls the virtual stop().
     void updateFade();
+    // Sets the gain a fade step reached.
+    virtual void setFadeStepGain(float gain) { setGain(gain); }
     // The plain stop, for a derived stop that adds to it.
     void stopSource();
     // Points the first auxiliary send at no slot.

@@ -4,6 +4,7 @@
 
 #include "core/logger.h"
 #include "sound/al_error.h"
+#include "sound/pcm_fade.h"
 
 namespace {
 
@@ -69,6 +70,11 @@ void StreamSoundSource::stop()
     m_playing = false;
     if (m_waitingForFile)
         return;
+    // The ramp leaves with the queued buffers: what is left of the fade runs on the gain.
+    if (m_fadeInSamples) {
+        m_fadeInSamples = false;
+        setGain(m_gain);
+    }
     stopSource();
     if (!hasSource())
         return;
@@ -86,6 +92,44 @@ void StreamSoundSource::setLooping(bool looping)
     m_looping = looping;
     if (hasSource())
         alSourcei(m_sourceId, AL_LOOPING, AL_FALSE);
+}
+
+ALint StreamSoundSource::queuedBuffers() const
+{
+    if (!hasSource())
+        return 0;
+    ALint queued = 0;
+    alGetSourcei(m_sourceId, AL_BUFFERS_QUEUED, &queued);
+    return queued;
+}
+
+void StreamSoundSource::setFading(FadeState state, float seconds)
+{
+    // Buffers already queued keep the ramp written into them; the new fade runs on the gain.
+    if (m_fadeInSamples) {
+        m_fadeInSamples = false;
+        setGain(m_gain);
+    }
+    SoundSource::setFading(state, seconds);
+    if (state != FadingOn || m_fadeTime <= 0.0f || queuedBuffers() != 0)
+        return;
+    m_fadeInSamples = true;
+    m_fadeInFramesWritten = 0;
+    if (hasSource())
+        alSourcef(m_sourceId, AL_GAIN, m_fadeGain);
+}
+
+void StreamSoundSource::setFadeStepGain(float gain)
+{
+    if (m_fadeInSamples)
+        m_gain = gain;
+    else
+        setGain(gain);
+}
+
+bool StreamSoundSource::isFadeInWritten() const
+{
+    return m_soundFile && m_fadeInFramesWritten >= fadeRampFrames(m_fadeTime, m_soundFile->getRate());
 }
 
 void StreamSoundSource::setSoundFile(const SoundFilePtr& soundFile)
@@ -125,6 +169,11 @@ bool StreamSoundSource::fillBufferAndQueue(ALuint buffer)
         break;
     }
     if (bytes > 0 && hasSource()) {
+        if (m_fadeInSamples) {
+            m_fadeInFramesWritten += applyFadeInRamp(scratch.data(), bytes, m_soundFile->getSampleFormat(),
+                                                     m_fadeInFramesWritten,
+                                                     fadeRampFrames(m_fadeTime, m_soundFile->getRate()));
+        }
         takeAlError();
         alBufferData(buffer, m_soundFile->getSampleFormat(), scratch.data(), bytes, m_soundFile->getRate());
         if (const std::string error = takeAlError(); !error.empty())
@@ -141,6 +190,9 @@ void StreamSoundSource::update()
     if (m_waitingForFile)
         return;
     updateFade();
+    // The clock has ended the fade and its last frames are on their way: the gain is OpenAL's again.
+    if (m_fadeInSamples && m_fadeState == NoFading && isFadeInWritten())
+        m_fadeInSamples = false;
     if (!hasSource())
         return;
 

@@ -26,6 +26,9 @@ public:
     // From play() until stop(), also while waiting for the file or starved.
     bool isPlaying() override { return m_playing; }
     void setLooping(bool looping) override;
+    // A fade in set while nothing is queued is written into the samples as they are decoded (see below);
+    // any other fade, and a fade set on top of that one, runs on the source's gain.
+    void setFading(FadeState state, float seconds) override;
     // Fades, refills the processed buffers and restarts a starved stream.
     void update() override;
 
@@ -35,8 +38,15 @@ public:
     // Decodes the next piece into the buffer and queues it; true while the stream can go on filling.
     bool fillBufferAndQueue(ALuint buffer);
 
+protected:
+    // While the fade in is in the samples, the reached gain is only recorded: OpenAL keeps the target.
+    void setFadeStepGain(float gain) override;
+
 private:
     void startStreaming();
+    ALint queuedBuffers() const;
+    // The whole fade in is written into buffers handed to OpenAL.
+    bool isFadeInWritten() const;
 
     SoundFilePtr m_soundFile;
     std::array<SoundBufferPtr, StreamBuffers> m_buffers;
@@ -44,4 +54,8 @@ private:
     bool m_playing = false;
     bool m_endOfFile = false;
     bool m_waitingForFile = false;
+    // The fade in rises frame by frame from the first frame heard, whenever the polls come: a late poll
+    // can no longer start the sound at the level the clock has reached by then.
+    bool m_fadeInSamples = false;
+    uint64_t m_fadeInFramesWritten = 0;
 };

@@ -69,8 +69,58 @@ local moved = {}
 local ended = false
 local shotAfterStep = false
 
+-- The stepper stands still on its first square before its step, and on the next one after it until its
+-- second step.
+local function standing(onTarget)
+  local stepper = g_map.getCreatureById(scene.stepper.id)
+  if not stepper or stepper:isWalking() then return false end
+  local at = stepper:getPosition()
+  return (at.x == scene.stepper.x and at.y == scene.stepper.y) == onTarget
+end
+local function beforeTheStep() return standing(false) end
+local function afterTheStep() return standing(true) end
+
+-- Window shots follow one another while the stepper stands. A shot counts once its file exists, so its
+-- frame has been read back, and the stepper still stands: the last one counted shows the latest frame drawn
+-- while it stood, however long the client took to draw what it was sent.
+local function shootWhile(label, stands)
+  local shots = 0
+  local shoot
+  shoot = function()
+    if ended or not stands() then return end
+    shots = shots + 1
+    local name = string.format('%s-step-%d.png', label, shots)
+    g_app.doScreenshot(name)
+    local await
+    await = function()
+      if ended then return end
+      local file = io.open(dir .. name, 'rb')
+      if not file then
+        g_dispatcher.scheduleEvent(await, 20)
+        return
+      end
+      file:close()
+      if stands() then
+        say(string.format('%s shot %d %s', label, now(), name))
+        g_dispatcher.scheduleEvent(shoot, 100)
+      end
+    end
+    keep[label .. 'Await'] = await
+    await()
+  end
+  keep[label .. 'Shoot'] = shoot
+  shoot()
+end
+local shootingBeforeStep = false
+
 keep.watch = function()
   if ended then return end
+  if not shootingBeforeStep and beforeTheStep() then
+    shootingBeforeStep = true
+    local at = g_game.getLocalPlayer():getPosition()
+    say(string.format('player %d %d %d', at.x, at.y, at.z))
+    shootWhile('before', beforeTheStep)
+  end
   for _, walker in ipairs(scene.walkers) do
     local creature = g_map.getCreatureById(walker.id)
     if creature and not moved[walker.id] then
@@ -81,30 +131,16 @@ keep.watch = function()
       end
     end
   end
-  local stepper = g_map.getCreatureById(scene.stepper.id)
-  if stepper and not shotAfterStep then
-    local at = stepper:getPosition()
-    if at.x == scene.stepper.x and at.y == scene.stepper.y and not stepper:isWalking() then
-      shotAfterStep = true
-      say('after step ' .. now())
-      -- A walk's last frame can still be on screen when the walk ends.
-      keep.afterStep = function() g_app.doScreenshot('after-step.png') end
-      g_dispatcher.scheduleEvent(keep.afterStep, 500)
-    end
+  if not shotAfterStep and afterTheStep() then
+    shotAfterStep = true
+    say('after step ' .. now())
+    shootWhile('after', afterTheStep)
   end
   g_dispatcher.scheduleEvent(keep.watch, 20)
 end
 
-keep.beforeStep = function()
-  local at = g_game.getLocalPlayer():getPosition()
-  say(string.format('player %d %d %d', at.x, at.y, at.z))
-  g_app.doScreenshot('before-step.png')
-  say('before step ' .. now())
-end
-
 g_game.onGameStart = function()
   say('game start ' .. now())
-  g_dispatcher.scheduleEvent(keep.beforeStep, 800)
   keep.watch()
 end
 g_game.onGameEnd = function()
@@ -113,13 +149,24 @@ g_game.onGameEnd = function()
   keep.exit = function() g_app.exit() end
   g_dispatcher.scheduleEvent(keep.exit, 500)
 end
--- Once the first frames are drawn: the recording's times count from here.
+-- Once a first frame has been drawn and read back (its shot is written), the window's start-up is behind
+-- the client: the recording's times count from here.
 keep.play = function()
   say('replay starting')
   started = g_clock.millis()
   g_game.playRecord('sample.rec')
 end
-g_dispatcher.scheduleEvent(keep.play, 500)
+g_app.doScreenshot('first-frame.png')
+keep.awaitFirstFrame = function()
+  local file = io.open(dir .. 'first-frame.png', 'rb')
+  if not file then
+    g_dispatcher.scheduleEvent(keep.awaitFirstFrame, 20)
+    return
+  end
+  file:close()
+  keep.play()
+end
+keep.awaitFirstFrame()
 )lua";
 
 nlohmann::json readJson(const fs::path& file)
@@ -238,6 +285,18 @@ protected:
         return Image::loadFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 
+    // The last window shot counted as taken while the stepper stood before ("before") or after ("after") its
+    // step; empty when none was.
+    static std::string lastShot(const std::string& label)
+    {
+        const std::regex shot(label + " shot \\d+ (" + label + "-step-\\d+\\.png)");
+        std::string last;
+        for (auto it = std::sregex_iterator(s_result->out.begin(), s_result->out.end(), shot);
+             it != std::sregex_iterator(); ++it)
+            last = (*it)[1].str();
+        return last;
+    }
+
     // The number printed after a line's prefix, or -1.
     static int valueAfter(const std::string& prefix)
     {
@@ -293,9 +352,13 @@ TEST_F(SampleSessionReplay, TheCreaturesWalkTheirRounds)
 TEST_F(SampleSessionReplay, TheMapShowsTheSceneBeforeAndAfterAStepNorth)
 {
     ASSERT_EQ(s_result->status, 0) << s_result->err;
-    ASSERT_LT(valueAfter("before step"), (*s_scene)["stepper"]["stepMs"].get<int>()) << s_result->out;
-    const ImagePtr before = screenshot("before-step.png");
-    const ImagePtr after = screenshot("after-step.png");
+    const std::string beforeShot = lastShot("before");
+    const std::string afterShot = lastShot("after");
+    ASSERT_FALSE(beforeShot.empty()) << s_result->out;
+    ASSERT_FALSE(afterShot.empty()) << s_result->out;
+    SCOPED_TRACE("shots " + beforeShot + " and " + afterShot);
+    const ImagePtr before = screenshot(beforeShot);
+    const ImagePtr after = screenshot(afterShot);
     ASSERT_NE(before, nullptr);
     ASSERT_NE(after, nullptr);
     ASSERT_GE(before->getWidth(), 482);

@@ -251,6 +251,25 @@ TEST_F(SoundSourceTest, AFadeTurnedHalfWayContinuesFromWhereTheRunningFadeWas)
     EXPECT_NEAR(falling->getGain(), (1.0f - left) * left, 0.02f);
 }
 
+TEST_F(SoundSourceTest, AStreamsFadeInRisesWithItsSamplesHoweverLateThePollsCome)
+{
+    const SoundSourcePtr stream = g_sounds.play(tone({.frames = 48000 * 3, .rate = 48000, .channels = 2}), 1.0f, 1, 1);
+    ASSERT_TRUE(pollUntil([] { return g_sounds.getPendingStreamCount() == 0; }));
+    EXPECT_EQ(stream->getFadeState(), SoundSource::FadingOn);
+    // No poll while the whole fade is mixed.
+    render(LoopbackRate * 6 / 5);
+    const double full = rms(1050, 1200);
+    EXPECT_NEAR(full, 0.5 / std::sqrt(2.0), 0.05);
+    for (int start = 0; start < 1000; start += 100)
+        EXPECT_NEAR(rms(start, start + 100) / full, (start + 50) / 1000.0, 0.03) << "window at " << start << " ms";
+
+    // The poll that finds the fade done leaves the level as it is.
+    ASSERT_TRUE(pollUntil([&] { return stream->getFadeState() == SoundSource::NoFading; }));
+    EXPECT_EQ(stream->getGain(), 1.0f);
+    render(LoopbackRate / 5);
+    EXPECT_NEAR(rms(1200, 1400), full, 0.01);
+}
+
 TEST_F(SoundSourceTest, PlainSourcesKeepTheirSettings)
 {
     const auto source = std::make_shared<SoundSource>();

@@ -90,7 +90,17 @@ TEST_F(WaveOutputTest, StoppingWithoutAFadeSilencesAtOnce)
     const SoundChannelPtr channel = g_sounds.getChannel(1);
     const SoundSourcePtr source = channel->play(tone({.frames = 48000 * 3, .rate = 48000, .channels = 2}), 0, 1, 1);
     pollRealTimeUntil([&] { return source->isPlaying() && source->isSourceActive(); });
-    pollRealTimeFor(400);
+    // The writer runs behind on a loaded machine: stop once it has written 400 ms of the tone (its header
+    // may not be written yet).
+    ASSERT_TRUE(pollRealTimeUntil([] {
+        try {
+            const WaveMix written = readMixSoFar();
+            const size_t start = written.onset();
+            return start != std::string::npos && written.left.size() >= start + written.frames(400);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }));
     channel->stop(0);
     EXPECT_FALSE(source->isPlaying());
     pollRealTimeFor(300);
