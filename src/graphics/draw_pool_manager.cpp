@@ -5,6 +5,7 @@
 #include "core/config_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/painter.h"
+#include "graphics/stream_run.h"
 
 DrawPoolManager g_drawPool;
 
@@ -164,8 +165,9 @@ void DrawPoolManager::uploadFrame(DrawPool& pool)
         return;
     pool.m_drawRanges.reserve(objects.size());
     for (const DrawPool::DrawObject& object : objects) {
-        pool.m_drawRanges.push_back(!object.action && object.coords ? pool.m_vertexStream.write(*object.coords)
-                                                                    : VertexStream::Range{});
+        pool.m_drawRanges.push_back(!object.action && object.coords
+                                        ? pool.m_vertexStream.write(*object.coords, object.state.color)
+                                        : VertexStream::Range{});
     }
     pool.m_vertexStream.finish();
 }
@@ -182,23 +184,33 @@ void DrawPoolManager::drawObjects(DrawPool& pool)
     const auto& objects = pool.m_drawingObjects;
     const auto& ranges = pool.m_drawRanges;
     const bool streamed = pool.m_streamed && ranges.size() == objects.size();
+    StreamRun run(pool.m_vertexStream.id(), pool.ghostOpacityPerDraw() ? pool.m_drawingOpacity : 1.0f);
     for (size_t i = 0; i < objects.size(); ++i) {
         const DrawPool::DrawObject& object = objects[i];
         if (object.action) {
+            run.flush();
             object.action();
             continue;
         }
         if (!object.coords)
             continue;
-        object.state.execute(&pool);
         if (!streamed) {
+            object.state.execute(&pool);
             g_painter->drawCoords(*object.coords, GL_TRIANGLES);
             continue;
         }
         const VertexStream::Range& range = ranges[i];
-        g_painter->drawBufferRange(pool.m_vertexStream.id(), range.firstFloat, range.vertexCount, range.textured,
-                                   GL_TRIANGLES);
+        const bool joins = run.accepts(object.state, range);
+        if (!joins)
+            run.flush();
+        object.state.execute(&pool);
+        if (joins)
+            run.add(range);
+        else if (!run.open(object.state, range))
+            g_painter->drawStreamRange(pool.m_vertexStream.id(), range.firstVertex, range.vertexCount,
+                                       range.textured, GL_TRIANGLES);
     }
+    run.flush();
     if (pool.hasFrameBuffer())
         pool.getFrameBuffer()->release();
     if (pool.m_atlas)

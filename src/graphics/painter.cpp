@@ -6,6 +6,7 @@
 #include "graphics/shader_sources.h"
 #include "graphics/texture.h"
 #include "graphics/texture_manager.h"
+#include "graphics/vertex_stream.h"
 
 Painter* g_painter = nullptr;
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr GLuint VertexAttribute = 0;
 constexpr GLuint TexCoordAttribute = 1;
+constexpr GLuint ColorAttribute = 2;
 
 PainterShaderProgramPtr makeProgram(std::string_view vertexSource, std::string_view fragmentSource)
 {
@@ -57,12 +59,14 @@ Painter::Painter(const Size& windowSize)
     updateScissor();
     if (m_boundTexture != 0)
         glBindTexture(GL_TEXTURE_2D, m_boundTexture);
+    m_glTexture = m_boundTexture;
     applyAlphaWriting();
     glEnableVertexAttribArray(VertexAttribute);
     glEnableVertexAttribArray(TexCoordAttribute);
     // What a solid draw (its texture coordinate array disabled) reads: w = 0 tells the rectangle program
     // to take white for the texel.
     glVertexAttrib4f(TexCoordAttribute, 0.0f, 0.0f, 0.0f, 0.0f);
+    applyColorAttribute();
 }
 
 Matrix3 Painter::getProjectionMatrix(const Size& size)
@@ -157,6 +161,8 @@ void Painter::forgetTexture(GLuint glId)
 {
     if (glId == m_boundTexture)
         m_boundTexture = 0;
+    if (glId == m_glTexture)
+        m_glTexture = 0;
 }
 
 void Painter::setTexture(GLuint glId, uint16_t matrixId)
@@ -174,6 +180,11 @@ void Painter::setTexture(GLuint glId, uint16_t matrixId)
         return;
     m_boundMatrixId = matrixId;
     m_textureMatrix = g_textures.getMatrixById(matrixId);
+    // A solid draw between two draws of one texture leaves GL's binding alone: binding it again would make
+    // the driver validate its texture state anew.
+    if (glId == m_glTexture)
+        return;
+    m_glTexture = glId;
     glBindTexture(GL_TEXTURE_2D, glId);
 }
 
@@ -229,6 +240,8 @@ PainterShaderProgram* Painter::prepareDraw(bool textured)
     program->setProjectionMatrix(m_projectionMatrix);
     program->setOpacity(m_opacity);
     program->setColor(m_color);
+    if (program == m_texturedProgram.get() && m_color.rgba() != m_attributeColor.rgba())
+        applyColorAttribute();
     program->setResolution(m_resolution);
     program->updateTime();
     if (textured) {
@@ -275,25 +288,27 @@ void Painter::drawCoords(const CoordsBuffer& coords, GLenum mode)
         glEnableVertexAttribArray(TexCoordAttribute);
 }
 
-void Painter::drawBufferRange(GLuint buffer, size_t firstFloat, int vertexCount, bool textured, GLenum mode)
+void Painter::drawStreamRange(GLuint buffer, int firstVertex, int vertexCount, bool textured, GLenum mode)
 {
-    if (vertexCount <= 0 || buffer == 0 || !prepareDraw(textured))
+    if (vertexCount <= 0 || firstVertex < 0 || buffer == 0 || !prepareDraw(textured))
         return;
     bindArrayBuffer(buffer);
-    const auto offset = [firstFloat](size_t floats) {
-        return reinterpret_cast<const void*>((firstFloat + floats) * sizeof(float));
-    };
-    if (textured) {
-        constexpr GLsizei Stride = 4 * sizeof(float);
-        glVertexAttribPointer(VertexAttribute, 2, GL_FLOAT, GL_FALSE, Stride, offset(0));
-        glVertexAttribPointer(TexCoordAttribute, 2, GL_FLOAT, GL_FALSE, Stride, offset(2));
-        glDrawArrays(mode, 0, vertexCount);
-        return;
-    }
-    glDisableVertexAttribArray(TexCoordAttribute);
-    glVertexAttribPointer(VertexAttribute, 2, GL_FLOAT, GL_FALSE, 0, offset(0));
-    glDrawArrays(mode, 0, vertexCount);
-    glEnableVertexAttribArray(TexCoordAttribute);
+    constexpr GLsizei Stride = VertexStream::FloatsPerVertex * sizeof(float);
+    const auto offset = [](size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(float)); };
+    glVertexAttribPointer(VertexAttribute, 2, GL_FLOAT, GL_FALSE, Stride, offset(VertexStream::PositionOffset));
+    glVertexAttribPointer(TexCoordAttribute, 4, GL_FLOAT, GL_FALSE, Stride, offset(VertexStream::TexCoordOffset));
+    glVertexAttribPointer(ColorAttribute, 4, GL_FLOAT, GL_FALSE, Stride, offset(VertexStream::ColorOffset));
+    glEnableVertexAttribArray(ColorAttribute);
+    glDrawArrays(mode, firstVertex, vertexCount);
+    glDisableVertexAttribArray(ColorAttribute);
+    // The disabled array's current value is what the next client-side draw reads.
+    applyColorAttribute();
+}
+
+void Painter::applyColorAttribute()
+{
+    m_attributeColor = m_color;
+    glVertexAttrib4f(ColorAttribute, m_color.rF(), m_color.gF(), m_color.bF(), m_color.aF());
 }
 
 void Painter::drawLines(const float* points, int count, float width)

@@ -68,9 +68,10 @@ public:
     // Draws the buffer's vertices with `mode`; textured when it has texture coordinates, which then needs a
     // bound texture (else nothing is drawn).
     void drawCoords(const CoordsBuffer& coords, GLenum mode = GL_TRIANGLES);
-    // The same for `vertexCount` vertices of a vertex buffer from float `firstFloat`: (x, y, u, v) per vertex
-    // when textured, else (x, y).
-    void drawBufferRange(GLuint buffer, size_t firstFloat, int vertexCount, bool textured, GLenum mode = GL_TRIANGLES);
+    // The same for `vertexCount` vertices of a vertex buffer laid out as VertexStream writes it, from vertex
+    // `firstVertex`; the rectangle program takes each vertex's own colour, so one call may draw rectangles
+    // of many colours, solid and textured (from the bound texture) alike.
+    void drawStreamRange(GLuint buffer, int firstVertex, int vertexCount, bool textured, GLenum mode = GL_TRIANGLES);
     // The GL_ARRAY_BUFFER binding, changed only when it differs; a buffer being deleted is forgotten.
     void bindArrayBuffer(GLuint buffer);
     void forgetArrayBuffer(GLuint buffer);
@@ -87,6 +88,7 @@ public:
     const Color& getColor() const { return m_color; }
     float getOpacity() const { return m_opacity; }
     GLuint getBoundTexture() const { return m_boundTexture; }
+    uint16_t getBoundMatrixId() const { return m_boundMatrixId; }
     const PainterShaderProgramPtr& getShaderProgram() const { return m_shaderProgram; }
     // The program of the last draw.
     PainterShaderProgram* getDrawProgram() const { return m_drawProgram; }
@@ -103,6 +105,8 @@ private:
     void applyBlendEquation();
     void updateScissor();
     void applyAlphaWriting();
+    // The colour a rectangle-program draw without a colour array takes: the current colour.
+    void applyColorAttribute();
     // Binds the program that fits the draw and uploads what changed of its uniforms; null: nothing to draw.
     PainterShaderProgram* prepareDraw(bool textured);
 
@@ -112,12 +116,14 @@ private:
     GLenum m_blendEquation{GL_FUNC_ADD};
     bool m_alphaWriting{false};
     GLuint m_boundTexture{0};
+    GLuint m_glTexture{0}; // what GL has bound, which a solid draw leaves in place
     GLuint m_arrayBuffer{0};
     uint16_t m_boundMatrixId{0};
     float m_opacity{1.0f};
     PainterShaderProgramPtr m_shaderProgram;
     CompositionMode m_compositionMode{CompositionMode::Normal};
     Color m_color{Color::white};
+    Color m_attributeColor{Color::white};
     Size m_resolution{-1, -1};
     Rect m_clipRect;
     PainterShaderProgram* m_drawProgram{nullptr};

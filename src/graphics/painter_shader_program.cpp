@@ -9,6 +9,7 @@ namespace {
 
 constexpr GLuint VertexAttributeLocation = 0;
 constexpr GLuint TexCoordAttributeLocation = 1;
+constexpr GLuint ColorAttributeLocation = 2;
 
 void uploadMatrix(GLint location, const Matrix3& matrix) { glUniformMatrix3fv(location, 1, GL_FALSE, matrix.data()); }
 
@@ -21,6 +22,7 @@ bool PainterShaderProgram::link()
     m_startTime = g_clock.seconds();
     glBindAttribLocation(getProgramId(), VertexAttributeLocation, "a_Vertex");
     glBindAttribLocation(getProgramId(), TexCoordAttributeLocation, "a_TexCoord");
+    glBindAttribLocation(getProgramId(), ColorAttributeLocation, "a_Color");
     if (!ShaderProgram::link())
         return false;
     ShaderProgram::bind();

@@ -27,15 +27,16 @@ inline constexpr std::string_view TexturedVertexMain = R"glsl(
     }
 )glsl";
 
-// The one program of plain rectangles, solid and textured. The colour is a vertex-stage uniform handed on
-// unchanged, so a change of colour between two draws leaves the fragment stage's constants (and the software
-// rasteriser's copy of its whole fragment state per change) alone; the opacity, which seldom changes, stays
-// in the fragment stage. A texture coordinate array gives w = 1 and samples the texture; a solid draw
-// disables the array, whose current value (0, 0, 0, 0) stands for a white texel.
+// The one program of plain rectangles, solid and textured. The colour is a vertex attribute handed on
+// unchanged (a streamed range has one per vertex, a client-side draw the painter's colour), so consecutive
+// rectangles of different colours draw in one call and a change of colour leaves the fragment stage's
+// constants (and the software rasteriser's copy of its whole fragment state per change) alone; the
+// opacity, which seldom changes, stays in the fragment stage. A texel's w of 1 samples the texture; 0 (a
+// solid rectangle: a disabled array's current value, or the stream's) stands for a white texel.
 inline constexpr std::string_view RectVertexMain = R"glsl(
     attribute highp vec4 a_TexCoord;
+    attribute lowp vec4 a_Color;
     uniform highp mat3 u_TextureMatrix;
-    uniform lowp vec4 u_Color;
     varying highp vec2 v_TexCoord;
     varying lowp vec4 v_Color;
     varying lowp float v_Textured;
@@ -44,7 +45,7 @@ inline constexpr std::string_view RectVertexMain = R"glsl(
     {
         gl_Position = calculatePosition();
         v_TexCoord = (u_TextureMatrix * vec3(a_TexCoord.xy,1.0)).xy;
-        v_Color = u_Color;
+        v_Color = a_Color;
         v_Textured = a_TexCoord.w;
     }
 )glsl";

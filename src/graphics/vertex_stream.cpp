@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/color.h"
 #include "graphics/coords_buffer.h"
 #include "graphics/painter.h"
 
@@ -21,8 +22,7 @@ VertexStream::~VertexStream()
 
 size_t VertexStream::floatsFor(const CoordsBuffer& coords)
 {
-    const size_t vertices = static_cast<size_t>(coords.getVertexCount());
-    return coords.getTextureCoordCount() > 0 ? vertices * 4 : vertices * 2;
+    return static_cast<size_t>(coords.getVertexCount()) * FloatsPerVertex;
 }
 
 bool VertexStream::begin(size_t floats)
@@ -44,10 +44,10 @@ bool VertexStream::begin(size_t floats)
     return m_mapped != nullptr;
 }
 
-VertexStream::Range VertexStream::write(const CoordsBuffer& coords)
+VertexStream::Range VertexStream::write(const CoordsBuffer& coords, const Color& color)
 {
     Range range;
-    range.firstFloat = m_written;
+    range.firstVertex = static_cast<int>(m_written / FloatsPerVertex);
     const size_t floats = floatsFor(coords);
     if (!m_mapped || floats == 0 || m_written + floats > m_capacity)
         return range;
@@ -55,19 +55,23 @@ VertexStream::Range VertexStream::write(const CoordsBuffer& coords)
     range.textured = coords.getTextureCoordCount() > 0;
     float* out = m_mapped + m_written;
     const float* positions = coords.vertices().data();
-    if (!range.textured) {
-        std::memcpy(out, positions, floats * sizeof(float));
-    } else {
-        // Fewer texture coordinates than vertices read as (0, 0), as nothing past the array may be read.
-        const float* texels = coords.textureCoords().data();
-        const size_t texelPairs = std::min(static_cast<size_t>(coords.getTextureCoordCount()),
-                                           static_cast<size_t>(range.vertexCount));
-        for (size_t v = 0; v < static_cast<size_t>(range.vertexCount); ++v, out += 4) {
-            out[0] = positions[v * 2];
-            out[1] = positions[v * 2 + 1];
-            out[2] = v < texelPairs ? texels[v * 2] : 0.0f;
-            out[3] = v < texelPairs ? texels[v * 2 + 1] : 0.0f;
-        }
+    // Fewer texture coordinates than vertices read as (0, 0), as nothing past the array may be read.
+    const float* texels = coords.textureCoords().data();
+    const size_t texelPairs =
+        std::min(static_cast<size_t>(coords.getTextureCoordCount()), static_cast<size_t>(range.vertexCount));
+    const float w = range.textured ? 1.0f : 0.0f;
+    const float r = color.rF(), g = color.gF(), b = color.bF(), a = color.aF();
+    for (size_t v = 0; v < static_cast<size_t>(range.vertexCount); ++v, out += FloatsPerVertex) {
+        out[0] = positions[v * 2];
+        out[1] = positions[v * 2 + 1];
+        out[2] = v < texelPairs ? texels[v * 2] : 0.0f;
+        out[3] = v < texelPairs ? texels[v * 2 + 1] : 0.0f;
+        out[4] = 0.0f;
+        out[5] = w;
+        out[6] = r;
+        out[7] = g;
+        out[8] = b;
+        out[9] = a;
     }
     m_written += floats;
     return range;

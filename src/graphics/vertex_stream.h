@@ -1,6 +1,8 @@
 // VertexStream: one GL vertex buffer that receives the geometry of a whole published frame at once, so the
 // replay draws ranges of it instead of handing GL a client-side array per draw (which the driver copies and
-// allocates for on every call). A textured range is interleaved (x, y, u, v) per vertex, a solid one (x, y).
+// allocates for on every call). Every vertex is (x, y, u, v, 0, w, r, g, b, a): w is 1 for a textured range
+// and 0, with u = v = 0, for a solid one, and the colour is the range's draw colour, so ranges that differ
+// only in colour (and solid ranges beside textured ones) can be drawn by one call.
 //
 // Owned by one draw pool; render thread only. The GL buffer is made at the first upload and deleted with
 // the stream.
@@ -11,14 +13,20 @@
 
 #include <GLES3/gl3.h>
 
+class Color;
 class CoordsBuffer;
 
 class VertexStream
 {
 public:
+    static constexpr size_t FloatsPerVertex = 10;
+    static constexpr size_t PositionOffset = 0;
+    static constexpr size_t TexCoordOffset = 2;
+    static constexpr size_t ColorOffset = 6;
+
     struct Range
     {
-        size_t firstFloat{0};
+        int firstVertex{0};
         int vertexCount{0};
         bool textured{false};
     };
@@ -34,7 +42,7 @@ public:
     // Gives the buffer a fresh store of `floats` floats (the frame GL may still read keeps the old one) and
     // maps it; then write each buffer in turn and finish. False when GL cannot map it: nothing is drawn from it.
     bool begin(size_t floats);
-    Range write(const CoordsBuffer& coords);
+    Range write(const CoordsBuffer& coords, const Color& color);
     void finish();
 
     GLuint id() const { return m_id; }

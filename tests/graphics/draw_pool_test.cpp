@@ -481,6 +481,8 @@ TEST_F(DrawPoolTest, AFrameIsUploadedOnceIntoOneVertexBufferAndReplayedFromIt)
             texels.insert(texels.end(), {static_cast<uint8_t>(x < 2 ? 255 : 0), static_cast<uint8_t>(x < 2 ? 0 : 255), 0, 255});
     }
     auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(8, 8), 4, texels.data()), false);
+    // Uploaded already, as after its first frame: the replay knows its GL name before executing its state.
+    texture->create();
 
     DrawPool& light = begin(DrawPoolType::LIGHT);
     fill(corners(0, 0, 9, 9), Color::blue);
@@ -494,12 +496,13 @@ TEST_F(DrawPoolTest, AFrameIsUploadedOnceIntoOneVertexBufferAndReplayedFromIt)
         g_painter->clear(Color(0, 0, 0, 255));
         GlCallLog log;
         g_drawPool.drawObjects(light);
-        // Solid vertices take (x, y), textured ones (x, y, u, v): 6 * 2 + 6 * 4 + 6 * 2 + 3 * 2 floats.
+        // 6 + 6 + 6 + 3 vertices of ten floats.
         if (replay == 0)
-            EXPECT_THAT(log.calls("glBufferData"), ElementsAre(GlCall{"glBufferData", {GL_ARRAY_BUFFER, 54 * 4, GL_STREAM_DRAW}}));
+            EXPECT_THAT(log.calls("glBufferData"), ElementsAre(GlCall{"glBufferData", {GL_ARRAY_BUFFER, 21 * 40, GL_STREAM_DRAW}}));
         else
             EXPECT_EQ(log.count("glBufferData"), 0U) << "the same frame is drawn from the buffer it is in";
-        EXPECT_EQ(log.count("glDrawArrays"), 4U);
+        // One state but for the colours, one texture: one call.
+        EXPECT_THAT(log.calls("glDrawArrays"), ElementsAre(GlCall{"glDrawArrays", {GL_TRIANGLES, 0, 21}}));
 
         EXPECT_EQ(pixelAt(5, 5), Blue);
         EXPECT_EQ(pixelAt(21, 3), Red);
@@ -507,6 +510,71 @@ TEST_F(DrawPoolTest, AFrameIsUploadedOnceIntoOneVertexBufferAndReplayedFromIt)
         EXPECT_EQ(pixelAt(45, 5), White);
         EXPECT_EQ(pixelAt(61, 1), Red);
         EXPECT_EQ(pixelAt(69, 9), Pixel({0, 0, 0, 255}));
+    }
+}
+
+TEST_F(DrawPoolTest, ReplayDrawsConsecutiveObjectsOfOneStateAndTextureInOneCall)
+{
+    const auto texels = [](uint8_t red) {
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 64; ++i)
+            data.insert(data.end(), {red, 0, 0, 255});
+        auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(8, 8), 4, data.data()), false);
+        texture->create();
+        return texture;
+    };
+    const TexturePtr first = texels(255);
+    const TexturePtr second = texels(128);
+    const auto image = [](int x, const TexturePtr& texture) {
+        g_drawPool.addTexturedRect(corners(x, 0, x + 7, 7), texture, corners(0, 0, 7, 7));
+    };
+    struct Case
+    {
+        const char* draws;
+        std::function<void()> record;
+        std::vector<int> callVertices; // vertices per draw call, in order
+        std::vector<std::pair<Point, Pixel>> pixels;
+    };
+    const std::vector<Case> cases{
+        {"solid, image, solid, image of one texture", [&] {
+             fill(corners(0, 0, 9, 9), Color::blue);
+             image(10, first);
+             fill(corners(20, 0, 29, 9), Color::green);
+             image(30, first);
+         }, {24}, {{Point(5, 5), Blue}, {Point(12, 3), Red}, {Point(25, 5), Green}, {Point(33, 3), Red}}},
+        {"images of two textures, a solid between", [&] {
+             image(0, first);
+             fill(corners(10, 0, 19, 9), Color::green);
+             image(20, second);
+         }, {12, 6}, {{Point(3, 3), Red}, {Point(15, 5), Green}, {Point(23, 3), Pixel({128, 0, 0, 255})}}},
+        {"a clip between two solids", [&] {
+             fill(corners(0, 0, 9, 9), Color::blue);
+             pool(DrawPoolType::LIGHT).setClipRect(corners(0, 0, 40, 40), true);
+             fill(corners(10, 0, 19, 9), Color::green);
+             fill(corners(20, 0, 29, 9), Color::red);
+         }, {6, 6, 6}, {}},
+        {"a translucent solid (its own program) between images", [&] {
+             image(0, first);
+             pool(DrawPoolType::LIGHT).setOpacity(0.5f, true);
+             fill(corners(10, 0, 19, 9), Color::green);
+             image(20, first);
+         }, {6, 6, 6}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.draws);
+        DrawPool& light = begin(DrawPoolType::LIGHT);
+        c.record();
+        light.release();
+        g_painter->setAlphaWriting(true);
+        g_painter->clear(Color(0, 0, 0, 255));
+        GlCallLog log;
+        g_drawPool.drawObjects(light);
+        std::vector<int> callVertices;
+        for (const GlCall& call : log.calls("glDrawArrays"))
+            callVertices.push_back(static_cast<int>(call.args[2]));
+        EXPECT_EQ(callVertices, c.callVertices);
+        for (const auto& [point, pixel] : c.pixels)
+            EXPECT_EQ(pixelAt(point.x, point.y), pixel) << point.x << "," << point.y;
     }
 }
 

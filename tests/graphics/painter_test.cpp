@@ -10,6 +10,7 @@
 #include "graphics/shader_sources.h"
 #include "graphics/support/headless_gl.h"
 #include "graphics/texture.h"
+#include "graphics/vertex_stream.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -325,16 +326,85 @@ TEST_F(PainterTest, SolidAndTexturedRectsDrawWhatTheColourStageProgramsDrew)
         return readAllPixels(Size(SurfaceWidth, SurfaceHeight));
     };
 
+    // The same scene from a vertex stream, each vertex with its colour: at full opacity a row's solid and
+    // textured rectangles in one call.
+    const auto drawStreamedScene = [&] {
+        g_painter->clear(Color(30, 60, 90, 255));
+        VertexStream stream;
+        int y = 0;
+        for (const CompositionMode mode : modes) {
+            g_painter->setCompositionMode(mode);
+            for (const float opacity : opacities) {
+                g_painter->setOpacity(opacity);
+                std::vector<CoordsBuffer> row;
+                int x = 0;
+                for (size_t i = 0; i < std::size(colours); ++i, x += 140) {
+                    row.emplace_back().vertices().addRect(corners(x, y, x + 40, y + 27));
+                    CoordsBuffer& coords = row.emplace_back();
+                    coords.vertices().addRect(corners(x + 5, y + 3, x + 132, y + 20));
+                    coords.textureCoords().addRect(Rect(0, 0, 64, 4));
+                }
+                size_t floats = 0;
+                for (const CoordsBuffer& coords : row)
+                    floats += VertexStream::floatsFor(coords);
+                EXPECT_TRUE(stream.begin(floats));
+                std::vector<VertexStream::Range> ranges;
+                for (size_t i = 0; i < row.size(); ++i)
+                    ranges.push_back(stream.write(row[i], colours[i / 2]));
+                stream.finish();
+                g_painter->setTexture(&texture);
+                if (opacity >= 1.0f) {
+                    g_painter->drawStreamRange(stream.id(), 0, ranges.back().firstVertex + ranges.back().vertexCount, true);
+                } else {
+                    for (size_t i = 0; i < ranges.size(); ++i) {
+                        g_painter->setColor(colours[i / 2]);
+                        g_painter->drawStreamRange(stream.id(), ranges[i].firstVertex, ranges[i].vertexCount,
+                                                   ranges[i].textured);
+                    }
+                }
+                y += 32;
+            }
+        }
+        g_painter->resetState();
+        return readAllPixels(Size(SurfaceWidth, SurfaceHeight));
+    };
+
     const std::vector<uint8_t> expected = drawScene(colourStageProgram(false), colourStageProgram(true));
-    const std::vector<uint8_t> drawn = drawScene(nullptr, nullptr);
-    ASSERT_EQ(drawn.size(), expected.size());
-    size_t firstDifference = 0;
-    while (firstDifference < drawn.size() && drawn[firstDifference] == expected[firstDifference])
-        ++firstDifference;
-    EXPECT_EQ(firstDifference, drawn.size()) << "pixel " << firstDifference / 4 % SurfaceWidth << ", "
-                                             << firstDifference / 4 / SurfaceWidth;
+    for (const auto& [path, drawn] : {std::pair{"client arrays", drawScene(nullptr, nullptr)},
+                                      std::pair{"vertex stream", drawStreamedScene()}}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(drawn.size(), expected.size());
+        size_t firstDifference = 0;
+        while (firstDifference < drawn.size() && drawn[firstDifference] == expected[firstDifference])
+            ++firstDifference;
+        EXPECT_EQ(firstDifference, drawn.size()) << "pixel " << firstDifference / 4 % SurfaceWidth << ", "
+                                                 << firstDifference / 4 / SurfaceWidth;
+    }
     // The scene reached the pixels at all: a textured rectangle is not the background.
     EXPECT_NE(pixelAt(60, 10), (Pixel{30, 60, 90, 255}));
+}
+
+TEST_F(PainterTest, ASolidDrawBetweenTwoDrawsOfOneTextureLeavesItBound)
+{
+    Texture texture(std::make_shared<Image>(Size(2, 2)), false);
+    texture.create();
+    Texture other(std::make_shared<Image>(Size(2, 2)), false);
+    other.create();
+    CoordsBuffer textured;
+    textured.vertices().addRect(corners(0, 0, 3, 3));
+    textured.textureCoords().addRect(Rect(0, 0, 2, 2));
+    GlCallLog log;
+    for (const Texture* drawn : {&texture, &texture, &other, &texture}) {
+        g_painter->setTexture(drawn);
+        g_painter->drawCoords(textured);
+        g_painter->setTexture(nullptr);
+        fillRect(corners(0, 0, 3, 3), Color::red);
+    }
+    EXPECT_THAT(log.calls("glBindTexture"),
+                ElementsAre(GlCall{"glBindTexture", {GL_TEXTURE_2D, static_cast<double>(texture.getId())}},
+                            GlCall{"glBindTexture", {GL_TEXTURE_2D, static_cast<double>(other.getId())}},
+                            GlCall{"glBindTexture", {GL_TEXTURE_2D, static_cast<double>(texture.getId())}}));
+    EXPECT_EQ(log.count("glDrawArrays"), 8u);
 }
 
 TEST_F(PainterTest, SolidAndTexturedDrawsAtFullOpacitySwitchNeitherProgramNorFragmentUniforms)
