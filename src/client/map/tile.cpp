@@ -794,8 +794,9 @@ void Tile::updateSelection()
 void Tile::unmarkSelection()
 {
     if (m_selectionStale) {
-        // Resetting the selected thing's mark changes nothing unless some thing here is marked.
-        const auto marked = [](const auto& thing) { return thing->isMarked(); };
+        // Resetting the selected thing's mark changes nothing unless some thing here is marked (a plain look
+        // is never marked, and is the flag the stack walks read anyway).
+        const auto marked = [](const auto& thing) { return !thing->hasPlainLook() && thing->isMarked(); };
         if (std::none_of(m_things.begin(), m_things.end(), marked) &&
             std::none_of(m_walkingCreatures.begin(), m_walkingCreatures.end(), marked))
             return;
