@@ -8,6 +8,55 @@
 
 Stats g_stats;
 
+void Stats::countThingUnlisted(std::atomic<uint32_t> ThreadThingCounts::*counter)
+{
+    ThreadThingCounts& counts = t_thingCounts;
+    if (counts.state == ThreadThingCounts::Retired) {
+        Stats& owner = *counts.owner;
+        (counter == &ThreadThingCounts::created ? owner.m_thingsCreated : owner.m_thingsDestroyed)
+            .fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    {
+        std::lock_guard guard(m_threadsLock);
+        counts.owner = this;
+        counts.next = m_threadThings;
+        m_threadThings = &counts;
+        counts.state = ThreadThingCounts::Listed;
+    }
+    thread_local ThingCountsRetirement retirement;
+    (void)retirement;
+    (counts.*counter).fetch_add(1, std::memory_order_relaxed);
+}
+
+Stats::ThingCountsRetirement::~ThingCountsRetirement()
+{
+    ThreadThingCounts& counts = t_thingCounts;
+    Stats& owner = *counts.owner;
+    std::lock_guard guard(owner.m_threadsLock);
+    for (ThreadThingCounts** link = &owner.m_threadThings; *link; link = &(*link)->next) {
+        if (*link == &counts) {
+            *link = counts.next;
+            break;
+        }
+    }
+    owner.m_thingsCreated.fetch_add(counts.created.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    owner.m_thingsDestroyed.fetch_add(counts.destroyed.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    counts.state = ThreadThingCounts::Retired;
+}
+
+std::pair<uint32_t, uint32_t> Stats::thingCounts() const
+{
+    std::lock_guard guard(m_threadsLock);
+    uint32_t created = m_thingsCreated.load(std::memory_order_relaxed);
+    uint32_t destroyed = m_thingsDestroyed.load(std::memory_order_relaxed);
+    for (const ThreadThingCounts* counts = m_threadThings; counts; counts = counts->next) {
+        created += counts->created.load(std::memory_order_relaxed);
+        destroyed += counts->destroyed.load(std::memory_order_relaxed);
+    }
+    return {created, destroyed};
+}
+
 namespace {
 
 // Report rows show at most this many characters of a name.
@@ -195,7 +244,7 @@ std::string Stats::formatWidgetsReport(const WidgetsReport& report, int32_t limi
     const uint32_t widgetsCreated = m_widgetsCreated, widgetsDestroyed = m_widgetsDestroyed;
     const uint32_t texturesCreated = m_texturesCreated, texturesDestroyed = m_texturesDestroyed;
     const uint32_t creaturesCreated = m_creaturesCreated, creaturesDestroyed = m_creaturesDestroyed;
-    const uint32_t thingsCreated = m_thingsCreated, thingsDestroyed = m_thingsDestroyed;
+    const auto [thingsCreated, thingsDestroyed] = thingCounts();
 
     std::string out;
     auto line = [&out, pretty](std::string_view label, uint32_t created, uint32_t destroyed) {

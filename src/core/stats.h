@@ -80,8 +80,10 @@ public:
     // Called by the constructors and destructors of textures, things and creatures (any thread).
     void addTexture() { ++m_texturesCreated; }
     void removeTexture() { ++m_texturesDestroyed; }
-    void addThing() { ++m_thingsCreated; }
-    void removeThing() { ++m_thingsDestroyed; }
+    // Things are made and dropped by the thousand (a map description): each thread counts its own without a
+    // locked instruction, and the report adds up the threads' counts.
+    void addThing() { countThing(&ThreadThingCounts::created); }
+    void removeThing() { countThing(&ThreadThingCounts::destroyed); }
     void addCreature() { ++m_creaturesCreated; }
     void removeCreature() { ++m_creaturesDestroyed; }
 
@@ -130,6 +132,45 @@ private:
 
     static bool validType(int32_t type) { return static_cast<uint32_t>(type) < TypeCount; }
 
+    // One thread's thing counts. Only that thread writes them; the report reads them under m_threadsLock.
+    // Trivially destructible, so it stays usable while the thread's other thread-locals go.
+    struct ThreadThingCounts
+    {
+        enum State : uint8_t
+        {
+            Unlisted,
+            Listed,
+            // The thread is ending: its counts went to the totals, and it counts there from now on.
+            Retired,
+        };
+        std::atomic<uint32_t> created;
+        std::atomic<uint32_t> destroyed;
+        // The statistics that list them (the first the thread counted a thing in).
+        Stats* owner;
+        ThreadThingCounts* next;
+        State state;
+    };
+    void countThing(std::atomic<uint32_t> ThreadThingCounts::*counter)
+    {
+        ThreadThingCounts& counts = t_thingCounts;
+        if (counts.state != ThreadThingCounts::Listed) [[unlikely]] {
+            countThingUnlisted(counter);
+            return;
+        }
+        std::atomic<uint32_t>& value = counts.*counter;
+        value.store(value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    // Lists the thread's counts on its first thing; once it is ending, counts into the totals.
+    void countThingUnlisted(std::atomic<uint32_t> ThreadThingCounts::*counter);
+    // Ends with its thread, after the thread's first thing: hands the thread's counts over to the totals.
+    struct ThingCountsRetirement
+    {
+        ~ThingCountsRetirement();
+    };
+    // The totals, created and destroyed: the ended threads' counts and those of the listed threads.
+    std::pair<uint32_t, uint32_t> thingCounts() const;
+    static inline thread_local constinit ThreadThingCounts t_thingCounts{};
+
     std::mutex m_mutex; // guards m_types
     std::array<TypeData, TypeCount> m_types;
     std::atomic<int64_t> m_sleepTime{0};
@@ -142,8 +183,11 @@ private:
     std::atomic<uint32_t> m_widgetsDestroyed{0};
     std::atomic<uint32_t> m_texturesCreated{0};
     std::atomic<uint32_t> m_texturesDestroyed{0};
+    // The counts of the threads that ended; the running threads' are listed from m_threadThings.
     std::atomic<uint32_t> m_thingsCreated{0};
     std::atomic<uint32_t> m_thingsDestroyed{0};
+    mutable std::mutex m_threadsLock;
+    ThreadThingCounts* m_threadThings{nullptr};
     std::atomic<uint32_t> m_creaturesCreated{0};
     std::atomic<uint32_t> m_creaturesDestroyed{0};
 };

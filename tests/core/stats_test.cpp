@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/event_dispatcher.h"
@@ -244,6 +246,50 @@ TEST_F(StatsTest, WidgetsInfoCountsLiveObjects)
     g_stats.removeTexture();
     g_stats.removeThing();
     g_stats.removeCreature();
+}
+
+TEST_F(StatsTest, ThingsCountedOnOtherThreadsAddUp)
+{
+    // The "Things" line of the plain report: live|destroyed|created.
+    const auto things = [] { return lines(g_stats.getWidgetsInfo(10, false)).at(3); };
+    const std::string before = things();
+    const auto counts = [](const std::string& line) {
+        const size_t first = line.find('|');
+        const size_t second = line.find('|', first + 1);
+        return std::pair<long, long>(std::stol(line.substr(first + 1, second - first - 1)),
+                                     std::stol(line.substr(second + 1)));
+    };
+    const auto [destroyedBefore, createdBefore] = counts(before);
+
+    // A thread that ended, one still running, and this one.
+    std::thread([] {
+        g_stats.addThing();
+        g_stats.addThing();
+        g_stats.removeThing();
+        g_stats.removeThing();
+    }).join();
+    std::atomic<bool> counted{false};
+    std::atomic<bool> finish{false};
+    std::thread running([&] {
+        g_stats.addThing();
+        counted = true;
+        counted.notify_one();
+        finish.wait(false);
+        g_stats.removeThing();
+    });
+    counted.wait(false);
+    g_stats.addThing();
+    const auto [destroyed, created] = counts(things());
+    EXPECT_EQ(created - createdBefore, 4);
+    EXPECT_EQ(destroyed - destroyedBefore, 2);
+
+    finish = true;
+    finish.notify_one();
+    running.join();
+    g_stats.removeThing();
+    const auto [destroyedAfter, createdAfter] = counts(things());
+    EXPECT_EQ(createdAfter - createdBefore, 4);
+    EXPECT_EQ(destroyedAfter - destroyedBefore, 4);
 }
 
 TEST_F(StatsTest, WidgetsReportTreeAndGroups)

@@ -55,6 +55,21 @@ public:
     void setCountingDown(bool countingDown);
     bool isCountingDown() const { return m_countingDown; }
 
+    // The share of a tile's flag word the tile worked out for this item's type, kept while the type stays
+    // (no new id, no reload of the catalogue): a tile asks it of every item of its stack on each change.
+    bool getCachedTileFlags(uint32_t& flags) const
+    {
+        if (m_tileFlagsGeneration != g_things.getGeneration())
+            return false;
+        flags = m_tileFlags;
+        return true;
+    }
+    void cacheTileFlags(uint32_t flags) const
+    {
+        m_tileFlags = flags;
+        m_tileFlagsGeneration = g_things.getGeneration();
+    }
+
     int getClothSlot() const;
     int calculateAnimationPhase() const;
     void updatePatterns();
@@ -68,6 +83,9 @@ private:
     ThingTypeCache m_thingType;
     Color m_color;
     uint16_t m_countOrSubType{0};
+    // 0: nothing kept (the catalogue's generations start at 1).
+    mutable uint32_t m_tileFlagsGeneration{0};
+    mutable uint32_t m_tileFlags{0};
     uint32_t m_durationTime{0};
     int64_t m_durationEnd{0};
     bool m_countingDown{false};

@@ -37,34 +37,30 @@ bool isStackLayer(const ThingType& type)
     return type.isGround() || type.isGroundBorder() || type.isOnBottom() || type.isOnTop();
 }
 
-// Asks the type directly: this runs for every thing of a stack on each removal.
-uint32_t flagsOf(const Thing& thing, const ThingType* type, bool creature, bool elevatedBefore)
+// The bits a thing's type gives the tile, apart from those its place in the stack, a type setting scripts may
+// change (not pathable) or the game's features decide; the lying-corpse bit is the type's own.
+uint32_t typeFlagsOf(const Thing& thing, const ThingType& type, bool creature)
 {
-    if (!type)
-        return TileNotSingleDimension | (creature ? TileHasCreature : TileHasCommonItem);
-
     const bool item = thing.isItem();
-    const int width = type->getWidth();
-    const int height = type->getHeight();
-    const bool stackLayer = !creature && isStackLayer(*type);
+    const int width = type.getWidth();
+    const int height = type.getHeight();
+    const bool stackLayer = !creature && isStackLayer(type);
     uint32_t flags = 0;
     if (item) {
-        if (type->isFullGround())
+        if (type.isFullGround())
             flags |= TileFullGround;
-        if (type->isNotWalkable())
+        if (type.isNotWalkable())
             flags |= TileNotWalkable;
-        if (type->isNotPathable())
-            flags |= TileNotPathable;
-        if (type->blockProjectile())
+        if (type.blockProjectile())
             flags |= TileBlockProjectile;
         if (width > 1 && height > 1)
             flags |= TileWideAndTall;
     }
-    if (width != 1 || height != 1 || type->hasElevation() || type->hasDisplacement())
+    if (width != 1 || height != 1 || type.hasElevation() || type.hasDisplacement())
         flags |= TileNotSingleDimension;
-    if (type->hasDisplacement())
+    if (type.hasDisplacement())
         flags |= TileHasDisplacement;
-    if (creature ? thing.hasLight() : type->hasLight())
+    if (creature ? thing.hasLight() : type.hasLight())
         flags |= TileHasLight;
     if (height > 1)
         flags |= TileTall;
@@ -79,28 +75,52 @@ uint32_t flagsOf(const Thing& thing, const ThingType* type, bool creature, bool 
     else if (!stackLayer)
         flags |= TileHasCommonItem;
     if (!creature) {
-        if (type->isOnTop())
+        if (type.isOnTop())
             flags |= TileHasTopItem;
-        if (type->isOnBottom()) {
+        if (type.isOnBottom()) {
             flags |= TileHasBottomItem;
-            if (type->isHookEast())
+            if (type.isHookEast())
                 flags |= TileHookEast;
-            if (type->isHookSouth())
+            if (type.isHookSouth())
                 flags |= TileHookSouth;
         }
-        if (type->isGroundBorder()) {
+        if (type.isGroundBorder()) {
             if (width == 1 && height == 1)
                 flags |= TileSingleBorder;
             if (width + height == 4)
                 flags |= TileLargeBorder;
         }
     }
+    if (type.isIgnoreLook())
+        flags |= TileIgnoreLook;
+    if (type.isLyingCorpse())
+        flags |= TileHasCorpse;
+    return flags;
+}
+
+// This runs for every thing of a stack on each removal: an item keeps its type's bits, a creature (whose
+// outfit and light change) is asked each time.
+uint32_t flagsOf(const Thing& thing, const ThingType* type, bool creature, bool elevatedBefore)
+{
+    if (!type)
+        return TileNotSingleDimension | (creature ? TileHasCreature : TileHasCommonItem);
+
+    uint32_t flags;
+    if (!creature && thing.isItem()) {
+        const Item& item = static_cast<const Item&>(thing);
+        if (!item.getCachedTileFlags(flags)) {
+            flags = typeFlagsOf(thing, *type, false);
+            item.cacheTileFlags(flags);
+        }
+        if (type->isNotPathable())
+            flags |= TileNotPathable;
+    } else {
+        flags = typeFlagsOf(thing, *type, creature);
+    }
     if (elevatedBefore)
         flags |= TileElevatedBelow;
-    if (type->isIgnoreLook())
-        flags |= TileIgnoreLook;
-    if (type->isLyingCorpse() && !g_game.getFeature(GameMapDontCorrectCorpse))
-        flags |= TileHasCorpse;
+    if ((flags & TileHasCorpse) && g_game.getFeature(GameMapDontCorrectCorpse))
+        flags &= ~static_cast<uint32_t>(TileHasCorpse);
     return flags;
 }
 
@@ -180,7 +200,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         index = std::min(stackPos, count);
     }
 
-    markSelected(false);
+    unmarkSelection();
     // Most squares hold a ground and a few things: one allocation instead of growing by doubling.
     if (m_things.capacity() == 0)
         m_things.reserve(InitialStackCapacity);
@@ -210,7 +230,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         type = thing->getThingType();
     if (isElevated(type))
         m_elevation = addElevation(m_elevation, *type);
-    recomputeSelection(m_selectMode == TileSelectNoFilter);
+    updateSelection();
     if (g_game.isTileThingLuaCallbackEnabled())
         callLuaField("onAddThing", thing);
 }
@@ -233,9 +253,9 @@ bool Tile::removeThing(const ThingPtr& thing)
     const auto it = std::find(m_things.begin(), m_things.end(), thing);
     if (it == m_things.end())
         return false;
-    markSelected(false);
+    unmarkSelection();
     m_things.erase(it);
-    // The selection is recomputed below, before anything can read it: clearing it here first would only
+    // The selection is updated below, before anything can read it: clearing it here first would only
     // move its reference count.
     thing->setStackPos(-1);
     thing->setMarkedColor(Color::white);
@@ -243,7 +263,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     rebuildFlags();
     m_opaqueItems.store(0, std::memory_order_relaxed);
     renumber();
-    recomputeSelection(m_selectMode == TileSelectNoFilter);
+    updateSelection();
 
     if (isElevated(stackTypeOf(*thing))) {
         m_elevation = 0;
@@ -308,6 +328,7 @@ void Tile::resetForReuse()
     m_timerEnd = 0;
     m_lastDrawPoint = Point();
     m_selectedThing.reset();
+    m_selectionStale = false;
     m_fillColor = Color(0, 0, 0, 0);
     m_flags = 0;
     m_coveredCache = 0;
@@ -776,12 +797,50 @@ void Tile::select(TileSelectType mode)
     m_selectMode = mode;
     if (mode == TileSelectNoFilter && !m_things.empty())
         recomputeSelection(true);
+    else if (m_selectionStale)
+        recomputeSelection(false);
     markSelected(true);
 }
 
 void Tile::unselect()
 {
     m_selectMode = TileSelectNone;
+    unmarkSelection();
+}
+
+ThingPtr Tile::getSelectedThing() const
+{
+    if (!m_selectionStale)
+        return m_selectedThing;
+    if (auto creature = getTopCreature())
+        return creature;
+    const ThingPtr* chosen = chooseStackSelection(false);
+    return chosen ? *chosen : nullptr;
+}
+
+void Tile::updateSelection()
+{
+    if (m_selectMode != TileSelectNone) {
+        recomputeSelection(m_selectMode == TileSelectNoFilter);
+        return;
+    }
+    // Nothing shows the selection of a tile that is not selected: it is worked out when it is needed.
+    if (m_selectedThing)
+        m_selectedThing.reset();
+    m_selectionStale = true;
+}
+
+void Tile::unmarkSelection()
+{
+    if (m_selectionStale) {
+        // Resetting the selected thing's mark changes nothing unless some thing here is marked (a plain look
+        // is never marked, and is the flag the stack walks read anyway).
+        const auto marked = [](const auto& thing) { return !thing->hasPlainLook() && thing->isMarked(); };
+        if (std::none_of(m_things.begin(), m_things.end(), marked) &&
+            std::none_of(m_walkingCreatures.begin(), m_walkingCreatures.end(), marked))
+            return;
+        recomputeSelection(false);
+    }
     markSelected(false);
 }
 
@@ -794,6 +853,7 @@ void Tile::markSelected(bool marked)
 
 void Tile::recomputeSelection(bool force)
 {
+    m_selectionStale = false;
     if (auto creature = getTopCreature()) {
         m_selectedThing = std::move(creature);
     } else if (const ThingPtr* chosen = chooseStackSelection(force)) {

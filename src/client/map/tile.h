@@ -151,7 +151,7 @@ public:
     void select(TileSelectType mode = TileSelectNoFilter);
     void unselect();
     bool isSelected() const { return m_selectMode != TileSelectNone; }
-    ThingPtr getSelectedThing() const { return m_selectedThing; }
+    ThingPtr getSelectedThing() const;
 
     void setFill(const Color& color) { m_fillColor = color; }
     const Color& getFill() const { return m_fillColor; }
@@ -199,6 +199,10 @@ private:
     void rebuildFlags();
     void renumber();
     void recomputeSelection(bool force);
+    // After a stack change: recomputed while the tile is selected, else left to be worked out when needed.
+    void updateSelection();
+    // Before a stack change: the selected thing's mark goes back to white.
+    void unmarkSelection();
     // The selection when no creature wins: a thing of the stack, or null.
     const ThingPtr* chooseStackSelection(bool force) const;
     void markSelected(bool marked);
@@ -226,6 +230,8 @@ private:
     uint8_t m_elevation{0};
     uint8_t m_elevatedCount{0};
     TileSelectType m_selectMode{TileSelectNone};
+    // The selection (normal form) is not worked out yet; m_selectedThing is null meanwhile.
+    bool m_selectionStale{false};
     bool m_drawOwnTop{true};
     // The last answer of hasOpaqueItem as (thing types' generation << 1 | opaque); 0 while not known. A type
     // settles its opacity when its first texture is built: an answer that met an unsettled type is not

@@ -233,6 +233,56 @@ TEST_F(TileTest, SelectionMarksTheChosenThing)
     EXPECT_FALSE(common->isMarked());
 }
 
+TEST_F(TileTest, AStackChangeResetsOnlyTheMarkOfTheThingTheSelectionPicks)
+{
+    const ItemPtr ground = item(Ground150);
+    const ItemPtr common = item(Common);
+    tile->addThing(ground, -1);
+    tile->addThing(common, -1);
+    // Not selected: the selection is still the first common item, whose script mark a change resets.
+    ground->setMarked("red");
+    common->setMarked("red");
+    const ItemPtr plain = item(Plain);
+    tile->addThing(plain, -1);
+    EXPECT_FALSE(common->isMarked());
+    EXPECT_TRUE(ground->isMarked());
+    plain->setMarked("red");
+    EXPECT_TRUE(tile->removeThing(common));
+    EXPECT_FALSE(plain->isMarked());
+    EXPECT_TRUE(ground->isMarked());
+
+    // Selecting picks the stack as it is now.
+    tile->select(TileSelectFiltered);
+    EXPECT_EQ(tile->getSelectedThing(), plain);
+    EXPECT_TRUE(plain->isMarked());
+    tile->unselect();
+    EXPECT_FALSE(plain->isMarked());
+}
+
+TEST_F(TileTest, RemovalRebuildsTheFlagsFromTheItemsCurrentTypes)
+{
+    const ItemPtr ground = item(Ground150);
+    const ItemPtr common = item(Common);
+    tile->addThing(ground, -1);
+    tile->addThing(common, -1);
+    tile->addThing(item(Plain), -1);
+    ASSERT_FALSE(tile->hasFlag(TileNotWalkable));
+
+    // A new id, and a type setting scripts change, count from the next rebuild on.
+    common->setId(NotWalkable);
+    g_things.getRawThingType(Ground150, ThingCategoryItem)->setPathable(false);
+    EXPECT_TRUE(tile->removeThing(tile->getThing(1)));
+    EXPECT_TRUE(tile->hasFlag(TileNotWalkable));
+    EXPECT_TRUE(tile->hasFlag(TileNotPathable));
+
+    g_things.getRawThingType(Ground150, ThingCategoryItem)->setPathable(true);
+    common->setId(Common);
+    tile->addThing(item(Plain), -1);
+    EXPECT_TRUE(tile->removeThing(tile->getThing(1)));
+    EXPECT_FALSE(tile->hasFlag(TileNotWalkable));
+    EXPECT_FALSE(tile->hasFlag(TileNotPathable));
+}
+
 TEST_F(TileTest, TopThings)
 {
     EXPECT_EQ(tile->getTopThing(), nullptr);
