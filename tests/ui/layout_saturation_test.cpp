@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/support/rect_corners.h"
 #include "ui/ui_test_fixture.h"
 
 #include "ui/ui_box_layout.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr int Big = 1 << 30;
 constexpr int IntMax = std::numeric_limits<int>::max();
 constexpr int IntMin = std::numeric_limits<int>::min();
-
-Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
 class LayoutSaturation : public UiTest
 {
