@@ -3,6 +3,9 @@
 // heap with its last allocation, whether that goes while the pool still cuts from the block or after.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <numeric>
 #include <vector>
@@ -23,11 +26,16 @@ Ids countingIds(size_t count, const IdAllocator& allocator)
     return ids;
 }
 
-// Blocks may come from the heap's arena or be mapped on their own.
+// Blocks may come from the heap's arena or be mapped on their own. A sanitizer's allocator replaces
+// glibc's, whose statistics then stay at 0: ask the sanitizer instead.
 size_t heapInUse()
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 } // namespace
