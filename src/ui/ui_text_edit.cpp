@@ -117,8 +117,9 @@ void UITextEdit::updateDisplayedText()
     if (isTextWrap() && m_rect.isValid() && m_font) {
         m_lastWrapWidth = m_rect.width();
         const int width = m_rect.width() - m_paddingLeft - m_paddingRight - m_textOffset.x;
-        m_displayedText = m_font->wrapText(source, width, m_textWrapStyle);
+        m_displayedText = m_wrapCache.wrap(m_font, source, width, m_textWrapStyle);
     } else {
+        m_wrapCache.clear();
         m_displayedText = source;
     }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "graphics/draw_pool_type.h"
+#include "graphics/paragraph_wrap_cache.h"
 #include "ui/ui_widget.h"
 
 class UITextEdit : public UIWidget
@@ -197,6 +198,8 @@ private:
     std::vector<GlyphRect> m_selectedGlyphs;
     std::vector<Rect> m_selectionRects;
     std::string m_displayedText;
+    // Typing rewraps only the paragraph it changes.
+    ParagraphWrapCache m_wrapCache;
     std::string m_placeholder;
     Color m_placeholderColor{160, 160, 160, 255};
     Fw::AlignmentFlag m_placeholderAlign{Fw::AlignLeftCenter};
