@@ -195,6 +195,19 @@ private:
     // The entries of m_glyphRects the last layout filled; every other entry is empty.
     int m_visibleGlyphsBegin{0};
     int m_visibleGlyphsEnd{0};
+    // What m_glyphRects were built from.
+    struct GlyphRectsKey
+    {
+        BitmapFontPtr font;
+        int dx{0};
+        int dy{0};
+        Point viewOffset;
+        Rect paddingRect;
+        Point atlasOffset;
+        bool operator==(const GlyphRectsKey&) const = default;
+    };
+    GlyphRectsKey m_glyphRectsKey;
+    std::string m_glyphRectsText;
     std::vector<GlyphRect> m_selectedGlyphs;
     std::vector<Rect> m_selectionRects;
     std::string m_displayedText;
