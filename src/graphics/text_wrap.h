@@ -24,4 +24,6 @@ struct TextWrapOptions
     bool handleZeroWidthSpace{true}; // U+200B is a break opportunity and is dropped
     bool handleWordJoiner{true};     // U+2060 joins its neighbours
     bool keepCjkWords{false};        // false: CJK characters may break anywhere
+
+    bool operator==(const TextWrapOptions&) const = default;
 };

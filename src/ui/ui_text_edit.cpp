@@ -16,6 +16,19 @@ namespace {
 
 constexpr uint32_t VerticalAlignBits = Fw::AlignBottom | Fw::AlignVerticalCenter;
 
+// How many leading bytes two texts share, compared a block at a time.
+size_t sharedPrefixLength(const std::string& a, const std::string& b)
+{
+    constexpr size_t Block = 64;
+    const size_t limit = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i + Block <= limit && std::memcmp(a.data() + i, b.data() + i, Block) == 0)
+        i += Block;
+    while (i < limit && a[i] == b[i])
+        ++i;
+    return i;
+}
+
 } // namespace
 
 UITextEdit::UITextEdit()
@@ -117,8 +130,9 @@ void UITextEdit::updateDisplayedText()
     if (isTextWrap() && m_rect.isValid() && m_font) {
         m_lastWrapWidth = m_rect.width();
         const int width = m_rect.width() - m_paddingLeft - m_paddingRight - m_textOffset.x;
-        m_displayedText = m_font->wrapText(source, width, m_textWrapStyle);
+        m_displayedText = m_wrapCache.wrap(m_font, source, width, m_textWrapStyle);
     } else {
+        m_wrapCache.clear();
         m_displayedText = source;
     }
 
@@ -377,6 +391,9 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
     GlyphRect* rects = m_glyphRects.data();
     const Point atlasOffset =
         m_cachedFontAtlasRegion ? Point(m_cachedFontAtlasRegion->x, m_cachedFontAtlasRegion->y) : Point();
+    // Kept in locals while the rectangles are written: a member would be reloaded after every store.
+    int visibleBegin = len;
+    int visibleEnd = 0;
     const auto placeGlyph = [&](int i, uint8_t byte) {
         const Size& size = glyphSizes[byte];
         const int x = positions[i].x + glyphOffsets[byte].x + dx;
@@ -392,8 +409,8 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
             Rect texture = textureCoords[byte];
             texture.translate(atlasOffset);
             rects[i] = GlyphRect(Rect(Point(x, y) + toScreen, size), texture);
-            m_visibleGlyphsBegin = std::min(m_visibleGlyphsBegin, i);
-            m_visibleGlyphsEnd = i + 1;
+            visibleBegin = std::min(visibleBegin, i);
+            visibleEnd = i + 1;
             return;
         }
         Rect glyph(x, y, size.width(), size.height());
@@ -421,14 +438,35 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         if (m_cachedFontAtlasRegion)
             texture.translate(m_cachedFontAtlasRegion->x, m_cachedFontAtlasRegion->y);
         rects[i] = GlyphRect(screen, texture);
-        m_visibleGlyphsBegin = std::min(m_visibleGlyphsBegin, i);
-        m_visibleGlyphsEnd = i + 1;
+        visibleBegin = std::min(visibleBegin, i);
+        visibleEnd = i + 1;
     };
-    // Entries outside the last layout's visible range are already empty: only that range is cleared.
-    for (int i = m_visibleGlyphsBegin; i < std::min(m_visibleGlyphsEnd, static_cast<int>(m_glyphRects.size())); ++i)
-        rects[i] = GlyphRect();
-    m_visibleGlyphsBegin = len;
-    m_visibleGlyphsEnd = 0;
+    // A left-aligned glyph's pen position depends on the bytes before it only: with the same font, offsets
+    // and view, the lines that end, line feed and all, before the first changed byte keep their rectangles
+    // (typing at the end of a long text places one line). Entries outside the last layout's visible range
+    // are already empty: only the rest of that range is cleared.
+    const GlyphRectsKey key{m_font, dx, dy, m_textVirtualOffset, paddingRect, atlasOffset};
+    const bool leftAligned = (m_textAlign & (Fw::AlignRight | Fw::AlignHorizontalCenter)) == 0;
+    const size_t keptBytes =
+        leftAligned && key == m_glyphRectsKey ? sharedPrefixLength(m_glyphRectsText, m_drawText) : 0;
+    size_t firstPlacedLine = 0;
+    if (keptBytes > 0) {
+        while (firstPlacedLine + 1 < m_lines.size() && m_lines[firstPlacedLine].end < static_cast<int>(keptBytes))
+            ++firstPlacedLine;
+    }
+    const int keptEnd = keptBytes > 0 ? m_lines[firstPlacedLine].start : 0;
+    const int clearBegin = std::max(m_visibleGlyphsBegin, keptEnd);
+    const int clearEnd = std::min(m_visibleGlyphsEnd, static_cast<int>(m_glyphRects.size()));
+    if (clearBegin < clearEnd)
+        std::fill(rects + clearBegin, rects + clearEnd, GlyphRect());
+    // Every placed rectangle is valid and every other entry empty: the kept range ends at its last valid one.
+    int keptLast = std::min(m_visibleGlyphsEnd, keptEnd) - 1;
+    while (keptLast >= m_visibleGlyphsBegin && !rects[keptLast].first.isValid())
+        --keptLast;
+    if (keptLast >= m_visibleGlyphsBegin) {
+        visibleBegin = m_visibleGlyphsBegin;
+        visibleEnd = keptLast + 1;
+    }
     // A line shares one pen y: lines wholly above or below the view are passed over without looking at
     // their glyphs, using the font's extreme glyph offsets and heights.
     int lowestGlyphTop = INT32_MAX;
@@ -437,7 +475,8 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         lowestGlyphTop = std::min(lowestGlyphTop, glyphOffsets[byte].y);
         highestGlyphBottom = std::max(highestGlyphBottom, glyphOffsets[byte].y + glyphSizes[byte].height() - 1);
     }
-    for (const TextLine& line : m_lines) {
+    for (size_t l = firstPlacedLine; l < m_lines.size(); ++l) {
+        const TextLine& line = m_lines[l];
         int first = line.start;
         const int end = std::min(line.end, std::min(len, positionCount));
         while (first < end && static_cast<uint8_t>(drawn[first]) < 32)
@@ -454,6 +493,10 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
             placeGlyph(i, byte);
         }
     }
+    m_visibleGlyphsBegin = visibleBegin;
+    m_visibleGlyphsEnd = visibleEnd;
+    m_glyphRectsKey = key;
+    m_glyphRectsText = m_drawText;
 
     if (hasEventListener(EVENT_TEXT_CLICK | EVENT_TEXT_HOVER)) {
         std::vector<Rect> screenRects;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "graphics/draw_pool_type.h"
+#include "graphics/paragraph_wrap_cache.h"
 #include "ui/ui_widget.h"
 
 class UITextEdit : public UIWidget
@@ -194,9 +195,24 @@ private:
     // The entries of m_glyphRects the last layout filled; every other entry is empty.
     int m_visibleGlyphsBegin{0};
     int m_visibleGlyphsEnd{0};
+    // What m_glyphRects were built from.
+    struct GlyphRectsKey
+    {
+        BitmapFontPtr font;
+        int dx{0};
+        int dy{0};
+        Point viewOffset;
+        Rect paddingRect;
+        Point atlasOffset;
+        bool operator==(const GlyphRectsKey&) const = default;
+    };
+    GlyphRectsKey m_glyphRectsKey;
+    std::string m_glyphRectsText;
     std::vector<GlyphRect> m_selectedGlyphs;
     std::vector<Rect> m_selectionRects;
     std::string m_displayedText;
+    // Typing rewraps only the paragraph it changes.
+    ParagraphWrapCache m_wrapCache;
     std::string m_placeholder;
     Color m_placeholderColor{160, 160, 160, 255};
     Fw::AlignmentFlag m_placeholderAlign{Fw::AlignLeftCenter};
