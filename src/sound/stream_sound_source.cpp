@@ -71,10 +71,7 @@ void StreamSoundSource::stop()
     if (m_waitingForFile)
         return;
     // The ramp leaves with the queued buffers: what is left of the fade runs on the gain.
-    if (m_fadeInSamples) {
-        m_fadeInSamples = false;
-        setGain(m_gain);
-    }
+    returnFadeToGain();
     stopSource();
     if (!hasSource())
         return;
@@ -103,13 +100,18 @@ ALint StreamSoundSource::queuedBuffers() const
     return queued;
 }
 
+void StreamSoundSource::returnFadeToGain()
+{
+    if (!m_fadeInSamples)
+        return;
+    m_fadeInSamples = false;
+    setGain(m_gain);
+}
+
 void StreamSoundSource::setFading(FadeState state, float seconds)
 {
     // Buffers already queued keep the ramp written into them; the new fade runs on the gain.
-    if (m_fadeInSamples) {
-        m_fadeInSamples = false;
-        setGain(m_gain);
-    }
+    returnFadeToGain();
     SoundSource::setFading(state, seconds);
     if (state != FadingOn || m_fadeTime <= 0.0f || queuedBuffers() != 0)
         return;

@@ -45,6 +45,8 @@ protected:
 private:
     void startStreaming();
     ALint queuedBuffers() const;
+    // Ends writing the fade in into the samples: OpenAL takes the gain the fade has reached.
+    void returnFadeToGain();
     // The whole fade in is written into buffers handed to OpenAL.
     bool isFadeInWritten() const;
 
