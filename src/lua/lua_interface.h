@@ -301,8 +301,6 @@ private:
     void createAccessHelpers();
     // Whether the value at `index` has a metatable with the field `event`.
     bool hasMetamethod(int index, const char* event);
-    // Whether the value at `index` is a table without a metatable: reading it runs no script code.
-    bool isPlainTable(int index);
     // Calls the access helper stored under `helperRef` with the `numArgs` values on top, protected, and
     // leaves `numResults` results. A Lua error becomes LuaException with its traceback.
     void callAccessHelper(int helperRef, int numArgs, int numResults);

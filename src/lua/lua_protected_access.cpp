@@ -50,16 +50,6 @@ bool LuaInterface::hasMetamethod(int index, const char* event)
     return true;
 }
 
-bool LuaInterface::isPlainTable(int index)
-{
-    if (lua_type(L, index) != LUA_TTABLE)
-        return false;
-    if (!lua_getmetatable(L, index))
-        return true;
-    pop();
-    return false;
-}
-
 void LuaInterface::callAccessHelper(int helperRef, int numArgs, int numResults)
 {
     const int handler = stackSize() - numArgs + 1;
