@@ -1,7 +1,12 @@
-#include <fstream>
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <asio/error.hpp>
 
@@ -453,21 +458,27 @@ TEST_F(ProxyTest, ASessionWithoutProxiesTimesOut)
 
 TEST_F(ProxyTest, InitAndTerminateRunOneThread)
 {
-    const auto threads = [] {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("Threads:"))
-                return std::stoi(line.substr(8));
-        }
-        return -1;
+    // Compares thread ids rather than a count: a thread of an earlier test may still be ending meanwhile.
+    const auto threadIds = [] {
+        std::set<std::string> ids;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ids.insert(entry.path().filename().string());
+        return ids;
+    };
+    const auto added = [](const std::set<std::string>& from, const std::set<std::string>& to) {
+        std::vector<std::string> ids;
+        std::ranges::set_difference(to, from, std::back_inserter(ids));
+        return ids;
     };
     g_proxy.terminate();
     g_proxy.terminate();
-    const int before = threads();
+    const auto before = threadIds();
     g_proxy.init();
     g_proxy.init();
-    EXPECT_EQ(threads(), before + 1);
+    const auto running = threadIds();
+    const auto started = added(before, running);
+    ASSERT_EQ(started.size(), 1u);
     g_proxy.terminate();
-    EXPECT_EQ(threads(), before);
+    EXPECT_FALSE(threadIds().contains(started.front()));
     g_proxy.init();
 }
