@@ -146,8 +146,10 @@ std::string BitmapFont::wrapText(const std::string& text, int maxWidth, const Te
     constexpr int SpaceInRun = -2;
     std::array<int, 256> runWidths;
     runWidths.fill(NotInRun);
+    // A glyph narrower than nothing (negative spacing) takes the general path, so its width is never taken
+    // for a marker.
     for (int byte = '!'; byte < 0x7F; ++byte)
-        runWidths[byte] = glyphWrapWidth(static_cast<uint8_t>(byte));
+        runWidths[byte] = std::max(NotInRun, glyphWrapWidth(static_cast<uint8_t>(byte)));
     runWidths['-'] = NotInRun;
     runWidths[' '] = SpaceInRun;
     const bool forcedByOptions = options.overflowWrap == 1 || options.overflowWrap == 2 || options.wordBreak == 1;

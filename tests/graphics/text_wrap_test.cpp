@@ -112,3 +112,13 @@ TEST_F(FontTest, ALineOfNegativeWidthsNeverWraps)
     const std::string line(600000, 'a');
     EXPECT_EQ(font->wrapText(line, 100, TextWrapOptions{}), line);
 }
+
+TEST_F(FontTest, AGlyphOfWidthMinusTwoIsNoSpace)
+{
+    // Letters are 6 - 8 = -2 wide, a space 20 - 8 = 12: "ab cd" is 8 wide and fits in 10.
+    writeMonoSheet();
+    writeDescriptor("narrowing", {"name: narrowing", "texture: mono", "glyph-size: 10 18", "height: 16",
+                                  "space-width: 20", "fixed-glyph-width: 6", "spacing: -8 0"});
+    ASSERT_TRUE(g_fonts.importFont("/narrowing"));
+    EXPECT_EQ(g_fonts.getFont("narrowing")->wrapText("ab cd", 10, TextWrapOptions{}), "ab cd");
+}
