@@ -62,6 +62,42 @@ TEST(InputMessage, ReadPastTheEndThrowsAndMovesNothing)
     EXPECT_THROW(message->getU8(), stdext::exception);
 }
 
+TEST(InputMessage, FieldsInARowReadAsOneByOneReadsAndFailAtTheSameField)
+{
+    auto message = InputMessage::create();
+    message->setBuffer(bytes({0x78, 0x56, 0x34, 0x12, 0x09, 0x34, 0x12}));
+    const auto [id, kind, value] = message->getFields<uint32_t, uint8_t, uint16_t>();
+    EXPECT_EQ(id, 0x12345678u);
+    EXPECT_EQ(kind, 9);
+    EXPECT_EQ(value, 0x1234);
+    EXPECT_TRUE(message->eof());
+
+    // Short of the last field: the fields before it are read, as getU32 then getU16 would have.
+    message->setBuffer(bytes({1, 0, 0, 0, 2}));
+    const auto readIdAndValue = [&] { message->getFields<uint32_t, uint16_t>(); };
+    EXPECT_THAT(readIdAndValue, ThrowsMessage<stdext::exception>("InputMessage eof reached"));
+    EXPECT_EQ(message->getReadSize(), 4);
+    EXPECT_EQ(message->getU8(), 2);
+}
+
+TEST(InputMessage, NextByteStopsAtTheEndAndThrowsPastTheBuffer)
+{
+    auto message = InputMessage::create();
+    message->setBuffer(bytes({7, 8}));
+    uint8_t value = 0;
+    EXPECT_TRUE(message->getNextU8(value));
+    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(message->getNextU8(value));
+    EXPECT_EQ(value, 8);
+    EXPECT_FALSE(message->getNextU8(value));
+    EXPECT_EQ(message->getReadSize(), 2);
+
+    // A size that runs past the buffer: the data is not at its end, yet the next byte is out of bounds.
+    message->setReadPos(InputMessage::BufferMaxSize);
+    message->setMessageSize(InputMessage::BufferMaxSize);
+    EXPECT_THAT([&] { message->getNextU8(value); }, ThrowsMessage<stdext::exception>("InputMessage eof reached"));
+}
+
 TEST(InputMessage, GetDoubleAppliesPrecisionAndOffset)
 {
     auto message = InputMessage::create();
