@@ -89,21 +89,30 @@ public:
 
     // Framing layer: appends bytes at the read position (the read position stays), grows the message.
     void fillBuffer(const uint8_t* bytes, size_t size);
-    void setHeaderPos(uint32_t headerPos) { m_headerPos = headerPos; }
+    void setHeaderPos(uint32_t headerPos)
+    {
+        m_headerPos = headerPos;
+        updateReadBounds();
+    }
     uint32_t getHeaderPos() const { return m_headerPos; }
     uint32_t getReadPos() const { return m_readPos; }
     uint8_t getHeaderReserve() const { return m_headerReserve; }
-    void setMessageSize(uint32_t size) { m_messageSize = size; }
+    void setMessageSize(uint32_t size)
+    {
+        m_messageSize = size;
+        updateReadBounds();
+    }
     uint8_t getPaddingCount() const { return m_paddingCount; }
     void setPaddingCount(uint8_t count) { m_paddingCount = count; }
     uint8_t* getDataBuffer() { return m_buffer.data(); }
     uint8_t* getReadBuffer() { return m_buffer.data() + m_readPos; }
 
 private:
-    bool canRead(size_t bytes) const
-    {
-        return size_t{m_readPos} - m_headerPos + bytes <= m_messageSize && size_t{m_readPos} + bytes <= BufferMaxSize;
-    }
+    // Whether `bytes` at the read position lie between the header position and the end of the data and of
+    // the buffer: one subtraction and one compare against the bounds kept below.
+    bool canRead(size_t bytes) const { return uint64_t{m_readPos} + bytes - m_readBase <= m_readSpan; }
+    // After every change of the header position or the message size.
+    void updateReadBounds();
     void checkRead(size_t bytes) const
     {
         if (!canRead(bytes)) [[unlikely]]
@@ -145,6 +154,10 @@ private:
     uint32_t m_headerPos{8};
     uint32_t m_readPos{8};
     uint32_t m_messageSize{0};
+    // A read fits where its end minus m_readBase is at most m_readSpan (unsigned): from the header position
+    // to the end of the data, cut at the buffer's end. A header past the buffer's end lets nothing fit.
+    uint64_t m_readBase{8};
+    uint64_t m_readSpan{0};
     uint8_t m_paddingCount{0};
     std::array<uint8_t, BufferMaxSize> m_buffer{};
 };

@@ -98,6 +98,49 @@ TEST(InputMessage, NextByteStopsAtTheEndAndThrowsPastTheBuffer)
     EXPECT_THAT([&] { message->getNextU8(value); }, ThrowsMessage<stdext::exception>("InputMessage eof reached"));
 }
 
+TEST(InputMessage, ReadsStayBetweenTheHeaderAndTheEndOfTheDataAndOfTheBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t headerPos;
+        uint32_t messageSize;
+        uint32_t readPos;
+        size_t bytes;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"inside the data", 8, 3, 8, 2, true},
+        {"up to the data's end", 8, 3, 9, 2, true},
+        {"past the data's end", 8, 3, 10, 2, false},
+        {"wholly in front of the header", 8, 3, 5, 2, false},
+        {"ending at the header", 8, 3, 6, 2, true},
+        {"up to the buffer's end", 8, InputMessage::BufferMaxSize, InputMessage::BufferMaxSize - 2, 2, true},
+        {"past the buffer's end", 8, InputMessage::BufferMaxSize, InputMessage::BufferMaxSize - 1, 2, false},
+        {"a header past the buffer", 70000, 10, 70000, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto message = InputMessage::create();
+        message->setHeaderPos(c.headerPos);
+        message->setMessageSize(c.messageSize);
+        message->setReadPos(c.readPos);
+        const auto read = [&] {
+            if (c.bytes == 1)
+                message->getU8();
+            else
+                message->getU16();
+        };
+        if (c.fits) {
+            EXPECT_NO_THROW(read());
+            EXPECT_EQ(message->getReadPos(), c.readPos + c.bytes);
+        } else {
+            EXPECT_THROW(read(), stdext::exception);
+            EXPECT_EQ(message->getReadPos(), c.readPos);
+        }
+    }
+}
+
 TEST(InputMessage, GetDoubleAppliesPrecisionAndOffset)
 {
     auto message = InputMessage::create();
