@@ -240,6 +240,32 @@ void useGetterIndex(lua_State* L, int index, int twin)
     lua_rawset(L, twin);
 }
 
+// Equal bytes, compared in words without a library call: kept names are short, and this runs per record.
+bool sameKeptBytes(const char* a, const char* b, size_t size)
+{
+    const auto word = [](const char* bytes, auto width) {
+        decltype(width) value = 0;
+        std::memcpy(&value, bytes, sizeof(value));
+        return value;
+    };
+    if (size >= 8) {
+        // Whole words, then the last eight bytes, which may overlap the words before them.
+        for (size_t i = 0; i + 8 < size; i += 8) {
+            if (word(a + i, uint64_t{}) != word(b + i, uint64_t{}))
+                return false;
+        }
+        return word(a + size - 8, uint64_t{}) == word(b + size - 8, uint64_t{});
+    }
+    if (size >= 4)
+        return word(a, uint32_t{}) == word(b, uint32_t{}) &&
+               word(a + size - 4, uint32_t{}) == word(b + size - 4, uint32_t{});
+    for (size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // __index: a getter "get_<key>" of the class, then the object's own fields, then the class's methods.
@@ -634,7 +660,7 @@ void LuaInterface::pushKeptString(std::string_view text)
 {
     KeptStringSlot& slot = m_keptStringSlots[(reinterpret_cast<uintptr_t>(text.data()) >> 3) % KeptStringSlots];
     if (slot.address == text.data() && slot.size == text.size() && slot.ref != NoRef &&
-        std::memcmp(slot.bytes, text.data(), text.size()) == 0) {
+        sameKeptBytes(slot.bytes, text.data(), text.size())) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, slot.ref);
         return;
     }

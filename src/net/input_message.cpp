@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/crypt.h"
@@ -20,6 +21,20 @@ void InputMessage::reset()
     m_headerPos = m_headerReserve;
     m_readPos = m_headerReserve;
     m_messageSize = 0;
+    updateReadBounds();
+}
+
+void InputMessage::updateReadBounds()
+{
+    const uint64_t end = std::min<uint64_t>(uint64_t{m_headerPos} + m_messageSize, BufferMaxSize);
+    if (end >= m_headerPos) {
+        m_readBase = m_headerPos;
+        m_readSpan = end - m_headerPos;
+    } else {
+        // Any end minus this is at least 1.
+        m_readBase = UINT64_MAX;
+        m_readSpan = 0;
+    }
 }
 
 void InputMessage::setBuffer(std::string_view bytes)
@@ -29,6 +44,7 @@ void InputMessage::setBuffer(std::string_view bytes)
         throw stdext::exception("InputMessage max buffer size reached");
     std::memcpy(m_buffer.data() + m_headerReserve, bytes.data(), bytes.size());
     m_messageSize = static_cast<uint32_t>(bytes.size());
+    updateReadBounds();
 }
 
 std::string_view InputMessage::getBuffer() const
@@ -120,4 +136,5 @@ void InputMessage::fillBuffer(const uint8_t* bytes, size_t size)
         throw stdext::exception("InputMessage max buffer size reached");
     std::memcpy(m_buffer.data() + m_readPos, bytes, size);
     m_messageSize += static_cast<uint32_t>(size);
+    updateReadBounds();
 }

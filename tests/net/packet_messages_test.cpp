@@ -62,6 +62,85 @@ TEST(InputMessage, ReadPastTheEndThrowsAndMovesNothing)
     EXPECT_THROW(message->getU8(), stdext::exception);
 }
 
+TEST(InputMessage, FieldsInARowReadAsOneByOneReadsAndFailAtTheSameField)
+{
+    auto message = InputMessage::create();
+    message->setBuffer(bytes({0x78, 0x56, 0x34, 0x12, 0x09, 0x34, 0x12}));
+    const auto [id, kind, value] = message->getFields<uint32_t, uint8_t, uint16_t>();
+    EXPECT_EQ(id, 0x12345678u);
+    EXPECT_EQ(kind, 9);
+    EXPECT_EQ(value, 0x1234);
+    EXPECT_TRUE(message->eof());
+
+    // Short of the last field: the fields before it are read, as getU32 then getU16 would have.
+    message->setBuffer(bytes({1, 0, 0, 0, 2}));
+    const auto readIdAndValue = [&] { message->getFields<uint32_t, uint16_t>(); };
+    EXPECT_THAT(readIdAndValue, ThrowsMessage<stdext::exception>("InputMessage eof reached"));
+    EXPECT_EQ(message->getReadSize(), 4);
+    EXPECT_EQ(message->getU8(), 2);
+}
+
+TEST(InputMessage, NextByteStopsAtTheEndAndThrowsPastTheBuffer)
+{
+    auto message = InputMessage::create();
+    message->setBuffer(bytes({7, 8}));
+    uint8_t value = 0;
+    EXPECT_TRUE(message->getNextU8(value));
+    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(message->getNextU8(value));
+    EXPECT_EQ(value, 8);
+    EXPECT_FALSE(message->getNextU8(value));
+    EXPECT_EQ(message->getReadSize(), 2);
+
+    // A size that runs past the buffer: the data is not at its end, yet the next byte is out of bounds.
+    message->setReadPos(InputMessage::BufferMaxSize);
+    message->setMessageSize(InputMessage::BufferMaxSize);
+    EXPECT_THAT([&] { message->getNextU8(value); }, ThrowsMessage<stdext::exception>("InputMessage eof reached"));
+}
+
+TEST(InputMessage, ReadsStayBetweenTheHeaderAndTheEndOfTheDataAndOfTheBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t headerPos;
+        uint32_t messageSize;
+        uint32_t readPos;
+        size_t bytes;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"inside the data", 8, 3, 8, 2, true},
+        {"up to the data's end", 8, 3, 9, 2, true},
+        {"past the data's end", 8, 3, 10, 2, false},
+        {"wholly in front of the header", 8, 3, 5, 2, false},
+        {"ending at the header", 8, 3, 6, 2, true},
+        {"up to the buffer's end", 8, InputMessage::BufferMaxSize, InputMessage::BufferMaxSize - 2, 2, true},
+        {"past the buffer's end", 8, InputMessage::BufferMaxSize, InputMessage::BufferMaxSize - 1, 2, false},
+        {"a header past the buffer", 70000, 10, 70000, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto message = InputMessage::create();
+        message->setHeaderPos(c.headerPos);
+        message->setMessageSize(c.messageSize);
+        message->setReadPos(c.readPos);
+        const auto read = [&] {
+            if (c.bytes == 1)
+                message->getU8();
+            else
+                message->getU16();
+        };
+        if (c.fits) {
+            EXPECT_NO_THROW(read());
+            EXPECT_EQ(message->getReadPos(), c.readPos + c.bytes);
+        } else {
+            EXPECT_THROW(read(), stdext::exception);
+            EXPECT_EQ(message->getReadPos(), c.readPos);
+        }
+    }
+}
+
 TEST(InputMessage, GetDoubleAppliesPrecisionAndOffset)
 {
     auto message = InputMessage::create();

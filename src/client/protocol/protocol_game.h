@@ -343,16 +343,20 @@ protected:
     void onError(const std::error_code& error) override;
 
 private:
-    using RecordParser = void (ProtocolGame::*)(const InputMessagePtr&);
+    // A plain function, not a member pointer: a call through the table is then one indirect call.
+    using RecordParser = void (*)(ProtocolGame&, const InputMessagePtr&);
+    template<void (ProtocolGame::*Parse)(const InputMessagePtr&)>
+    static constexpr RecordParser parser = [](ProtocolGame& self, const InputMessagePtr& msg) { (self.*Parse)(msg); };
 
-    // The handler of the opcode at the current client version and features; null when it has none.
+    // The handler of the opcode at the current client version; null when it has none. The few opcodes that
+    // also depend on a game feature get a handler that reads the feature when the record comes.
     RecordParser parserFor(uint8_t opcode) const;
-    // What parserFor reads besides the opcode, packed into one word (the client version in the low 16
-    // bits, a bit per game feature above); the dispatch table holds for one such key.
+    void parseRecord0A(const InputMessagePtr& msg);
+    void parseRecord85(const InputMessagePtr& msg);
+    // The dispatch table holds for one client version, the only thing parserFor reads besides the opcode.
     using DispatchKey = uint32_t;
     static constexpr DispatchKey NoDispatchKey = ~DispatchKey{0};
-    static DispatchKey currentDispatchKey();
-    // parserFor through the table, rebuilt when the key changed (a record or a script may change it).
+    // parserFor through the table, rebuilt when the version changed (a record or a script may change it).
     RecordParser dispatchParser(uint8_t opcode);
     void rebuildDispatchTable(DispatchKey key);
     // One record after its opcode: the game start, the script hook, then its parser. `onLuaThread` is

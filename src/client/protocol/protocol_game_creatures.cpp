@@ -73,8 +73,7 @@ void ProtocolGame::parseCreatureMark(const InputMessagePtr& msg)
 
 void ProtocolGame::parseCreatureHealth(const InputMessagePtr& msg)
 {
-    const uint32_t id = msg->getU32();
-    const uint8_t percent = msg->getU8();
+    const auto [id, percent] = msg->getFields<uint32_t, uint8_t>();
     Creature* creature = peekCreatureFor(id, "parseCreatureHealth");
     if (!creature)
         return;
@@ -85,19 +84,22 @@ void ProtocolGame::parseCreatureHealth(const InputMessagePtr& msg)
 
 void ProtocolGame::parseCreatureLight(const InputMessagePtr& msg)
 {
-    const uint32_t id = msg->getU32();
+    uint32_t id = 0;
     Light light;
-    light.intensity = msg->getU8();
-    light.color = msg->getU8();
+    std::tie(id, light.intensity, light.color) = msg->getFields<uint32_t, uint8_t, uint8_t>();
     if (Creature* creature = peekCreatureFor(id, "parseCreatureLight"))
         creature->setLight(light);
 }
 
 void ProtocolGame::parseCreatureSpeed(const InputMessagePtr& msg)
 {
-    const uint32_t id = msg->getU32();
-    const uint16_t baseSpeed = g_game.getClientVersion() >= 1059 ? msg->getU16() : 0;
-    const uint16_t speed = msg->getU16();
+    uint32_t id = 0;
+    uint16_t baseSpeed = 0;
+    uint16_t speed = 0;
+    if (g_game.getClientVersion() >= 1059)
+        std::tie(id, baseSpeed, speed) = msg->getFields<uint32_t, uint16_t, uint16_t>();
+    else
+        std::tie(id, speed) = msg->getFields<uint32_t, uint16_t>();
     if (Creature* creature = peekCreatureFor(id, "parseCreatureSpeed")) {
         // Each setter may call a handler.
         const CreaturePtr pinned = baseSpeed != 0 ? pin(*creature) : nullptr;
@@ -109,16 +111,14 @@ void ProtocolGame::parseCreatureSpeed(const InputMessagePtr& msg)
 
 void ProtocolGame::parseCreatureSkulls(const InputMessagePtr& msg)
 {
-    const uint32_t id = msg->getU32();
-    const uint8_t skull = msg->getU8();
+    const auto [id, skull] = msg->getFields<uint32_t, uint8_t>();
     if (Creature* creature = peekCreatureFor(id, "parseCreatureSkulls"))
         creature->setSkull(skull);
 }
 
 void ProtocolGame::parseCreatureShields(const InputMessagePtr& msg)
 {
-    const uint32_t id = msg->getU32();
-    const uint8_t shield = msg->getU8();
+    const auto [id, shield] = msg->getFields<uint32_t, uint8_t>();
     if (Creature* creature = peekCreatureFor(id, "parseCreatureShields"))
         creature->setShield(shield);
 }

@@ -344,8 +344,7 @@ void ProtocolGame::parseCreatureMove(const InputMessagePtr& msg)
 void ProtocolGame::parseWorldLight(const InputMessagePtr& msg)
 {
     Light light;
-    light.intensity = msg->getU8();
-    light.color = msg->getU8();
+    std::tie(light.intensity, light.color) = msg->getFields<uint8_t, uint8_t>();
     const Light previous = g_map.getLight();
     g_map.setLight(light);
     if (light.intensity != previous.intensity || light.color != previous.color)
