@@ -146,6 +146,14 @@ bool isMinimapGround(const Thing& thing)
     return type && type->isGround();
 }
 
+// The mark goes back to white as a thing leaves the stack. A plain look is not marked: its colours are left
+// unread, as most things that leave are plain.
+void clearMark(Thing& thing)
+{
+    if (!thing.hasPlainLook())
+        thing.setMarkedColor(Color::white);
+}
+
 bool optimizingTileEffects() { return g_app.isForcingEffectOptimization() || isApplicationOptimizing(); }
 
 } // namespace
@@ -274,7 +282,7 @@ bool Tile::removeThing(const ThingPtr& thing)
     // The selection is updated below, before anything can read it: clearing it here first would only
     // move its reference count.
     thing->setStackPos(-1);
-    thing->setMarkedColor(Color::white);
+    clearMark(*thing);
 
     rebuildFlags();
     m_opaqueItems.store(0, std::memory_order_relaxed);
@@ -317,7 +325,7 @@ void Tile::clean()
         m_elevatedCount = 0;
         for (const ThingPtr& thing : things) {
             thing->setStackPos(-1);
-            thing->setMarkedColor(Color::white);
+            clearMark(*thing);
             thing->onDisappear();
         }
         // The things go while the stack is already empty; the stack keeps its buffer for the next ones.
@@ -411,8 +419,10 @@ void Tile::rebuildFlags()
     uint8_t elevatedCount = 0;
     m_firstCreature = m_lastCreature = -1;
     // One pass over the things: each is read once for its flags and written once for its place.
-    for (size_t i = 0; i < m_things.size(); ++i) {
-        Thing& thing = *m_things[i];
+    const ThingPtr* things = m_things.data();
+    const size_t count = m_things.size();
+    for (size_t i = 0; i < count; ++i) {
+        Thing& thing = *things[i];
         thing.setStackPos(static_cast<int16_t>(i));
         const bool creature = thing.isCreature();
         if (creature) {
