@@ -3,7 +3,8 @@
 // "BM_MapUpdates" goes through Map::addThing and Map::removeThing; "BM_ReferenceMapUpdates" keeps the same
 // order in an unordered_map of vectors. Both start every iteration from the same state: each square there and
 // empty (the map keeps a tile its last thing left, the reference its vector), which a first run of both
-// before the timing makes and checks. Goal: the map at most 2.0 times the reference's time.
+// before the timing makes and checks. Both hold the items as the protocol hands them over, as ThingPtr, so neither
+// pays a pointer conversion per call. Goal: the map at most 2.0 times the reference's time.
 // "BM_Spectators": Map::getSpectators over the full aware range on floors 0 to 7 holding 200 creatures, against
 // "BM_ReferenceSpectators" scanning the same squares of an unordered_map of vectors. Goal: at most 1.2 times.
 #include <benchmark/benchmark.h>
@@ -156,7 +157,7 @@ public:
 private:
     TempDir m_dir;
     std::unordered_map<Position, std::vector<CreaturePtr>, PositionHasher> m_creatureStacks;
-    std::vector<ItemPtr> m_items;
+    std::vector<ThingPtr> m_items;
     std::vector<Position> m_positions;
     std::unordered_map<Position, std::vector<ThingPtr>, PositionHasher> m_reference;
 };

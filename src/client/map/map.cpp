@@ -60,7 +60,9 @@ void Map::init()
 
 bool Map::isValidTilePosition(const Position& position) const
 {
-    return position.isValid() && position.z < m_floors.size();
+    // Position::isValid spelled out: every change asks it, and this way it inlines.
+    return position.x >= 0 && position.x < 65535 && position.y >= 0 && position.y < 65535 &&
+        position.z <= g_gameConfig.getMapMaxZ() && position.z < m_floors.size();
 }
 
 void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos)
@@ -126,19 +128,28 @@ bool Map::removeThing(const ThingPtr& thing)
         return true;
     }
 
-    // An item's removal runs no hook unless the tile callbacks are on, and the slot keeps its tile; any
-    // other may run scripts that clean the square, so the tile is held. (An item's position is the one
-    // it stores, which is where its tile is.)
     const bool item = thing->isItem();
-    TilePtr held;
-    if (!item || g_game.isTileThingLuaCallbackEnabled())
-        held = thing->getTile();
-    const TilePtr& tile = held ? held : peekTile(thing->getPosition());
+    if (item && !g_game.isTileThingLuaCallbackEnabled()) {
+        // An item's removal runs no hook then, and the slot keeps its tile. (An item's position is the one
+        // it stores, which is where its tile is.)
+        const Position position = thing->getPosition();
+        const TilePtr& tile = findTileSlot(position);
+        if (!tile || !tile->removeThing(thing))
+            return false;
+        notifyTileUpdate(position, thing, TileUpdate::Removed, tile);
+        g_sounds.markAmbienceDirty(position);
+        return true;
+    }
+    // Any other removal may run scripts that clean the square: the tile is held.
+    const TilePtr tile = thing->getTile();
     if (!tile || !tile->removeThing(thing))
         return false;
-    notifyTileUpdate(thing->getPosition(), thing, TileUpdate::Removed, tile);
+    // The hooks may have moved the thing.
+    const Position position = thing->getPosition();
+    if (position.isValid())
+        notifyTileUpdate(position, thing, TileUpdate::Removed, tile);
     if (item)
-        g_sounds.markAmbienceDirty(thing->getPosition());
+        g_sounds.markAmbienceDirty(position);
     return true;
 }
 
@@ -188,6 +199,22 @@ TilePtr Map::createTile(const Position& position)
 }
 
 TilePtr Map::getOrCreateTile(const Position& position) { return tileSlot(position); }
+
+const TilePtr& Map::findTileSlot(const Position& position)
+{
+    static const TilePtr none;
+    if (!isValidTilePosition(position))
+        return none;
+    const uint32_t key = blockKey(position);
+    if (!m_lastBlock.block || m_lastBlock.key != key || m_lastBlock.z != position.z) {
+        const auto& blocks = m_floors[position.z].tileBlocks;
+        const auto it = blocks.find(key);
+        if (it == blocks.end())
+            return none;
+        m_lastBlock = {it->second.get(), key, position.z};
+    }
+    return (*m_lastBlock.block)[blockSlot(position)];
+}
 
 const TilePtr& Map::tileSlot(const Position& position)
 {
@@ -461,17 +488,17 @@ void Map::refreshViews()
 
 void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation)
 {
-    notifyTileUpdate(position, thing, operation, getTile(position));
+    if (position.isValid())
+        notifyTileUpdate(position, thing, operation, getTile(position));
 }
 
 void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation,
                            const TilePtr& tile)
 {
-    if (!position.isValid())
-        return;
     for (const auto& view : m_mapViews)
         view->onTileUpdate(position, thing, operation);
-    if (thing && thing->isItem())
+    // Most item changes leave the square's record as the tile last stored it.
+    if (thing && thing->isItem() && (!tile || tile->isMinimapRecordStale(g_minimap.getEpoch())))
         g_minimap.updateTile(position, tile);
 }
 

@@ -229,6 +229,8 @@ private:
     // The slot of the tile at the position, the tile made when missing; null for an invalid position.
     // Valid until the map changes.
     const TilePtr& tileSlot(const Position& position);
+    // tileSlot without making anything: null where no tile is. Logic thread, as it moves m_lastBlock.
+    const TilePtr& findTileSlot(const Position& position);
     // Inclusive square bounds; empty when first > last.
     struct SquareWindow
     {
@@ -243,7 +245,8 @@ private:
                                      int32_t maxYRange, const Floor& floor);
     // The range test around c; checkFloors also limits the floors to those the map keeps.
     static bool isInRange(const Position& c, const AwareRange& range, const Position& position, bool checkFloors);
-    // The views' hook and, for items, the minimap record of the tile the caller already holds.
+    // The views' hook and, for items, the minimap record of the tile the caller already holds at a valid
+    // position.
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation, const TilePtr& tile);
     void removeUnawareStaticTexts();
     // A local player that is neither at the centre nor on its tile is moved to the centre (posted by

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "client/map/item.h"
 #include "client/map/tile.h"
 #include "client/world/game_config.h"
 #include "graphics/image.h"
@@ -25,7 +26,10 @@ MinimapTile recordOf(const Tile& tile)
     const auto& things = tile.getThings();
     const ThingType* groundType = nullptr;
     if (!things.empty() && !things.front()->isCreature()) {
-        const ThingType* type = things.front()->getThingType();
+        // A stack's bottom is nearly always an item: its type through Item, without a virtual call.
+        const Thing& bottom = *things.front();
+        const ThingType* type =
+            bottom.isItem() ? static_cast<const Item&>(bottom).getThingType() : bottom.getThingType();
         if (type && type->isGround())
             groundType = type;
     }
@@ -97,6 +101,7 @@ void Minimap::init()
     std::lock_guard guard(m_lock);
     m_floors.resize(static_cast<size_t>(g_gameConfig.getMapMaxZ()) + 1);
     m_lastBlock = {};
+    nextEpoch();
 }
 
 void Minimap::clean()
@@ -105,6 +110,7 @@ void Minimap::clean()
     for (auto& floor : m_floors)
         floor.clear();
     m_lastBlock = {};
+    nextEpoch();
 }
 
 MinimapBlockPtr Minimap::findBlock(const Position& position) const
@@ -156,19 +162,30 @@ std::pair<MinimapBlockPtr, MinimapTile> Minimap::copyTile(const Position& positi
 
 void Minimap::updateTile(const Position& position, const TilePtr& tile)
 {
-    if (!position.isValid())
+    // Position::isValid spelled out: the map asks this on every item change.
+    if (position.x < 0 || position.x >= 65535 || position.y < 0 || position.y >= 65535 ||
+        position.z > g_gameConfig.getMapMaxZ())
         return;
     const MinimapTile record = tile ? recordOf(*tile) : NoTileRecord;
     const uint32_t key = blockKey(position);
     // The logic thread is the only writer, so it may read without the lock; most item changes leave the
     // record as it was, and then there is nothing to store.
     if (m_lastBlock.block && m_lastBlock.key == key && m_lastBlock.z == position.z &&
-        m_lastBlock.block->getTile(position) == record && m_lastBlock.block->hasMapData())
+        m_lastBlock.block->getTile(position) == record && m_lastBlock.block->hasMapData()) {
+        if (tile)
+            tile->onMinimapRecordStored(m_epoch);
         return;
+    }
+    if (storeRecord(position, key, record) && tile)
+        tile->onMinimapRecordStored(m_epoch);
+}
+
+bool Minimap::storeRecord(const Position& position, uint32_t key, const MinimapTile& record)
+{
     // Stored under the lock too, so a copy on a pool thread never reads a half-written record.
     std::lock_guard guard(m_lock);
     if (!isValidFloor(position))
-        return;
+        return false;
     if (!m_lastBlock.block || m_lastBlock.key != key || m_lastBlock.z != position.z) {
         auto& slot = m_floors[position.z][key];
         if (!slot)
@@ -184,4 +201,5 @@ void Minimap::updateTile(const Position& position, const TilePtr& tile)
     stored = record;
     if (!block->hasMapData())
         block->setHasMapData(true);
+    return true;
 }

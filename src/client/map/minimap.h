@@ -99,8 +99,12 @@ public:
     // Empties every floor's table.
     void clean();
 
-    // Recomputes the record of the position from the map's tile (null: none) and stores it.
+    // Recomputes the record of the position from the map's tile (null: none) and stores it; the tile
+    // remembers that its record is stored (Tile::isMinimapRecordStale).
     void updateTile(const Position& position, const TilePtr& tile);
+    // Moves on whenever records may change other than through updateTile (init, clean, a loaded file), so
+    // that a tile knows whether the record it stored is still there. Never 0. Logic thread.
+    uint32_t getEpoch() const { return m_epoch; }
     // The record; the default one for a floor above max-z or an untouched block. Logic thread.
     const MinimapTile& getTile(const Position& position);
     // The block (kept alive by the reference) and a copy of the record. Any thread.
@@ -143,6 +147,9 @@ private:
     std::vector<uint8_t> blockRecords();
     // Null when missing or the floor is out of range; callers hold the lock.
     MinimapBlockPtr findBlock(const Position& position) const;
+    void nextEpoch() { m_epoch = m_epoch == UINT32_MAX ? 1 : m_epoch + 1; }
+    // updateTile's store, under the lock; false for a floor out of range.
+    bool storeRecord(const Position& position, uint32_t key, const MinimapTile& record);
     bool isValidFloor(const Position& position) const { return position.z < m_floors.size(); }
 
     class SpinLock
@@ -166,6 +173,7 @@ private:
     SpinLock m_lock;
     std::vector<Floor> m_floors; // lookups, insertions and clearing guarded by m_lock
     LastBlock m_lastBlock;       // written under m_lock; the logic thread, its only writer, reads it freely
+    uint32_t m_epoch{1};         // logic thread
 };
 
 extern Minimap g_minimap;

@@ -246,6 +246,8 @@ bool Minimap::loadVtmm(const std::string& fileName)
         std::vector<uint8_t> compressed(compressBound(MinimapBlock::TileBytes));
         std::array<uint8_t, MinimapBlock::TileBytes> tiles;
         BlockInflater inflater;
+        // The file replaces records the map's tiles stored.
+        nextEpoch();
         while (true) {
             const uint16_t x = file->getU16();
             const uint16_t y = file->getU16();

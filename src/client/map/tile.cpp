@@ -134,6 +134,26 @@ uint8_t addElevation(uint8_t elevation, const ThingType& type)
 
 const Color SelectedColor(255, 255, 0);
 
+// The flags a minimap record is made of.
+constexpr uint32_t MinimapWalkFlags = TileNotPathable | TileNotWalkable;
+
+// What the minimap takes for the ground when it lies at the stack's bottom.
+bool isMinimapGround(const Thing& thing)
+{
+    if (thing.isCreature())
+        return false;
+    const ThingType* type = stackTypeOf(thing);
+    return type && type->isGround();
+}
+
+// The mark goes back to white as a thing leaves the stack. A plain look is not marked: its colours are left
+// unread, as most things that leave are plain.
+void clearMark(Thing& thing)
+{
+    if (!thing.hasPlainLook())
+        thing.setMarkedColor(Color::white);
+}
+
 bool optimizingTileEffects() { return g_app.isForcingEffectOptimization() || isApplicationOptimizing(); }
 
 } // namespace
@@ -215,6 +235,9 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     }
     addFlagsOf(*thing, type, creature);
     m_opaqueItems.store(0, std::memory_order_relaxed);
+    onMinimapSourceChange(type, creature);
+    if (index == 0)
+        onBottomChange(count > 0 ? m_things[1].get() : nullptr);
 
     if (count > g_gameConfig.getTileMaxThings()) {
         // A copy: removal erases the stack's own pointer.
@@ -222,7 +245,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         removeThing(dropped);
     }
 
-    renumber();
+    renumberFrom(static_cast<size_t>(index));
     thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
     thing->onAppear();
     // A creature's appear hook runs scripts, which may change its outfit and so its type.
@@ -254,18 +277,22 @@ bool Tile::removeThing(const ThingPtr& thing)
     if (it == m_things.end())
         return false;
     unmarkSelection();
+    const bool bottom = it == m_things.begin();
     m_things.erase(it);
     // The selection is updated below, before anything can read it: clearing it here first would only
     // move its reference count.
     thing->setStackPos(-1);
-    thing->setMarkedColor(Color::white);
+    clearMark(*thing);
 
     rebuildFlags();
     m_opaqueItems.store(0, std::memory_order_relaxed);
-    renumber();
+    const ThingType* type = stackTypeOf(*thing);
+    onMinimapSourceChange(type, thing->isCreature());
+    if (bottom)
+        onBottomChange(thing.get());
     updateSelection();
 
-    if (isElevated(stackTypeOf(*thing))) {
+    if (isElevated(type)) {
         m_elevation = 0;
         for (const auto& other : m_things) {
             if (const ThingType* otherType = stackTypeOf(*other); isElevated(otherType))
@@ -298,7 +325,7 @@ void Tile::clean()
         m_elevatedCount = 0;
         for (const ThingPtr& thing : things) {
             thing->setStackPos(-1);
-            thing->setMarkedColor(Color::white);
+            clearMark(*thing);
             thing->onDisappear();
         }
         // The things go while the stack is already empty; the stack keeps its buffer for the next ones.
@@ -312,6 +339,8 @@ void Tile::clean()
     m_drawAfterTiles.clear();
     m_flags = 0;
     m_opaqueItems.store(0, std::memory_order_relaxed);
+    m_minimapColorGeneration = 0;
+    m_minimapEpoch = 0;
     m_firstCreature = m_lastCreature = -1;
 }
 
@@ -339,12 +368,42 @@ void Tile::resetForReuse()
     m_selectMode = TileSelectNone;
     m_drawOwnTop = true;
     m_opaqueItems.store(0, std::memory_order_relaxed);
+    m_minimapColorGeneration = 0;
+    m_minimapEpoch = 0;
 }
 
-void Tile::renumber()
+void Tile::renumberFrom(size_t first)
 {
-    for (size_t i = 0; i < m_things.size(); ++i)
+    for (size_t i = first; i < m_things.size(); ++i)
         m_things[i]->setStackPos(static_cast<int16_t>(i));
+}
+
+void Tile::onMinimapSourceChange(const ThingType* type, bool creature)
+{
+    // getMinimapColorByte passes over creatures, untyped things, common items and layers without a colour.
+    if (!creature && type && isStackLayer(*type) && type->getMinimapColor() != 0) {
+        m_minimapColorGeneration = 0;
+        m_minimapEpoch = 0;
+    }
+}
+
+void Tile::onBottomChange(const Thing* oldBottom)
+{
+    if ((oldBottom && isMinimapGround(*oldBottom)) || (!m_things.empty() && isMinimapGround(*m_things.front())))
+        m_minimapEpoch = 0;
+}
+
+bool Tile::isMinimapRecordStale(uint32_t minimapEpoch) const
+{
+    return m_minimapEpoch != minimapEpoch || m_minimapGeneration != g_things.getGeneration() ||
+        (m_flags & MinimapWalkFlags) != m_minimapWalkFlags;
+}
+
+void Tile::onMinimapRecordStored(uint32_t minimapEpoch)
+{
+    m_minimapEpoch = minimapEpoch;
+    m_minimapGeneration = g_things.getGeneration();
+    m_minimapWalkFlags = m_flags & MinimapWalkFlags;
 }
 
 void Tile::addFlagsOf(const Thing& thing, const ThingType* type, bool creature)
@@ -356,19 +415,28 @@ void Tile::addFlagsOf(const Thing& thing, const ThingType* type, bool creature)
 
 void Tile::rebuildFlags()
 {
-    m_flags = 0;
-    m_elevatedCount = 0;
+    uint32_t flags = 0;
+    uint8_t elevatedCount = 0;
     m_firstCreature = m_lastCreature = -1;
-    for (size_t i = 0; i < m_things.size(); ++i) {
-        const Thing& thing = *m_things[i];
+    // One pass over the things: each is read once for its flags and written once for its place.
+    const ThingPtr* things = m_things.data();
+    const size_t count = m_things.size();
+    for (size_t i = 0; i < count; ++i) {
+        Thing& thing = *things[i];
+        thing.setStackPos(static_cast<int16_t>(i));
         const bool creature = thing.isCreature();
         if (creature) {
             if (m_firstCreature < 0)
                 m_firstCreature = static_cast<int16_t>(i);
             m_lastCreature = static_cast<int16_t>(i);
         }
-        addFlagsOf(thing, stackTypeOf(thing), creature);
+        const ThingType* type = stackTypeOf(thing);
+        flags |= flagsOf(thing, type, creature, elevatedCount > 0);
+        if (type && type->hasElevation())
+            ++elevatedCount;
     }
+    m_flags = flags;
+    m_elevatedCount = elevatedCount;
 }
 
 ThingPtr Tile::getThing(int stackPos) const
@@ -584,7 +652,11 @@ uint16_t Tile::getGroundSpeed() const
 
 uint8_t Tile::getMinimapColorByte() const
 {
-    // One type look-up per thing: the minimap asks this on every item change.
+    // The minimap asks this on every item change; most changes are of common items, which keep it.
+    const uint32_t generation = g_things.getGeneration();
+    if (m_minimapColorGeneration == generation && generation != 0)
+        return m_minimapColor;
+    uint8_t color = 255;
     for (auto it = m_things.rbegin(); it != m_things.rend(); ++it) {
         const auto& thing = *it;
         if (thing->isCreature())
@@ -593,10 +665,14 @@ uint8_t Tile::getMinimapColorByte() const
         // Without a type a thing is common.
         if (!type || !isStackLayer(*type))
             continue;
-        if (type->getMinimapColor() != 0)
-            return static_cast<uint8_t>(type->getMinimapColor());
+        if (type->getMinimapColor() != 0) {
+            color = static_cast<uint8_t>(type->getMinimapColor());
+            break;
+        }
     }
-    return 255;
+    m_minimapColor = color;
+    m_minimapColorGeneration = generation;
+    return color;
 }
 
 bool Tile::isWalkable(bool ignoreCreatures) const

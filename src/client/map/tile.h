@@ -122,7 +122,14 @@ public:
     uint8_t getElevation() const { return m_elevation; }
     // 100 without ground; 0 when the ground has no type.
     uint16_t getGroundSpeed() const;
+    // The minimap colour of the highest ground, border, on-bottom or on-top item that has one; 255 without.
+    // Kept until such an item comes or goes or the thing types change. Logic thread.
     uint8_t getMinimapColorByte() const;
+    // Whether the minimap may not hold the record this tile now gives: none was stored in the minimap's
+    // epoch, or what it is made of changed since (the ground, the colour, the walk flags, the thing types).
+    // Lets the map skip the minimap on most item changes. Logic thread.
+    bool isMinimapRecordStale(uint32_t minimapEpoch) const;
+    void onMinimapRecordStored(uint32_t minimapEpoch);
 
     bool isWalkable(bool ignoreCreatures = false) const;
     bool isPathable() const { return !hasFlag(TileNotPathable); }
@@ -132,7 +139,12 @@ public:
     // kept until the stack or the thing types change.
     bool isFullyOpaque() const;
     // An item of the stack took another id (its type changed under the tile).
-    void onThingTypeChange() { m_opaqueItems.store(0, std::memory_order_relaxed); }
+    void onThingTypeChange()
+    {
+        m_opaqueItems.store(0, std::memory_order_relaxed);
+        m_minimapColorGeneration = 0;
+        m_minimapEpoch = 0;
+    }
     bool isLookPossible() const { return !hasFlag(TileBlockProjectile); }
     bool hasCreatures() const { return hasFlag(TileHasCreature); }
     bool hasElevation(int count = 1) const { return m_elevatedCount >= count; }
@@ -196,8 +208,14 @@ private:
     void addFlagsOf(const Thing& thing, const ThingType* type, bool creature);
     // Whether a thing of the stack other than a creature is opaque, worked out again when not known.
     bool hasOpaqueItem() const;
+    // The flags, creature range and stack positions from the stack as it is.
     void rebuildFlags();
-    void renumber();
+    // Stack positions from the given index on; those below it are unchanged by the change.
+    void renumberFrom(size_t first);
+    // A thing of that type came or went: the kept minimap colour no longer holds if it could be its source.
+    void onMinimapSourceChange(const ThingType* type, bool creature);
+    // The stack's bottom changed: the minimap record's ground did too when the old or the new one is a ground.
+    void onBottomChange(const Thing* oldBottom);
     void recomputeSelection(bool force);
     // After a stack change: recomputed while the tile is selected, else left to be worked out when needed.
     void updateSelection();
@@ -237,4 +255,12 @@ private:
     // settles its opacity when its first texture is built: an answer that met an unsettled type is not
     // kept. Atomic: collection workers may ask a neighbour's tile at the same time.
     mutable std::atomic<uint64_t> m_opaqueItems{0};
+    // getMinimapColorByte's last answer and the thing types' generation it holds for; 0: not known.
+    mutable uint32_t m_minimapColorGeneration{0};
+    mutable uint8_t m_minimapColor{255};
+    // When the minimap last stored this tile's record: its epoch (0: not since the last change of the ground
+    // or colour), the thing types' generation and the walk flags the record was made with.
+    uint32_t m_minimapEpoch{0};
+    uint32_t m_minimapGeneration{0};
+    uint32_t m_minimapWalkFlags{0};
 };

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -112,12 +113,16 @@ TEST_F(MinimapTest, CopiesOnOtherThreadsWhileTheMapChanges)
 TEST_F(MinimapTest, ARecordChangedElsewhereIsWrittenAgainByTheNextItemChange)
 {
     const Position position(40, 20, 7);
+    // A minimap file holding another record for the square.
+    g_minimap.updateTile(position, nullptr);
+    g_minimap.saveVtmm("elsewhere.vtmm");
+
     g_map.addThing(item(Ground150), position);
     ASSERT_EQ(g_minimap.getTile(position), (MinimapTile{1, 10, 15}));
 
-    // As a minimap file loaded over the square would leave it; a common item leaves the tile's record as
-    // it was, which must still be written over the other one.
-    g_minimap.getBlock(position)->getTile(position) = MinimapTile{0, 3, 1};
+    // A common item leaves the tile's record as it was, which must still be written over the loaded one.
+    ASSERT_TRUE(g_minimap.loadVtmm("/elsewhere.vtmm"));
+    ASSERT_EQ(g_minimap.getTile(position), (MinimapTile{6, 255, 10}));
     g_map.addThing(item(Common), position);
     EXPECT_EQ(g_minimap.getTile(position), (MinimapTile{1, 10, 15}));
 
@@ -126,8 +131,43 @@ TEST_F(MinimapTest, ARecordChangedElsewhereIsWrittenAgainByTheNextItemChange)
     g_map.addThing(common, position);
     EXPECT_EQ(g_minimap.getTile(position), (MinimapTile{1, 10, 15}));
     EXPECT_TRUE(g_minimap.getBlock(position)->hasMapData());
+}
 
-    g_minimap.getBlock(position)->setHasMapData(false);
-    g_map.removeThing(common);
-    EXPECT_TRUE(g_minimap.getBlock(position)->hasMapData()) << "an unchanged record still marks its block";
+TEST_F(MinimapTest, TheRecordFollowsTheGroundColourAndFlagsThroughEveryItemChange)
+{
+    // After each change the stored record must be the one a full recomputation from the tile gives.
+    const Position position(50, 20, 7);
+    const auto recomputed = [&] {
+        const MinimapTile stored = g_minimap.getTile(position);
+        g_minimap.updateTile(position, g_map.getTile(position));
+        const MinimapTile full = g_minimap.getTile(position);
+        g_minimap.getBlock(position)->getTile(position) = stored;
+        return full;
+    };
+    const ItemPtr ground = item(Ground150);
+    const ItemPtr bottom = item(Bottom);
+    const ItemPtr blocking = item(NotWalkable);
+    const ItemPtr border = item(Border);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"a common item on a new square", [&] { g_map.addThing(item(Common), position); }},
+        {"a ground under it", [&] { g_map.addThing(ground, position); }},
+        {"a coloured bottom item above the ground", [&] { g_map.addThing(bottom, position); }},
+        {"another common item", [&] { g_map.addThing(item(Common), position); }},
+        {"the bottom item gone", [&] { g_map.removeThing(bottom); }},
+        {"the ground's id changed, then a common item", [&] {
+             ground->setId(Ground2560);
+             g_map.addThing(item(Common), position);
+         }},
+        {"the ground gone", [&] { g_map.removeThing(ground); }},
+        {"a border at the bottom", [&] { g_map.addThing(border, position); }},
+        {"a not walkable item", [&] { g_map.addThing(blocking, position); }},
+        {"the not walkable item gone", [&] { g_map.removeThing(blocking); }},
+        {"another ground under the border", [&] { g_map.addThing(item(Ground101), position); }},
+        {"the border gone", [&] { g_map.removeThing(border); }},
+    };
+    for (const auto& [what, change] : steps) {
+        change();
+        EXPECT_EQ(g_minimap.getTile(position), recomputed()) << what;
+    }
+    EXPECT_EQ(g_minimap.getTile(position), (MinimapTile{1, 255, 11}));
 }

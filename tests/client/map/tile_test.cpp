@@ -259,6 +259,33 @@ TEST_F(TileTest, AStackChangeResetsOnlyTheMarkOfTheThingTheSelectionPicks)
     EXPECT_FALSE(plain->isMarked());
 }
 
+TEST_F(TileTest, AThingLeavingTheStackLosesItsMarkButKeepsItsHighlight)
+{
+    // Neither is the thing the selection picks (the first common item), whose mark any change resets.
+    const ItemPtr first = item(Plain);
+    const ItemPtr marked = item(Common);
+    const ItemPtr highlighted = item(Common);
+    for (const ItemPtr& thing : {highlighted, marked, first})
+        tile->addThing(thing, -1);
+    ASSERT_EQ(tile->getSelectedThing(), first);
+    marked->setMarked("red");
+    highlighted->setHighlight("red");
+
+    EXPECT_TRUE(tile->removeThing(marked));
+    EXPECT_FALSE(marked->isMarked());
+    EXPECT_TRUE(marked->hasPlainLook());
+
+    // Cleaning takes the things off as removal does; placed last, the thing is still not the selection.
+    marked->setMarked("red");
+    tile->addThing(marked, tile->getThingCount());
+    ASSERT_EQ(tile->getSelectedThing(), first);
+    tile->clean();
+    EXPECT_FALSE(marked->isMarked());
+    EXPECT_TRUE(marked->hasPlainLook());
+    EXPECT_TRUE(highlighted->isHighlighted());
+    EXPECT_FALSE(highlighted->hasPlainLook());
+}
+
 TEST_F(TileTest, RemovalRebuildsTheFlagsFromTheItemsCurrentTypes)
 {
     const ItemPtr ground = item(Ground150);
