@@ -6,7 +6,8 @@
 // - BM_LoadSpriteSheet decodes a sheet into its pixels; its reference only runs the LZMA decoder over the same
 //   sheet. Goal: at most 1.5 times as long.
 // - BM_LoadAppearances reads a catalog of 40,000 generated appearances into the catalog; its reference parses
-//   the same bytes as protobuf messages into an arena like the loader's. Goal: at most 1.5 times as long.
+//   the same bytes as protobuf messages, the whole file into an arena as the library's own parse does (the
+//   loader reads one appearance at a time into one message). Goal: at most 1.5 times as long.
 //   Counters: sheets_decoded (0: sheets are only listed) and bytes_per_type (at most 1 KiB).
 // - BM_BuildAtlases builds every phase's atlas of the generated appearance types (CPU, no upload); its
 //   reference fetches the same sprites and blits them into images of the same sizes. Goal: at most 1.5 times
@@ -348,7 +349,7 @@ void BM_LoadAppearances(benchmark::State& state)
                 state.SkipWithError("the appearances did not load");
         },
         [&] {
-            // The same bytes parsed into an arena of the same blocks as the loader's, read as the loader reads them.
+            // The same bytes parsed whole into an arena of 64 KiB blocks, read as a file's whole parse reads them.
             google::protobuf::ArenaOptions options;
             options.max_block_size = 64 * 1024;
             google::protobuf::Arena arena(options);

@@ -238,10 +238,14 @@ private:
         TextureSlots(const TextureSlots&) = delete;
         TextureSlots& operator=(const TextureSlots&) = delete;
 
-        // Loading thread, while no other thread sees the type.
+        // Loading thread, while no other thread sees the type: a plain load and store, as an exchange would
+        // wait for every store of the type's construction to reach memory.
         void reset(size_t count)
         {
-            delete[] m_slots.exchange(nullptr, std::memory_order_relaxed);
+            if (TextureSlot* slots = m_slots.load(std::memory_order_relaxed)) {
+                m_slots.store(nullptr, std::memory_order_relaxed);
+                delete[] slots;
+            }
             m_count = static_cast<uint8_t>(count);
         }
         size_t size() const { return m_count; }

@@ -1,13 +1,16 @@
 // The asset catalog and the files it names: appearances with their sprite sheets, the static data's
 // creature races and the proficiencies path.
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include <google/protobuf/arena.h>
 #include <nlohmann/json.hpp>
 
 #include "appearances.pb.h"
+#include "client/things/appearance_stream.h"
 #include "client/things/sprite_appearances.h"
 #include "client/things/thing_type_appearance_load.h"
 #include "client/things/thing_type_manager.h"
@@ -105,6 +108,112 @@ RaceType raceOf(const vantor::protobuf::staticdata::Creature& creature, bool bos
         }
     }
     return race;
+}
+
+// The four lists of an appearances load, made beside the manager's so that a file found malformed halfway
+// leaves those as they were. As a load of the categories one after another would: after a type fails, its
+// category takes no more types and neither does any later category, and the load fails once the lists up to
+// the failed one are in.
+class NewTypeLists
+{
+public:
+    // `current`: the lists being replaced, whose sizes are a good guess at the new ones'.
+    NewTypeLists(const std::array<ThingTypeList, ThingLastCategory>& current, ThingTypePool& pool,
+                 ThingType::AppearanceLoad& load)
+        : m_pool(pool), m_load(load)
+    {
+        for (int category = 0; category < ThingLastCategory; ++category) {
+            m_lists[category].reserve(std::max<size_t>(current[category].size(), 1));
+            m_lists[category].resize(1);
+        }
+    }
+
+    // In the order read. Slots stay empty until moveInto.
+    void add(ThingCategory category, const vantor::protobuf::appearances::Appearance& appearance)
+    {
+        const auto id = static_cast<uint16_t>(appearance.id());
+        // A failed category's list still ends at its largest id.
+        m_largestIds[category] = std::max(m_largestIds[category], id);
+        if (category >= m_failedCategory)
+            return;
+        ThingTypeList& list = m_lists[category];
+        if (id >= list.size())
+            list.resize(size_t{id} + 1);
+        try {
+            auto type = std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_pool), m_pool);
+            type->unserializeAppearance(id, category, appearance, m_load);
+            list[id] = std::move(type);
+        } catch (...) {
+            m_failedCategory = category;
+            m_failure = std::current_exception();
+        }
+    }
+
+    // Swaps the new lists up to the failed category into `lists`, filling their empty slots with the null
+    // type (a slot filled only then costs no count change on its shared pointer per type); rethrows the
+    // failure. The replaced types go when this object does.
+    void moveInto(std::array<ThingTypeList, ThingLastCategory>& lists, const ThingTypePtr& nullType)
+    {
+        const int last = std::min<int>(m_failedCategory, ThingLastCategory - 1);
+        for (int category = 0; category <= last; ++category) {
+            ThingTypeList& list = m_lists[category];
+            list.resize(std::max(list.size(), size_t{m_largestIds[category]} + 1));
+            for (ThingTypePtr& slot : list) {
+                if (!slot)
+                    slot = nullType;
+            }
+            lists[category].swap(list);
+        }
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    ThingTypePool& m_pool;
+    ThingType::AppearanceLoad& m_load;
+    std::array<ThingTypeList, ThingLastCategory> m_lists;
+    std::array<uint16_t, ThingLastCategory> m_largestIds{};
+    int m_failedCategory = ThingLastCategory;
+    std::exception_ptr m_failure;
+};
+
+// Makes the types as the file is read; false, with `lists` partly filled, when the file needs a whole parse.
+bool streamAppearances(const std::string& bytes, NewTypeLists& lists)
+{
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return false;
+    AppearanceStream stream(bytes);
+    vantor::protobuf::appearances::Appearance appearance;
+    ThingCategory category = ThingCategoryItem;
+    for (;;) {
+        switch (stream.next(appearance, category)) {
+            case AppearanceStream::Step::Appearance:
+                lists.add(category, appearance);
+                break;
+            case AppearanceStream::Step::End:
+                return true;
+            case AppearanceStream::Step::Irregular:
+                return false;
+        }
+    }
+}
+
+// The whole file at once, then the types category by category.
+void parseAppearances(const std::string& bytes, NewTypeLists& lists)
+{
+    // Tens of thousands of small messages: one arena makes them and frees them in a few large blocks.
+    google::protobuf::ArenaOptions arenaOptions;
+    arenaOptions.max_block_size = AppearancesArenaBlock;
+    google::protobuf::Arena arena(arenaOptions);
+    auto& appearances = *google::protobuf::Arena::CreateMessage<vantor::protobuf::appearances::Appearances>(&arena);
+    if (!appearances.ParseFromString(bytes))
+        throw stdext::exception("Couldn't parse appearances lib.");
+    const google::protobuf::RepeatedPtrField<vantor::protobuf::appearances::Appearance>* byCategory[] = {
+        &appearances.object(), &appearances.outfit(), &appearances.effect(), &appearances.missile()};
+    for (int category = 0; category < ThingLastCategory; ++category) {
+        for (const auto& appearance : *byCategory[category])
+            lists.add(static_cast<ThingCategory>(category), appearance);
+    }
 }
 
 } // namespace
@@ -205,53 +314,16 @@ void ThingTypeManager::loadCatalogAppearances(const std::string& dir)
     g_spriteAppearances.setSpritesCount(lastSpriteId + 1);
     g_spriteAppearances.setPath(dir);
 
-    // Tens of thousands of small messages: one arena makes them and frees them in a few large blocks.
-    google::protobuf::ArenaOptions arenaOptions;
-    arenaOptions.max_block_size = AppearancesArenaBlock;
-    google::protobuf::Arena arena(arenaOptions);
-    auto& appearances = *google::protobuf::Arena::CreateMessage<vantor::protobuf::appearances::Appearances>(&arena);
-    parseFile(g_resources.resolvePath(dir + appearancesFile), appearances, "Couldn't parse appearances lib.");
-
-    const google::protobuf::RepeatedPtrField<vantor::protobuf::appearances::Appearance>* lists[] = {
-        &appearances.object(), &appearances.outfit(), &appearances.effect(), &appearances.missile()};
-    nextGeneration();
-    for (int category = 0; category < ThingLastCategory; ++category) {
-        const auto& appearanceList = *lists[category];
-        ThingTypeList& list = m_thingTypes[category];
-        list.clear();
-        // The list grows to the largest id as the types come in: a pass of its own over tens of thousands of
-        // messages only to find that id would fetch each of them from memory twice. Slots start empty and take
-        // the null type once the types are in, also when one fails: a slot the list fills then costs no count
-        // change on the null type's shared pointer.
-        list.reserve(static_cast<size_t>(appearanceList.size()) + 1);
-        list.resize(1);
-        const auto fillEmptySlots = [&list, this] {
-            for (ThingTypePtr& slot : list) {
-                if (!slot)
-                    slot = m_nullThingType;
-            }
-        };
-        try {
-            for (const auto& appearance : appearanceList) {
-                const auto id = static_cast<uint16_t>(appearance.id());
-                if (id >= list.size())
-                    list.resize(size_t{id} + 1);
-                auto type =
-                    std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_typePool), m_typePool);
-                type->unserializeAppearance(id, static_cast<ThingCategory>(category), appearance, load);
-                list[id] = std::move(type);
-            }
-        } catch (...) {
-            // The list still ends at the largest id of the category.
-            uint16_t largest = 0;
-            for (const auto& appearance : appearanceList)
-                largest = std::max(largest, static_cast<uint16_t>(appearance.id()));
-            list.resize(std::max(list.size(), size_t{largest} + 1));
-            fillEmptySlots();
-            throw;
-        }
-        fillEmptySlots();
+    const std::string bytes = g_resources.readFileContents(g_resources.resolvePath(dir + appearancesFile));
+    std::optional<NewTypeLists> lists;
+    lists.emplace(m_thingTypes, m_typePool, load);
+    if (!streamAppearances(bytes, *lists)) {
+        // A layout the stream does not read: the whole parse decides, and the types start over from it.
+        lists.emplace(m_thingTypes, m_typePool, load);
+        parseAppearances(bytes, *lists);
     }
+    nextGeneration();
+    lists->moveInto(m_thingTypes, m_nullThingType);
     m_datLoaded = true;
     m_proficiencyThingsDirty = true;
 }

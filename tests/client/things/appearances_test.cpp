@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "appearances.pb.h"
 #include "client/things/generated_assets.h"
@@ -412,4 +413,119 @@ TEST(AssetSchemas, PingPongLoopsAreTenByteVarints)
     animation.set_loop_type(pb::ANIMATION_LOOP_TYPE_PINGPONG);
     // The tag byte, then the varint of -1.
     EXPECT_EQ(animation.SerializeAsString(), std::string("\x20\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01", 11));
+}
+
+namespace {
+
+// An appearances file of one appearance: one frame group with one sprite id, which more than one layer
+// leaves short. Files joined end to end read as one file whose fields come in that order.
+std::string appearanceFile(ThingCategory category, uint32_t id, uint32_t layers = 1)
+{
+    pb::Appearances appearances;
+    pb::Appearance* appearance = category == ThingCategoryItem       ? appearances.add_object()
+                                 : category == ThingCategoryCreature ? appearances.add_outfit()
+                                 : category == ThingCategoryEffect   ? appearances.add_effect()
+                                                                     : appearances.add_missile();
+    appearance->set_id(id);
+    pb::SpriteInfo* info = appearance->add_frame_group()->mutable_sprite_info();
+    info->set_pattern_width(1);
+    info->set_pattern_height(1);
+    info->set_pattern_depth(1);
+    info->set_layers(layers);
+    info->add_sprite_id(1);
+    return appearances.SerializeAsString();
+}
+
+// Every list of the catalog as it stands: the type in each slot.
+std::vector<ThingTypeList> catalogLists()
+{
+    std::vector<ThingTypeList> lists;
+    for (int category = 0; category < ThingLastCategory; ++category)
+        lists.push_back(g_things.getThingTypes(static_cast<ThingCategory>(category)));
+    return lists;
+}
+
+// What the loaded types hold, by category and id: their sprite ids and flags.
+std::map<std::pair<int, int>, std::pair<std::vector<uint32_t>, uint64_t>> loadedTypes()
+{
+    std::map<std::pair<int, int>, std::pair<std::vector<uint32_t>, uint64_t>> types;
+    for (int category = 0; category < ThingLastCategory; ++category) {
+        for (const ThingTypePtr& type : g_things.getThingTypes(static_cast<ThingCategory>(category))) {
+            if (!type->isNull()) {
+                types[{category, type->getId()}] = {
+                    std::vector<uint32_t>(type->getSprites().begin(), type->getSprites().end()), type->getFlags()};
+            }
+        }
+    }
+    return types;
+}
+
+} // namespace
+
+TEST_F(CatalogTest, FieldsOutsideThePlainLayoutLoadAsTheWholeParseReadsThem)
+{
+    const std::string plain = readAsset("appearances.dat");
+    ASSERT_TRUE(loadWithCatalog(PlainCatalog));
+    const auto expected = loadedTypes();
+    ASSERT_GT(expected.size(), 10u);
+    pb::Appearances special;
+    special.mutable_special_meaning_appearance_ids()->set_gold_coin_id(3031);
+    const std::pair<const char*, std::string> cases[] = {
+        {"the special meaning ids first", special.SerializeAsString() + plain},
+        // Read after every appearance: the types made so far are made again from the whole parse.
+        {"an unknown varint field last", plain + "\x48\x07"},
+        {"a category's field number with a varint", plain + "\x08\x01"},
+        {"an unknown field with a longer tag", plain + "\x80\x01\x07"},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        writeFile("appearances.dat", bytes);
+        g_things.resetThingTypes();
+        logMark = LogMark();
+        ASSERT_TRUE(g_things.loadAppearances("/"));
+        EXPECT_EQ(loadedTypes(), expected);
+        EXPECT_THAT(loggedErrors(), IsEmpty());
+    }
+}
+
+TEST_F(CatalogTest, CategoriesFailAsThoughReadOneAfterAnother)
+{
+    ASSERT_TRUE(loadWithCatalog(PlainCatalog));
+    const std::vector<ThingTypeList> before = catalogLists();
+    // Outfit 5 fails: the objects after it on the wire still load, the outfits after it do not, and the
+    // effects and missiles are not touched.
+    writeFile("appearances.dat", appearanceFile(ThingCategoryItem, 100) +
+                                     appearanceFile(ThingCategoryCreature, 5, 2) +
+                                     appearanceFile(ThingCategoryEffect, 3) + appearanceFile(ThingCategoryItem, 300) +
+                                     appearanceFile(ThingCategoryCreature, 7) +
+                                     appearanceFile(ThingCategoryCreature, 2, 2));
+    EXPECT_FALSE(g_things.loadAppearances("/"));
+    EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("thing type 5 (1) has 1 sprite ids for 2 frames")));
+    const std::vector<ThingTypeList> after = catalogLists();
+    ASSERT_EQ(after[ThingCategoryItem].size(), 301u);
+    for (uint16_t id = 0; id <= 300; ++id)
+        EXPECT_EQ(after[ThingCategoryItem][id]->isNull(), id != 100 && id != 300) << id;
+    ASSERT_EQ(after[ThingCategoryCreature].size(), 8u) << "up to the largest outfit id";
+    for (const ThingTypePtr& type : after[ThingCategoryCreature])
+        EXPECT_EQ(type, g_things.getNullThingType());
+    EXPECT_EQ(after[ThingCategoryEffect], before[ThingCategoryEffect]);
+    EXPECT_EQ(after[ThingCategoryMissile], before[ThingCategoryMissile]);
+}
+
+TEST_F(CatalogTest, AFileMalformedAfterAFailedTypeLeavesEveryList)
+{
+    ASSERT_TRUE(loadWithCatalog(PlainCatalog));
+    const std::vector<ThingTypeList> before = catalogLists();
+    const uint32_t generation = g_things.getGeneration();
+    // A failing object, then an object field whose length runs past the end, then one whose bytes are no
+    // appearance (a field with wire type 7).
+    for (const std::string& tail : {std::string("\x0a\x05\x08", 3), std::string("\x0a\x01\x0f", 3)}) {
+        writeFile("appearances.dat",
+                  appearanceFile(ThingCategoryItem, 100, 2) + appearanceFile(ThingCategoryItem, 200) + tail);
+        logMark = LogMark();
+        EXPECT_FALSE(g_things.loadAppearances("/"));
+        EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("Couldn't parse appearances lib.")));
+        EXPECT_EQ(catalogLists(), before);
+        EXPECT_EQ(g_things.getGeneration(), generation);
+    }
 }
