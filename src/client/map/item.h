@@ -33,11 +33,10 @@ public:
     // The sprite in the item's colour with its attached effects, then the marked (else highlighted) overlay.
     void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) override;
     void drawLight(const Point& dest, LightView* lightView) override;
-    // draw() for the map pass of an item that shows only its still sprite, into that pool: false, with
-    // nothing done, when draw() has to take it.
-    bool drawPlainly(DrawPool& pool, const Point& dest)
+    // draw() for the map pass of an item that shows only its still sprite, into that pool, with the type
+    // the caller looked up: false, with nothing done, when draw() has to take it.
+    bool drawPlainly(DrawPool& pool, const Point& dest, ThingType* type)
     {
-        ThingType* type = m_thingType.get(m_id, ThingCategoryItem);
         return type && m_plainLook && m_drawable && m_id > 0 && m_color.aF() > 0.003f && !isHiddenByAttachedEffect() &&
             !hasAttachedEffects() && getAttachedParticleEffects().empty() && type->getAnimationPhases() <= 1 &&
             type->drawPlainly(pool, dest, m_patternX, m_patternY, m_patternZ, m_color);

@@ -79,12 +79,24 @@ uint8_t drawOrderOf(const Thing& thing, const ThingType* type, bool creature)
     return ThirdDrawOrder;
 }
 
+// drawOrderOf for an item, which is never an effect.
+uint8_t itemDrawOrder(const ThingType* type)
+{
+    if (type && type->getWidth() * type->getHeight() == 1) {
+        if (type->isGround())
+            return FirstDrawOrder;
+        if (type->isGroundBorder())
+            return SecondDrawOrder;
+    }
+    return ThirdDrawOrder;
+}
+
 // What the map pass asks of a thing of the stack, read once per phase that looks at it: its type and
 // whether it is a creature.
 struct StackThing
 {
     Thing& thing;
-    const ThingType* type;
+    ThingType* type;
     bool creature;
 
     // An item's type without the virtual call: most of a stack is items.
@@ -153,14 +165,15 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
     // Items that show only their sprite skip the thing's draw: the pool and its scale are read once a square.
     DrawPool* const plainPool = lightView ? nullptr : g_drawPool.getCurrentPool();
     const float plainScale = plainPool ? plainPool->getScaleFactor() : 1.0f;
-    const auto drawEntry = [&](const StackThing& entry, int& elevation) {
+    // Inlined in each walk: a call would pass the square's values through memory for every thing.
+    const auto drawEntry = [&](const StackThing& entry, int& elevation) __attribute__((always_inline)) {
         if (!plainPool || !entry.thing.isItem()) {
             drawThing(entry.thing, entry.type, entry.creature, dest, elevation, lightView);
             return;
         }
         const Point point = elevation == 0 ? dest : dest - Point(1, 1) * static_cast<int>(elevation * plainScale);
-        plainPool->setDrawOrder(drawOrderOf(entry.thing, entry.type, false));
-        if (!static_cast<Item&>(entry.thing).drawPlainly(*plainPool, point))
+        plainPool->setDrawOrder(itemDrawOrder(entry.type));
+        if (!static_cast<Item&>(entry.thing).drawPlainly(*plainPool, point, entry.type))
             entry.thing.draw(point, true, nullptr);
         if (entry.type && entry.type->hasElevation())
             elevation = std::min<int>(static_cast<uint8_t>(elevation + entry.type->getElevation()),
