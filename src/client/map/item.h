@@ -10,6 +10,7 @@
 #include "client/map/thing.h"
 #include "client/things/thing_type_cache.h"
 
+class DrawPool;
 class Item;
 using ItemPtr = std::shared_ptr<Item>;
 
@@ -32,6 +33,14 @@ public:
     // The sprite in the item's colour with its attached effects, then the marked (else highlighted) overlay.
     void draw(const Point& dest, bool drawThings = true, LightView* lightView = nullptr) override;
     void drawLight(const Point& dest, LightView* lightView) override;
+    // draw() for the map pass of an item that shows only its still sprite, into that pool, with the type
+    // the caller looked up: false, with nothing done, when draw() has to take it.
+    bool drawPlainly(DrawPool& pool, const Point& dest, ThingType* type)
+    {
+        return type && m_plainLook && m_drawable && m_id > 0 && m_color.aF() > 0.003f && !isHiddenByAttachedEffect() &&
+            !hasAttachedEffects() && getAttachedParticleEffects().empty() && type->getAnimationPhases() <= 1 &&
+            type->drawPlainly(pool, dest, m_patternX, m_patternY, m_patternZ, m_color);
+    }
 
     void setCount(int count);
     uint16_t getCountOrSubType() const { return m_countOrSubType; }

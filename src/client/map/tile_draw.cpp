@@ -2,12 +2,12 @@
 // diagonal, bottom items, attached effects, common items, what a large corpse here draws over, creatures
 // and the top layer; and the texts over the tile. Draw preparation only.
 #include <algorithm>
-#include <optional>
 
 #include <fmt/format.h>
 
 #include "client/map/creature.h"
 #include "client/map/draw_optimization.h"
+#include "client/map/item.h"
 #include "client/map/local_player.h"
 #include "client/map/tile.h"
 #include "client/view/map_view_draw_info.h"
@@ -79,15 +79,31 @@ uint8_t drawOrderOf(const Thing& thing, const ThingType* type, bool creature)
     return ThirdDrawOrder;
 }
 
+// drawOrderOf for an item, which is never an effect.
+uint8_t itemDrawOrder(const ThingType* type)
+{
+    if (type && type->getWidth() * type->getHeight() == 1) {
+        if (type->isGround())
+            return FirstDrawOrder;
+        if (type->isGroundBorder())
+            return SecondDrawOrder;
+    }
+    return ThirdDrawOrder;
+}
+
 // What the map pass asks of a thing of the stack, read once per phase that looks at it: its type and
 // whether it is a creature.
 struct StackThing
 {
     Thing& thing;
-    const ThingType* type;
+    ThingType* type;
     bool creature;
 
-    explicit StackThing(Thing& t) : thing(t), type(t.getThingType()), creature(t.isCreature()) {}
+    // An item's type without the virtual call: most of a stack is items.
+    explicit StackThing(Thing& t)
+        : thing(t), type(t.isItem() ? static_cast<Item&>(t).getThingType() : t.getThingType()), creature(t.isCreature())
+    {
+    }
 
     bool isLayer() const { return type && (type->isGround() || type->isGroundBorder()) && !creature; }
     bool isOnBottom() const { return type && type->isOnBottom() && !creature; }
@@ -146,19 +162,33 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         return;
     }
 
-    const auto drawEntry = [&](const StackThing& entry, int& elevation) {
-        drawThing(entry.thing, entry.type, entry.creature, dest, elevation, lightView);
+    // Items that show only their sprite skip the thing's draw: the pool and its scale are read once a square.
+    DrawPool* const plainPool = lightView ? nullptr : g_drawPool.getCurrentPool();
+    const float plainScale = plainPool ? plainPool->getScaleFactor() : 1.0f;
+    // Inlined in each walk: a call would pass the square's values through memory for every thing.
+    const auto drawEntry = [&](const StackThing& entry, int& elevation) __attribute__((always_inline)) {
+        if (!plainPool || !entry.thing.isItem()) {
+            drawThing(entry.thing, entry.type, entry.creature, dest, elevation, lightView);
+            return;
+        }
+        const Point point = elevation == 0 ? dest : dest - Point(1, 1) * static_cast<int>(elevation * plainScale);
+        plainPool->setDrawOrder(itemDrawOrder(entry.type));
+        if (!static_cast<Item&>(entry.thing).drawPlainly(*plainPool, point, entry.type))
+            entry.thing.draw(point, true, nullptr);
+        if (entry.type && entry.type->hasElevation())
+            elevation = std::min<int>(static_cast<uint8_t>(elevation + entry.type->getElevation()),
+                                      g_gameConfig.getTileMaxElevation());
+        plainPool->setDrawOrder(FirstDrawOrder);
     };
     int elevation = 0;
     size_t index = 0;
-    // The first thing that is no layer is where the bottom items start: it is asked once for both.
-    std::optional<StackThing> pending;
-    for (; index < m_things.size(); ++index) {
+    const size_t count = m_things.size();
+    // The walks keep their place in an index, not in a copied entry: a copy read back whole right after it
+    // was written stalls each square.
+    for (; index < count; ++index) {
         const StackThing entry(*m_things[index]);
-        if (!entry.isLayer()) {
-            pending.emplace(entry);
+        if (!entry.isLayer())
             break;
-        }
         drawEntry(entry, elevation);
     }
 
@@ -180,12 +210,11 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         setPoolDrawOrder(FirstDrawOrder);
     }
 
-    while (pending && pending->isOnBottom()) {
-        drawEntry(*pending, elevation);
-        if (++index < m_things.size())
-            pending.emplace(*m_things[index]);
-        else
-            pending.reset();
+    for (; index < count; ++index) {
+        const StackThing entry(*m_things[index]);
+        if (!entry.isOnBottom())
+            break;
+        drawEntry(entry, elevation);
     }
 
     const bool attached = hasAttachedEffects();
@@ -193,15 +222,12 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         drawAttachedEffect(dest, dest, lightView, false);
 
     if (hasFlag(TileHasCommonItem)) {
-        // Layers and bottom items, all before the pending thing, are never common: the walk back stops there,
-        // where the pending thing is asked already.
-        for (size_t i = m_things.size(); i > index + 1; --i) {
+        // Layers and bottom items, all before the index, are never common: the walk back stops there.
+        for (size_t i = count; i > index; --i) {
             const StackThing entry(*m_things[i - 1]);
             if (entry.isCommon())
                 drawEntry(entry, elevation);
         }
-        if (pending && pending->isCommon())
-            drawEntry(*pending, elevation);
     }
 
     for (const auto& weak : m_drawAfterTiles) {

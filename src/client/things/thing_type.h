@@ -28,6 +28,7 @@
 #include "core/clock.h"
 #include "lua/lua_object.h"
 
+class DrawPool;
 class FileStream;
 class Image;
 class LightView;
@@ -198,6 +199,9 @@ public:
     // Draws one frame through the current draw pool, and its light into the light view when given.
     void draw(const Point& dest, int layer, int xPattern, int yPattern, int zPattern, int animationPhase,
               const Color& color, bool drawThings = true, LightView* lightView = nullptr);
+    // The map pass's draw of layer 0 of a still phase into that pool at scale 1, opaque and without shader,
+    // from a built texture: false, with nothing done, when draw() has to take it.
+    bool drawPlainly(DrawPool& pool, const Point& dest, int xPattern, int yPattern, int zPattern, const Color& color);
     // The distance from a frame's opaque box to its cell's bottom-right corner; 0 until the texture exists.
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0);
     // Phase 0's first frame from its opaque top to its bottom, cached once known.

@@ -405,6 +405,27 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     drawFrame(dest, texture, record, color, drawThings, lightView);
 }
 
+bool ThingType::drawPlainly(DrawPool& pool, const Point& dest, int xPattern, int yPattern, int zPattern,
+                            const Color& color)
+{
+    if (m_null || m_animationPhases != 1 || m_opacity < 1.0f || pool.getScaleFactor() != 1.0f ||
+        pool.getCurrentState().shaderProgram)
+        return false;
+    const TextureSlot* slot = readySlot(0);
+    if (!slot || slot->spriteSize != g_gameConfig.getSpriteSize())
+        return false;
+    const size_t f = static_cast<size_t>(xPattern + m_numPatternX * (yPattern + m_numPatternY * zPattern));
+    if (f >= slot->frames.size() || !slot->frames[f].opaqueBox.isValid())
+        return false;
+    m_lastUseMillis.store(g_clock.millis(), std::memory_order_relaxed);
+    const FrameRecord& record = slot->frames[f];
+    DrawPool::DrawMethod method;
+    method.dest = Rect(dest + record.drawOffset, record.opaqueBox.size());
+    method.src = record.opaqueBox;
+    pool.add(color, slot->texture, method, NoCoordsBuffer);
+    return true;
+}
+
 void ThingType::drawFrame(const Point& dest, const TexturePtr& texture, const FrameRecord& record, const Color& color,
                           bool drawThings, LightView* lightView)
 {

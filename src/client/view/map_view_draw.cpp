@@ -20,11 +20,13 @@ namespace {
 // The shadow over the floor below the camera goes over everything else drawn on that floor.
 constexpr uint8_t ShadowDrawOrder = FifthDrawOrder;
 
-// The map pass walks tiles and things that lie all over the heap, and stalls on each first touch: the tiles
-// a few squares ahead, and the things of the nearer ones, are asked for while the current one is drawn.
-constexpr size_t TilePrefetchDistance = 4;
+// The map pass walks tiles and things that lie all over the heap, and stalls on each first touch. Each stage
+// reads what the one before fetched: the tiles a few squares ahead, the stack lists of nearer ones, and
+// the things of the nearest, are asked for while the current one is drawn.
+constexpr size_t TilePrefetchDistance = 6;
+constexpr size_t StackPrefetchDistance = 4;
 constexpr size_t ThingPrefetchDistance = 2;
-constexpr size_t PrefetchBytes = 320;
+constexpr size_t PrefetchBytes = 384;
 
 // A prefetch never faults: the lines past a smaller object cost a little bandwidth, nothing else. Counted as
 // addresses, not as pointers into the object.
@@ -102,6 +104,8 @@ void MapView::draw()
         for (size_t i = 0; i < visible.size(); ++i) {
             if (i + TilePrefetchDistance < visible.size())
                 prefetch(visible[i + TilePrefetchDistance].get());
+            if (i + StackPrefetchDistance < visible.size())
+                __builtin_prefetch(visible[i + StackPrefetchDistance]->getThings().data());
             if (i + ThingPrefetchDistance < visible.size()) {
                 for (const ThingPtr& thing : visible[i + ThingPrefetchDistance]->getThings())
                     prefetch(thing.get());

@@ -1,5 +1,8 @@
 // A tile drawn into the map pool: its layers in their draw orders, creatures after the items, a fill
 // colour instead of everything.
+#include <functional>
+#include <tuple>
+
 #include "client/map/creature_draw_fixture.h"
 #include "client/map/item.h"
 #include "client/map/tile.h"
@@ -97,4 +100,56 @@ TEST_F(TileDrawTest, OpacityFollowsTheStackAndTheTypesOfItsItems)
     outfit.type = MountLook;
     walker->setOutfit(outfit, false);
     EXPECT_FALSE(tile->isFullyOpaque()) << "a look not built";
+}
+
+// The tile draws an item that only shows its still sprite straight into the pool and leaves the rest to the
+// item's own draw: either way the pool gets what the item's draw gives, elevation aside.
+TEST_F(TileDrawTest, AnItemOnTheTileIsDrawnAsItsOwnDrawDrawsIt)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t id;
+        std::function<void(Item&)> setUp;
+        float scale;
+    };
+    const Case cases[] = {
+        {"plain", 100, [](Item&) {}, 1.0f},
+        {"coloured", 100, [](Item& item) { item.setColor(Color(255, 255, 255, 128)); }, 1.0f},
+        {"marked", 100, [](Item& item) { item.setMarked("#00ff00"); }, 1.0f},
+        {"not drawable", 100, [](Item& item) { item.setDrawable(false); }, 1.0f},
+        {"animated", ThreePhaseItem, [](Item&) {}, 1.0f},
+        {"half scale", 100, [](Item&) {}, 0.5f},
+    };
+    const Position at(100, 100, 7);
+    const Point dest(64, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThingType* type = g_things.getThingType(c.id, ThingCategoryItem).get();
+        for (int phase = 0; phase < type->getAnimationPhases(); ++phase)
+            type->getTexture(phase);
+        const ItemPtr item = Item::create(c.id);
+        c.setUp(*item);
+        g_map.addThing(item, at);
+        const int phase = item->calculateAnimationPhase();
+
+        DrawPool& pool = beginPool(DrawPoolType::MAP);
+        pool.setScaleFactor(c.scale);
+        g_map.getTile(at)->draw(dest, viewInfo(at), 1);
+        const auto onTile = drawn(pool, type, phase);
+        beginPool(DrawPoolType::MAP);
+        item->draw(dest);
+        const auto own = drawn(pool, type, phase);
+        pool.setScaleFactor(1.0f);
+
+        ASSERT_EQ(onTile.size(), own.size());
+        EXPECT_EQ(onTile.empty(), !item->canDraw());
+        for (size_t i = 0; i < own.size(); ++i) {
+            EXPECT_EQ(onTile[i].dest, own[i].dest) << i;
+            EXPECT_EQ(onTile[i].color, own[i].color) << i;
+            EXPECT_EQ(onTile[i].shader, own[i].shader) << i;
+            EXPECT_EQ(std::tie(onTile[i].x, onTile[i].y, onTile[i].z), std::tie(own[i].x, own[i].y, own[i].z)) << i;
+        }
+        ASSERT_TRUE(g_map.removeThing(item));
+    }
 }
