@@ -87,7 +87,10 @@ public:
         TileDescription(const TileDescription&) = delete;
         TileDescription& operator=(const TileDescription&) = delete;
 
-        void addThing(const ThingPtr& thing, int stackPos);
+        void addThing(ThingPtr thing, int stackPos);
+        // A new item of that id for the square: one of the items its clean dropped when nothing else holds
+        // or marks it (no allocation, no count to raise and drop), else a made one.
+        ItemPtr makeItem(uint16_t id);
 
     private:
         Map& m_map;
@@ -222,13 +225,18 @@ private:
         Deferred,
     };
     // addThing, telling the minimap now or leaving it to the caller; true when an item went onto a tile.
-    bool placeThing(const ThingPtr& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate);
+    // An rvalue pointer goes into the tile without a copy when nothing hears of the thing after.
+    template<typename ThingPointer>
+    bool placeThing(ThingPointer&& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate);
     // cleanTile without the minimap; true when the minimap must hear that the square has no tile. With
-    // keepSpare a dropped tile that only the map held is kept aside (reset) for the square's next things.
+    // keepSpare a dropped tile that only the map held is kept aside (reset) for the square's next things,
+    // and so are its reusable items.
     bool cleanSquare(const Position& position, bool keepSpare = false);
     // The slot of the tile at the position, the tile made when missing; null for an invalid position.
     // Valid until the map changes.
     const TilePtr& tileSlot(const Position& position);
+    // The block of a valid position, null when none was made; through m_lastBlock, which it then points to.
+    TileBlock* findBlock(const Position& position);
     // Inclusive square bounds; empty when first > last.
     struct SquareWindow
     {
@@ -263,6 +271,9 @@ private:
     // The tile a description's clean took off its square, held only here until the square's first thing
     // reuses it or the description ends; null otherwise.
     TilePtr m_spareTile;
+    // The items a description's clean took off its square that nothing else holds, until the square's
+    // things reuse them or its description ends; empty otherwise.
+    std::vector<ThingPtr> m_spareItems;
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
     std::vector<MapViewHooksPtr> m_mapViews;
     // Widgets following things or tiles; the owners end the entries when they go.

@@ -99,10 +99,17 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& msg, const Position&
         if (stackPos > maxThings)
             g_logger.error("ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}",
                            position.toString(), stackPos);
-        const ThingPtr thing = getThing(msg);
+        // An item may reuse one the square's clean dropped; creatures and bad ids take the general reader.
+        ThingPtr thing;
+        if (marker != 0 && !isCreatureOpcode(marker)) {
+            msg->getU16();
+            thing = readItem(msg, tile.makeItem(marker), marker);
+        } else {
+            thing = getThing(msg);
+        }
         if (thing && thing->isLocalPlayer())
             std::static_pointer_cast<LocalPlayer>(thing)->resetPreWalk();
-        tile.addThing(thing, stackPos);
+        tile.addThing(std::move(thing), stackPos);
     }
     return 0;
 }
