@@ -207,9 +207,10 @@ void Item::updatePatterns()
         m_patternY = static_cast<uint8_t>((fluid / 4) % py);
         return;
     }
-    m_patternX = static_cast<uint8_t>(m_position.x % px);
-    m_patternY = static_cast<uint8_t>(m_position.y % py);
-    m_patternZ = static_cast<uint8_t>(m_position.z % pz);
+    // Most types have a single pattern each way: no division for those.
+    m_patternX = px > 1 ? static_cast<uint8_t>(m_position.x % px) : 0;
+    m_patternY = py > 1 ? static_cast<uint8_t>(m_position.y % py) : 0;
+    m_patternZ = pz > 1 ? static_cast<uint8_t>(m_position.z % pz) : 0;
 }
 
 int Item::getExactSize(int layer, int, int, int, int)
