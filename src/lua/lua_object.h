@@ -77,6 +77,8 @@ public:
     void releaseLuaFieldsTable();
     // Registry reference of the fields table, -1 while there is none.
     int getLuaFieldsTableRef() const { return m_fieldsTable ? m_fieldsTable->ref : -1; }
+    // Scripts left something on the object: a fields table, a field cache, or userdata pushed without fields.
+    bool hasScriptState() const { return m_fieldsTable || m_fieldCache || m_pushedWithoutFields; }
     // Makes this object use the fields table of `source` (made there first when missing), so that fields
     // set on either are seen by both. The field cache is shared with it too and starts over here.
     void shareLuaFieldsTable(LuaObject& source);

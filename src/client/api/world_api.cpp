@@ -133,8 +133,8 @@ void registerTileClass()
 {
     // The cover questions come with the map's sight queries.
     g_lua.registerClass<Tile, AttachableObject>();
-    g_lua.bindClassMemberFunction<Tile>("clean", &Tile::clean);
-    g_lua.bindClassMemberFunction<Tile>("addThing", &Tile::addThing);
+    g_lua.bindClassMemberFunction<Tile>("clean", static_cast<void (Tile::*)()>(&Tile::clean));
+    g_lua.bindClassMemberFunction<Tile>("addThing", static_cast<void (Tile::*)(const ThingPtr&, int)>(&Tile::addThing));
     g_lua.bindClassMemberFunction<Tile>("getThing", &Tile::getThing);
     g_lua.bindClassMemberFunction<Tile>("getThings", &Tile::getThings);
     g_lua.bindClassMemberFunction<Tile>("getItems", &Tile::getItems);

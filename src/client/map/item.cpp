@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 #include "client/map/map.h"
 #include "client/map/map_object_pool.h"
@@ -56,6 +57,43 @@ ItemPtr Item::clone()
     auto copy = std::allocate_shared<Item>(MapObjectAllocator<Item>(), *this);
     copy->shareLuaFieldsTable(*this);
     return copy;
+}
+
+bool Item::isReusable() const
+{
+    return typeid(*this) == typeid(Item) && !hasScriptState() && !hasAttachedEffects() &&
+        !isHiddenByAttachedEffect() && getAttachedParticleEffects().empty() && getAttachedWidgets().empty();
+}
+
+void Item::reuseAs(uint16_t id)
+{
+    m_markedColor = Color();
+    m_highlightColor = Color();
+    m_scaleTimer = Timer();
+    m_scaleDuration = 0;
+    m_scalePercent = 100;
+    m_position = Position();
+    m_stackPos = -1;
+    m_patternX = m_patternY = m_patternZ = 0;
+    m_shaderId = 0;
+    m_drawable = true;
+    m_canAnimate = true;
+    m_plainLook = true;
+    m_color = Color();
+    m_countOrSubType = 0;
+    m_durationTime = 0;
+    m_durationEnd = 0;
+    m_countingDown = false;
+    m_charges = 0;
+    m_tier = 0;
+    m_tooltip.clear();
+    // The id is checked again: the catalogue may have been reloaded meanwhile.
+    const uint16_t newId = isItemId(id) ? id : 0;
+    if (newId != m_id) {
+        m_id = newId;
+        m_thingType.reset();
+        m_tileFlagsGeneration = 0;
+    }
 }
 
 void Item::setId(uint32_t id)
@@ -169,9 +207,10 @@ void Item::updatePatterns()
         m_patternY = static_cast<uint8_t>((fluid / 4) % py);
         return;
     }
-    m_patternX = static_cast<uint8_t>(m_position.x % px);
-    m_patternY = static_cast<uint8_t>(m_position.y % py);
-    m_patternZ = static_cast<uint8_t>(m_position.z % pz);
+    // Most types have a single pattern each way: no division for those.
+    m_patternX = px > 1 ? static_cast<uint8_t>(m_position.x % px) : 0;
+    m_patternY = py > 1 ? static_cast<uint8_t>(m_position.y % py) : 0;
+    m_patternZ = pz > 1 ? static_cast<uint8_t>(m_position.z % pz) : 0;
 }
 
 int Item::getExactSize(int layer, int, int, int, int)

@@ -22,6 +22,11 @@ public:
     static ItemPtr create(int id);
     // Every field copied; the copy shares this item's script fields.
     ItemPtr clone();
+    // Nothing but its owners' pointers tells this item from a new one: no script state, attachments or
+    // subclass. An owner holding it alone may then reuse it (reuseAs) instead of making a new item.
+    bool isReusable() const;
+    // Back to the state create(id) gives a new item; what it knows of its type stays when the id does.
+    void reuseAs(uint16_t id);
 
     void setId(uint32_t id) override;
     void onPositionChange(const Position& newPosition, const Position& oldPosition) override { updatePatterns(); }

@@ -70,12 +70,14 @@ void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos
     placeThing(thing, position, stackPos, MinimapUpdate::Now);
 }
 
-bool Map::placeThing(const ThingPtr& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate)
+template<typename ThingPointer>
+bool Map::placeThing(ThingPointer&& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate)
 {
     if (!thing)
         return false;
     const bool item = thing->isItem();
-    if (item && thing->getId() == 0)
+    // An item's id is the stored one: no virtual call.
+    if (item && thing->Thing::getId() == 0)
         return false;
 
     if (thing->isMissile()) {
@@ -99,12 +101,17 @@ bool Map::placeThing(const ThingPtr& thing, const Position& position, int stackP
     if (!item || g_game.isTileThingLuaCallbackEnabled() || slot->getThingCount() > g_gameConfig.getTileMaxThings())
         held = slot;
     const TilePtr& tile = held ? held : slot;
-    tile->addThing(thing, stackPos);
-    if (minimapUpdate == MinimapUpdate::Now) {
-        notifyTileUpdate(position, thing, TileUpdate::Added, tile);
+    if (minimapUpdate == MinimapUpdate::Deferred && m_mapViews.empty()) {
+        // Nothing hears of the thing after: the tile takes the caller's pointer over, an rvalue without a copy.
+        tile->addThing(std::forward<ThingPointer>(thing), stackPos);
     } else {
-        for (const auto& view : m_mapViews)
-            view->onTileUpdate(position, thing, TileUpdate::Added);
+        tile->addThing(thing, stackPos);
+        if (minimapUpdate == MinimapUpdate::Now) {
+            notifyTileUpdate(position, thing, TileUpdate::Added, tile);
+        } else {
+            for (const auto& view : m_mapViews)
+                view->onTileUpdate(position, thing, TileUpdate::Added);
+        }
     }
     if (item)
         g_sounds.markAmbienceDirty(position);
@@ -205,15 +212,8 @@ const TilePtr& Map::findTileSlot(const Position& position)
     static const TilePtr none;
     if (!isValidTilePosition(position))
         return none;
-    const uint32_t key = blockKey(position);
-    if (!m_lastBlock.block || m_lastBlock.key != key || m_lastBlock.z != position.z) {
-        const auto& blocks = m_floors[position.z].tileBlocks;
-        const auto it = blocks.find(key);
-        if (it == blocks.end())
-            return none;
-        m_lastBlock = {it->second.get(), key, position.z};
-    }
-    return (*m_lastBlock.block)[blockSlot(position)];
+    TileBlock* const block = findBlock(position);
+    return block ? (*block)[blockSlot(position)] : none;
 }
 
 const TilePtr& Map::tileSlot(const Position& position)
@@ -241,6 +241,19 @@ const TilePtr& Map::tileSlot(const Position& position)
     return slot;
 }
 
+Map::TileBlock* Map::findBlock(const Position& position)
+{
+    const uint32_t key = blockKey(position);
+    if (m_lastBlock.block && m_lastBlock.key == key && m_lastBlock.z == position.z)
+        return m_lastBlock.block;
+    auto& blocks = m_floors[position.z].tileBlocks;
+    const auto it = blocks.find(key);
+    if (it == blocks.end())
+        return nullptr;
+    m_lastBlock = {it->second.get(), key, position.z};
+    return m_lastBlock.block;
+}
+
 void Map::cleanTile(const Position& position)
 {
     if (cleanSquare(position))
@@ -252,11 +265,17 @@ bool Map::cleanSquare(const Position& position, bool keepSpare)
     if (!isValidTilePosition(position))
         return false;
     bool squareGone = false;
-    auto& blocks = m_floors[position.z].tileBlocks;
-    if (const auto it = blocks.find(blockKey(position)); it != blocks.end()) {
-        TilePtr& slot = (*it->second)[blockSlot(position)];
+    if (TileBlock* block = findBlock(position)) {
+        TilePtr& slot = (*block)[blockSlot(position)];
         if (slot) {
-            slot->clean();
+            if (keepSpare) {
+                slot->clean(m_spareItems);
+                std::erase_if(m_spareItems, [](const ThingPtr& thing) {
+                    return !thing->isItem() || thing.use_count() > 1 || !static_cast<Item&>(*thing).isReusable();
+                });
+            } else {
+                slot->clean();
+            }
             if (slot->isEmpty() && slot->getWalkingCreatures().empty() && !slot->hasEffects() &&
                 slot->getAttachedEffects().empty()) {
                 // Nothing else can tell the kept tile from a new one: no holder, nothing set on it.
@@ -290,14 +309,64 @@ Map::TileDescription::TileDescription(Map& map, const Position& position)
 Map::TileDescription::~TileDescription()
 {
     m_map.m_spareTile.reset();
-    if (m_minimapPending)
-        g_minimap.updateTile(m_position, m_map.peekTile(m_position));
+    m_map.m_spareItems.clear();
+    if (!m_minimapPending)
+        return;
+    // The square's block is the one its things went to: no look-up.
+    static const TilePtr none;
+    const TileBlock* block = m_map.isValidTilePosition(m_position) ? m_map.findBlock(m_position) : nullptr;
+    g_minimap.updateTile(m_position, block ? (*block)[blockSlot(m_position)] : none);
 }
 
-void Map::TileDescription::addThing(const ThingPtr& thing, int stackPos)
+void Map::TileDescription::addThing(ThingPtr thing, int stackPos)
 {
-    if (m_map.placeThing(thing, m_position, stackPos, MinimapUpdate::Deferred))
+    if (m_map.placeThing(std::move(thing), m_position, stackPos, MinimapUpdate::Deferred))
         m_minimapPending = true;
+}
+
+ItemPtr Map::TileDescription::makeItem(uint16_t id)
+{
+    auto& spares = m_map.m_spareItems;
+    if (spares.empty())
+        return Item::create(id);
+    // One of the same id keeps what it knows of its type; a square described again mostly has the same items.
+    // (Spares are plain items: their id needs no virtual call.)
+    auto it = std::find_if(spares.begin(), spares.end(),
+                           [id](const ThingPtr& thing) { return thing->Thing::getId() == id; });
+    if (it == spares.end())
+        it = spares.end() - 1;
+    auto item = std::static_pointer_cast<Item>(std::move(*it));
+    *it = std::move(spares.back());
+    spares.pop_back();
+    item->reuseAs(id);
+    return item;
+}
+
+void Map::prefetchSquare(const Position& position, Prefetch depth) const
+{
+    constexpr size_t CacheLine = 64;
+    // An object made by allocate_shared follows its control block, which its count lives in.
+    constexpr size_t ControlBlock = 16;
+    // Fetching past the end of a smaller object is harmless: a prefetch never faults.
+    constexpr size_t ObjectSize = std::max(sizeof(Item), sizeof(Tile)) + ControlBlock;
+    const auto prefetch = [](const void* object) {
+        const char* bytes = static_cast<const char*>(object) - ControlBlock;
+        for (size_t offset = 0; offset < ObjectSize; offset += CacheLine)
+            __builtin_prefetch(bytes + offset, 1);
+    };
+    if (!m_lastBlock.block || m_lastBlock.z != position.z || m_lastBlock.key != blockKey(position))
+        return;
+    const Tile* tile = (*m_lastBlock.block)[blockSlot(position)].get();
+    if (!tile)
+        return;
+    switch (depth) {
+    case Prefetch::Tile: prefetch(tile); break;
+    case Prefetch::Stack: __builtin_prefetch(tile->getThings().data()); break;
+    case Prefetch::Things:
+        for (const ThingPtr& thing : tile->getThings())
+            prefetch(thing.get());
+        break;
+    }
 }
 
 std::vector<TilePtr> Map::getTiles(int floor) const

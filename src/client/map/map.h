@@ -87,13 +87,26 @@ public:
         TileDescription(const TileDescription&) = delete;
         TileDescription& operator=(const TileDescription&) = delete;
 
-        void addThing(const ThingPtr& thing, int stackPos);
+        void addThing(ThingPtr thing, int stackPos);
+        // A new item of that id for the square: one of the items its clean dropped when nothing else holds
+        // or marks it (no allocation, no count to raise and drop), else a made one.
+        ItemPtr makeItem(uint16_t id);
 
     private:
         Map& m_map;
         Position m_position;
         bool m_minimapPending;
     };
+    // What a description asks the processor for ahead of the square it reads, each further square one
+    // step less deep, so that each load finds the pointer it follows already fetched.
+    enum class Prefetch
+    {
+        Tile,
+        Stack,
+        Things,
+    };
+    // Only a square of the block the map used last is fetched; nothing else happens.
+    void prefetchSquare(const Position& position, Prefetch depth) const;
     // The tiles of one floor, or of every floor for a negative one.
     std::vector<TilePtr> getTiles(int floor) const;
     // At most `max` items of that id, the first found at each position.
@@ -222,15 +235,20 @@ private:
         Deferred,
     };
     // addThing, telling the minimap now or leaving it to the caller; true when an item went onto a tile.
-    bool placeThing(const ThingPtr& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate);
+    // An rvalue pointer goes into the tile without a copy when nothing hears of the thing after.
+    template<typename ThingPointer>
+    bool placeThing(ThingPointer&& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate);
     // cleanTile without the minimap; true when the minimap must hear that the square has no tile. With
-    // keepSpare a dropped tile that only the map held is kept aside (reset) for the square's next things.
+    // keepSpare a dropped tile that only the map held is kept aside (reset) for the square's next things,
+    // and so are its reusable items.
     bool cleanSquare(const Position& position, bool keepSpare = false);
     // The slot of the tile at the position, the tile made when missing; null for an invalid position.
     // Valid until the map changes.
     const TilePtr& tileSlot(const Position& position);
     // tileSlot without making anything: null where no tile is. Logic thread, as it moves m_lastBlock.
     const TilePtr& findTileSlot(const Position& position);
+    // The block of a valid position, null when none was made; through m_lastBlock, which it then points to.
+    TileBlock* findBlock(const Position& position);
     // Inclusive square bounds; empty when first > last.
     struct SquareWindow
     {
@@ -266,6 +284,9 @@ private:
     // The tile a description's clean took off its square, held only here until the square's first thing
     // reuses it or the description ends; null otherwise.
     TilePtr m_spareTile;
+    // The items a description's clean took off its square that nothing else holds, until the square's
+    // things reuse them or its description ends; empty otherwise.
+    std::vector<ThingPtr> m_spareItems;
     absl::flat_hash_map<uint32_t, CreaturePtr> m_knownCreatures;
     std::vector<MapViewHooksPtr> m_mapViews;
     // Widgets following things or tiles; the owners end the entries when they go.

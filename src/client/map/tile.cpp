@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "client/map/creature.h"
 #include "client/map/draw_optimization.h"
@@ -162,7 +163,8 @@ Tile::Tile(const Position& position) : m_position(position) {}
 
 TilePtr Tile::self() { return std::static_pointer_cast<Tile>(asLuaObject()); }
 
-void Tile::addThing(const ThingPtr& thing, int stackPos)
+template<typename ThingPointer>
+void Tile::insertThing(ThingPointer&& thing, int stackPos)
 {
     if (!thing)
         return;
@@ -224,7 +226,13 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     // Most squares hold a ground and a few things: one allocation instead of growing by doubling.
     if (m_things.capacity() == 0)
         m_things.reserve(InitialStackCapacity);
-    m_things.insert(m_things.begin() + index, thing);
+    // An item on a stack with room runs no hook that could drop it unless the tile callbacks are on: an
+    // rvalue pointer moves into the stack. Anything else is copied, the caller's pointer keeping it alive.
+    Thing* const added = thing.get();
+    if (added->isItem() && count <= g_gameConfig.getTileMaxThings() && !g_game.isTileThingLuaCallbackEnabled())
+        m_things.insert(m_things.begin() + index, std::forward<ThingPointer>(thing));
+    else
+        m_things.insert(m_things.begin() + index, thing);
     if (m_firstCreature >= index)
         ++m_firstCreature;
     if (m_lastCreature >= index)
@@ -233,7 +241,7 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
         m_firstCreature = m_firstCreature < 0 ? static_cast<int16_t>(index) : std::min<int16_t>(m_firstCreature, index);
         m_lastCreature = std::max<int16_t>(m_lastCreature, static_cast<int16_t>(index));
     }
-    addFlagsOf(*thing, type, creature);
+    addFlagsOf(*added, type, creature);
     m_opaqueItems.store(0, std::memory_order_relaxed);
     onMinimapSourceChange(type, creature);
     if (index == 0)
@@ -246,17 +254,21 @@ void Tile::addThing(const ThingPtr& thing, int stackPos)
     }
 
     renumberFrom(static_cast<size_t>(index));
-    thing->setPosition(m_position, static_cast<uint8_t>(thing->getStackPos()));
-    thing->onAppear();
+    added->setPosition(m_position, static_cast<uint8_t>(added->getStackPos()));
+    added->onAppear();
     // A creature's appear hook runs scripts, which may change its outfit and so its type.
     if (creature)
-        type = thing->getThingType();
+        type = added->getThingType();
     if (isElevated(type))
         m_elevation = addElevation(m_elevation, *type);
     updateSelection();
     if (g_game.isTileThingLuaCallbackEnabled())
         callLuaField("onAddThing", thing);
 }
+
+void Tile::addThing(const ThingPtr& thing, int stackPos) { insertThing(thing, stackPos); }
+
+void Tile::addThing(ThingPtr&& thing, int stackPos) { insertThing(std::move(thing), stackPos); }
 
 bool Tile::removeThing(const ThingPtr& thing)
 {
@@ -306,7 +318,11 @@ bool Tile::removeThing(const ThingPtr& thing)
     return true;
 }
 
-void Tile::clean()
+void Tile::clean() { cleanStack(nullptr); }
+
+void Tile::clean(std::vector<ThingPtr>& dropped) { cleanStack(&dropped); }
+
+void Tile::cleanStack(std::vector<ThingPtr>* dropped)
 {
     if (hasTextOrTimer()) {
         const auto tile = self();
@@ -329,6 +345,8 @@ void Tile::clean()
             thing->onDisappear();
         }
         // The things go while the stack is already empty; the stack keeps its buffer for the next ones.
+        if (dropped)
+            std::move(things.begin(), things.end(), std::back_inserter(*dropped));
         things.clear();
         m_things.swap(things);
     }

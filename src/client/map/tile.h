@@ -82,10 +82,15 @@ public:
     // A negative stackPos (and 255) places the thing by its stack priority, -2 after its equals; any other
     // is used as given, capped at the stack size. Effects go to the effect list.
     void addThing(const ThingPtr& thing, int stackPos);
+    // The same, taking the caller's pointer over: an item goes into the stack without a copy.
+    void addThing(ThingPtr&& thing, int stackPos);
     // False for null or a thing not on the tile.
     bool removeThing(const ThingPtr& thing);
     // Removes every thing with its hooks; effects and attached effects stay.
     void clean();
+    // The same; the things taken off a stack of items are appended to `dropped` instead of being released
+    // here, so that their owner may reuse them.
+    void clean(std::vector<ThingPtr>& dropped);
     // After clean: nothing is left on the tile that a new one at its square would not have (things, effects,
     // walking creatures, attached effects or particles, a text or timer, script fields), so an owner that is
     // its only holder may reset it and keep it for the square's next things instead of making a new tile.
@@ -206,6 +211,11 @@ private:
     void drawThing(Thing& thing, const ThingType* type, bool creature, const Point& dest, int& elevation,
                    LightView* lightView);
     void addFlagsOf(const Thing& thing, const ThingType* type, bool creature);
+    // clean, handing the things of a stack of items to `dropped` when it is given.
+    void cleanStack(std::vector<ThingPtr>* dropped);
+    // addThing for either kind of pointer.
+    template<typename ThingPointer>
+    void insertThing(ThingPointer&& thing, int stackPos);
     // Whether a thing of the stack other than a creature is opaque, worked out again when not known.
     bool hasOpaqueItem() const;
     // The flags, creature range and stack positions from the stack as it is.

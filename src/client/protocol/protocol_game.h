@@ -94,6 +94,10 @@ public:
     ThingPtr getThing(const InputMessagePtr& msg);
     // itemId 0 reads the id from the message.
     ItemPtr getItem(const InputMessagePtr& msg, uint16_t itemId = 0);
+    // The rest of an item record after its id, into `item` made for that id; throws when the id names no item.
+    ItemPtr readItem(const InputMessagePtr& msg, ItemPtr item, uint16_t itemId);
+    // A thing id that starts a creature record, not an item's.
+    static bool isCreatureOpcode(uint16_t id);
     Outfit getOutfit(const InputMessagePtr& msg, bool parseMount = true);
     // creatureOpcode 0 reads it from the message; null when the record names no creature.
     CreaturePtr getCreature(const InputMessagePtr& msg, uint16_t creatureOpcode = 0);

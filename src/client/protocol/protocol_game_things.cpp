@@ -96,16 +96,25 @@ ThingPtr ProtocolGame::getThing(const InputMessagePtr& msg)
     const uint16_t id = msg->getU16();
     if (id == 0)
         throw stdext::exception("ProtocolGame::getThing: invalid thing id");
-    if (id == UnknownCreatureOpcode || id == KnownCreatureOpcode || id == CreatureTurnOpcode)
+    if (isCreatureOpcode(id))
         return getCreature(msg, id);
     return getItem(msg, id);
+}
+
+bool ProtocolGame::isCreatureOpcode(uint16_t id)
+{
+    return id == UnknownCreatureOpcode || id == KnownCreatureOpcode || id == CreatureTurnOpcode;
 }
 
 ItemPtr ProtocolGame::getItem(const InputMessagePtr& msg, uint16_t itemId)
 {
     if (itemId == 0)
         itemId = msg->getU16();
-    const ItemPtr item = Item::create(itemId);
+    return readItem(msg, Item::create(itemId), itemId);
+}
+
+ItemPtr ProtocolGame::readItem(const InputMessagePtr& msg, ItemPtr item, uint16_t itemId)
+{
     if (item->getId() == 0)
         throw stdext::exception(fmt::format("ProtocolGame::getItem: unable to create item with invalid id {}", itemId));
     const ThingType* type = item->getThingType();

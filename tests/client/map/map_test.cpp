@@ -274,6 +274,76 @@ TEST_F(MapTest, ADescribedSquareLooksNewWhateverItsTileHeldBefore)
     EXPECT_EQ(g_minimap.getTile(used), (MinimapTile{6, 255, 10}));
 }
 
+TEST_F(MapTest, ADescribedSquareReusesOnlyTheItemsNothingElseCanTell)
+{
+    const Position position(100, 100, 7);
+    const Position fresh(102, 100, 7);
+    // A dropped item with everything a first life could leave on it, one with a script field, one still held.
+    ItemPtr worn = item(Plain);
+    worn->setHighlightColor(Color::red);
+    worn->setColor(Color::blue);
+    worn->setTooltip("old");
+    worn->setCharges(5);
+    worn->setTier(2);
+    worn->setDurationTime(30);
+    worn->setCountingDown(true);
+    worn->setScaleFactor(2.0f, 100);
+    worn->setDrawable(false);
+    ItemPtr scripted = item(Common);
+    g_lua.pushInteger(7);
+    scripted->setLuaField("note");
+    const ItemPtr held = item(Hangable);
+    describe(position, {item(Ground150), worn, scripted, held});
+    const Item* wornAddress = worn.get();
+    worn.reset();
+    scripted.reset();
+    // The recording view holds what it was told of.
+    view->updates.clear();
+
+    ItemPtr plain;
+    ItemPtr common;
+    ItemPtr hangable;
+    ItemPtr invalid;
+    {
+        Map::TileDescription description(g_map, position);
+        plain = description.makeItem(Plain);
+        // The dropped ground is the one spare left: reused, it must check the id as a new item does.
+        invalid = description.makeItem(60000);
+        common = description.makeItem(Common);
+        hangable = description.makeItem(Hangable);
+        description.addThing(plain, -1);
+        description.addThing(common, -1);
+        description.addThing(hangable, -1);
+    }
+    describe(fresh, {item(Plain)});
+    const ItemPtr made = std::static_pointer_cast<Item>(g_map.getThing(fresh, 0));
+
+    // Nothing else could tell the worn item from a new one: it came back, reading as the new item does.
+    EXPECT_EQ(plain.get(), wornAddress);
+    EXPECT_EQ(plain->getId(), Plain);
+    EXPECT_EQ(plain->getPosition(), position);
+    EXPECT_EQ(g_map.getThing(position, plain->getStackPos()), plain);
+    EXPECT_FALSE(plain->isHighlighted());
+    EXPECT_FALSE(plain->isMarked());
+    EXPECT_EQ(plain->getColor(), made->getColor());
+    EXPECT_EQ(plain->getTooltip(), "");
+    EXPECT_EQ(plain->getCharges(), 0u);
+    EXPECT_EQ(plain->getTier(), 0);
+    EXPECT_EQ(plain->getDurationTime(), 0u);
+    EXPECT_FALSE(plain->isCountingDown());
+    EXPECT_EQ(plain->getScaleFactor(), made->getScaleFactor());
+    EXPECT_TRUE(plain->canDraw());
+    EXPECT_TRUE(plain->hasPlainLook());
+    // The script field stays with its item, which is not reused; the held one stays as it was, off the square.
+    EXPECT_EQ(common->getLuaFieldsTableRef(), LuaInterface::NoRef);
+    EXPECT_EQ(common->getId(), Common);
+    EXPECT_NE(hangable, held);
+    EXPECT_EQ(held->getId(), Hangable);
+    EXPECT_EQ(held->getStackPos(), -1);
+    EXPECT_EQ(invalid->getId(), 0);
+    EXPECT_EQ(g_map.getTile(position)->getThingCount(), 3);
+}
+
 TEST_F(MapTest, KeptTilesAndItemsOutliveTheirSquaresDescriptionAndTheMapsClean)
 {
     const Position position(100, 100, 7);
