@@ -331,6 +331,7 @@ inline CoordsBuffer* DrawPool::drawTarget(const Color& color, const TexturePtr& 
             object.state.textureId = pageTexture->getId();
             object.state.textureMatrixId = pageTexture->getMatrixId();
         } else if (texture) {
+            object.state.opaqueTexture = texture->isOpaque();
             if (texture->getId() != 0 && texture->isAtlasCacheable() && (!m_atlas || !m_atlas->canAdd(*texture))) {
                 object.state.textureId = texture->getId();
                 object.state.textureMatrixId = texture->getMatrixId();

@@ -65,6 +65,8 @@ public:
         TexturePtr texture; // set only when replay has to upload it or place it in an atlas
         GLuint textureId{0};
         uint16_t textureMatrixId{0};
+        // The texture is drawn from itself (not an atlas page) and has no texel below full alpha.
+        bool opaqueTexture{false};
         uint64_t hash{0};
 
         // Applies the state to the painter (render thread).

@@ -4,6 +4,7 @@
 
 #include "core/config_manager.h"
 #include "graphics/graphics.h"
+#include "graphics/hidden_draw.h"
 #include "graphics/painter.h"
 #include "graphics/stream_run.h"
 
@@ -184,7 +185,8 @@ void DrawPoolManager::drawObjects(DrawPool& pool)
     const auto& objects = pool.m_drawingObjects;
     const auto& ranges = pool.m_drawRanges;
     const bool streamed = pool.m_streamed && ranges.size() == objects.size();
-    StreamRun run(pool.m_vertexStream.id(), pool.ghostOpacityPerDraw() ? pool.m_drawingOpacity : 1.0f);
+    const float opacityFactor = pool.ghostOpacityPerDraw() ? pool.m_drawingOpacity : 1.0f;
+    StreamRun run(pool.m_vertexStream.id(), opacityFactor);
     for (size_t i = 0; i < objects.size(); ++i) {
         const DrawPool::DrawObject& object = objects[i];
         if (object.action) {
@@ -200,6 +202,8 @@ void DrawPoolManager::drawObjects(DrawPool& pool)
             continue;
         }
         const VertexStream::Range& range = ranges[i];
+        if (i + 1 < objects.size() && isHiddenByNext(object, range, objects[i + 1], ranges[i + 1], opacityFactor))
+            continue;
         const bool joins = run.accepts(object.state, range);
         if (!joins)
             run.flush();

@@ -27,6 +27,13 @@ void saveScreenshot(const Size& size, const std::vector<uint8_t>& pixels, const 
     }
 }
 
+// Both filters of the bound texture.
+void setFilter(GLint filter)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
 } // namespace
 
 FrameBuffer::FrameBuffer()
@@ -112,6 +119,7 @@ void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& fillCo
     if (fillColor.rgba() != m_fillColor.rgba())
         m_fillColor = fillColor;
 
+    m_oneToOne = destRect.size() == srcRect.size();
     m_drawCoords.clear();
     m_drawCoords.vertices().addRect(destRect);
 
@@ -144,7 +152,16 @@ void FrameBuffer::draw()
         glDisable(GL_BLEND);
     g_painter->setCompositionMode(m_compositionMode);
     g_painter->setTexture(m_texture);
+    // Not under a program of the caller's, which may sample between texels.
+    const bool nearest = m_oneToOne && !g_painter->getShaderProgram() && m_texture && m_texture->isSmooth() &&
+        !m_texture->hasMipmaps() &&
+        g_painter->getBoundTexture() == m_texture->getId() &&
+        g_painter->getTransformMatrix().hash() == Matrix3::identity.hash();
+    if (nearest)
+        setFilter(GL_NEAREST);
     g_painter->drawCoords(m_drawCoords, GL_TRIANGLE_STRIP);
+    if (nearest)
+        setFilter(GL_LINEAR);
     g_painter->setCompositionMode(CompositionMode::Normal);
     if (m_disableBlend)
         glEnable(GL_BLEND);

@@ -55,7 +55,9 @@ public:
     // The quad draw() paints: src of the texture onto dest (invalid rectangles mean the whole texture), with
     // the fill colour used by clearing binds.
     void prepare(const Rect& dest, const Rect& src, const Color& fillColor = Color::alpha, uint8_t flip = NoFlip);
-    // Draws the prepared quad with the painter's colour, opacity, program and transform.
+    // Draws the prepared quad with the painter's colour, opacity, program and transform. Drawn texel for
+    // pixel with the built-in program, a smooth texture is sampled nearest for that draw: linear filtering at
+    // texel centres gives the same pixels at several times the software rasteriser's cost.
     void draw();
     // Writes the texture, less the margins, as a PNG into the write directory: read back on the render thread,
     // encoded on the worker pool. Nothing for an empty name; failures log "Can't do map screenshot: ...".
@@ -96,6 +98,7 @@ private:
     bool m_disableBlend{false};
     bool m_resetPainterStateOnBind{false};
     bool m_clearOnBind{true};
+    bool m_oneToOne{false}; // the prepared quad maps one texel onto one pixel
     CoordsBuffer m_drawCoords;
     CoordsBuffer m_screenCoords;
 };

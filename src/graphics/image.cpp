@@ -198,6 +198,19 @@ void Image::overwriteMask(const Color& mask, const Color& inside, const Color& o
     }
 }
 
+bool Image::isOpaque() const
+{
+    if (m_bpp == 3)
+        return true;
+    if (m_bpp != 4)
+        return false;
+    for (size_t i = 3; i < m_pixels.size(); i += 4) {
+        if (m_pixels[i] != 255)
+            return false;
+    }
+    return true;
+}
+
 bool Image::nextMipmap()
 {
     const int width = getWidth();

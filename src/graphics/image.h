@@ -62,6 +62,8 @@ public:
     int getWidth() const { return m_size.width(); }
     int getHeight() const { return m_size.height(); }
     int getBpp() const { return m_bpp; }
+    // Every pixel at full alpha: an RGB image, or an RGBA one whose alpha bytes are all 255.
+    bool isOpaque() const;
     bool isTransparent() const { return m_transparent; }
     void setTransparent(bool transparent) { m_transparent = transparent; }
     const std::vector<Frame>& getFrames() const { return m_frames; }

@@ -60,8 +60,10 @@ Texture::Texture(const ImagePtr& image, bool buildMipmaps) : Texture()
 {
     setFlag(BuildMipmaps, buildMipmaps);
     m_pendingImage = image;
-    if (image)
+    if (image) {
         setupSize(image->getSize());
+        m_opaque.store(image->isOpaque(), std::memory_order_relaxed);
+    }
 }
 
 Texture::~Texture()
@@ -138,6 +140,9 @@ void Texture::uploadImage(const ImagePtr& image, bool buildMipmaps)
                        image->getWidth(), image->getHeight(), image->getBpp());
         return;
     }
+    // The pending image was looked at when it was given.
+    if (image != m_pendingImage)
+        m_opaque.store(image->isOpaque(), std::memory_order_relaxed);
     if (m_glId != 0)
         bind();
 
@@ -162,6 +167,7 @@ void Texture::uploadPixels(const uint8_t* pixels, int level, int channels)
         g_logger.error("Unable to upload texture pixels with {} channels: 1 to 4 are supported", channels);
         return;
     }
+    m_opaque.store(false, std::memory_order_relaxed);
     if (m_glId != 0)
         bind();
     glTexImage2D(GL_TEXTURE_2D, level, format->internalFormat, m_size.width(), m_size.height(), 0, format->format,

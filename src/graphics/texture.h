@@ -82,6 +82,9 @@ public:
     bool hasMipmaps() const { return hasFlag(Mipmaps); }
     bool isUpsideDown() const { return hasFlag(UpsideDown); }
     bool isAtlasCacheable() const { return hasFlag(AtlasCacheable); }
+    // Made from an image with every texel at full alpha, so a draw of it hides what lies beneath; false for
+    // anything else (empty, framebuffer or raw-pixel textures). Any thread.
+    bool isOpaque() const { return m_opaque.load(std::memory_order_relaxed); }
     // The filled region that atlas (0 map, 1 foreground) holds for this texture, or null: none placed yet,
     // not copied yet, or released. Any thread.
     AtlasRegion* getAtlasRegion(int atlasIndex) const
@@ -101,7 +104,11 @@ public:
     void setAtlasRegion(int atlasIndex, AtlasRegion* region) { m_atlasRegions[atlasIndex].store(region, std::memory_order_release); }
     const ImagePtr& getPendingImage() const { return m_pendingImage; }
     // Live reload gives a texture that was never drawn a newer image.
-    void setPendingImage(const ImagePtr& image) { m_pendingImage = image; }
+    void setPendingImage(const ImagePtr& image)
+    {
+        m_pendingImage = image;
+        m_opaque.store(image && image->isOpaque(), std::memory_order_relaxed);
+    }
     int64_t getLoadTime() const { return m_loadTime; }
     void setLoadTime(int64_t seconds) { m_loadTime = seconds; }
     const Timer& getLastUse() const { return m_lastUse; }
@@ -128,5 +135,7 @@ private:
     uint16_t m_matrixId{0};
     ImagePtr m_pendingImage;
     uint16_t m_flags{0};
+    // Read by the preparing thread, written where the pixels are given.
+    std::atomic<bool> m_opaque{false};
     std::array<std::atomic<AtlasRegion*>, 2> m_atlasRegions{};
 };

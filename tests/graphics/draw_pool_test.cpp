@@ -578,6 +578,90 @@ TEST_F(DrawPoolTest, ReplayDrawsConsecutiveObjectsOfOneStateAndTextureInOneCall)
     }
 }
 
+TEST_F(DrawPoolTest, ReplayLeavesOutASolidThatTheNextOpaqueImageCoversWhole)
+{
+    const auto texture = [](uint8_t alpha) {
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 64; ++i)
+            data.insert(data.end(), {255, 0, 0, alpha});
+        auto made = std::make_shared<Texture>(std::make_shared<Image>(Size(8, 8), 4, data.data()), false);
+        made->create();
+        return made;
+    };
+    const TexturePtr opaque = texture(255);
+    const TexturePtr translucent = texture(128);
+    const auto image = [](const Rect& rect, const TexturePtr& drawn, const Color& color = Color::white) {
+        g_drawPool.addTexturedRect(rect, drawn, corners(0, 0, 7, 7), color);
+    };
+    struct Case
+    {
+        const char* draws;
+        std::function<void()> record;
+        std::vector<int> callVertices;
+        std::vector<std::pair<Point, Pixel>> pixels;
+    };
+    const std::vector<Case> cases{
+        {"an opaque image over the whole solid", [&] {
+             fill(corners(2, 2, 9, 9), Color::blue);
+             image(corners(0, 0, 9, 9), opaque);
+         }, {6}, {{Point(1, 1), Red}, {Point(9, 9), Red}, {Point(10, 10), Pixel({0, 0, 0, 255})}}},
+        {"the solid reaches one pixel past the image", [&] {
+             fill(corners(0, 0, 10, 9), Color::blue);
+             image(corners(0, 0, 9, 9), opaque);
+         }, {12}, {{Point(9, 5), Red}, {Point(10, 5), Blue}}},
+        {"a translucent image", [&] {
+             fill(corners(0, 0, 9, 9), Color::blue);
+             image(corners(0, 0, 9, 9), translucent);
+         }, {12}, {}},
+        {"an image of a translucent colour", [&] {
+             fill(corners(0, 0, 9, 9), Color::blue);
+             image(corners(0, 0, 9, 9), opaque, Color(255, 255, 255, 128));
+         }, {12}, {}},
+        {"an image at half opacity", [&] {
+             fill(corners(0, 0, 9, 9), Color::blue);
+             pool(DrawPoolType::LIGHT).setOpacity(0.5f, true);
+             image(corners(0, 0, 9, 9), opaque);
+         }, {6, 6}, {}},
+        {"an image clipped where the solid is not", [&] {
+             fill(corners(0, 0, 9, 9), Color::blue);
+             pool(DrawPoolType::LIGHT).setClipRect(corners(0, 0, 4, 9), true);
+             image(corners(0, 0, 9, 9), opaque);
+         }, {6, 6}, {{Point(7, 5), Blue}}},
+        {"an image off the pixel grid", [&] {
+             fill(corners(0, 0, 9, 9), Color::blue);
+             auto coords = std::make_shared<CoordsBuffer>();
+             for (const auto& [x, y] : std::vector<std::pair<float, float>>{
+                      {0, 0}, {10.5f, 0}, {0, 10}, {0, 10}, {10.5f, 0}, {10.5f, 10}}) {
+                 coords->vertices().addVertex(x, y);
+                 coords->textureCoords().addVertex(x, y);
+             }
+             g_drawPool.addTexturedCoordsBuffer(opaque, coords, Color::white);
+         }, {12}, {}},
+        {"an opaque image over the solid, then a solid it does not cover", [&] {
+             fill(corners(0, 0, 9, 9), Color::blue);
+             image(corners(0, 0, 9, 9), opaque);
+             fill(corners(10, 0, 19, 9), Color::green);
+         }, {12}, {{Point(5, 5), Red}, {Point(15, 5), Green}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.draws);
+        DrawPool& light = begin(DrawPoolType::LIGHT);
+        c.record();
+        light.release();
+        g_painter->setAlphaWriting(true);
+        g_painter->resetState();
+        g_painter->clear(Color(0, 0, 0, 255));
+        GlCallLog log;
+        g_drawPool.drawObjects(light);
+        std::vector<int> callVertices;
+        for (const GlCall& call : log.calls("glDrawArrays"))
+            callVertices.push_back(static_cast<int>(call.args[2]));
+        EXPECT_EQ(callVertices, c.callVertices);
+        for (const auto& [point, pixel] : c.pixels)
+            EXPECT_EQ(pixelAt(point.x, point.y), pixel) << point.x << "," << point.y;
+    }
+}
+
 TEST_F(DrawPoolTest, TheLastFrameStaysCurrentUntilAPoolPublishesOrReplaysEveryFrame)
 {
     EXPECT_FALSE(g_drawPool.isLastFrameCurrent()) << "nothing was drawn yet";

@@ -236,3 +236,68 @@ TEST_F(FrameBufferTest, DestructionPostsTheDeletionUnlessGraphicsIsGone)
     pollRender();
     EXPECT_THAT(log.calls("glDeleteFramebuffers"), IsEmpty());
 }
+
+TEST_F(FrameBufferTest, ASmoothTextureDrawnTexelForPixelGivesTheSamePixelsAsLinearFiltering)
+{
+    // Noise of every channel, alpha too, so each pixel blends differently over what lies beneath.
+    const auto noise = [](const Size& size) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(size.area()) * 4);
+        uint32_t x = 12345;
+        for (uint8_t& byte : bytes) {
+            x = x * 1664525u + 1013904223u;
+            byte = static_cast<uint8_t>(x >> 24);
+        }
+        return bytes;
+    };
+    const auto readAll = [] {
+        std::vector<uint8_t> pixels(static_cast<size_t>(SurfaceWidth) * SurfaceHeight * 4);
+        glReadPixels(0, 0, SurfaceWidth, SurfaceHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const auto filterOf = [](GLuint texture) {
+        GLint min = 0, mag = 0;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+        g_painter->forgetTexture(texture);
+        return std::pair(min, mag);
+    };
+    const struct
+    {
+        Size size;
+        Rect dest;
+        uint8_t flip;
+    } cases[] = {
+        {Size(SurfaceWidth, SurfaceHeight), Rect(), FrameBuffer::UpsideDown},
+        {Size(333, 217), corners(5, 7, 337, 223), FrameBuffer::NoFlip},
+        {Size(333, 217), corners(5, 7, 337, 223), FrameBuffer::MirrorHorizontally},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        FrameBuffer frameBuffer;
+        frameBuffer.resize(c.size);
+        ASSERT_TRUE(frameBuffer.getTexture()->isSmooth());
+        const GLuint texture = frameBuffer.getTexture()->getId();
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, c.size.width(), c.size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        noise(c.size).data());
+        g_painter->forgetTexture(texture);
+        frameBuffer.prepare(c.dest, Rect(), Color::alpha, c.flip);
+
+        g_painter->clear(Color(40, 90, 140, 255));
+        GlCallLog log;
+        frameBuffer.draw();
+        const std::vector<uint8_t> nearest = readAll();
+        EXPECT_EQ(log.count("glTexParameteri"), 4U) << "nearest for the draw, then linear again";
+        EXPECT_EQ(filterOf(texture), std::pair(GL_LINEAR, GL_LINEAR));
+
+        g_painter->clear(Color(40, 90, 140, 255));
+        // The same draw through the same program, set as a caller's, which keeps linear filtering.
+        g_painter->setShaderProgram(g_painter->getTexturedProgram());
+        log.clear();
+        frameBuffer.draw();
+        g_painter->setShaderProgram(nullptr);
+        EXPECT_EQ(log.count("glTexParameteri"), 0U);
+        EXPECT_TRUE(readAll() == nearest) << "the pixels differ from linear filtering's";
+    }
+}

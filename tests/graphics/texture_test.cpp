@@ -311,3 +311,42 @@ TEST_F(TextureTest, ConstructionAndDestructionFeedTheStatistics)
     EXPECT_EQ(createdAfter - created, 3u);
     EXPECT_EQ(destroyedAfter - destroyed, 2u);
 }
+
+TEST_F(TextureTest, OnlyAnImageWithEveryTexelAtFullAlphaMakesAnOpaqueTexture)
+{
+    const auto image = [](int bpp, uint8_t lastByte) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(4 * bpp), 255);
+        bytes.back() = lastByte;
+        return std::make_shared<Image>(Size(2, 2), bpp, bytes.data());
+    };
+    const struct
+    {
+        const char* what;
+        ImagePtr image;
+        bool opaque;
+    } cases[] = {
+        {"RGBA at full alpha", image(4, 255), true},
+        {"RGBA with one texel below full alpha", image(4, 254), false},
+        {"RGB", image(3, 0), true},
+        {"grey and alpha", image(2, 255), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Texture texture(c.image, false);
+        EXPECT_EQ(texture.isOpaque(), c.opaque) << "as given";
+        texture.create();
+        EXPECT_EQ(texture.isOpaque(), c.opaque) << "once uploaded";
+    }
+
+    // New pixels of any other kind are not looked at: the texture no longer counts as opaque.
+    Texture texture(image(4, 255), false);
+    texture.create();
+    const std::vector<uint8_t> pixels(16, 255);
+    texture.uploadPixels(pixels.data(), 0, 4);
+    EXPECT_FALSE(texture.isOpaque());
+    texture.uploadImage(image(4, 255), false);
+    EXPECT_TRUE(texture.isOpaque());
+    texture.setPendingImage(image(4, 0));
+    EXPECT_FALSE(texture.isOpaque());
+    EXPECT_FALSE(Texture(Size(4, 4)).isOpaque()) << "an empty texture is transparent";
+}
