@@ -248,18 +248,23 @@ TEST(WebSocketClient, CloseBeforeTheConnectionIsOpenEndsWithCloseAndItsReason)
 
 TEST(WebSocketClient, BrokenConnectionsEndWithError)
 {
+    // Only the muted server is found out by our pings. Elsewhere a quick ping would race the end it waits for:
+    // the big message takes the server a while to write on a busy machine, and its pong queues behind it.
+    const int DefaultPing = WebSocketClient::Options{}.pingIntervalSeconds;
     struct Case
     {
         std::string command;
         std::string reason;
+        int pingIntervalSeconds;
     };
-    for (const auto& [command, reason] : {Case{"vanish", "without a close frame"}, Case{"mute", "ping"},
-                                          Case{"big", "larger than 16777216 bytes"}}) {
+    for (const auto& [command, reason, pingIntervalSeconds] :
+         {Case{"vanish", "without a close frame", DefaultPing}, Case{"mute", "ping", 1},
+          Case{"big", "larger than 16777216 bytes", DefaultPing}}) {
         SCOPED_TRACE(command);
         WebSocketEchoServer server;
         EventLog log;
         auto options = optionsFor(localUrl(server.port()));
-        options.pingIntervalSeconds = 1;
+        options.pingIntervalSeconds = pingIntervalSeconds;
         WebSocketClient client(options, log.callback());
         client.start();
         ASSERT_TRUE(log.waitForCount(1));
