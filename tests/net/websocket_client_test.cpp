@@ -254,12 +254,13 @@ TEST(WebSocketClient, BrokenConnectionsEndWithError)
     struct Case
     {
         std::string command;
+        std::vector<std::string> answers;
         std::string reason;
         int pingIntervalSeconds;
     };
-    for (const auto& [command, reason, pingIntervalSeconds] :
-         {Case{"vanish", "without a close frame", DefaultPing}, Case{"mute", "ping", 1},
-          Case{"big", "larger than 16777216 bytes", DefaultPing}}) {
+    for (const auto& [command, answers, reason, pingIntervalSeconds] :
+         {Case{"vanish", {}, "without a close frame", DefaultPing}, Case{"mute", {"muted"}, "ping", 1},
+          Case{"big", {}, "larger than 16777216 bytes", DefaultPing}}) {
         SCOPED_TRACE(command);
         WebSocketEchoServer server;
         EventLog log;
@@ -270,7 +271,11 @@ TEST(WebSocketClient, BrokenConnectionsEndWithError)
         ASSERT_TRUE(log.waitForCount(1));
         client.send(command);
         ASSERT_TRUE(log.waitForEnd());
-        EXPECT_THAT(log.events(), ElementsAre(IsEvent(EventType::Open), IsEvent(EventType::Error, HasSubstr(reason))));
+        std::vector<Matcher<SocketEvent>> expected{IsEvent(EventType::Open)};
+        for (const std::string& answer : answers)
+            expected.push_back(IsEvent(EventType::Message, answer));
+        expected.push_back(IsEvent(EventType::Error, HasSubstr(reason)));
+        EXPECT_THAT(log.events(), ElementsAreArray(expected));
     }
 }
 
@@ -284,10 +289,12 @@ TEST(WebSocketClient, UnansweredCloseEndsWithError)
     client.start();
     ASSERT_TRUE(log.waitForCount(1));
     client.send("mute");
+    // Closed together with the command, the close could be read before the server stops reading.
+    ASSERT_TRUE(log.waitForCount(2));
     client.close(1000, "Normal closure");
     ASSERT_TRUE(log.waitForEnd());
-    EXPECT_THAT(log.events(),
-                ElementsAre(IsEvent(EventType::Open), IsEvent(EventType::Error, HasSubstr("to our close"))));
+    EXPECT_THAT(log.events(), ElementsAre(IsEvent(EventType::Open), IsEvent(EventType::Message, "muted"),
+                                          IsEvent(EventType::Error, HasSubstr("to our close"))));
 }
 
 TEST(WebSocketClient, IdleConnectionIsPingedAndStaysOpen)
