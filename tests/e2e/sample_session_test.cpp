@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "graphics/image.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/test_time.h"
 
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
@@ -149,12 +151,36 @@ g_game.onGameEnd = function()
   keep.exit = function() g_app.exit() end
   g_dispatcher.scheduleEvent(keep.exit, 500)
 end
+-- The stepper stands for fixed times of the recording before and between its steps, and each window shot
+-- takes a few frames. Where the client is slow (a sanitizer build on a busy machine), the replay plays a
+-- copy in which each of those stands lasts at least one and a half times as long as the first frame took
+-- (a few shots): everything from the step on comes later by the delay, and everything from the second step
+-- on by twice the delay.
+local function recordToPlay(firstFrameMs)
+  local stepMs, nextStepMs = scene.stepper.stepMs, scene.stepper.nextStepMs
+  local delay = math.max(0, math.floor(firstFrameMs * 3 / 2) - math.min(stepMs, nextStepMs - stepMs))
+  say('steps delayed ' .. delay)
+  if delay == 0 then return 'sample.rec' end
+  local copy = assert(io.open('records/sample-slow.rec', 'w'))
+  for line in io.lines('records/sample.rec') do
+    local direction, ms, bytes = line:match('^(%S+) (%d+) (%x*)$')
+    assert(direction, 'records/sample.rec: unexpected line ' .. line)
+    ms = tonumber(ms)
+    if ms >= nextStepMs then ms = ms + 2 * delay elseif ms >= stepMs then ms = ms + delay end
+    copy:write(direction, ' ', ms, ' ', bytes, '\n')
+  end
+  copy:close()
+  return 'sample-slow.rec'
+end
+
 -- Once a first frame has been drawn and read back (its shot is written), the window's start-up is behind
 -- the client: the recording's times count from here.
+local firstFrameAsked = g_clock.millis()
 keep.play = function()
+  local record = recordToPlay(g_clock.millis() - firstFrameAsked)
   say('replay starting')
   started = g_clock.millis()
-  g_game.playRecord('sample.rec')
+  g_game.playRecord(record)
 end
 g_app.doScreenshot('first-frame.png')
 keep.awaitFirstFrame = function()
@@ -264,12 +290,15 @@ protected:
             scene << "{ id = " << walker["id"] << ", x = " << start.x << ", y = " << start.y << " },";
         }
         const Square to = squareOf(description["stepper"]["to"]);
-        scene << "}, stepper = { id = " << description["stepper"]["id"] << ", x = " << to.x << ", y = " << to.y
-              << " } }\n";
+        const nlohmann::json& stepper = description["stepper"];
+        scene << "}, stepper = { id = " << stepper["id"] << ", x = " << to.x << ", y = " << to.y
+              << ", stepMs = " << stepper["stepMs"] << ", nextStepMs = " << stepper["nextStepMs"] << " } }\n";
         dir.write("scene.lua", scene.str());
         dir.write("init.lua", ReplayScript);
 
-        s_result = new ProgramResult(runProgram(MORLIXA_BINARY, {}, {dir.path(), {{"ALSOFT_DRIVERS", "null"}}}, 120s));
+        // A slow run replays with the steps delayed (by up to three times its first frame's time).
+        s_result = new ProgramResult(
+            runProgram(MORLIXA_BINARY, {}, {dir.path(), {{"ALSOFT_DRIVERS", "null"}}}, scaledTestTime(120s)));
     }
 
     static void TearDownTestSuite()
@@ -306,6 +335,16 @@ protected:
         return std::stoi(match[1].str());
     }
 
+    // A time of the sample recording as the replay played it: a slow run plays a copy whose times from the
+    // stepper's step on come later (see the script).
+    static int played(int recordedMs)
+    {
+        const int delay = std::max(valueAfter("steps delayed"), 0);
+        const nlohmann::json& stepper = (*s_scene)["stepper"];
+        return recordedMs + (recordedMs >= stepper["stepMs"].get<int>() ? delay : 0) +
+               (recordedMs >= stepper["nextStepMs"].get<int>() ? delay : 0);
+    }
+
     static inline TempDir* s_dir = nullptr;
     static inline nlohmann::json* s_scene = nullptr;
     static inline ProgramResult* s_result = nullptr;
@@ -318,7 +357,7 @@ TEST_F(SampleSessionReplay, EveryRecordParsesAndTheSessionEndsByItself)
     ASSERT_EQ(s_result->status, 0) << s_result->out << s_result->err;
     EXPECT_THAT(s_result->out, HasSubstr("game start"));
     EXPECT_THAT(s_result->out, HasSubstr("player 1000 1000 7"));
-    EXPECT_GE(valueAfter("replay ended"), (*s_scene)["durationMs"].get<int>());
+    EXPECT_GE(valueAfter("replay ended"), played((*s_scene)["durationMs"].get<int>()));
     EXPECT_FALSE(fs::exists(*s_dir / "packet.log")) << readText(*s_dir / "packet.log");
 
     // Nothing the replay does logs an error.
@@ -339,14 +378,14 @@ TEST_F(SampleSessionReplay, TheCreaturesWalkTheirRounds)
     int early = 0;
     for (const auto& walker : (*s_scene)["walkers"]) {
         const int ms = valueAfter("moved " + std::to_string(walker["id"].get<uint32_t>()));
-        EXPECT_GE(ms, walker["firstStepMs"].get<int>()) << walker;
+        EXPECT_GE(ms, played(walker["firstStepMs"].get<int>())) << walker;
         early += ms >= 0 && ms < 5000 ? 1 : 0;
     }
     EXPECT_GE(early, 2) << s_result->out;
     // The stepper's first step ends before its second begins.
     const int afterStep = valueAfter("after step");
-    EXPECT_GT(afterStep, (*s_scene)["stepper"]["stepMs"].get<int>());
-    EXPECT_LT(afterStep, (*s_scene)["stepper"]["nextStepMs"].get<int>()) << s_result->out;
+    EXPECT_GT(afterStep, played((*s_scene)["stepper"]["stepMs"].get<int>()));
+    EXPECT_LT(afterStep, played((*s_scene)["stepper"]["nextStepMs"].get<int>())) << s_result->out;
 }
 
 TEST_F(SampleSessionReplay, TheMapShowsTheSceneBeforeAndAfterAStepNorth)

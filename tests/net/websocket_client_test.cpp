@@ -248,24 +248,34 @@ TEST(WebSocketClient, CloseBeforeTheConnectionIsOpenEndsWithCloseAndItsReason)
 
 TEST(WebSocketClient, BrokenConnectionsEndWithError)
 {
+    // Only the muted server is found out by our pings. Elsewhere a quick ping would race the end it waits for:
+    // the big message takes the server a while to write on a busy machine, and its pong queues behind it.
+    const int DefaultPing = WebSocketClient::Options{}.pingIntervalSeconds;
     struct Case
     {
         std::string command;
+        std::vector<std::string> answers;
         std::string reason;
+        int pingIntervalSeconds;
     };
-    for (const auto& [command, reason] : {Case{"vanish", "without a close frame"}, Case{"mute", "ping"},
-                                          Case{"big", "larger than 16777216 bytes"}}) {
+    for (const auto& [command, answers, reason, pingIntervalSeconds] :
+         {Case{"vanish", {}, "without a close frame", DefaultPing}, Case{"mute", {"muted"}, "ping", 1},
+          Case{"big", {}, "larger than 16777216 bytes", DefaultPing}}) {
         SCOPED_TRACE(command);
         WebSocketEchoServer server;
         EventLog log;
         auto options = optionsFor(localUrl(server.port()));
-        options.pingIntervalSeconds = 1;
+        options.pingIntervalSeconds = pingIntervalSeconds;
         WebSocketClient client(options, log.callback());
         client.start();
         ASSERT_TRUE(log.waitForCount(1));
         client.send(command);
         ASSERT_TRUE(log.waitForEnd());
-        EXPECT_THAT(log.events(), ElementsAre(IsEvent(EventType::Open), IsEvent(EventType::Error, HasSubstr(reason))));
+        std::vector<Matcher<SocketEvent>> expected{IsEvent(EventType::Open)};
+        for (const std::string& answer : answers)
+            expected.push_back(IsEvent(EventType::Message, answer));
+        expected.push_back(IsEvent(EventType::Error, HasSubstr(reason)));
+        EXPECT_THAT(log.events(), ElementsAreArray(expected));
     }
 }
 
@@ -279,10 +289,12 @@ TEST(WebSocketClient, UnansweredCloseEndsWithError)
     client.start();
     ASSERT_TRUE(log.waitForCount(1));
     client.send("mute");
+    // Closed together with the command, the close could be read before the server stops reading.
+    ASSERT_TRUE(log.waitForCount(2));
     client.close(1000, "Normal closure");
     ASSERT_TRUE(log.waitForEnd());
-    EXPECT_THAT(log.events(),
-                ElementsAre(IsEvent(EventType::Open), IsEvent(EventType::Error, HasSubstr("to our close"))));
+    EXPECT_THAT(log.events(), ElementsAre(IsEvent(EventType::Open), IsEvent(EventType::Message, "muted"),
+                                          IsEvent(EventType::Error, HasSubstr("to our close"))));
 }
 
 TEST(WebSocketClient, IdleConnectionIsPingedAndStaysOpen)

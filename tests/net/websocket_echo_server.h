@@ -2,8 +2,8 @@
 // WebSocketEchoServer: a python3-websockets child process (plain or TLS) that echoes every text message and obeys
 // a few commands: "close4000" closes with code 4000, "headers" answers the handshake headers (one "name: value"
 // a line), "path" answers the request target, "awaitping" answers "pinged" once a ping arrived, "vanish" drops
-// the connection without a close frame, "mute" stops reading (so pings and closes go unanswered), "big" sends a
-// binary message one byte over 16 MiB.
+// the connection without a close frame, "mute" stops reading (so pings and closes go unanswered) and then answers
+// "muted", "big" sends a binary message one byte over 16 MiB.
 // SilentListener: a socket that listens but never accepts, so a handshake never gets an answer.
 #pragma once
 
@@ -89,7 +89,10 @@ async def handler(ws, path=None):
             await ws.pinged.wait()
             await ws.send("pinged")
         elif message == "mute":
+            # What the client sends after it has read the answer stays unread; what came with the command may
+            # already have been read and is still answered.
             ws.transport.pause_reading()
+            await ws.send("muted")
         elif message == "big":
             await ws.send(b"x" * (16 * 1024 * 1024 + 1))
         else:
