@@ -57,6 +57,49 @@ protected:
     }
 
     static void fill(const Rect& rect, const Color& color) { g_drawPool.addFilledRect(rect, color); }
+
+    // An 8x8 texture of one red and alpha.
+    static TexturePtr redTexture(uint8_t red, uint8_t alpha)
+    {
+        std::vector<uint8_t> data;
+        for (int i = 0; i < 64; ++i)
+            data.insert(data.end(), {red, 0, 0, alpha});
+        auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(8, 8), 4, data.data()), false);
+        texture->create();
+        return texture;
+    }
+
+    // What a replay of the light pool sends to GL: the draws recorded, the vertices of each draw call and
+    // pixels read back after it.
+    struct ReplayCase
+    {
+        const char* draws;
+        std::function<void()> record;
+        std::vector<int> callVertices;
+        std::vector<std::pair<Point, Pixel>> pixels;
+    };
+
+    void expectReplays(const std::vector<ReplayCase>& cases)
+    {
+        for (const ReplayCase& c : cases) {
+            SCOPED_TRACE(c.draws);
+            DrawPool& light = begin(DrawPoolType::LIGHT);
+            c.record();
+            light.release();
+            // A reset turns alpha writing off: reset first, so the clear's alpha is written.
+            g_painter->resetState();
+            g_painter->setAlphaWriting(true);
+            g_painter->clear(Color(0, 0, 0, 255));
+            GlCallLog log;
+            g_drawPool.drawObjects(light);
+            std::vector<int> callVertices;
+            for (const GlCall& call : log.calls("glDrawArrays"))
+                callVertices.push_back(static_cast<int>(call.args[2]));
+            EXPECT_EQ(callVertices, c.callVertices);
+            for (const auto& [point, pixel] : c.pixels)
+                EXPECT_EQ(pixelAt(point.x, point.y), pixel) << point.x << "," << point.y;
+        }
+    }
 };
 
 TEST_F(DrawPoolTest, IdenticalRectsInAFramebufferPoolLeaveOneRect)
@@ -515,27 +558,12 @@ TEST_F(DrawPoolTest, AFrameIsUploadedOnceIntoOneVertexBufferAndReplayedFromIt)
 
 TEST_F(DrawPoolTest, ReplayDrawsConsecutiveObjectsOfOneStateAndTextureInOneCall)
 {
-    const auto texels = [](uint8_t red) {
-        std::vector<uint8_t> data;
-        for (int i = 0; i < 64; ++i)
-            data.insert(data.end(), {red, 0, 0, 255});
-        auto texture = std::make_shared<Texture>(std::make_shared<Image>(Size(8, 8), 4, data.data()), false);
-        texture->create();
-        return texture;
-    };
-    const TexturePtr first = texels(255);
-    const TexturePtr second = texels(128);
+    const TexturePtr first = redTexture(255, 255);
+    const TexturePtr second = redTexture(128, 255);
     const auto image = [](int x, const TexturePtr& texture) {
         g_drawPool.addTexturedRect(corners(x, 0, x + 7, 7), texture, corners(0, 0, 7, 7));
     };
-    struct Case
-    {
-        const char* draws;
-        std::function<void()> record;
-        std::vector<int> callVertices; // vertices per draw call, in order
-        std::vector<std::pair<Point, Pixel>> pixels;
-    };
-    const std::vector<Case> cases{
+    expectReplays({
         {"solid, image, solid, image of one texture", [&] {
              fill(corners(0, 0, 9, 9), Color::blue);
              image(10, first);
@@ -559,48 +587,17 @@ TEST_F(DrawPoolTest, ReplayDrawsConsecutiveObjectsOfOneStateAndTextureInOneCall)
              fill(corners(10, 0, 19, 9), Color::green);
              image(20, first);
          }, {6, 6, 6}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.draws);
-        DrawPool& light = begin(DrawPoolType::LIGHT);
-        c.record();
-        light.release();
-        g_painter->setAlphaWriting(true);
-        g_painter->clear(Color(0, 0, 0, 255));
-        GlCallLog log;
-        g_drawPool.drawObjects(light);
-        std::vector<int> callVertices;
-        for (const GlCall& call : log.calls("glDrawArrays"))
-            callVertices.push_back(static_cast<int>(call.args[2]));
-        EXPECT_EQ(callVertices, c.callVertices);
-        for (const auto& [point, pixel] : c.pixels)
-            EXPECT_EQ(pixelAt(point.x, point.y), pixel) << point.x << "," << point.y;
-    }
+    });
 }
 
 TEST_F(DrawPoolTest, ReplayLeavesOutASolidThatTheNextOpaqueImageCoversWhole)
 {
-    const auto texture = [](uint8_t alpha) {
-        std::vector<uint8_t> data;
-        for (int i = 0; i < 64; ++i)
-            data.insert(data.end(), {255, 0, 0, alpha});
-        auto made = std::make_shared<Texture>(std::make_shared<Image>(Size(8, 8), 4, data.data()), false);
-        made->create();
-        return made;
-    };
-    const TexturePtr opaque = texture(255);
-    const TexturePtr translucent = texture(128);
+    const TexturePtr opaque = redTexture(255, 255);
+    const TexturePtr translucent = redTexture(255, 128);
     const auto image = [](const Rect& rect, const TexturePtr& drawn, const Color& color = Color::white) {
         g_drawPool.addTexturedRect(rect, drawn, corners(0, 0, 7, 7), color);
     };
-    struct Case
-    {
-        const char* draws;
-        std::function<void()> record;
-        std::vector<int> callVertices;
-        std::vector<std::pair<Point, Pixel>> pixels;
-    };
-    const std::vector<Case> cases{
+    expectReplays({
         {"an opaque image over the whole solid", [&] {
              fill(corners(2, 2, 9, 9), Color::blue);
              image(corners(0, 0, 9, 9), opaque);
@@ -642,24 +639,7 @@ TEST_F(DrawPoolTest, ReplayLeavesOutASolidThatTheNextOpaqueImageCoversWhole)
              image(corners(0, 0, 9, 9), opaque);
              fill(corners(10, 0, 19, 9), Color::green);
          }, {12}, {{Point(5, 5), Red}, {Point(15, 5), Green}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.draws);
-        DrawPool& light = begin(DrawPoolType::LIGHT);
-        c.record();
-        light.release();
-        g_painter->setAlphaWriting(true);
-        g_painter->resetState();
-        g_painter->clear(Color(0, 0, 0, 255));
-        GlCallLog log;
-        g_drawPool.drawObjects(light);
-        std::vector<int> callVertices;
-        for (const GlCall& call : log.calls("glDrawArrays"))
-            callVertices.push_back(static_cast<int>(call.args[2]));
-        EXPECT_EQ(callVertices, c.callVertices);
-        for (const auto& [point, pixel] : c.pixels)
-            EXPECT_EQ(pixelAt(point.x, point.y), pixel) << point.x << "," << point.y;
-    }
+    });
 }
 
 TEST_F(DrawPoolTest, TheLastFrameStaysCurrentUntilAPoolPublishesOrReplaysEveryFrame)
