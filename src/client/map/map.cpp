@@ -60,9 +60,7 @@ void Map::init()
 
 bool Map::isValidTilePosition(const Position& position) const
 {
-    // Position::isValid spelled out: every change asks it, and this way it inlines.
-    return position.x >= 0 && position.x < 65535 && position.y >= 0 && position.y < 65535 &&
-        position.z <= g_gameConfig.getMapMaxZ() && position.z < m_floors.size();
+    return position.isValidFor(g_gameConfig.getMapMaxZ()) && position.z < m_floors.size();
 }
 
 void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos)
@@ -312,10 +310,8 @@ Map::TileDescription::~TileDescription()
     m_map.m_spareItems.clear();
     if (!m_minimapPending)
         return;
-    // The square's block is the one its things went to: no look-up.
-    static const TilePtr none;
-    const TileBlock* block = m_map.isValidTilePosition(m_position) ? m_map.findBlock(m_position) : nullptr;
-    g_minimap.updateTile(m_position, block ? (*block)[blockSlot(m_position)] : none);
+    // The square's block is the one its things went to: no hash look-up.
+    g_minimap.updateTile(m_position, m_map.findTileSlot(m_position));
 }
 
 void Map::TileDescription::addThing(ThingPtr thing, int stackPos)

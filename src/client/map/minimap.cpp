@@ -162,9 +162,7 @@ std::pair<MinimapBlockPtr, MinimapTile> Minimap::copyTile(const Position& positi
 
 void Minimap::updateTile(const Position& position, const TilePtr& tile)
 {
-    // Position::isValid spelled out: the map asks this on every item change.
-    if (position.x < 0 || position.x >= 65535 || position.y < 0 || position.y >= 65535 ||
-        position.z > g_gameConfig.getMapMaxZ())
+    if (!position.isValidFor(g_gameConfig.getMapMaxZ()))
         return;
     const MinimapTile record = tile ? recordOf(*tile) : NoTileRecord;
     const uint32_t key = blockKey(position);

@@ -26,7 +26,7 @@ bool coordinateInRange(int64_t coordinate)
 
 bool Position::isValid() const
 {
-    return x >= 0 && x < 65535 && y >= 0 && y < 65535 && z <= g_gameConfig.getMapMaxZ();
+    return isValidFor(g_gameConfig.getMapMaxZ());
 }
 
 double Position::distance(const Position& other) const

@@ -14,6 +14,8 @@ public:
     Position(int32_t x, int32_t y, uint8_t z) : x(x), y(y), z(z) {}
 
     bool isValid() const;
+    // isValid against a given highest floor: inline, for callers that ask on every map change.
+    bool isValidFor(int maxZ) const { return x >= 0 && x < 65535 && y >= 0 && y < 65535 && z <= maxZ; }
     // Euclidean distance in the x/y plane; floors are ignored.
     double distance(const Position& other) const;
     // Radians in [0, 2*pi), east 0 and north pi/2; -1 for the same x and y.
