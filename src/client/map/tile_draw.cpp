@@ -63,23 +63,8 @@ struct DrawOrderScope
     DrawOrderScope& operator=(const DrawOrderScope&) = delete;
 };
 
-// The pool order a thing of this type draws in: single-square grounds first, then their borders.
-uint8_t drawOrderOf(const Thing& thing, const ThingType* type, bool creature)
-{
-    if (type && !creature && type->getWidth() * type->getHeight() == 1) {
-        if (type->isGround())
-            return FirstDrawOrder;
-        if (type->isGroundBorder())
-            return SecondDrawOrder;
-    }
-    // Only an effect's type is of the effect category: an item skips the virtual call.
-    const bool effect = !creature && (!type || type->getCategory() != ThingCategoryItem) && thing.isEffect();
-    if (effect && (g_app.isDrawingEffectsOnTop() || isApplicationOptimizing()))
-        return FourthDrawOrder;
-    return ThirdDrawOrder;
-}
-
-// drawOrderOf for an item, which is never an effect.
+// The pool order of an item of this type (an item is never an effect): single-square grounds first, then
+// their borders, then the rest.
 uint8_t itemDrawOrder(const ThingType* type)
 {
     if (type && type->getWidth() * type->getHeight() == 1) {
@@ -89,6 +74,28 @@ uint8_t itemDrawOrder(const ThingType* type)
             return SecondDrawOrder;
     }
     return ThirdDrawOrder;
+}
+
+// The pool order a thing of this type draws in: an item's, but effects may go on top.
+uint8_t drawOrderOf(const Thing& thing, const ThingType* type, bool creature)
+{
+    if (creature)
+        return ThirdDrawOrder;
+    if (const uint8_t order = itemDrawOrder(type); order != ThirdDrawOrder)
+        return order;
+    // Only an effect's type is of the effect category: an item skips the virtual call.
+    const bool effect = (!type || type->getCategory() != ThingCategoryItem) && thing.isEffect();
+    if (effect && (g_app.isDrawingEffectsOnTop() || isApplicationOptimizing()))
+        return FourthDrawOrder;
+    return ThirdDrawOrder;
+}
+
+// The elevation the things above stand on once this one is drawn.
+void raiseElevation(int& elevation, const ThingType* type)
+{
+    if (type && type->hasElevation())
+        elevation = std::min<int>(static_cast<uint8_t>(elevation + type->getElevation()),
+                                  g_gameConfig.getTileMaxElevation());
 }
 
 // What the map pass asks of a thing of the stack, read once per phase that looks at it: its type and
@@ -144,9 +151,7 @@ void Tile::drawThing(Thing& thing, const ThingType* type, bool creature, const P
     if (pool)
         pool->setDrawOrder(drawOrderOf(thing, type, creature));
     thing.draw(point, true, nullptr);
-    if (type && type->hasElevation())
-        elevation = std::min<int>(static_cast<uint8_t>(elevation + type->getElevation()),
-                                  g_gameConfig.getTileMaxElevation());
+    raiseElevation(elevation, type);
     if (pool)
         pool->setDrawOrder(FirstDrawOrder);
 }
@@ -175,9 +180,7 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         plainPool->setDrawOrder(itemDrawOrder(entry.type));
         if (!static_cast<Item&>(entry.thing).drawPlainly(*plainPool, point, entry.type))
             entry.thing.draw(point, true, nullptr);
-        if (entry.type && entry.type->hasElevation())
-            elevation = std::min<int>(static_cast<uint8_t>(elevation + entry.type->getElevation()),
-                                      g_gameConfig.getTileMaxElevation());
+        raiseElevation(elevation, entry.type);
         plainPool->setDrawOrder(FirstDrawOrder);
     };
     int elevation = 0;
