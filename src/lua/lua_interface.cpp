@@ -45,6 +45,7 @@ void LuaInterface::init()
         // Holders of the previous state's keys are ignored from now on.
         const std::lock_guard lock(m_releasedWeakKeysMutex);
         m_releasedWeakKeys.clear();
+        m_releasedRefs.clear();
         m_stateGeneration.fetch_add(1, std::memory_order_relaxed);
     }
     m_methodTableTwinsRef = NoRef;
@@ -90,6 +91,7 @@ void LuaInterface::closeLuaState()
     {
         const std::lock_guard lock(m_releasedWeakKeysMutex);
         m_releasedWeakKeys.clear();
+        m_releasedRefs.clear();
         m_stateGeneration.fetch_add(1, std::memory_order_relaxed);
     }
     lua_close(L);

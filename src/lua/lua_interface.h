@@ -5,7 +5,7 @@
 // The application creates the state (init) and closes it (closeLuaState) on the main thread. In between the
 // state belongs to one thread: the logic loop's, named by `g_luaThreadId` while it runs, and the main
 // thread during start-up and shutdown. Call-outs and getCurrentSourcePath check the calling thread; the
-// other operations trust their caller. Only releaseWeakRef may be called from any thread.
+// other operations trust their caller. Only releaseWeakRef and releaseRef may be called from any thread.
 //
 // Table reads and writes that can run a metamethod, and table traversals, run protected: a Lua error
 // raised there comes back as LuaException instead of ending the process.
@@ -142,6 +142,11 @@ public:
     // Gives the slot of `key` back (any thread): it is emptied on the Lua thread at the next weakRef.
     // `generation` is the state's generation when the key was taken; keys of a closed state are ignored.
     void releaseWeakRef(int key, uint32_t generation);
+    // Frees the registry reference `ref` of the state of `generation` (any thread): at once on the Lua
+    // thread, else at the Lua thread's next newObjectRef or weakRef. Refs of a closed state are ignored.
+    void releaseRef(int ref, uint32_t generation);
+    // ref() for a reference that may be released from any thread (releaseRef); frees what was released first.
+    int newObjectRef();
     // Counts the states made by init: a weak key belongs to the generation it was taken in.
     uint32_t stateGeneration() const { return m_stateGeneration.load(std::memory_order_relaxed); }
 
@@ -304,7 +309,7 @@ private:
     // Calls the access helper stored under `helperRef` with the `numArgs` values on top, protected, and
     // leaves `numResults` results. A Lua error becomes LuaException with its traceback.
     void callAccessHelper(int helperRef, int numArgs, int numResults);
-    // Empties the slots that released holders gave back.
+    // Empties the slots that released holders gave back, and frees the references released off the Lua thread.
     void dropReleasedWeakRefs();
     // Pushes global.field for a call-out; false, with nothing left, when it is nil or the look-up raised a
     // Lua error (logged; the stack frame is then empty).
@@ -365,6 +370,8 @@ private:
     std::mutex m_releasedWeakKeysMutex;
     // Weak keys whose holders are gone, guarded by m_releasedWeakKeysMutex.
     std::vector<int> m_releasedWeakKeys;
+    // Registry references released off the Lua thread, guarded by m_releasedWeakKeysMutex.
+    std::vector<int> m_releasedRefs;
 };
 
 extern LuaInterface g_lua;

@@ -153,13 +153,35 @@ void LuaInterface::releaseWeakRef(int key, uint32_t generation)
         m_releasedWeakKeys.push_back(key);
 }
 
+void LuaInterface::releaseRef(int ref, uint32_t generation)
+{
+    if (isInLuaThread()) {
+        if (L && generation == m_stateGeneration.load(std::memory_order_relaxed))
+            unref(ref);
+        return;
+    }
+    const std::lock_guard lock(m_releasedWeakKeysMutex);
+    if (generation == m_stateGeneration.load(std::memory_order_relaxed))
+        m_releasedRefs.push_back(ref);
+}
+
+int LuaInterface::newObjectRef()
+{
+    dropReleasedWeakRefs();
+    return ref();
+}
+
 void LuaInterface::dropReleasedWeakRefs()
 {
     std::vector<int> released;
+    std::vector<int> releasedRefs;
     {
         const std::lock_guard lock(m_releasedWeakKeysMutex);
         released.swap(m_releasedWeakKeys);
+        releasedRefs.swap(m_releasedRefs);
     }
+    for (const int ref : releasedRefs)
+        unref(ref);
     if (released.empty())
         return;
     rawGeti(m_weakTableRef);

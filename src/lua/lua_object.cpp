@@ -21,9 +21,9 @@ LuaObject::~LuaObject()
 
 LuaObject::FieldsTable::~FieldsTable()
 {
-    // Once the state is closed there is nothing left to release.
-    if (ref >= 0 && g_lua.hasState())
-        g_lua.unref(ref);
+    // The last holder may be on any thread (a network handler's copy, say); a closed state's ref is ignored.
+    if (ref >= 0)
+        g_lua.releaseRef(ref, generation);
 }
 
 bool LuaObject::hasLuaField(std::string_view key) const
@@ -45,7 +45,7 @@ void LuaObject::ensureLuaFieldsTable()
     if (m_pushedWithoutFields)
         g_lua.useFullIndexFor(*this);
     g_lua.newTable();
-    m_fieldsTable = std::make_shared<FieldsTable>(g_lua.ref());
+    m_fieldsTable = std::make_shared<FieldsTable>(g_lua.newObjectRef(), g_lua.stateGeneration());
 }
 
 void LuaObject::shareLuaFieldsTable(LuaObject& source)

@@ -126,11 +126,12 @@ private:
     // One registry reference, released once when the last object sharing it lets go.
     struct FieldsTable
     {
-        explicit FieldsTable(int ref) : ref(ref) {}
+        FieldsTable(int ref, uint32_t generation) : ref(ref), generation(generation) {}
         FieldsTable(const FieldsTable&) = delete;
         FieldsTable& operator=(const FieldsTable&) = delete;
         ~FieldsTable();
         const int ref;
+        const uint32_t generation;
     };
 
     std::shared_ptr<FieldsTable> m_fieldsTable;

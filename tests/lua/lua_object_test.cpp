@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "lua_test_fixture.h"
 
 using testing::HasSubstr;
@@ -310,3 +312,23 @@ TEST_F(LuaObjects, ObjectsOutliveTheClosedState)
 }
 
 } // namespace
+
+TEST_F(LuaObjects, AFieldsTableDroppedOffTheLuaThreadIsFreedOnIt)
+{
+    g_luaThreadId = static_cast<uint16_t>(stdext::threadNumber());
+    auto box = std::make_shared<LuaTestBox>();
+    setGlobal("kept", box);
+    run("kept.x = 1; kept = nil");
+    g_lua.collectGarbage();
+    const int ref = box->getLuaFieldsTableRef();
+    ASSERT_GE(ref, 0);
+    ASSERT_EQ(box.use_count(), 1);
+    // The last holder lets go on another thread: nothing of the state is touched there.
+    std::thread([held = std::move(box)]() mutable { held.reset(); }).join();
+    g_lua.rawGeti(ref);
+    EXPECT_TRUE(g_lua.isTable()) << "the table is still held until the Lua thread frees it";
+    g_lua.pop();
+    // The next reference made on the Lua thread frees it first, and takes its slot.
+    g_lua.newTable();
+    EXPECT_EQ(g_lua.newObjectRef(), ref);
+}
