@@ -20,6 +20,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "app/executable_symbols.h"
 #include "app/graphical_application.h"
 #include "core/logger.h"
 
@@ -43,6 +44,8 @@ constexpr uintptr_t StackOverflowReach = 64 * 1024;
 constexpr unsigned WatchdogSeconds = 10;
 
 const char* const ReportFileName = "crashreport.log";
+// The program's file as it was started, even when an update has replaced the one on disk since.
+const char* const OwnFile = "/proc/self/exe";
 
 // Appends text and numbers to a fixed buffer; output past the end is dropped.
 class FixedText
@@ -109,6 +112,7 @@ char executablePath[PATH_MAX] = "Unknown";
 const void* executableBase = nullptr;
 char* demangleBuffer = nullptr;
 size_t demangleCapacity = 0;
+char ownSymbolName[DemangleCapacity];
 long utcOffsetSeconds = 0;
 void* frames[MaxFrames + HandlerFrames];
 char currentFolder[PATH_MAX];
@@ -281,12 +285,23 @@ void appendFrame(FixedText& report, int fd, int index, void* address)
     }
     report.append(module);
 
-    if (found && info.dli_sname && info.dli_saddr) {
+    // The program's own functions are not exported: its file's symbol table names them.
+    const char* symbolName = found ? info.dli_sname : nullptr;
+    uintptr_t symbolStart = found ? uintptr_t(info.dli_saddr) : 0;
+    ExecutableSymbol ownSymbol;
+    if (found && info.dli_fbase == executableBase &&
+        findExecutableSymbol(OwnFile, uintptr_t(executableBase), uintptr_t(address), ownSymbolName,
+                             sizeof(ownSymbolName), ownSymbol)) {
+        symbolName = ownSymbolName;
+        symbolStart = ownSymbol.start;
+    }
+
+    if (symbolName && symbolStart) {
         size_t length = demangleCapacity;
         int status = -1;
         char* demangled = demangleBuffer
-            ? abi::__cxa_demangle(info.dli_sname, demangleBuffer, &length, &status) : nullptr;
-        const char* name = info.dli_sname;
+            ? abi::__cxa_demangle(symbolName, demangleBuffer, &length, &status) : nullptr;
+        const char* name = symbolName;
         if (status == 0 && demangled) {
             // The demangler grows the buffer when a name does not fit.
             demangleBuffer = demangled;
@@ -296,7 +311,7 @@ void appendFrame(FixedText& report, int fd, int index, void* address)
         report.append("(");
         report.append(name);
         report.append("+0x");
-        report.appendHex(uintptr_t(address) - uintptr_t(info.dli_saddr), 1, false);
+        report.appendHex(uintptr_t(address) - symbolStart, 1, false);
         report.append(")");
     }
     report.append(" [0x");

@@ -1,6 +1,6 @@
 // A program for the crash handler tests: installs the handler and then crashes in the way its first argument
 // names ("null-write", "divide", "recursion", "abort", "illegal"); a second argument renames the application
-// first, as init.lua does. Its functions are exported so that the report's backtrace can name them.
+// first, as init.lua does. Like the client, it exports no functions: the report names them from its file.
 #include <cstdlib>
 #include <cstdio>
 #include <string_view>
