@@ -68,7 +68,10 @@ rss_end="$(awk '/^VmRSS:/ { print $2 }' "/proc/$program_pid/status")"
 echo "$kind: peak $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB, reached ${peak_at} s after the start;" \
      "resident at the end $(awk -v k="$rss_end" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
 /usr/bin/python3 - "$work/smaps.peak" <<'PY'
-import collections, re, sys
+import collections, re, signal, sys
+
+# Piped into head: stop quietly.
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
 
 mappings = []
 for line in open(sys.argv[1]):
