@@ -242,6 +242,8 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
         m_lastCreature = std::max<int16_t>(m_lastCreature, static_cast<int16_t>(index));
     }
     addFlagsOf(*added, type, creature);
+    if (!added->hasPlainLook() && added->isMarked())
+        m_stackMayBeMarked = true;
     m_opaqueItems.store(0, std::memory_order_relaxed);
     onMinimapSourceChange(type, creature);
     if (index == 0)
@@ -356,6 +358,7 @@ void Tile::cleanStack(std::vector<ThingPtr>* dropped)
     }
     m_drawAfterTiles.clear();
     m_flags = 0;
+    m_stackMayBeMarked = false;
     m_opaqueItems.store(0, std::memory_order_relaxed);
     m_minimapColorGeneration = 0;
     m_minimapEpoch = 0;
@@ -376,6 +379,7 @@ void Tile::resetForReuse()
     m_lastDrawPoint = Point();
     m_selectedThing.reset();
     m_selectionStale = false;
+    m_stackMayBeMarked = false;
     m_fillColor = Color(0, 0, 0, 0);
     m_flags = 0;
     m_coveredCache = 0;
@@ -930,8 +934,9 @@ void Tile::unmarkSelection()
         // Resetting the selected thing's mark changes nothing unless some thing here is marked (a plain look
         // is never marked, and is the flag the stack walks read anyway).
         const auto marked = [](const auto& thing) { return !thing->hasPlainLook() && thing->isMarked(); };
-        if (std::none_of(m_things.begin(), m_things.end(), marked) &&
-            std::none_of(m_walkingCreatures.begin(), m_walkingCreatures.end(), marked))
+        if (m_stackMayBeMarked && std::none_of(m_things.begin(), m_things.end(), marked))
+            m_stackMayBeMarked = false;
+        if (!m_stackMayBeMarked && std::none_of(m_walkingCreatures.begin(), m_walkingCreatures.end(), marked))
             return;
         recomputeSelection(false);
     }
@@ -943,6 +948,12 @@ void Tile::markSelected(bool marked)
     if (!m_selectedThing)
         return;
     m_selectedThing->setMarkedColor(marked ? SelectedColor : Color::white);
+    if (marked) {
+        m_stackMayBeMarked = true;
+        // A walking creature chosen here stands on another tile's stack.
+        if (m_selectedThing->getPosition() != m_position)
+            m_selectedThing->onMarked();
+    }
 }
 
 void Tile::recomputeSelection(bool force)

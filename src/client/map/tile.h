@@ -169,6 +169,8 @@ public:
     void unselect();
     bool isSelected() const { return m_selectMode != TileSelectNone; }
     ThingPtr getSelectedThing() const;
+    // A thing of the stack was marked: a stack change looks for marks again to reset the selection's.
+    void onThingMarked() { m_stackMayBeMarked = true; }
 
     void setFill(const Color& color) { m_fillColor = color; }
     const Color& getFill() const { return m_fillColor; }
@@ -260,6 +262,9 @@ private:
     TileSelectType m_selectMode{TileSelectNone};
     // The selection (normal form) is not worked out yet; m_selectedThing is null meanwhile.
     bool m_selectionStale{false};
+    // Some thing of the stack may be marked: one came marked or was marked here. Cleared when a look finds
+    // none, so that a stack change with no mark around reads no thing for it.
+    bool m_stackMayBeMarked{false};
     bool m_drawOwnTop{true};
     // The last answer of hasOpaqueItem as (thing types' generation << 1 | opaque); 0 while not known. A type
     // settles its opacity when its first texture is built: an answer that met an unsettled type is not
