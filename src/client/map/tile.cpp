@@ -928,7 +928,7 @@ void Tile::updateSelection()
     m_selectionStale = true;
 }
 
-void Tile::unmarkSelection()
+void Tile::unmarkChosenSelection()
 {
     if (m_selectionStale) {
         // Resetting the selected thing's mark changes nothing unless some thing here is marked (a plain look
