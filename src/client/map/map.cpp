@@ -8,6 +8,7 @@
 #include "client/map/map_object_pool.h"
 #include "client/map/minimap.h"
 #include "app/platform/platform_window.h"
+#include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
@@ -563,7 +564,8 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, Tile
     for (const auto& view : m_mapViews)
         view->onTileUpdate(position, thing, operation);
     // Most item changes leave the square's record as the tile last stored it.
-    if (thing && thing->isItem() && (!tile || tile->isMinimapRecordStale(g_minimap.getEpoch())))
+    if (thing && thing->isItem() &&
+        (!tile || tile->isMinimapRecordStale(g_minimap.getEpoch(), g_things.getGeneration())))
         g_minimap.updateTile(position, tile);
 }
 

@@ -135,9 +135,6 @@ uint8_t addElevation(uint8_t elevation, const ThingType& type)
 
 const Color SelectedColor(255, 255, 0);
 
-// The flags a minimap record is made of.
-constexpr uint32_t MinimapWalkFlags = TileNotPathable | TileNotWalkable;
-
 // What the minimap takes for the ground when it lies at the stack's bottom.
 bool isMinimapGround(const Thing& thing)
 {
@@ -413,12 +410,6 @@ void Tile::onBottomChange(const Thing* oldBottom)
 {
     if ((oldBottom && isMinimapGround(*oldBottom)) || (!m_things.empty() && isMinimapGround(*m_things.front())))
         m_minimapEpoch = 0;
-}
-
-bool Tile::isMinimapRecordStale(uint32_t minimapEpoch) const
-{
-    return m_minimapEpoch != minimapEpoch || m_minimapGeneration != g_things.getGeneration() ||
-        (m_flags & MinimapWalkFlags) != m_minimapWalkFlags;
 }
 
 void Tile::onMinimapRecordStored(uint32_t minimapEpoch)

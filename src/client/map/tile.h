@@ -73,6 +73,8 @@ class Tile : public AttachableObject
 public:
     // The longest timer a tile shows.
     static constexpr int MaxTimerMillis = 300000;
+    // The flags a minimap record is made of.
+    static constexpr uint32_t MinimapWalkFlags = TileNotPathable | TileNotWalkable;
 
     explicit Tile(const Position& position);
 
@@ -133,7 +135,12 @@ public:
     // Whether the minimap may not hold the record this tile now gives: none was stored in the minimap's
     // epoch, or what it is made of changed since (the ground, the colour, the walk flags, the thing types).
     // Lets the map skip the minimap on most item changes. Logic thread.
-    bool isMinimapRecordStale(uint32_t minimapEpoch) const;
+    // Inline: asked on every item change; typesGeneration is the thing types' generation of now.
+    bool isMinimapRecordStale(uint32_t minimapEpoch, uint32_t typesGeneration) const
+    {
+        return m_minimapEpoch != minimapEpoch || m_minimapGeneration != typesGeneration ||
+            (m_flags & MinimapWalkFlags) != m_minimapWalkFlags;
+    }
     void onMinimapRecordStored(uint32_t minimapEpoch);
 
     bool isWalkable(bool ignoreCreatures = false) const;
