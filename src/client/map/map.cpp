@@ -137,8 +137,8 @@ bool Map::removeThing(const ThingPtr& thing)
     const bool item = thing->isItem();
     if (item && !g_game.isTileThingLuaCallbackEnabled()) {
         // An item's removal runs no hook then, and the slot keeps its tile. (An item's position is the one
-        // it stores, which is where its tile is.)
-        const Position position = thing->getPosition();
+        // it stores, which is where its tile is: no virtual call.)
+        const Position position = thing->Thing::getPosition();
         const TilePtr& tile = findTileSlot(position);
         if (!tile || !tile->removeThing(thing))
             return false;
