@@ -93,13 +93,14 @@ private:
     int animationPhase(const ThingType& type) const;
 
     // Tiles ask the type of each item they hold many times per change; first, to share a cache line with
-    // the id. The colour next: the map pass reads both for every item it draws.
+    // the id. The tile's flag share next, read with the type on each change; then the colour: the map pass
+    // reads it with the type for every item it draws.
     ThingTypeCache m_thingType;
-    Color m_color;
-    uint16_t m_countOrSubType{0};
     // 0: nothing kept (the catalogue's generations start at 1).
     mutable uint32_t m_tileFlagsGeneration{0};
     mutable uint32_t m_tileFlags{0};
+    Color m_color;
+    uint16_t m_countOrSubType{0};
     uint32_t m_durationTime{0};
     int64_t m_durationEnd{0};
     bool m_countingDown{false};

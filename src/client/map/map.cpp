@@ -8,6 +8,7 @@
 #include "client/map/map_object_pool.h"
 #include "client/map/minimap.h"
 #include "app/platform/platform_window.h"
+#include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
@@ -136,8 +137,8 @@ bool Map::removeThing(const ThingPtr& thing)
     const bool item = thing->isItem();
     if (item && !g_game.isTileThingLuaCallbackEnabled()) {
         // An item's removal runs no hook then, and the slot keeps its tile. (An item's position is the one
-        // it stores, which is where its tile is.)
-        const Position position = thing->getPosition();
+        // it stores, which is where its tile is: no virtual call.)
+        const Position position = thing->Thing::getPosition();
         const TilePtr& tile = findTileSlot(position);
         if (!tile || !tile->removeThing(thing))
             return false;
@@ -563,7 +564,8 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, Tile
     for (const auto& view : m_mapViews)
         view->onTileUpdate(position, thing, operation);
     // Most item changes leave the square's record as the tile last stored it.
-    if (thing && thing->isItem() && (!tile || tile->isMinimapRecordStale(g_minimap.getEpoch())))
+    if (thing && thing->isItem() &&
+        (!tile || tile->isMinimapRecordStale(g_minimap.getEpoch(), g_things.getGeneration())))
         g_minimap.updateTile(position, tile);
 }
 

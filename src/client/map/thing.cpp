@@ -102,6 +102,17 @@ void Thing::setMarked(std::string_view color)
     if (parsed.rgba() != m_markedColor.rgba())
         m_markedColor = parsed;
     updatePlainLook();
+    if (isMarked())
+        onMarked();
+}
+
+void Thing::onMarked() const
+{
+    // Only a tile sets a stack position.
+    if (m_stackPos < 0)
+        return;
+    if (const auto tile = getTile())
+        tile->onThingMarked();
 }
 
 void Thing::setHighlight(std::string_view color)

@@ -87,6 +87,8 @@ public:
         updatePlainLook();
     }
     bool isMarked() const { return m_markedColor != Color::white; }
+    // A mark came on: the tile whose stack holds the thing is told, as a stack change resets marks there.
+    void onMarked() const;
     void setHighlight(std::string_view color);
     bool isHighlighted() const { return m_highlightColor != Color::white; }
     void setHighlightColor(const Color& color)

@@ -135,9 +135,6 @@ uint8_t addElevation(uint8_t elevation, const ThingType& type)
 
 const Color SelectedColor(255, 255, 0);
 
-// The flags a minimap record is made of.
-constexpr uint32_t MinimapWalkFlags = TileNotPathable | TileNotWalkable;
-
 // What the minimap takes for the ground when it lies at the stack's bottom.
 bool isMinimapGround(const Thing& thing)
 {
@@ -242,6 +239,8 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
         m_lastCreature = std::max<int16_t>(m_lastCreature, static_cast<int16_t>(index));
     }
     addFlagsOf(*added, type, creature);
+    if (!added->hasPlainLook() && added->isMarked())
+        m_stackMayBeMarked = true;
     m_opaqueItems.store(0, std::memory_order_relaxed);
     onMinimapSourceChange(type, creature);
     if (index == 0)
@@ -356,6 +355,7 @@ void Tile::cleanStack(std::vector<ThingPtr>* dropped)
     }
     m_drawAfterTiles.clear();
     m_flags = 0;
+    m_stackMayBeMarked = false;
     m_opaqueItems.store(0, std::memory_order_relaxed);
     m_minimapColorGeneration = 0;
     m_minimapEpoch = 0;
@@ -376,6 +376,7 @@ void Tile::resetForReuse()
     m_lastDrawPoint = Point();
     m_selectedThing.reset();
     m_selectionStale = false;
+    m_stackMayBeMarked = false;
     m_fillColor = Color(0, 0, 0, 0);
     m_flags = 0;
     m_coveredCache = 0;
@@ -409,12 +410,6 @@ void Tile::onBottomChange(const Thing* oldBottom)
 {
     if ((oldBottom && isMinimapGround(*oldBottom)) || (!m_things.empty() && isMinimapGround(*m_things.front())))
         m_minimapEpoch = 0;
-}
-
-bool Tile::isMinimapRecordStale(uint32_t minimapEpoch) const
-{
-    return m_minimapEpoch != minimapEpoch || m_minimapGeneration != g_things.getGeneration() ||
-        (m_flags & MinimapWalkFlags) != m_minimapWalkFlags;
 }
 
 void Tile::onMinimapRecordStored(uint32_t minimapEpoch)
@@ -924,14 +919,15 @@ void Tile::updateSelection()
     m_selectionStale = true;
 }
 
-void Tile::unmarkSelection()
+void Tile::unmarkChosenSelection()
 {
     if (m_selectionStale) {
         // Resetting the selected thing's mark changes nothing unless some thing here is marked (a plain look
         // is never marked, and is the flag the stack walks read anyway).
         const auto marked = [](const auto& thing) { return !thing->hasPlainLook() && thing->isMarked(); };
-        if (std::none_of(m_things.begin(), m_things.end(), marked) &&
-            std::none_of(m_walkingCreatures.begin(), m_walkingCreatures.end(), marked))
+        if (m_stackMayBeMarked && std::none_of(m_things.begin(), m_things.end(), marked))
+            m_stackMayBeMarked = false;
+        if (!m_stackMayBeMarked && std::none_of(m_walkingCreatures.begin(), m_walkingCreatures.end(), marked))
             return;
         recomputeSelection(false);
     }
@@ -943,6 +939,12 @@ void Tile::markSelected(bool marked)
     if (!m_selectedThing)
         return;
     m_selectedThing->setMarkedColor(marked ? SelectedColor : Color::white);
+    if (marked) {
+        m_stackMayBeMarked = true;
+        // A walking creature chosen here stands on another tile's stack.
+        if (m_selectedThing->getPosition() != m_position)
+            m_selectedThing->onMarked();
+    }
 }
 
 void Tile::recomputeSelection(bool force)

@@ -73,6 +73,8 @@ class Tile : public AttachableObject
 public:
     // The longest timer a tile shows.
     static constexpr int MaxTimerMillis = 300000;
+    // The flags a minimap record is made of.
+    static constexpr uint32_t MinimapWalkFlags = TileNotPathable | TileNotWalkable;
 
     explicit Tile(const Position& position);
 
@@ -133,7 +135,12 @@ public:
     // Whether the minimap may not hold the record this tile now gives: none was stored in the minimap's
     // epoch, or what it is made of changed since (the ground, the colour, the walk flags, the thing types).
     // Lets the map skip the minimap on most item changes. Logic thread.
-    bool isMinimapRecordStale(uint32_t minimapEpoch) const;
+    // Inline: asked on every item change; typesGeneration is the thing types' generation of now.
+    bool isMinimapRecordStale(uint32_t minimapEpoch, uint32_t typesGeneration) const
+    {
+        return m_minimapEpoch != minimapEpoch || m_minimapGeneration != typesGeneration ||
+            (m_flags & MinimapWalkFlags) != m_minimapWalkFlags;
+    }
     void onMinimapRecordStored(uint32_t minimapEpoch);
 
     bool isWalkable(bool ignoreCreatures = false) const;
@@ -169,6 +176,8 @@ public:
     void unselect();
     bool isSelected() const { return m_selectMode != TileSelectNone; }
     ThingPtr getSelectedThing() const;
+    // A thing of the stack was marked: a stack change looks for marks again to reset the selection's.
+    void onThingMarked() { m_stackMayBeMarked = true; }
 
     void setFill(const Color& color) { m_fillColor = color; }
     const Color& getFill() const { return m_fillColor; }
@@ -229,30 +238,27 @@ private:
     void recomputeSelection(bool force);
     // After a stack change: recomputed while the tile is selected, else left to be worked out when needed.
     void updateSelection();
-    // Before a stack change: the selected thing's mark goes back to white.
-    void unmarkSelection();
+    // Before a stack change: the selected thing's mark goes back to white. Inline: most changes find
+    // nothing to unmark.
+    void unmarkSelection()
+    {
+        if (m_selectionStale ? m_stackMayBeMarked || !m_walkingCreatures.empty() : m_selectedThing != nullptr)
+            unmarkChosenSelection();
+    }
+    void unmarkChosenSelection();
     // The selection when no creature wins: a thing of the stack, or null.
     const ThingPtr* chooseStackSelection(bool force) const;
     void markSelected(bool marked);
     void showOverlay();
     TilePtr self();
 
-    Position m_position;
+    // What every stack change reads or writes comes first, together, so that a change touches few cache
+    // lines of the tile.
     std::vector<ThingPtr> m_things;
-    std::unique_ptr<std::vector<EffectPtr>> m_effects;
-    std::vector<CreaturePtr> m_walkingCreatures;
-    // Weak: two corpse tiles may list each other.
-    std::vector<std::weak_ptr<Tile>> m_drawAfterTiles;
-    StaticTextPtr m_text;
-    StaticTextPtr m_timerText;
-    int64_t m_timerEnd{0};
-    Point m_lastDrawPoint;
     ThingPtr m_selectedThing;
-    Color m_fillColor{0, 0, 0, 0};
+    std::vector<CreaturePtr> m_walkingCreatures;
+    Position m_position;
     uint32_t m_flags{0};
-    // Per first floor f: bit f mod 32 says the answer was computed, bit (f + max-z) mod 32 holds it.
-    uint32_t m_coveredCache{0};
-    uint32_t m_completelyCoveredCache{0};
     int16_t m_firstCreature{-1};
     int16_t m_lastCreature{-1};
     uint8_t m_elevation{0};
@@ -260,17 +266,31 @@ private:
     TileSelectType m_selectMode{TileSelectNone};
     // The selection (normal form) is not worked out yet; m_selectedThing is null meanwhile.
     bool m_selectionStale{false};
+    // Some thing of the stack may be marked: one came marked or was marked here. Cleared when a look finds
+    // none, so that a stack change with no mark around reads no thing for it.
+    bool m_stackMayBeMarked{false};
     bool m_drawOwnTop{true};
+    // getMinimapColorByte's last answer and the thing types' generation it holds for; 0: not known.
+    mutable uint8_t m_minimapColor{255};
+    mutable uint32_t m_minimapColorGeneration{0};
     // The last answer of hasOpaqueItem as (thing types' generation << 1 | opaque); 0 while not known. A type
     // settles its opacity when its first texture is built: an answer that met an unsettled type is not
     // kept. Atomic: collection workers may ask a neighbour's tile at the same time.
     mutable std::atomic<uint64_t> m_opaqueItems{0};
-    // getMinimapColorByte's last answer and the thing types' generation it holds for; 0: not known.
-    mutable uint32_t m_minimapColorGeneration{0};
-    mutable uint8_t m_minimapColor{255};
     // When the minimap last stored this tile's record: its epoch (0: not since the last change of the ground
     // or colour), the thing types' generation and the walk flags the record was made with.
     uint32_t m_minimapEpoch{0};
     uint32_t m_minimapGeneration{0};
     uint32_t m_minimapWalkFlags{0};
+    // Per first floor f: bit f mod 32 says the answer was computed, bit (f + max-z) mod 32 holds it.
+    uint32_t m_coveredCache{0};
+    uint32_t m_completelyCoveredCache{0};
+    Color m_fillColor{0, 0, 0, 0};
+    std::unique_ptr<std::vector<EffectPtr>> m_effects;
+    // Weak: two corpse tiles may list each other.
+    std::vector<std::weak_ptr<Tile>> m_drawAfterTiles;
+    StaticTextPtr m_text;
+    StaticTextPtr m_timerText;
+    int64_t m_timerEnd{0};
+    Point m_lastDrawPoint;
 };

@@ -259,6 +259,26 @@ TEST_F(TileTest, AStackChangeResetsOnlyTheMarkOfTheThingTheSelectionPicks)
     EXPECT_FALSE(plain->isMarked());
 }
 
+TEST_F(TileTest, AThingThatComesMarkedHasItsMarkResetByTheNextChangeWhenTheSelectionPicksIt)
+{
+    tile->addThing(item(Ground150), -1);
+    ASSERT_FALSE(tile->getSelectedThing() && tile->getSelectedThing()->isMarked());
+    // Marked off the map, then placed: the selection now picks it, and the next change resets its mark.
+    const ItemPtr common = item(Common);
+    common->setMarked("red");
+    tile->addThing(common, -1);
+    EXPECT_TRUE(common->isMarked());
+    tile->addThing(item(Border), -1);
+    EXPECT_FALSE(common->isMarked());
+
+    // A change that finds no mark left, then a script marks the pick on the stack: the next change still
+    // resets it.
+    tile->addThing(item(Top), -1);
+    common->setMarked("red");
+    tile->addThing(item(Bottom), -1);
+    EXPECT_FALSE(common->isMarked());
+}
+
 TEST_F(TileTest, AThingLeavingTheStackLosesItsMarkButKeepsItsHighlight)
 {
     // Neither is the thing the selection picks (the first common item), whose mark any change resets.
