@@ -198,6 +198,8 @@ void DrawPoolManager::drawObjects(DrawPool& pool)
             // The framebuffer keeps the last frame; only what changed is cleared and drawn again.
             frameBuffer->bindKeepingPixels();
             for (const Rect& rect : pool.m_damage.rects()) {
+                // The last draw's clip rectangle would narrow the clear.
+                g_painter->setClipRect(Rect());
                 g_painter->setScissorLimit(rect);
                 frameBuffer->clear();
                 replayObjects(pool, &rect);
@@ -292,7 +294,7 @@ uint64_t DrawPoolManager::composeKey() const
     uint64_t key = 0xc0ffeeu;
     for (size_t type = 0; type < PoolCount; ++type) {
         const auto& pool = m_pools[type];
-        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer())
+        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer() || !pool->getFrameBuffer()->getTexture())
             continue;
         // A framebuffer put elsewhere than texel for pixel spreads its changes: no partial composition.
         if (!pool->getFrameBuffer()->isPreparedWholeOn(m_size))
@@ -303,8 +305,26 @@ uint64_t DrawPoolManager::composeKey() const
     return key | 1;
 }
 
-void DrawPoolManager::composeFrameBuffers()
+bool DrawPoolManager::isWindowCovered() const
 {
+    for (const auto& pool : m_pools) {
+        if (!pool || !pool->isEnabled())
+            continue;
+        if (!pool->hasFrameBuffer())
+            return false;
+        const FrameBufferPtr& frameBuffer = pool->getFrameBuffer();
+        if (frameBuffer->getTexture())
+            return frameBuffer->isBlendDisabled() && frameBuffer->isPreparedWholeOn(m_size);
+    }
+    return false;
+}
+
+void DrawPoolManager::composeFrameBuffers(bool clearFirst)
+{
+    if (clearFirst) {
+        g_painter->resetState();
+        g_painter->clear(Color::black);
+    }
     for (auto& pool : m_pools) {
         if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer())
             continue;
@@ -327,31 +347,12 @@ void DrawPoolManager::draw()
     m_frameDamage.reset(m_size);
 
     const bool screenPath = m_screenShader && m_size.width() >= 1 && m_size.height() >= 1;
-    bool cleared = false;
-    if (screenPath) {
-        if (!m_screenFrameBuffer) {
-            m_screenFrameBuffer = std::make_shared<FrameBuffer>();
-            m_screenFrameBuffer->setSmooth(false);
-            m_screenFrameBuffer->setClearOnBind(false);
-            m_screenFrameBuffer->disableBlend();
-            m_screenFrameBuffer->setResetPainterStateOnBind(true);
-        }
-        if (!m_screenFrameBuffer->getTexture() || m_screenFrameBuffer->getSize() != m_size)
-            m_screenFrameBuffer->resize(m_size);
-        m_screenFrameBuffer->bind();
-        g_painter->clear(Color::black);
-    } else if (getGhostOpacity() < 1.0f ||
-               std::ranges::any_of(m_pools, [](const auto& pool) { return pool && pool->m_drawingOpacity < 1.0f; })) {
-        // Nothing else clears the window: ghost mode's translucent layers would pile up on the frame before
-        // and come out opaque.
-        g_painter->resetState();
-        g_painter->clear(Color::black);
-        cleared = true;
-    }
+    const bool ghostMode = getGhostOpacity() < 1.0f ||
+        std::ranges::any_of(m_pools, [](const auto& pool) { return pool && pool->m_drawingOpacity < 1.0f; });
 
     // The window keeps the last frame, which only framebuffers composed texel for texel made: put them
     // again only where they changed.
-    if (m_windowKeepsFrame && !resized && !screenPath && !cleared && composesFromFrameBuffersOnly()) {
+    if (m_windowKeepsFrame && !resized && !screenPath && !ghostMode && composesFromFrameBuffersOnly()) {
         for (auto& pool : m_pools) {
             if (pool && pool->isEnabled())
                 drawObjects(*pool);
@@ -364,13 +365,15 @@ void DrawPoolManager::draw()
                 m_frameDamage.add(pool->getDamage());
         }
         m_composedKey = key;
+        // Translucent layers over nothing that covers the window would pile up on what the window held.
+        const bool clearFirst = !isWindowCovered();
         if (m_frameDamage.isFull()) {
-            composeFrameBuffers();
+            composeFrameBuffers(clearFirst);
             return;
         }
         for (const Rect& rect : m_frameDamage.rects()) {
             g_painter->setScissorLimit(rect);
-            composeFrameBuffers();
+            composeFrameBuffers(clearFirst);
         }
         g_painter->setScissorLimit(Rect());
         return;
@@ -378,6 +381,25 @@ void DrawPoolManager::draw()
 
     m_frameDamage.setFull();
     m_composedKey = 0;
+    if (screenPath) {
+        if (!m_screenFrameBuffer) {
+            m_screenFrameBuffer = std::make_shared<FrameBuffer>();
+            m_screenFrameBuffer->setSmooth(false);
+            m_screenFrameBuffer->setClearOnBind(false);
+            m_screenFrameBuffer->disableBlend();
+            m_screenFrameBuffer->setResetPainterStateOnBind(true);
+        }
+        if (!m_screenFrameBuffer->getTexture() || m_screenFrameBuffer->getSize() != m_size)
+            m_screenFrameBuffer->resize(m_size);
+        m_screenFrameBuffer->bind();
+        g_painter->clear(Color::black);
+    } else if (ghostMode || !isWindowCovered()) {
+        // Nothing else clears the window: translucent layers (ghost mode's, or an interface over no map)
+        // would pile up on the frame before and come out opaque.
+        g_painter->resetState();
+        g_painter->clear(Color::black);
+    }
+
     for (auto& pool : m_pools) {
         if (!pool || !pool->isEnabled())
             continue;

@@ -101,8 +101,12 @@ private:
     // Render thread: what the window's composition depends on besides the framebuffers' pixels; 0 when it
     // cannot be composed in parts.
     uint64_t composeKey() const;
-    // Render thread: draws every framebuffer pool's image on the window, in type order.
-    void composeFrameBuffers();
+    // Render thread: true when the first layer put on the window is a framebuffer image that replaces all
+    // of it, so nothing of the frame before shows through.
+    bool isWindowCovered() const;
+    // Render thread: draws every framebuffer pool's image on the window, in type order, within the painter's
+    // scissor; clears it to black first when asked.
+    void composeFrameBuffers(bool clearFirst);
 
     // Each thread fills its own pool.
     static inline thread_local DrawPoolType t_currentType = DrawPoolType::LAST;
