@@ -12,10 +12,12 @@ namespace {
 // Past this a coordinate is off any target; clamping keeps the conversion to int defined.
 constexpr float CoordinateLimit = 1.0e6f;
 
-// The pixels whose centres the vertices can reach, with a pixel to spare against the rasteriser's rounding;
-// every pixel of the area when a coordinate is not a number.
-Rect vertexBounds(const VertexArray& vertices, const Size& area)
+// The pixels whose centres the vertices can reach through the transform, with a pixel to spare against the
+// rasteriser's rounding; every pixel of the area when a coordinate is not a number or the transform is not
+// affine.
+Rect vertexBounds(const VertexArray& vertices, const Matrix3& transform, const Size& area)
 {
+    const Rect whole(0, 0, area.width(), area.height());
     const float* v = vertices.data();
     const size_t floats = vertices.floatCount() & ~size_t{1};
     if (floats == 0)
@@ -27,8 +29,25 @@ Rect vertexBounds(const VertexArray& vertices, const Size& area)
         top = std::min(top, v[i + 1]);
         bottom = std::max(bottom, v[i + 1]);
     }
+    if (transform.hash() != Matrix3::identity.hash()) {
+        // The shader's column-major reading of the row-by-row values: x' = m0 x + m3 y + m6, y' = m1 x + m4 y + m7.
+        const Matrix3::Values& m = transform.values();
+        if (m[2] != 0.0f || m[5] != 0.0f || m[8] != 1.0f)
+            return whole;
+        float xs[4], ys[4];
+        const float cornerX[4] = {left, right, left, right};
+        const float cornerY[4] = {top, top, bottom, bottom};
+        for (int i = 0; i < 4; ++i) {
+            xs[i] = m[0] * cornerX[i] + m[3] * cornerY[i] + m[6];
+            ys[i] = m[1] * cornerX[i] + m[4] * cornerY[i] + m[7];
+        }
+        left = std::min({xs[0], xs[1], xs[2], xs[3]});
+        right = std::max({xs[0], xs[1], xs[2], xs[3]});
+        top = std::min({ys[0], ys[1], ys[2], ys[3]});
+        bottom = std::max({ys[0], ys[1], ys[2], ys[3]});
+    }
     if (std::isnan(left) || std::isnan(right) || std::isnan(top) || std::isnan(bottom))
-        return Rect(0, 0, area.width(), area.height());
+        return whole;
     const auto pixel = [](float value) {
         return static_cast<int>(std::clamp(value, -CoordinateLimit, CoordinateLimit));
     };
@@ -80,9 +99,7 @@ bool recordDraws(const std::vector<DrawPool::DrawObject>& objects, const Size& a
             state.transformMatrix.hash(), state.textureId, state.textureMatrixId, texture,
             texture ? texture->getHash() : 0, pageWrites, hashFloats(object.coords->vertices()),
             hashFloats(object.coords->textureCoords()));
-        Rect bounds = state.transformMatrix.hash() == Matrix3::identity.hash()
-            ? vertexBounds(object.coords->vertices(), area)
-            : whole;
+        Rect bounds = vertexBounds(object.coords->vertices(), state.transformMatrix, area);
         if (state.clipRect.isValid())
             bounds = bounds.intersection(state.clipRect);
         records.push_back(DrawRecord{hash, bounds.intersection(whole)});

@@ -91,6 +91,7 @@ struct RandomDraw
     int glyphs{1};
     float opacity{1.0f};
     bool clipped{false};
+    int transform{0}; // 1: moved by a translation, 2: turned about its corner
 };
 
 class PartialRedrawTest : public GraphicsTest
@@ -150,6 +151,7 @@ protected:
         draw.glyphs = pick(1, 6);
         draw.opacity = pick(0, 4) == 0 ? 0.5f : 1.0f;
         draw.clipped = pick(0, 5) == 0;
+        draw.transform = pick(0, 5) < 2 ? pick(1, 2) : 0;
         return draw;
     }
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
@@ -179,8 +181,9 @@ protected:
             case 5: // reordered
                 std::swap(draws[at], draws[static_cast<size_t>(pick(0, static_cast<int>(draws.size()) - 1))]);
                 break;
-            case 6: // resized
+            case 6: // resized, or moved or turned by its transform
                 draws[at].dest = Rect(draws[at].dest.topLeft(), Size(pick(1, 120), pick(1, 90)));
+                draws[at].transform = pick(0, 2);
                 break;
             default: // replaced
                 draws[at] = randomDraw();
@@ -189,14 +192,24 @@ protected:
         }
     }
 
+    // As a screen whose widgets asked for a repaint: the frame is published even where its hash, which does
+    // not cover a coords buffer's content, looks unchanged.
     void record(DrawPool& pool, const std::vector<RandomDraw>& draws)
     {
+        pool.repaint();
         pool.resetState();
         for (const RandomDraw& draw : draws) {
             if (draw.opacity < 1.0f)
                 pool.setOpacity(draw.opacity, true);
             if (draw.clipped)
                 pool.setClipRect(Rect(draw.dest.left() + 5, draw.dest.top() + 3, 40, 30), true);
+            if (draw.transform != 0) {
+                pool.pushTransformMatrix();
+                if (draw.transform == 1)
+                    pool.translate(17.0f, -9.0f);
+                else
+                    pool.rotate(static_cast<float>(draw.dest.left()), static_cast<float>(draw.dest.top()), 0.7f);
+            }
             DrawPool::DrawMethod method;
             method.dest = draw.dest;
             const TexturePtr& texture = m_textures[static_cast<size_t>(draw.texture)];
@@ -224,6 +237,8 @@ protected:
                 break;
             }
             }
+            if (draw.transform != 0)
+                pool.popTransformMatrix();
         }
         pool.release();
     }
@@ -259,8 +274,8 @@ protected:
     std::vector<TexturePtr> m_textures;
 };
 
-// A seeded run of moves, recolours, translucent and clipped draws, inserts, removals, reorders and changing
-// texts: every frame a pool draws in parts equals the frame a fresh pool draws whole, byte for byte.
+// A seeded run of moves, recolours, translucent, clipped, translated and turned draws, inserts, removals,
+// reorders and changing texts: every frame a pool draws in parts equals the frame a fresh pool draws whole, byte for byte.
 TEST_F(PartialRedrawTest, APoolRedrawnInPartsHoldsTheWholeRedrawsPixels)
 {
     DrawPool& partial = *g_drawPool.get(DrawPoolType::FOREGROUND);
