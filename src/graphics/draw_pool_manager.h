@@ -2,6 +2,8 @@
 // knows which pool each preparing thread fills (a thread-local type, none on a new thread), offers the
 // drawing calls all drawing code uses, prepares one pool at a time (preDraw), and on the render thread
 // replays every pool in type order, through a screen framebuffer and the screen shader when one is set.
+// A pool with a framebuffer redraws a new frame only where its draws differ from the frame it holds, and a
+// window that keeps its last frame is composed again only there.
 //
 // init, terminate, draw, drawObjects and the screen shader belong to the render thread; selection,
 // preDraw and the drawing calls to preparing threads (each pool filled by one thread at a time). The

@@ -70,18 +70,19 @@ bool recordDraws(const std::vector<DrawPool::DrawObject>& objects, const Size& a
     GLuint lastTextureId = 0;
     uint64_t lastPageWrites = 0;
     records.clear();
+    // Found before any hashing: a list with an action is redrawn whole anyway (map views, nested framebuffers).
+    for (const DrawPool::DrawObject& object : objects) {
+        if (object.action ? !object.preparesFrameBuffer : object.state.shaderProgram || object.state.action)
+            return false;
+    }
     records.reserve(objects.size());
     const Rect whole(0, 0, area.width(), area.height());
     for (const DrawPool::DrawObject& object : objects) {
         if (object.action) {
-            if (!object.preparesFrameBuffer)
-                return false;
             records.push_back(DrawRecord{0x5eedu, Rect()});
             continue;
         }
         const DrawPool::PoolState& state = object.state;
-        if (state.shaderProgram || state.action)
-            return false;
         if (!object.coords || object.coords->getVertexCount() == 0) {
             records.push_back(DrawRecord{0x0e0du, Rect()});
             continue;
