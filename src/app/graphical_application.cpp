@@ -185,13 +185,18 @@ void GraphicalApplication::run()
         } else {
             {
                 StatsTimer timer(StatsRender, "DrawPool");
+                g_drawPool.setWindowKeepsFrame(g_window.keepsDrawnFrame());
                 g_drawPool.draw();
             }
             // The back buffer is read before the swap: afterwards its content is undefined.
             takePendingScreenshots();
             {
                 StatsTimer timer(StatsRender, "SwapBuffers");
-                g_window.swapBuffers();
+                const FrameDamage& damage = g_drawPool.getFrameDamage();
+                if (damage.isFull())
+                    g_window.swapBuffers();
+                else
+                    g_window.presentDamage(damage.rects());
             }
         }
 

@@ -29,6 +29,7 @@
 #include "graphics/coords_buffer.h"
 #include "graphics/draw_pool_type.h"
 #include "graphics/frame_buffer.h"
+#include "graphics/frame_damage.h"
 #include "graphics/painter_shader_program.h"
 #include "graphics/texture.h"
 #include "graphics/texture_atlas.h"
@@ -78,6 +79,8 @@ public:
         std::function<void()> action; // when set, replay only calls it
         CoordsBufferPtr coords;
         PoolState state;
+        // The action only prepares how the pool's framebuffer is put on screen: it draws nothing into it.
+        bool preparesFrameBuffer{false};
     };
 
     struct DrawMethod
@@ -218,6 +221,8 @@ public:
     uint64_t getFrameHash() const { return m_currentFrameHash; }
     // The replayed list (render thread).
     const std::vector<DrawObject>& getDrawingObjects() const { return m_drawingObjects; }
+    // What the last replay changed in the pool's framebuffer (render thread); empty when it drew nothing.
+    const FrameDamage& getDamage() const { return m_damage; }
     // Folds a value into the frame hash; false (nothing folded) when it equals the value folded just before.
     // Preparing thread.
     bool updateHash(uint64_t value);
@@ -277,7 +282,7 @@ private:
     bool refreshDue() const;
     // Appends `objects` to `target`, merging the junction when both ends share a state; empties `objects`.
     static void appendObjects(std::vector<DrawObject>& target, std::vector<DrawObject>& objects);
-    // Render thread: takes a published frame; false when there is none.
+    // Render thread: takes a published frame; false when there is none. Binds nothing.
     bool takeFrame();
 
     std::atomic<bool> m_enabled{true};
@@ -339,6 +344,13 @@ private:
     VertexStream m_vertexStream;
     std::vector<VertexStream::Range> m_drawRanges;
     bool m_streamed{false};
+    // The records of the frame the framebuffer holds, when they tell all its pixels depend on (render thread).
+    std::vector<DrawRecord> m_drawnRecords;
+    std::vector<DrawRecord> m_nextRecords;
+    bool m_drawnRecordsExact{false};
+    std::weak_ptr<Texture> m_drawnTarget;
+    uint32_t m_drawnFillColor{0};
+    FrameDamage m_damage;
     std::vector<CoordsBuffer*> m_freeCoordsBuffers;
     absl::flat_hash_map<uint64_t, CoordsBufferPtr> m_groupMap;
     float m_scaleFactor{1.0f};

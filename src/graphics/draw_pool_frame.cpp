@@ -136,8 +136,6 @@ bool DrawPool::takeFrame()
 {
     if (!isReady())
         return false;
-    if (m_framebuffer)
-        m_framebuffer->bind();
     lock();
     m_buildingObjects.swap(m_drawingObjects);
     m_drawingOpacity = m_publishedOpacity;

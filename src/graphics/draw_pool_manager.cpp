@@ -1,8 +1,10 @@
 #include "graphics/draw_pool_manager.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/config_manager.h"
+#include "graphics/draw_records.h"
 #include "graphics/graphics.h"
 #include "graphics/hidden_draw.h"
 #include "graphics/painter.h"
@@ -76,7 +78,7 @@ void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& dr
     if (pool->hasFrameBuffer()) {
         pool->actionList().push_back(DrawPool::DrawObject{
             [frameBuffer = pool->getFrameBuffer(), dest, src, color] { frameBuffer->prepare(dest, src, color); },
-            nullptr, DrawPool::PoolState{}});
+            nullptr, DrawPool::PoolState{}, true});
     }
     pool->release();
     select(DrawPoolType::LAST);
@@ -176,19 +178,77 @@ void DrawPoolManager::uploadFrame(DrawPool& pool)
 void DrawPoolManager::drawObjects(DrawPool& pool)
 {
     const bool newFrame = pool.takeFrame();
+    if (pool.hasFrameBuffer())
+        pool.m_damage.reset(pool.getFrameBuffer()->getSize());
     if (!newFrame && pool.hasFrameBuffer())
         return;
     // A pool without a framebuffer replays its last frame until a new one comes: its geometry stays uploaded.
     if (newFrame || pool.m_drawRanges.size() != pool.m_drawingObjects.size())
         uploadFrame(pool);
 
+    if (!pool.hasFrameBuffer()) {
+        replayObjects(pool, nullptr);
+    } else {
+        const FrameBufferPtr& frameBuffer = pool.getFrameBuffer();
+        findDamage(pool);
+        if (pool.m_damage.isFull()) {
+            frameBuffer->bind();
+            replayObjects(pool, nullptr);
+        } else {
+            // The framebuffer keeps the last frame; only what changed is cleared and drawn again.
+            frameBuffer->bindKeepingPixels();
+            for (const Rect& rect : pool.m_damage.rects()) {
+                // The last draw's clip rectangle would narrow the clear.
+                g_painter->setClipRect(Rect());
+                g_painter->setScissorLimit(rect);
+                frameBuffer->clear();
+                replayObjects(pool, &rect);
+            }
+            g_painter->setScissorLimit(Rect());
+            for (const DrawPool::DrawObject& object : pool.m_drawingObjects) {
+                if (object.preparesFrameBuffer)
+                    object.action();
+            }
+        }
+        frameBuffer->release();
+    }
+    if (pool.m_atlas)
+        pool.m_atlas->flush();
+}
+
+void DrawPoolManager::findDamage(DrawPool& pool)
+{
+    const FrameBufferPtr& frameBuffer = pool.getFrameBuffer();
+    const float opacityFactor = pool.ghostOpacityPerDraw() ? pool.m_drawingOpacity : 1.0f;
+    const bool exact = recordDraws(pool.m_drawingObjects, frameBuffer->getSize(), opacityFactor, pool.m_atlas.get(),
+                                   pool.m_nextRecords);
+    // The pixels kept must be those a whole redraw would give: drawn into this texture, on the same fill.
+    const TexturePtr& target = frameBuffer->getTexture();
+    const uint32_t fillColor = frameBuffer->getFillColor().rgba();
+    if (!exact || !pool.m_drawnRecordsExact || !target || pool.m_drawnTarget.lock() != target ||
+        fillColor != pool.m_drawnFillColor)
+        pool.m_damage.setFull();
+    else
+        pool.m_damage.compare(pool.m_drawnRecords, pool.m_nextRecords);
+    pool.m_drawnRecords.swap(pool.m_nextRecords);
+    pool.m_drawnRecordsExact = exact;
+    pool.m_drawnTarget = target;
+    pool.m_drawnFillColor = fillColor;
+}
+
+void DrawPoolManager::replayObjects(DrawPool& pool, const Rect* area)
+{
     const auto& objects = pool.m_drawingObjects;
     const auto& ranges = pool.m_drawRanges;
+    // A partial replay has the records of this list.
+    const auto& records = pool.m_drawnRecords;
     const bool streamed = pool.m_streamed && ranges.size() == objects.size();
     const float opacityFactor = pool.ghostOpacityPerDraw() ? pool.m_drawingOpacity : 1.0f;
     StreamRun run(pool.m_vertexStream.id(), opacityFactor);
     for (size_t i = 0; i < objects.size(); ++i) {
         const DrawPool::DrawObject& object = objects[i];
+        if (area && (object.action || !records[i].bounds.isValid() || !records[i].bounds.intersects(*area)))
+            continue;
         if (object.action) {
             run.flush();
             object.action();
@@ -215,22 +275,112 @@ void DrawPoolManager::drawObjects(DrawPool& pool)
                                        range.textured, GL_TRIANGLES);
     }
     run.flush();
-    if (pool.hasFrameBuffer())
-        pool.getFrameBuffer()->release();
-    if (pool.m_atlas)
-        pool.m_atlas->flush();
+}
+
+bool DrawPoolManager::composesFromFrameBuffersOnly() const
+{
+    for (const auto& pool : m_pools) {
+        if (!pool || !pool->isEnabled())
+            continue;
+        if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw
+                                   : pool->isReady() || !pool->m_drawingObjects.empty())
+            return false;
+    }
+    return true;
+}
+
+uint64_t DrawPoolManager::composeKey() const
+{
+    uint64_t key = 0xc0ffeeu;
+    for (size_t type = 0; type < PoolCount; ++type) {
+        const auto& pool = m_pools[type];
+        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer() || !pool->getFrameBuffer()->getTexture())
+            continue;
+        // A framebuffer put elsewhere than texel for pixel spreads its changes: no partial composition.
+        if (!pool->getFrameBuffer()->isPreparedWholeOn(m_size))
+            return 0;
+        key = key * 0x100000001b3ull + (type + 1) * 0x9e3779b97f4a7c15ull;
+        key ^= std::bit_cast<uint32_t>(pool->m_drawingOpacity);
+    }
+    return key | 1;
+}
+
+bool DrawPoolManager::isWindowCovered() const
+{
+    for (const auto& pool : m_pools) {
+        if (!pool || !pool->isEnabled())
+            continue;
+        if (!pool->hasFrameBuffer())
+            return false;
+        const FrameBufferPtr& frameBuffer = pool->getFrameBuffer();
+        if (frameBuffer->getTexture())
+            return frameBuffer->isBlendDisabled() && frameBuffer->isPreparedWholeOn(m_size);
+    }
+    return false;
+}
+
+void DrawPoolManager::composeFrameBuffers(bool clearFirst)
+{
+    if (clearFirst) {
+        g_painter->resetState();
+        g_painter->clear(Color::black);
+    }
+    for (auto& pool : m_pools) {
+        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer())
+            continue;
+        g_painter->resetState();
+        if (!pool->ghostOpacityPerDraw())
+            g_painter->setOpacity(pool->m_drawingOpacity);
+        pool->getFrameBuffer()->draw();
+    }
 }
 
 void DrawPoolManager::draw()
 {
     const Size viewport = g_graphics.getViewportSize();
-    if (viewport != m_size) {
+    const bool resized = viewport != m_size;
+    if (resized) {
         m_size = viewport;
         m_projection = Painter::getProjectionMatrix(m_size);
         g_painter->setResolution(m_size, m_projection);
     }
+    m_frameDamage.reset(m_size);
 
     const bool screenPath = m_screenShader && m_size.width() >= 1 && m_size.height() >= 1;
+    const bool ghostMode = getGhostOpacity() < 1.0f ||
+        std::ranges::any_of(m_pools, [](const auto& pool) { return pool && pool->m_drawingOpacity < 1.0f; });
+
+    // The window keeps the last frame, which only framebuffers composed texel for texel made: put them
+    // again only where they changed.
+    if (m_windowKeepsFrame && !resized && !screenPath && !ghostMode && composesFromFrameBuffersOnly()) {
+        for (auto& pool : m_pools) {
+            if (pool && pool->isEnabled())
+                drawObjects(*pool);
+        }
+        const uint64_t key = composeKey();
+        if (key == 0 || key != m_composedKey)
+            m_frameDamage.setFull();
+        for (const auto& pool : m_pools) {
+            if (pool && pool->isEnabled() && pool->hasFrameBuffer())
+                m_frameDamage.add(pool->getDamage());
+        }
+        m_composedKey = key;
+        // Translucent layers over nothing that covers the window would pile up on what the window held.
+        const bool clearFirst = !isWindowCovered();
+        if (m_frameDamage.isFull()) {
+            composeFrameBuffers(clearFirst);
+            return;
+        }
+        for (const Rect& rect : m_frameDamage.rects()) {
+            g_painter->setScissorLimit(rect);
+            composeFrameBuffers(clearFirst);
+        }
+        g_painter->setScissorLimit(Rect());
+        return;
+    }
+
+    m_frameDamage.setFull();
+    m_composedKey = 0;
     if (screenPath) {
         if (!m_screenFrameBuffer) {
             m_screenFrameBuffer = std::make_shared<FrameBuffer>();
@@ -243,10 +393,9 @@ void DrawPoolManager::draw()
             m_screenFrameBuffer->resize(m_size);
         m_screenFrameBuffer->bind();
         g_painter->clear(Color::black);
-    } else if (getGhostOpacity() < 1.0f ||
-               std::ranges::any_of(m_pools, [](const auto& pool) { return pool && pool->m_drawingOpacity < 1.0f; })) {
-        // Nothing else clears the window: ghost mode's translucent layers would pile up on the frame before
-        // and come out opaque.
+    } else if (ghostMode || !isWindowCovered()) {
+        // Nothing else clears the window: translucent layers (ghost mode's, or an interface over no map)
+        // would pile up on the frame before and come out opaque.
         g_painter->resetState();
         g_painter->clear(Color::black);
     }

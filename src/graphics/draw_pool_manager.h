@@ -2,6 +2,8 @@
 // knows which pool each preparing thread fills (a thread-local type, none on a new thread), offers the
 // drawing calls all drawing code uses, prepares one pool at a time (preDraw), and on the render thread
 // replays every pool in type order, through a screen framebuffer and the screen shader when one is set.
+// A pool with a framebuffer redraws a new frame only where its draws differ from the frame it holds, and a
+// window that keeps its last frame is composed again only there.
 //
 // init, terminate, draw, drawObjects and the screen shader belong to the render thread; selection,
 // preDraw and the drawing calls to preparing threads (each pool filled by one thread at a time). The
@@ -64,8 +66,14 @@ public:
     bool isLastFrameCurrent() const;
     // The viewport size the last frame was drawn at; (-1, -1) before the first. Render thread.
     const Size& getFrameSize() const { return m_size; }
-    // Render thread: replays one pool's published list.
+    // Render thread: replays one pool's published list. A pool with a framebuffer draws a new frame only where
+    // it differs from the one its framebuffer holds (see FrameDamage), or wholly when that cannot be known.
     void drawObjects(DrawPool& pool);
+    // Render thread: whether the window still holds the frame draw() put there last (a kept back buffer), so
+    // the next draw() may put again only what changed. Off by default: every frame is drawn whole.
+    void setWindowKeepsFrame(bool keeps) { m_windowKeepsFrame = keeps; }
+    // Render thread: where the last draw() changed the window; full when it drew the whole window.
+    const FrameDamage& getFrameDamage() const { return m_frameDamage; }
 
     // "map=<atlas stats or disabled> | fg=<...>".
     std::string getStats() const;
@@ -86,6 +94,21 @@ public:
 private:
     // Render thread: the replayed list's geometry into the pool's vertex stream.
     static void uploadFrame(DrawPool& pool);
+    // Render thread: the pool's damage from its new frame's records against those of the frame it holds.
+    static void findDamage(DrawPool& pool);
+    // Render thread: replays the list, or only the draws that reach `area` (whose records are the pool's).
+    static void replayObjects(DrawPool& pool, const Rect* area);
+    // Render thread: true when the window's pixels come from the pools' framebuffers alone.
+    bool composesFromFrameBuffersOnly() const;
+    // Render thread: what the window's composition depends on besides the framebuffers' pixels; 0 when it
+    // cannot be composed in parts.
+    uint64_t composeKey() const;
+    // Render thread: true when the first layer put on the window is a framebuffer image that replaces all
+    // of it, so nothing of the frame before shows through.
+    bool isWindowCovered() const;
+    // Render thread: draws every framebuffer pool's image on the window, in type order, within the painter's
+    // scissor; clears it to black first when asked.
+    void composeFrameBuffers(bool clearFirst);
 
     // Each thread fills its own pool.
     static inline thread_local DrawPoolType t_currentType = DrawPoolType::LAST;
@@ -96,6 +119,9 @@ private:
     FrameBufferPtr m_screenFrameBuffer;
     PainterShaderProgramPtr m_screenShader;
     std::atomic<float> m_ghostOpacity{1.0f};
+    bool m_windowKeepsFrame{false};
+    uint64_t m_composedKey{0};
+    FrameDamage m_frameDamage;
 };
 
 extern DrawPoolManager g_drawPool;

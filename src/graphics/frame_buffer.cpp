@@ -55,6 +55,7 @@ bool FrameBuffer::resize(const Size& size)
         return false;
 
     m_texture = std::make_shared<Texture>(size);
+    m_preparedWhole = false;
     m_texture->setSmooth(m_smooth);
     m_texture->setUpsideDown(true);
 
@@ -90,8 +91,20 @@ void FrameBuffer::bind()
         g_painter->setResolution(m_texture->getSize(), m_projection);
     g_painter->setAlphaWriting(m_alphaWriting);
 
-    if (!m_clearOnBind)
-        return;
+    if (m_clearOnBind)
+        clear();
+}
+
+void FrameBuffer::bindKeepingPixels()
+{
+    const bool clearOnBind = m_clearOnBind;
+    m_clearOnBind = false;
+    bind();
+    m_clearOnBind = clearOnBind;
+}
+
+void FrameBuffer::clear()
+{
     if (m_fillColor.rgba() == Color::alpha.rgba()) {
         g_painter->clear(Color::alpha);
     } else {
@@ -120,6 +133,7 @@ void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& fillCo
         m_fillColor = fillColor;
 
     m_oneToOne = destRect.size() == srcRect.size();
+    m_preparedWhole = destRect == whole && srcRect == whole && flip == NoFlip;
     m_drawCoords.clear();
     m_drawCoords.vertices().addRect(destRect);
 

@@ -50,6 +50,10 @@ public:
     // Makes this the draw target with its size and projection (after resetting the painter's state when
     // asked), sets the colour mask and clears it when asked.
     void bind();
+    // bind without the clear: the texture keeps its pixels (a partial redraw clears what it redraws).
+    void bindKeepingPixels();
+    // Clears the bound texture to the fill colour, within the painter's scissor.
+    void clear();
     // The framebuffer bound before bind, with the painter's resolution and projection of then.
     void release();
     // The quad draw() paints: src of the texture onto dest (invalid rectangles mean the whole texture), with
@@ -59,6 +63,9 @@ public:
     // pixel with the built-in program, a smooth texture is sampled nearest for that draw: linear filtering at
     // texel centres gives the same pixels at several times the software rasteriser's cost.
     void draw();
+    // The prepared quad puts the whole texture, unflipped, texel for texel onto a target of that size, so
+    // a pixel of the texture changes only the same pixel of the target.
+    bool isPreparedWholeOn(const Size& target) const { return m_texture && m_preparedWhole && getSize() == target; }
     // Writes the texture, less the margins, as a PNG into the write directory: read back on the render thread,
     // encoded on the worker pool. Nothing for an empty name; failures log "Can't do map screenshot: ...".
     void doScreenshot(std::string fileName, uint16_t marginX, uint16_t marginY);
@@ -99,6 +106,7 @@ private:
     bool m_resetPainterStateOnBind{false};
     bool m_clearOnBind{true};
     bool m_oneToOne{false}; // the prepared quad maps one texel onto one pixel
+    bool m_preparedWhole{false}; // ... and the whole texture unflipped onto the same rectangle
     CoordsBuffer m_drawCoords;
     CoordsBuffer m_screenCoords;
 };

@@ -126,17 +126,31 @@ void Painter::setClipRect(const Rect& clipRect)
     updateScissor();
 }
 
+void Painter::setScissorLimit(const Rect& limit)
+{
+    if (limit == m_scissorLimit)
+        return;
+    m_scissorLimit = limit;
+    updateScissor();
+}
+
 void Painter::updateScissor()
 {
-    if (!m_clipRect.isValid()) {
+    const bool clipped = m_clipRect.isValid();
+    const bool limited = m_scissorLimit.isValid();
+    if (!clipped && !limited) {
         glScissor(0, 0, std::max(m_resolution.width(), 0), std::max(m_resolution.height(), 0));
         glDisable(GL_SCISSOR_TEST);
         return;
     }
     glEnable(GL_SCISSOR_TEST);
+    const Rect scissor = !limited ? m_clipRect : !clipped ? m_scissorLimit : m_clipRect.intersection(m_scissorLimit);
+    if (!scissor.isValid()) {
+        glScissor(0, 0, 0, 0);
+        return;
+    }
     // GL counts rows from the bottom.
-    glScissor(m_clipRect.left(), m_resolution.height() - m_clipRect.bottom() - 1, m_clipRect.width(),
-              m_clipRect.height());
+    glScissor(scissor.left(), m_resolution.height() - scissor.bottom() - 1, scissor.width(), scissor.height());
 }
 
 void Painter::setAlphaWriting(bool enable)

@@ -41,6 +41,10 @@ public:
     void setBlendEquation(GLenum equation);
     // (0, 0, -1, -1), or any invalid rectangle, clips nothing.
     void setClipRect(const Rect& clipRect);
+    // Confines every draw and clear to this rectangle of the current target, on top of the clip rectangle,
+    // until it is set back to an invalid one; resetState leaves it alone. Partial redraws use it.
+    void setScissorLimit(const Rect& limit);
+    const Rect& getScissorLimit() const { return m_scissorLimit; }
     void setAlphaWriting(bool enable);
     // Binds the texture's GL name (and takes its matrix) unless it is bound already; none leaves GL alone.
     void setTexture(const Texture* texture);
@@ -126,6 +130,7 @@ private:
     Color m_attributeColor{Color::white};
     Size m_resolution{-1, -1};
     Rect m_clipRect;
+    Rect m_scissorLimit;
     PainterShaderProgram* m_drawProgram{nullptr};
 
     PainterShaderProgramPtr m_texturedProgram;

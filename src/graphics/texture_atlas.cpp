@@ -154,7 +154,20 @@ void TextureAtlas::flushPage(Page& page, uint8_t layer)
     }
     glEnable(GL_BLEND);
     page.pending.clear();
+    ++page.writes;
     page.frameBuffer->release();
+}
+
+uint64_t TextureAtlas::getPageWrites(GLuint pageTextureId) const
+{
+    for (const LayerData& layer : m_layers) {
+        for (const Page& page : layer.pages) {
+            const TexturePtr& texture = page.frameBuffer->getTexture();
+            if (texture && texture->getId() == pageTextureId)
+                return page.writes;
+        }
+    }
+    return 0;
 }
 
 void TextureAtlas::removeTexture(GLuint glId, uint8_t /*layer*/)

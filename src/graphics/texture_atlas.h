@@ -71,12 +71,16 @@ public:
     const FrameBufferPtr& getPage(uint8_t layer, size_t page) const { return m_layers[layer].pages[page].frameBuffer; }
     // The region placed for that GL name, or null.
     AtlasRegion* findRegion(GLuint glId) const;
+    // How many times the page whose texture has that GL name was written to (copies flushed into it); 0 for
+    // a name that is no page's. Draws from a page whose count changed may show other pixels.
+    uint64_t getPageWrites(GLuint pageTextureId) const;
 
 private:
     struct Page
     {
         FrameBufferPtr frameBuffer;
         std::vector<AtlasRegion*> pending;
+        uint64_t writes{0};
     };
 
     struct LayerData

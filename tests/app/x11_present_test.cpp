@@ -98,3 +98,53 @@ TEST_F(X11WindowTest, SoftwareFramesReachTheWindowThroughSharedMemoryAsGLDrewThe
             << "at " << size.width() << "x" << size.height();
     }
 }
+
+// Frames that differ from the last only in parts put only those parts, and the window still shows every
+// pixel GL holds; a new pbuffer (after a resize) holds no frame, so its first frame is put whole.
+TEST_F(X11WindowTest, PartialPresentsShowWhatGLHoldsAndANewPbufferIsPutWhole)
+{
+    showAndWait();
+    Size size(600, 480);
+    if (m_window.getSize() != size) {
+        m_window.resize(size);
+        ASSERT_TRUE(pumpUntil([&] { return m_window.getSize() == size; }));
+        m_window.swapBuffers();
+    }
+    glViewport(0, 0, size.width(), size.height());
+    drawBands(size);
+    m_window.swapBuffers();
+    ASSERT_TRUE(m_window.keepsDrawnFrame());
+
+    // Window rectangles (from the top-left), one reaching past the corner, repainted in GL's rows.
+    const std::vector<std::vector<Rect>> frames{
+        {Rect(10, 20, 30, 40)},
+        {Rect(100, 5, 1, 1), Rect(590, 470, 40, 40), Rect(0, 300, 600, 2)},
+        {Rect(250, 200, 120, 90), Rect(-5, -5, 20, 20)},
+    };
+    float shade = 0.2f;
+    for (const std::vector<Rect>& damage : frames) {
+        glEnable(GL_SCISSOR_TEST);
+        for (const Rect& rect : damage) {
+            glScissor(rect.left(), size.height() - 1 - rect.bottom(), rect.width(), rect.height());
+            glClearColor(shade, 1.0f - shade, 0.5f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            shade += 0.15f;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        const std::vector<uint8_t> expected = readBackRgba(size);
+        m_window.presentDamage(damage);
+        EXPECT_EQ(countDifferences(m_server->connection(), window(), size, expected), 0);
+    }
+
+    size = Size(640, 500);
+    m_window.resize(size);
+    ASSERT_TRUE(pumpUntil([&] { return m_window.getSize() == size; }));
+    m_window.swapBuffers();
+    EXPECT_FALSE(m_window.keepsDrawnFrame());
+    glViewport(0, 0, size.width(), size.height());
+    drawBands(size);
+    const std::vector<uint8_t> expected = readBackRgba(size);
+    m_window.presentDamage({Rect(0, 0, 5, 5)});
+    EXPECT_EQ(countDifferences(m_server->connection(), window(), size, expected), 0);
+    EXPECT_TRUE(m_window.keepsDrawnFrame());
+}

@@ -143,6 +143,7 @@ void X11Window::choosePresentPath()
     eglDestroySurface(n.eglDisplay, n.eglSurface);
     n.eglSurface = pbuffer;
     n.pbufferSize = size;
+    n.pbufferFresh = true;
     g_logger.info("Frames reach the window through shared memory (MIT-SHM)");
 }
 
@@ -180,7 +181,11 @@ void logGLRenderer()
     g_logger.info("OpenGL ES context: {} ({}, {})", glText(GL_RENDERER), glText(GL_VERSION), glText(GL_VENDOR));
 }
 
-void X11Window::swapBuffers()
+void X11Window::swapBuffers() { presentFrame(nullptr); }
+
+void X11Window::presentDamage(const std::vector<Rect>& damage) { presentFrame(&damage); }
+
+void X11Window::presentFrame(const std::vector<Rect>* damage)
 {
     if (!isOnMainThread("swapBuffers"))
         return;
@@ -191,10 +196,15 @@ void X11Window::swapBuffers()
         eglSwapBuffers(n.eglDisplay, n.eglSurface);
         return;
     }
-    if (!n.presenter->present(n.pbufferSize.width(), n.pbufferSize.height())) {
+    // A fresh pbuffer's frame was drawn whole, whatever the caller says changed.
+    const bool presented = damage && !n.pbufferFresh
+        ? n.presenter->present(n.pbufferSize.width(), n.pbufferSize.height(), *damage)
+        : n.presenter->present(n.pbufferSize.width(), n.pbufferSize.height());
+    if (!presented) {
         useWindowSurface();
         return;
     }
+    n.pbufferFresh = false;
     // A pbuffer keeps its size: a resized window gets a new one for the next frame.
     const Size size = m_size;
     if (size != n.pbufferSize && size.width() > 0 && size.height() > 0) {
@@ -209,10 +219,13 @@ void X11Window::swapBuffers()
         eglDestroySurface(n.eglDisplay, n.eglSurface);
         n.eglSurface = pbuffer;
         n.pbufferSize = size;
+        n.pbufferFresh = true;
     }
 }
 
 bool X11Window::keepsPresentedFrame() const { return m_native->presenter != nullptr; }
+
+bool X11Window::keepsDrawnFrame() const { return m_native->presenter != nullptr && !m_native->pbufferFresh; }
 
 void X11Window::setVerticalSync(bool enable)
 {

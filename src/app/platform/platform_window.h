@@ -23,6 +23,7 @@
 #include "app/platform/input_event.h"
 #include "core/color.h"
 #include "core/point.h"
+#include "core/rect.h"
 #include "core/size.h"
 #include "core/timer.h"
 
@@ -56,6 +57,12 @@ public:
     // True when the drawn surface still holds the last presented frame after swapBuffers and the window shows
     // it until the next one, so an unchanged frame need not be drawn or presented again (main thread).
     virtual bool keepsPresentedFrame() const { return false; }
+    // True when the surface drawn into still holds the last frame drawn when the next one starts, so that
+    // frame may redraw only what changed (main thread).
+    virtual bool keepsDrawnFrame() const { return false; }
+    // swapBuffers for a frame that differs from the one presented last only inside `damage` (window
+    // coordinates from the top-left corner); a surface that cannot put parts presents the whole frame.
+    virtual void presentDamage(const std::vector<Rect>& damage) { swapBuffers(); }
     // A display count as the pointer's visibility: shown while it is 0 or more.
     virtual void showMouse() = 0;
     virtual void hideMouse() = 0;

@@ -61,6 +61,7 @@ struct X11Window::Native
     // Software GL: frames are drawn into a pbuffer of the window's size and put through shared memory.
     bool eglConfigHasPbuffer{false};
     Size pbufferSize;
+    bool pbufferFresh{false}; // holds no frame yet
     std::unique_ptr<X11ShmPresenter> presenter;
     Visual* visual{nullptr};
     int depth{0};

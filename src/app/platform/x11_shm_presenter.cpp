@@ -151,30 +151,59 @@ bool X11ShmPresenter::present(int width, int height)
 {
     if (!ensureImage(width, height))
         return false;
-
-    auto* pixels = reinterpret_cast<uint8_t*>(m_image->data);
-    const size_t stride = static_cast<size_t>(m_image->bytes_per_line);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, m_readBgra ? ReadFormatBgra : GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-
-    // GL's rows run from the bottom up, X's from the top down.
-    m_row.resize(stride);
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* upper = pixels + static_cast<size_t>(top) * stride;
-        uint8_t* lower = pixels + static_cast<size_t>(bottom) * stride;
-        std::memcpy(m_row.data(), upper, stride);
-        std::memcpy(upper, lower, stride);
-        std::memcpy(lower, m_row.data(), stride);
-    }
-    if (!m_readBgra) {
-        const size_t bytes = stride * static_cast<size_t>(height);
-        for (size_t at = 0; at < bytes; at += 4)
-            std::swap(pixels[at], pixels[at + 2]);
-    }
-
+    readInto(Rect(0, 0, width, height));
     m_presented = true;
     presentAgain();
     return true;
+}
+
+bool X11ShmPresenter::present(int width, int height, const std::vector<Rect>& damage)
+{
+    if (!m_presented || !m_image || m_image->width != width || m_image->height != height)
+        return present(width, height);
+    const Rect whole(0, 0, width, height);
+    for (const Rect& rect : damage) {
+        const Rect part = rect.intersection(whole);
+        if (!part.isValid())
+            continue;
+        readInto(part);
+        XShmPutImage(m_display, m_window, m_gc, m_image, part.left(), part.top(), part.left(), part.top(),
+                     static_cast<unsigned>(part.width()), static_cast<unsigned>(part.height()), False);
+    }
+    // The server has read the segment once the reply to XSync arrives, so the next frame may overwrite it.
+    XSync(m_display, False);
+    return true;
+}
+
+void X11ShmPresenter::readInto(const Rect& rect)
+{
+    auto* pixels = reinterpret_cast<uint8_t*>(m_image->data);
+    const size_t stride = static_cast<size_t>(m_image->bytes_per_line);
+    uint8_t* const origin = pixels + static_cast<size_t>(rect.top()) * stride + static_cast<size_t>(rect.left()) * 4;
+    const int rows = rect.height();
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, m_image->width);
+    glReadPixels(rect.left(), m_image->height - 1 - rect.bottom(), rect.width(), rows,
+                 m_readBgra ? ReadFormatBgra : GL_RGBA, GL_UNSIGNED_BYTE, origin);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+
+    // GL's rows run from the bottom up, X's from the top down.
+    const size_t rowBytes = static_cast<size_t>(rect.width()) * 4;
+    m_row.resize(rowBytes);
+    for (int top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        uint8_t* upper = origin + static_cast<size_t>(top) * stride;
+        uint8_t* lower = origin + static_cast<size_t>(bottom) * stride;
+        std::memcpy(m_row.data(), upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, m_row.data(), rowBytes);
+    }
+    if (!m_readBgra) {
+        for (int row = 0; row < rows; ++row) {
+            uint8_t* line = origin + static_cast<size_t>(row) * stride;
+            for (size_t at = 0; at < rowBytes; at += 4)
+                std::swap(line[at], line[at + 2]);
+        }
+    }
 }
 
 void X11ShmPresenter::presentAgain()

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/rect.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -30,12 +32,18 @@ public:
     // Reads the bound framebuffer's width x height pixels and puts them at the window's top-left corner;
     // false (nothing put) when the segment for that size cannot be made.
     bool present(int width, int height);
+    // present for a frame that differs from the one presented last only inside `damage` (window coordinates
+    // from the top-left corner): reads and puts only those rectangles, into the image that holds the rest.
+    // The whole frame when the image holds none of this size.
+    bool present(int width, int height, const std::vector<Rect>& damage);
     // Puts the last presented frame again (parts of the window were exposed).
     void presentAgain();
 
 private:
     X11ShmPresenter(Display* display, Window window, Visual* visual, int depth);
     bool ensureImage(int width, int height);
+    // Reads a rectangle of the bound framebuffer (GL's rows, from the bottom) into the image where it shows.
+    void readInto(const Rect& rect);
     void releaseImage();
 
     Display* m_display;

@@ -38,6 +38,10 @@ public:
     void swapBuffers() override;
     // While frames go through shared memory: the pbuffer is never swapped, and exposed parts are put again.
     bool keepsPresentedFrame() const override;
+    // While frames go through shared memory, except for the first frame of a new pbuffer.
+    bool keepsDrawnFrame() const override;
+    // Reads back and puts only the damaged rectangles while frames go through shared memory.
+    void presentDamage(const std::vector<Rect>& damage) override;
     void showMouse() override;
     void hideMouse() override;
     // This platform's fatal-error box is the standard error stream.
@@ -84,6 +88,8 @@ private:
     void choosePresentPath();
     // Back to the window surface and EGL's swap (a shared segment could not be made).
     void useWindowSurface();
+    // swapBuffers, putting only `damage` when given.
+    void presentFrame(const std::vector<Rect>* damage);
     void releaseGL();
     // Shows the pointer until its display count is at least 0, without any image cursor.
     void useDefaultCursor();
