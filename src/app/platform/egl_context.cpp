@@ -223,7 +223,9 @@ void X11Window::presentFrame(const std::vector<Rect>* damage)
     }
 }
 
-bool X11Window::keepsPresentedFrame() const { return m_native->presenter != nullptr; }
+// A pbuffer made for a new size holds no frame yet: the first frame after a resize must be drawn even when
+// no pool changed, or the window keeps showing the frame of the old size.
+bool X11Window::keepsPresentedFrame() const { return m_native->presenter != nullptr && !m_native->pbufferFresh; }
 
 bool X11Window::keepsDrawnFrame() const { return m_native->presenter != nullptr && !m_native->pbufferFresh; }
 
