@@ -338,33 +338,6 @@ ItemPtr Map::TileDescription::makeItem(uint16_t id)
     return item;
 }
 
-void Map::prefetchSquare(const Position& position, Prefetch depth) const
-{
-    constexpr size_t CacheLine = 64;
-    // An object made by allocate_shared follows its control block, which its count lives in.
-    constexpr size_t ControlBlock = 16;
-    // Fetching past the end of a smaller object is harmless: a prefetch never faults.
-    constexpr size_t ObjectSize = std::max(sizeof(Item), sizeof(Tile)) + ControlBlock;
-    const auto prefetch = [](const void* object) {
-        const char* bytes = static_cast<const char*>(object) - ControlBlock;
-        for (size_t offset = 0; offset < ObjectSize; offset += CacheLine)
-            __builtin_prefetch(bytes + offset, 1);
-    };
-    if (!m_lastBlock.block || m_lastBlock.z != position.z || m_lastBlock.key != blockKey(position))
-        return;
-    const Tile* tile = (*m_lastBlock.block)[blockSlot(position)].get();
-    if (!tile)
-        return;
-    switch (depth) {
-    case Prefetch::Tile: prefetch(tile); break;
-    case Prefetch::Stack: __builtin_prefetch(tile->getThings().data()); break;
-    case Prefetch::Things:
-        for (const ThingPtr& thing : tile->getThings())
-            prefetch(thing.get());
-        break;
-    }
-}
-
 std::vector<TilePtr> Map::getTiles(int floor) const
 {
     std::vector<TilePtr> tiles;

@@ -97,16 +97,6 @@ public:
         Position m_position;
         bool m_minimapPending;
     };
-    // What a description asks the processor for ahead of the square it reads, each further square one
-    // step less deep, so that each load finds the pointer it follows already fetched.
-    enum class Prefetch
-    {
-        Tile,
-        Stack,
-        Things,
-    };
-    // Only a square of the block the map used last is fetched; nothing else happens.
-    void prefetchSquare(const Position& position, Prefetch depth) const;
     // The tiles of one floor, or of every floor for a negative one.
     std::vector<TilePtr> getTiles(int floor) const;
     // At most `max` items of that id, the first found at each position.

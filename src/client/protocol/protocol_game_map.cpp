@@ -120,10 +120,6 @@ int ProtocolGame::setFloorDescription(const InputMessagePtr& msg, int x, int y, 
     for (int nx = 0; nx < width; ++nx) {
         for (int ny = 0; ny < height; ++ny) {
             const Position position = squareAt(x + nx + offset, y + ny + offset, z);
-            // The tiles and things of the squares ahead are far apart in memory: fetched while this one is read.
-            g_map.prefetchSquare(squareAt(x + nx + offset, y + ny + 2 + offset, z), Map::Prefetch::Things);
-            g_map.prefetchSquare(squareAt(x + nx + offset, y + ny + 3 + offset, z), Map::Prefetch::Stack);
-            g_map.prefetchSquare(squareAt(x + nx + offset, y + ny + 4 + offset, z), Map::Prefetch::Tile);
             if (skip > 0) {
                 g_map.cleanTile(position);
                 --skip;
