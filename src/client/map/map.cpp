@@ -300,8 +300,13 @@ bool Map::cleanSquare(const Position& position, bool keepSpare)
 }
 
 Map::TileDescription::TileDescription(Map& map, const Position& position)
-    : m_map(map), m_position(position), m_minimapPending(map.cleanSquare(position, true))
+    : m_map(map), m_position(position), m_validSquare(map.isValidTilePosition(position)),
+      m_minimapPending(map.cleanSquare(position, true))
 {
+    if (m_validSquare) {
+        m_blockKey = blockKey(position);
+        m_blockSlot = blockSlot(position);
+    }
 }
 
 Map::TileDescription::~TileDescription()
@@ -316,6 +321,20 @@ Map::TileDescription::~TileDescription()
 
 void Map::TileDescription::addThing(ThingPtr thing, int stackPos)
 {
+    // An item onto a stack with room that no view or tile callback hears of runs no hook: placeThing's work,
+    // on the tile its last thing went to while the map still uses that block (it forgets a block it drops).
+    // The clean already marked the square's ambience.
+    const LastBlock& last = m_map.m_lastBlock;
+    if (m_validSquare && last.block && last.key == m_blockKey && last.z == m_position.z && thing &&
+        thing->isItem() && thing->Thing::getId() != 0 && m_map.m_mapViews.empty() &&
+        !g_game.isTileThingLuaCallbackEnabled()) {
+        const TilePtr& tile = (*last.block)[m_blockSlot];
+        if (tile && tile->getThingCount() <= g_gameConfig.getTileMaxThings()) {
+            tile->addThing(std::move(thing), stackPos);
+            m_minimapPending = true;
+            return;
+        }
+    }
     if (m_map.placeThing(std::move(thing), m_position, stackPos, MinimapUpdate::Deferred))
         m_minimapPending = true;
 }

@@ -95,6 +95,10 @@ public:
     private:
         Map& m_map;
         Position m_position;
+        // Where the square lies among the blocks; a valid position only.
+        bool m_validSquare;
+        uint32_t m_blockKey{0};
+        size_t m_blockSlot{0};
         bool m_minimapPending;
     };
     // The tiles of one floor, or of every floor for a negative one.
