@@ -100,15 +100,16 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& msg, const Position&
             g_logger.error("ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}",
                            position.toString(), stackPos);
         // An item may reuse one the square's clean dropped; creatures and bad ids take the general reader.
-        ThingPtr thing;
         if (marker != 0 && !isCreatureOpcode(marker)) {
             msg->getU16();
-            thing = readItem(msg, tile.makeItem(marker), marker);
-        } else {
-            thing = getThing(msg);
-            if (thing && thing->isLocalPlayer())
-                std::static_pointer_cast<LocalPlayer>(thing)->resetPreWalk();
+            ItemPtr item = tile.makeItem(marker);
+            readItemFields(msg, *item, marker, ItemPatterns::OnPlacement);
+            tile.addThing(std::move(item), stackPos);
+            continue;
         }
+        ThingPtr thing = getThing(msg);
+        if (thing && thing->isLocalPlayer())
+            std::static_pointer_cast<LocalPlayer>(thing)->resetPreWalk();
         tile.addThing(std::move(thing), stackPos);
     }
     return 0;
