@@ -229,7 +229,11 @@ const TilePtr& Map::tileSlot(const Position& position)
         block = owned.get();
         m_lastBlock = {block, key, position.z};
     }
-    TilePtr& slot = (*block)[blockSlot(position)];
+    return occupySlot((*block)[blockSlot(position)], position);
+}
+
+const TilePtr& Map::occupySlot(TilePtr& slot, const Position& position)
+{
     if (!slot) {
         if (m_spareTile && m_spareTile->getPosition() == position)
             slot = std::move(m_spareTile);
@@ -322,14 +326,15 @@ Map::TileDescription::~TileDescription()
 void Map::TileDescription::addThing(ThingPtr thing, int stackPos)
 {
     // An item onto a stack with room that no view or tile callback hears of runs no hook: placeThing's work,
-    // on the tile its last thing went to while the map still uses that block (it forgets a block it drops).
+    // on the square's tile (made, or the spare one taken, when missing) while the map still uses the block the
+    // square's clean or last thing found (it forgets a block it drops).
     // The clean already marked the square's ambience.
     const LastBlock& last = m_map.m_lastBlock;
     if (m_validSquare && last.block && last.key == m_blockKey && last.z == m_position.z && thing &&
         thing->isItem() && thing->Thing::getId() != 0 && m_map.m_mapViews.empty() &&
         !g_game.isTileThingLuaCallbackEnabled()) {
-        const TilePtr& tile = (*last.block)[m_blockSlot];
-        if (tile && tile->getThingCount() <= g_gameConfig.getTileMaxThings()) {
+        const TilePtr& tile = m_map.occupySlot((*last.block)[m_blockSlot], m_position);
+        if (tile->getThingCount() <= g_gameConfig.getTileMaxThings()) {
             tile->addThing(std::move(thing), stackPos);
             m_minimapPending = true;
             return;

@@ -239,6 +239,8 @@ private:
     // The slot of the tile at the position, the tile made when missing; null for an invalid position.
     // Valid until the map changes.
     const TilePtr& tileSlot(const Position& position);
+    // The slot's tile, the spare one taken or a new one made when the slot is empty.
+    const TilePtr& occupySlot(TilePtr& slot, const Position& position);
     // tileSlot without making anything: null where no tile is. Logic thread, as it moves m_lastBlock.
     const TilePtr& findTileSlot(const Position& position);
     // The block of a valid position, null when none was made; through m_lastBlock, which it then points to.
