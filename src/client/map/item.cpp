@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <typeinfo>
 
 #include "client/map/map.h"
 #include "client/map/map_object_pool.h"
@@ -59,17 +58,11 @@ ItemPtr Item::clone()
     return copy;
 }
 
-bool Item::isReusable() const
-{
-    return typeid(*this) == typeid(Item) && !hasScriptState() && !hasAttachedEffects() &&
-        !isHiddenByAttachedEffect() && getAttachedParticleEffects().empty() && getAttachedWidgets().empty();
-}
-
 void Item::reuseAs(uint16_t id)
 {
     m_markedColor = Color();
     m_highlightColor = Color();
-    m_scaleTimer = Timer();
+    // The scale timer is read only while a duration runs, and setScaleFactor restarts it.
     m_scaleDuration = 0;
     m_scalePercent = 100;
     m_position = Position();

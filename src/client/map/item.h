@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "client/map/thing.h"
 #include "client/things/thing_type_cache.h"
@@ -24,7 +25,12 @@ public:
     ItemPtr clone();
     // Nothing but its owners' pointers tells this item from a new one: no script state, attachments or
     // subclass. An owner holding it alone may then reuse it (reuseAs) instead of making a new item.
-    bool isReusable() const;
+    // Inline: a description asks it of every item its squares drop.
+    bool isReusable() const
+    {
+        return typeid(*this) == typeid(Item) && !hasScriptState() && !hasAttachedEffects() &&
+            !isHiddenByAttachedEffect() && getAttachedParticleEffects().empty() && getAttachedWidgets().empty();
+    }
     // Back to the state create(id) gives a new item; what it knows of its type stays when the id does.
     void reuseAs(uint16_t id);
 
@@ -48,6 +54,8 @@ public:
     }
 
     void setCount(int count);
+    // setCount for an item about to go onto a tile from elsewhere: the move there works the patterns out.
+    void setCountBeforePlacing(int count) { m_countOrSubType = static_cast<uint16_t>(count); }
     uint16_t getCountOrSubType() const { return m_countOrSubType; }
     // The count of a stackable item, else 1.
     int getCount() const;

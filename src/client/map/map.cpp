@@ -230,7 +230,11 @@ const TilePtr& Map::tileSlot(const Position& position)
         block = owned.get();
         m_lastBlock = {block, key, position.z};
     }
-    TilePtr& slot = (*block)[blockSlot(position)];
+    return occupySlot((*block)[blockSlot(position)], position);
+}
+
+const TilePtr& Map::occupySlot(TilePtr& slot, const Position& position)
+{
     if (!slot) {
         if (m_spareTile && m_spareTile->getPosition() == position)
             slot = std::move(m_spareTile);
@@ -301,8 +305,13 @@ bool Map::cleanSquare(const Position& position, bool keepSpare)
 }
 
 Map::TileDescription::TileDescription(Map& map, const Position& position)
-    : m_map(map), m_position(position), m_minimapPending(map.cleanSquare(position, true))
+    : m_map(map), m_position(position), m_validSquare(map.isValidTilePosition(position)),
+      m_minimapPending(map.cleanSquare(position, true))
 {
+    if (m_validSquare) {
+        m_blockKey = blockKey(position);
+        m_blockSlot = blockSlot(position);
+    }
 }
 
 Map::TileDescription::~TileDescription()
@@ -317,6 +326,21 @@ Map::TileDescription::~TileDescription()
 
 void Map::TileDescription::addThing(ThingPtr thing, int stackPos)
 {
+    // An item onto a stack with room that no view or tile callback hears of runs no hook: placeThing's work,
+    // on the square's tile (made, or the spare one taken, when missing) while the map still uses the block the
+    // square's clean or last thing found (it forgets a block it drops).
+    // The clean already marked the square's ambience.
+    const LastBlock& last = m_map.m_lastBlock;
+    if (m_validSquare && last.block && last.key == m_blockKey && last.z == m_position.z && thing &&
+        thing->isItem() && thing->Thing::getId() != 0 && m_map.m_mapViews.empty() &&
+        !g_game.isTileThingLuaCallbackEnabled()) {
+        const TilePtr& tile = m_map.occupySlot((*last.block)[m_blockSlot], m_position);
+        if (tile->getThingCount() <= g_gameConfig.getTileMaxThings()) {
+            tile->addThing(std::move(thing), stackPos);
+            m_minimapPending = true;
+            return;
+        }
+    }
     if (m_map.placeThing(std::move(thing), m_position, stackPos, MinimapUpdate::Deferred))
         m_minimapPending = true;
 }
@@ -337,33 +361,6 @@ ItemPtr Map::TileDescription::makeItem(uint16_t id)
     spares.pop_back();
     item->reuseAs(id);
     return item;
-}
-
-void Map::prefetchSquare(const Position& position, Prefetch depth) const
-{
-    constexpr size_t CacheLine = 64;
-    // An object made by allocate_shared follows its control block, which its count lives in.
-    constexpr size_t ControlBlock = 16;
-    // Fetching past the end of a smaller object is harmless: a prefetch never faults.
-    constexpr size_t ObjectSize = std::max(sizeof(Item), sizeof(Tile)) + ControlBlock;
-    const auto prefetch = [](const void* object) {
-        const char* bytes = static_cast<const char*>(object) - ControlBlock;
-        for (size_t offset = 0; offset < ObjectSize; offset += CacheLine)
-            __builtin_prefetch(bytes + offset, 1);
-    };
-    if (!m_lastBlock.block || m_lastBlock.z != position.z || m_lastBlock.key != blockKey(position))
-        return;
-    const Tile* tile = (*m_lastBlock.block)[blockSlot(position)].get();
-    if (!tile)
-        return;
-    switch (depth) {
-    case Prefetch::Tile: prefetch(tile); break;
-    case Prefetch::Stack: __builtin_prefetch(tile->getThings().data()); break;
-    case Prefetch::Things:
-        for (const ThingPtr& thing : tile->getThings())
-            prefetch(thing.get());
-        break;
-    }
 }
 
 std::vector<TilePtr> Map::getTiles(int floor) const

@@ -95,18 +95,12 @@ public:
     private:
         Map& m_map;
         Position m_position;
+        // Where the square lies among the blocks; a valid position only.
+        bool m_validSquare;
+        uint32_t m_blockKey{0};
+        size_t m_blockSlot{0};
         bool m_minimapPending;
     };
-    // What a description asks the processor for ahead of the square it reads, each further square one
-    // step less deep, so that each load finds the pointer it follows already fetched.
-    enum class Prefetch
-    {
-        Tile,
-        Stack,
-        Things,
-    };
-    // Only a square of the block the map used last is fetched; nothing else happens.
-    void prefetchSquare(const Position& position, Prefetch depth) const;
     // The tiles of one floor, or of every floor for a negative one.
     std::vector<TilePtr> getTiles(int floor) const;
     // At most `max` items of that id, the first found at each position.
@@ -245,6 +239,8 @@ private:
     // The slot of the tile at the position, the tile made when missing; null for an invalid position.
     // Valid until the map changes.
     const TilePtr& tileSlot(const Position& position);
+    // The slot's tile, the spare one taken or a new one made when the slot is empty.
+    const TilePtr& occupySlot(TilePtr& slot, const Position& position);
     // tileSlot without making anything: null where no tile is. Logic thread, as it moves m_lastBlock.
     const TilePtr& findTileSlot(const Position& position);
     // The block of a valid position, null when none was made; through m_lastBlock, which it then points to.

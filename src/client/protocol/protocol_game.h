@@ -96,6 +96,15 @@ public:
     ItemPtr getItem(const InputMessagePtr& msg, uint16_t itemId = 0);
     // The rest of an item record after its id, into `item` made for that id; throws when the id names no item.
     ItemPtr readItem(const InputMessagePtr& msg, ItemPtr item, uint16_t itemId);
+    // When a count read into an item sets its patterns: at once, or as the item goes onto a tile (which works
+    // them out again from its new position anyway).
+    enum class ItemPatterns
+    {
+        Now,
+        OnPlacement,
+    };
+    // readItem into an item the caller keeps holding.
+    void readItemFields(const InputMessagePtr& msg, Item& item, uint16_t itemId, ItemPatterns patterns);
     // A thing id that starts a creature record, not an item's.
     static bool isCreatureOpcode(uint16_t id);
     Outfit getOutfit(const InputMessagePtr& msg, bool parseMount = true);
@@ -439,7 +448,7 @@ private:
     void endCentralDescription(const Position& center, const Position& oldPosition);
     // The common fields of a full creature record, applied to the creature when there is one.
     void readCreatureFields(const InputMessagePtr& msg, const CreaturePtr& creature, uint16_t creatureOpcode);
-    void readItemContainerData(const InputMessagePtr& msg, const ItemPtr& item);
+    void readItemContainerData(const InputMessagePtr& msg, Item& item);
     void skipPodiumLook(const InputMessagePtr& msg);
 
     // Talk and text messages (protocol_game_talk.cpp). A wire mode without a message mode throws.

@@ -100,15 +100,16 @@ int ProtocolGame::setTileDescription(const InputMessagePtr& msg, const Position&
             g_logger.error("ProtocolGame::setTileDescription: too many things, pos={}, stackpos={}",
                            position.toString(), stackPos);
         // An item may reuse one the square's clean dropped; creatures and bad ids take the general reader.
-        ThingPtr thing;
         if (marker != 0 && !isCreatureOpcode(marker)) {
             msg->getU16();
-            thing = readItem(msg, tile.makeItem(marker), marker);
-        } else {
-            thing = getThing(msg);
-            if (thing && thing->isLocalPlayer())
-                std::static_pointer_cast<LocalPlayer>(thing)->resetPreWalk();
+            ItemPtr item = tile.makeItem(marker);
+            readItemFields(msg, *item, marker, ItemPatterns::OnPlacement);
+            tile.addThing(std::move(item), stackPos);
+            continue;
         }
+        ThingPtr thing = getThing(msg);
+        if (thing && thing->isLocalPlayer())
+            std::static_pointer_cast<LocalPlayer>(thing)->resetPreWalk();
         tile.addThing(std::move(thing), stackPos);
     }
     return 0;
@@ -120,10 +121,6 @@ int ProtocolGame::setFloorDescription(const InputMessagePtr& msg, int x, int y, 
     for (int nx = 0; nx < width; ++nx) {
         for (int ny = 0; ny < height; ++ny) {
             const Position position = squareAt(x + nx + offset, y + ny + offset, z);
-            // The tiles and things of the squares ahead are far apart in memory: fetched while this one is read.
-            g_map.prefetchSquare(squareAt(x + nx + offset, y + ny + 2 + offset, z), Map::Prefetch::Things);
-            g_map.prefetchSquare(squareAt(x + nx + offset, y + ny + 3 + offset, z), Map::Prefetch::Stack);
-            g_map.prefetchSquare(squareAt(x + nx + offset, y + ny + 4 + offset, z), Map::Prefetch::Tile);
             if (skip > 0) {
                 g_map.cleanTile(position);
                 --skip;

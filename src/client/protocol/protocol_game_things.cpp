@@ -115,15 +115,26 @@ ItemPtr ProtocolGame::getItem(const InputMessagePtr& msg, uint16_t itemId)
 
 ItemPtr ProtocolGame::readItem(const InputMessagePtr& msg, ItemPtr item, uint16_t itemId)
 {
-    if (item->getId() == 0)
+    readItemFields(msg, *item, itemId, ItemPatterns::Now);
+    return item;
+}
+
+void ProtocolGame::readItemFields(const InputMessagePtr& msg, Item& item, uint16_t itemId, ItemPatterns patterns)
+{
+    if (item.getId() == 0)
         throw stdext::exception(fmt::format("ProtocolGame::getItem: unable to create item with invalid id {}", itemId));
-    const ThingType* type = item->getThingType();
+    const ThingType* type = item.getThingType();
     const uint16_t version = g_game.getClientVersion();
 
     if (version < 1281 && g_game.getFeature(GameThingMarks))
         msg->getU8();
-    if (type->isStackable() || type->isFluidContainer() || type->isSplash() || type->isChargeable())
-        item->setCount(g_game.getFeature(GameCountU16) ? msg->getU16() : msg->getU8());
+    if (type->isStackable() || type->isFluidContainer() || type->isSplash() || type->isChargeable()) {
+        const uint16_t count = g_game.getFeature(GameCountU16) ? msg->getU16() : msg->getU8();
+        if (patterns == ItemPatterns::Now)
+            item.setCount(count);
+        else
+            item.setCountBeforePlacing(count);
+    }
     if (g_game.getFeature(GameItemAnimationPhase) && type->getAnimationPhases() > 1)
         msg->getU8();
     if (type->isContainer())
@@ -131,25 +142,24 @@ ItemPtr ProtocolGame::readItem(const InputMessagePtr& msg, ItemPtr item, uint16_
     if (g_game.getFeature(GameItemPodium) && type->isPodium())
         skipPodiumLook(msg);
     if (type->getClassification() != 0)
-        item->setTier(msg->getU8());
+        item.setTier(msg->getU8());
     if (g_game.getFeature(GameItemDuration) && (type->hasClockExpire() || type->hasExpire() || type->hasExpireStop())) {
-        item->setDurationTime(msg->getU32());
+        item.setDurationTime(msg->getU32());
         msg->getU8();
     }
     if (g_game.getFeature(GameItemCharges) && type->hasWearOut()) {
-        item->setCharges(msg->getU32());
+        item.setCharges(msg->getU32());
         msg->getU8();
     }
     if (g_game.getFeature(GameItemAttributeValue) && ((type->getFlags() >> ItemValueAttributeBit) & 1))
         msg->getU16();
     if (g_game.getFeature(GameItemShader))
-        item->setShader(msg->getString());
+        item.setShader(msg->getString());
     if (g_game.getFeature(GameItemTooltip))
-        item->setTooltip(msg->getString());
-    return item;
+        item.setTooltip(msg->getString());
 }
 
-void ProtocolGame::readItemContainerData(const InputMessagePtr& msg, const ItemPtr& item)
+void ProtocolGame::readItemContainerData(const InputMessagePtr& msg, Item& item)
 {
     if (!g_game.getFeature(GameContainerKinds)) {
         if (g_game.getFeature(GameContainerQuickLoot) && msg->getU8() != 0)
@@ -187,7 +197,7 @@ void ProtocolGame::readItemContainerData(const InputMessagePtr& msg, const ItemP
         effect->setPermanent(true);
         effect->setOnTop(true);
         effect->setDrawOrder(4);
-        item->attachEffect(effect);
+        item.attachEffect(effect);
         break;
     }
     default:

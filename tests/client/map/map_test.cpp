@@ -274,6 +274,33 @@ TEST_F(MapTest, ADescribedSquareLooksNewWhateverItsTileHeldBefore)
     EXPECT_EQ(g_minimap.getTile(used), (MinimapTile{6, 255, 10}));
 }
 
+TEST_F(MapTest, WithoutViewsADescriptionPlacesItsItemsEvenWhenTheMapDropsItsBlocksMidSquare)
+{
+    // No view hears of the things: the items go straight onto the square's tile.
+    g_map.removeMapView(view);
+    const Position position(100, 100, 7);
+    g_map.addThing(item(Ground150), position);
+    describe(position, {item(Ground100), item(Plain), item(Common)});
+    EXPECT_THAT(stackIds(g_map.getTile(position)), ElementsAre(Ground100, Common, Plain));
+    const TilePtr tile = g_map.getTile(position);
+    ASSERT_TRUE(tile);
+    for (int stackPos = 0; stackPos < tile->getThingCount(); ++stackPos) {
+        EXPECT_EQ(tile->getThing(stackPos)->getStackPos(), stackPos);
+        EXPECT_EQ(tile->getThing(stackPos)->getPosition(), position);
+    }
+
+    // A hook may clean the whole map between two things of a square: the next item finds a new tile.
+    {
+        Map::TileDescription description(g_map, position);
+        description.addThing(item(Ground100), -1);
+        g_map.clean();
+        description.addThing(item(Plain), -1);
+        description.addThing(item(Common), -1);
+    }
+    ASSERT_TRUE(g_map.getTile(position));
+    EXPECT_THAT(stackIds(g_map.getTile(position)), ElementsAre(Common, Plain));
+}
+
 TEST_F(MapTest, ADescribedSquareReusesOnlyTheItemsNothingElseCanTell)
 {
     const Position position(100, 100, 7);

@@ -332,3 +332,23 @@ TEST_F(MapDescriptionTest, TheMinimapRecordsEachDescribedSquareAsItEnds)
     feedAndExpectInStep(empty.u16(0xFF00));
     EXPECT_EQ(g_minimap.getTile(unseen), MinimapTile{});
 }
+
+TEST_F(MapDescriptionTest, DescribedCountsShowTheirPatternsOnceOnTheTile)
+{
+    // The same item described again takes its next count's patterns, as an item given that count does.
+    const Position square(100, 100, 7);
+    for (const uint8_t count : {1, 3, 7, 30, 60, 2}) {
+        SCOPED_TRACE(count);
+        Bytes bytes;
+        position(bytes.u8(0x69), square).u16(Ground).u16(Stackable).u8(count);
+        feedAndExpectInStep(bytes.u16(0xFF00));
+        const TilePtr tile = g_map.getTile(square);
+        ASSERT_TRUE(tile && tile->getThingCount() == 2);
+        const auto described = std::static_pointer_cast<Item>(tile->getThing(1));
+        const ItemPtr counted = Item::create(Stackable);
+        counted->setCount(count);
+        EXPECT_EQ(described->getCountOrSubType(), count);
+        EXPECT_EQ(described->getPatternX(), counted->getPatternX());
+        EXPECT_EQ(described->getPatternY(), counted->getPatternY());
+    }
+}

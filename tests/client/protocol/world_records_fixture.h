@@ -36,7 +36,7 @@
 enum RecordItem : uint16_t
 {
     Ground = 100,
-    Stackable,
+    Stackable, // 4 x 2 count patterns
     Fluid,
     ContainerItem,
     Common,
@@ -186,10 +186,14 @@ private:
     {
         GroupSpec animated;
         animated.phases = 3;
+        // The count sprites: 4 x 2 patterns.
+        GroupSpec counted;
+        counted.patternX = 4;
+        counted.patternY = 2;
         Bytes dat;
         dat.u32(0x00120034).u16(LastRecordItem).u16(2).u16(1).u16(1);
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(150));
-        plainEntry(dat, Bytes().u8(ThingAttrStackable));
+        plainEntry(dat, Bytes().u8(ThingAttrStackable), counted);
         plainEntry(dat, Bytes().u8(ThingAttrFluidContainer));
         plainEntry(dat, Bytes().u8(ThingAttrContainer));
         plainEntry(dat, Bytes());
