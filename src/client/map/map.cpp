@@ -326,17 +326,22 @@ Map::TileDescription::~TileDescription()
 
 void Map::TileDescription::addThing(ThingPtr thing, int stackPos)
 {
-    // An item onto a stack with room that no view or tile callback hears of runs no hook: placeThing's work,
-    // on the square's tile (made, or the spare one taken, when missing) while the map still uses the block the
-    // square's clean or last thing found (it forgets a block it drops).
+    // An item onto a stack with room runs no script hook while tile callbacks are off (a view's note of it runs
+    // none either): placeThing's work, on the square's tile (made, or the spare one taken, when missing) while
+    // the map still uses the block the square's clean or last thing found (it forgets a block it drops).
     // The clean already marked the square's ambience.
     const LastBlock& last = m_map.m_lastBlock;
     if (m_validSquare && last.block && last.key == m_blockKey && last.z == m_position.z && thing &&
-        thing->isItem() && thing->Thing::getId() != 0 && m_map.m_mapViews.empty() &&
-        !g_game.isTileThingLuaCallbackEnabled()) {
+        thing->isItem() && thing->Thing::getId() != 0 && !g_game.isTileThingLuaCallbackEnabled()) {
         const TilePtr& tile = m_map.occupySlot((*last.block)[m_blockSlot], m_position);
         if (tile->getThingCount() <= g_gameConfig.getTileMaxThings()) {
-            tile->addThing(std::move(thing), stackPos);
+            if (m_map.m_mapViews.empty()) {
+                tile->addThing(std::move(thing), stackPos);
+            } else {
+                tile->addThing(thing, stackPos);
+                for (const auto& view : m_map.m_mapViews)
+                    view->onTileUpdate(m_position, thing, TileUpdate::Added);
+            }
             m_minimapPending = true;
             return;
         }

@@ -274,20 +274,38 @@ TEST_F(MapTest, ADescribedSquareLooksNewWhateverItsTileHeldBefore)
     EXPECT_EQ(g_minimap.getTile(used), (MinimapTile{6, 255, 10}));
 }
 
-TEST_F(MapTest, WithoutViewsADescriptionPlacesItsItemsEvenWhenTheMapDropsItsBlocksMidSquare)
+TEST_F(MapTest, ADescriptionPlacesItsItemsInOrderTellsTheViewsAndSurvivesTheMapDroppingItsBlocks)
 {
-    // No view hears of the things: the items go straight onto the square's tile.
-    g_map.removeMapView(view);
     const Position position(100, 100, 7);
+    const auto expectStack = [&](std::initializer_list<uint32_t> ids) {
+        const TilePtr tile = g_map.getTile(position);
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(stackIds(tile), std::vector<uint32_t>(ids));
+        for (int stackPos = 0; stackPos < tile->getThingCount(); ++stackPos) {
+            EXPECT_EQ(tile->getThing(stackPos)->getStackPos(), stackPos);
+            EXPECT_EQ(tile->getThing(stackPos)->getPosition(), position);
+        }
+    };
+
+    // A view hears of every item added, in order, whether the square had a tile or not.
+    g_map.addThing(item(Ground150), position);
+    view->updates.clear();
+    describe(position, {item(Ground100), item(Plain), item(Common)});
+    expectStack({Ground100, Common, Plain});
+    ASSERT_EQ(view->updates.size(), 4u);
+    EXPECT_EQ(view->updates[0].operation, TileUpdate::Cleaned);
+    for (size_t i = 1; i < view->updates.size(); ++i) {
+        EXPECT_EQ(view->updates[i].operation, TileUpdate::Added);
+        EXPECT_EQ(view->updates[i].position, position);
+    }
+    EXPECT_EQ(view->updates[1].thing->getId(), Ground100);
+    EXPECT_EQ(view->updates[3].thing->getId(), Common);
+
+    // Without views the same.
+    g_map.removeMapView(view);
     g_map.addThing(item(Ground150), position);
     describe(position, {item(Ground100), item(Plain), item(Common)});
-    EXPECT_THAT(stackIds(g_map.getTile(position)), ElementsAre(Ground100, Common, Plain));
-    const TilePtr tile = g_map.getTile(position);
-    ASSERT_TRUE(tile);
-    for (int stackPos = 0; stackPos < tile->getThingCount(); ++stackPos) {
-        EXPECT_EQ(tile->getThing(stackPos)->getStackPos(), stackPos);
-        EXPECT_EQ(tile->getThing(stackPos)->getPosition(), position);
-    }
+    expectStack({Ground100, Common, Plain});
 
     // A hook may clean the whole map between two things of a square: the next item finds a new tile.
     {
@@ -297,8 +315,7 @@ TEST_F(MapTest, WithoutViewsADescriptionPlacesItsItemsEvenWhenTheMapDropsItsBloc
         description.addThing(item(Plain), -1);
         description.addThing(item(Common), -1);
     }
-    ASSERT_TRUE(g_map.getTile(position));
-    EXPECT_THAT(stackIds(g_map.getTile(position)), ElementsAre(Common, Plain));
+    expectStack({Common, Plain});
 }
 
 TEST_F(MapTest, ADescribedSquareReusesOnlyTheItemsNothingElseCanTell)
