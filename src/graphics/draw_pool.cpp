@@ -366,7 +366,8 @@ inline CoordsBuffer* DrawPool::drawTarget(const Color& color, const TexturePtr& 
     }
 
     if (!target) {
-        DrawObject object{nullptr, getCoordsBuffer(), state};
+        // Made in place: a frame makes one for every change of texture or state.
+        DrawObject& object = list.emplace_back(nullptr, getCoordsBuffer(), state);
         if (object.state.color.rgba() != color.rgba())
             object.state.color = color;
         if (pageTexture) {
@@ -386,7 +387,6 @@ inline CoordsBuffer* DrawPool::drawTarget(const Color& color, const TexturePtr& 
         target = object.coords.get();
         if (groupEntry)
             *groupEntry = object.coords;
-        list.push_back(std::move(object));
         created = true;
     }
 
