@@ -47,6 +47,45 @@ uint64_t pointHash(const Point& p) { return signExtend((static_cast<uint32_t>(p.
 
 Rect corners(int x1, int y1, int x2, int y2) { return Rect(Point(x1, y1), Point(x2, y2)); }
 
+// Allocates the control blocks of a pool's coords buffer pointers from the pool's free list: a frame makes
+// and drops a draw object for every change of texture or state, more than the allocator's fast path keeps.
+// Only ever rebound to the one control block type, so the list holds blocks of one size.
+template <typename T>
+struct RecycledControlBlocks
+{
+    using value_type = T;
+
+    explicit RecycledControlBlocks(std::vector<void*>* blocks) : free(blocks) {}
+    template <typename U>
+    RecycledControlBlocks(const RecycledControlBlocks<U>& other) : free(other.free)
+    {
+    }
+
+    T* allocate(size_t n)
+    {
+        if (n == 1 && !free->empty()) {
+            void* block = free->back();
+            free->pop_back();
+            return static_cast<T*>(block);
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* block, size_t n)
+    {
+        if (n == 1)
+            free->push_back(block);
+        else
+            ::operator delete(block);
+    }
+    template <typename U>
+    bool operator==(const RecycledControlBlocks<U>& other) const
+    {
+        return free == other.free;
+    }
+
+    std::vector<void*>* free;
+};
+
 } // namespace
 
 DrawPool::DrawPool(DrawPoolType type) : m_type(type) {}
@@ -91,6 +130,9 @@ DrawPool::~DrawPool()
     m_temporaryFramebuffers.clear();
     for (CoordsBuffer* buffer : m_freeCoordsBuffers)
         delete buffer;
+    // Last: the clears above gave back the control blocks of every pointer still held.
+    for (void* block : m_freeControlBlocks)
+        ::operator delete(block);
 }
 
 void DrawPool::setOpacity(float opacity, bool onlyOnce)
@@ -324,7 +366,8 @@ inline CoordsBuffer* DrawPool::drawTarget(const Color& color, const TexturePtr& 
     }
 
     if (!target) {
-        DrawObject object{nullptr, getCoordsBuffer(), state};
+        // Made in place: a frame makes one for every change of texture or state.
+        DrawObject& object = list.emplace_back(nullptr, getCoordsBuffer(), state);
         if (object.state.color.rgba() != color.rgba())
             object.state.color = color;
         if (pageTexture) {
@@ -344,7 +387,6 @@ inline CoordsBuffer* DrawPool::drawTarget(const Color& color, const TexturePtr& 
         target = object.coords.get();
         if (groupEntry)
             *groupEntry = object.coords;
-        list.push_back(std::move(object));
         created = true;
     }
 
@@ -443,14 +485,17 @@ CoordsBufferPtr DrawPool::getCoordsBuffer()
     } else {
         buffer = new CoordsBuffer();
     }
-    return CoordsBufferPtr(buffer, [this](CoordsBuffer* released) {
-        if (m_enabled) {
-            released->clear();
-            m_freeCoordsBuffers.push_back(released);
-        } else {
-            delete released;
-        }
-    });
+    return CoordsBufferPtr(
+        buffer,
+        [this](CoordsBuffer* released) {
+            if (m_enabled) {
+                released->clear();
+                m_freeCoordsBuffers.push_back(released);
+            } else {
+                delete released;
+            }
+        },
+        RecycledControlBlocks<CoordsBuffer>(&m_freeControlBlocks));
 }
 
 FrameBufferPtr DrawPool::getTemporaryFrameBuffer(uint8_t level)

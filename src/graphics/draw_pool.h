@@ -352,6 +352,8 @@ private:
     uint32_t m_drawnFillColor{0};
     FrameDamage m_damage;
     std::vector<CoordsBuffer*> m_freeCoordsBuffers;
+    // The control blocks of released coords buffer pointers, for the next ones (getCoordsBuffer).
+    std::vector<void*> m_freeControlBlocks;
     absl::flat_hash_map<uint64_t, CoordsBufferPtr> m_groupMap;
     float m_scaleFactor{1.0f};
     float m_transformScale{1.0f};

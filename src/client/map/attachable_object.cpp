@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/map/map.h"
 #include "core/event_dispatcher.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/particle_manager.h"
@@ -49,6 +50,9 @@ void AttachableObject::attachEffect(const AttachedEffectPtr& effect)
     onStartAttachEffect(effect);
     if (effect->isHidingOwner())
         ++m_ownerHidden;
+    // An item drawn plainly by the map pass no longer is.
+    if (isThing())
+        g_map.onItemLookChange();
     const auto self = selfAsAttachable();
     if (effect->getDuration() > 0)
         g_dispatcher.scheduleEvent([self, effect] { self->detachEffect(effect); }, effect->getDuration());
@@ -146,8 +150,11 @@ void AttachableObject::updateAttachedEffectRounds()
 
 void AttachableObject::attachParticleEffect(const std::string& name)
 {
-    if (ParticleEffectPtr effect = g_particles.createEffect(name))
+    if (ParticleEffectPtr effect = g_particles.createEffect(name)) {
         m_particleEffects.push_back(std::move(effect));
+        if (isThing())
+            g_map.onItemLookChange();
+    }
 }
 
 bool AttachableObject::detachParticleEffectByName(const std::string& name)

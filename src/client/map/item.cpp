@@ -91,6 +91,7 @@ void Item::reuseAs(uint16_t id)
 
 void Item::setId(uint32_t id)
 {
+    onLookChange();
     m_id = isItemId(static_cast<int>(id)) ? static_cast<uint16_t>(id) : 0;
     m_thingType.reset();
     m_tileFlagsGeneration = 0;
@@ -171,6 +172,7 @@ int Item::animationPhase(const ThingType& type) const
 
 void Item::updatePatterns()
 {
+    onLookChange();
     m_patternX = m_patternY = m_patternZ = 0;
     const ThingType* type = getThingType();
     if (!type)

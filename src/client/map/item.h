@@ -48,9 +48,12 @@ public:
     // the caller looked up: false, with nothing done, when draw() has to take it.
     bool drawPlainly(DrawPool& pool, const Point& dest, ThingType* type)
     {
-        return type && m_plainLook && m_drawable && m_id > 0 && m_color.aF() > 0.003f && !isHiddenByAttachedEffect() &&
-            !hasAttachedEffects() && getAttachedParticleEffects().empty() && type->getAnimationPhases() <= 1 &&
-            type->drawPlainly(pool, dest, m_patternX, m_patternY, m_patternZ, m_color);
+        return showsPlainly(type) && type->drawPlainly(pool, dest, m_patternX, m_patternY, m_patternZ, m_color);
+    }
+    // drawPlainly without the draw, for the map pass to keep: false when drawPlainly would refuse.
+    bool resolvePlainly(const DrawPool& pool, ThingType* type, ThingType::PlainDraw& draw)
+    {
+        return showsPlainly(type) && type->resolvePlainly(pool, m_patternX, m_patternY, m_patternZ, draw);
     }
 
     void setCount(int count);
@@ -68,7 +71,11 @@ public:
     uint8_t getTier() const { return m_tier; }
     void setTooltip(const std::string& tooltip) { m_tooltip = tooltip; }
     const std::string& getTooltip() const { return m_tooltip; }
-    void setColor(const Color& color) { m_color = color; }
+    void setColor(const Color& color)
+    {
+        m_color = color;
+        onLookChange();
+    }
     const Color& getColor() const { return m_color; }
 
     void setDurationTime(uint32_t seconds);
@@ -97,6 +104,12 @@ public:
     void updatePatterns();
 
 private:
+    // Nothing but the still sprite of the item's type shows.
+    bool showsPlainly(const ThingType* type) const
+    {
+        return type && m_plainLook && m_drawable && m_id > 0 && m_color.aF() > 0.003f && !isHiddenByAttachedEffect() &&
+            !hasAttachedEffects() && getAttachedParticleEffects().empty() && type->getAnimationPhases() <= 1;
+    }
     // calculateAnimationPhase for a type already looked up.
     int animationPhase(const ThingType& type) const;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -204,6 +205,12 @@ public:
     // The aware test for a given centre and the map's own range, usable away from the logic thread.
     static bool isAwareOfPosition(const Position& center, const AwareRange& awareRange, const Position& position);
 
+    // Bumped by every change of how an item shows (id, colour, patterns, overlay, shader, attachments,
+    // drawable): what a tile keeps of its items' draws holds only within one generation. Changed on the logic
+    // thread; read while a frame is prepared.
+    void onItemLookChange() { m_itemLookGeneration.fetch_add(1, std::memory_order_relaxed); }
+    uint32_t getItemLookGeneration() const { return m_itemLookGeneration.load(std::memory_order_relaxed); }
+
 private:
     using TileBlock = std::array<TilePtr, BlockSize * BlockSize>;
     struct Floor
@@ -296,6 +303,7 @@ private:
     uint16_t m_width{0};
     uint16_t m_height{0};
     bool m_floatingEffects{true};
+    std::atomic<uint32_t> m_itemLookGeneration{1};
 };
 
 extern Map g_map;

@@ -27,6 +27,8 @@ Thing::LiveCount::LiveCount(const LiveCount&) { g_stats.addThing(); }
 
 Thing::LiveCount::~LiveCount() { g_stats.removeThing(); }
 
+void Thing::onItemLookChange() { g_map.onItemLookChange(); }
+
 void Thing::setPosition(const Position& position, uint8_t /*stackPos*/)
 {
     if (m_position == position)

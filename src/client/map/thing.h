@@ -119,7 +119,11 @@ public:
 
     void setAnimate(bool animate) { m_canAnimate = animate; }
     bool canAnimate() const { return m_canAnimate; }
-    void setDrawable(bool drawable) { m_drawable = drawable; }
+    void setDrawable(bool drawable)
+    {
+        m_drawable = drawable;
+        onLookChange();
+    }
     bool canDraw(const Color& color = Color::white) const;
 
     uint8_t getPatternX() const { return m_patternX; }
@@ -209,7 +213,18 @@ protected:
     static Color pulsing(Color& color);
     // Called by the overlay and shader setters; pulsing changes only the alpha of a colour that is not
     // white, which keeps it as it is.
-    void updatePlainLook() { m_plainLook = !isMarked() && !isHighlighted() && m_shaderId == 0; }
+    void updatePlainLook()
+    {
+        m_plainLook = !isMarked() && !isHighlighted() && m_shaderId == 0;
+        onLookChange();
+    }
+    // What the thing shows changed: the draws the map pass keeps of items are made again.
+    void onLookChange()
+    {
+        if (m_kind == Kind::Item)
+            onItemLookChange();
+    }
+    static void onItemLookChange();
 
     // Keeps the statistics' count of live things, copies included.
     struct LiveCount

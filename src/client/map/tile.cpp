@@ -242,6 +242,7 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
     if (!added->hasPlainLook() && added->isMarked())
         m_stackMayBeMarked = true;
     m_opaqueItems.store(0, std::memory_order_relaxed);
+    dropDrawList();
     onMinimapSourceChange(type, creature);
     if (index == 0)
         onBottomChange(count > 0 ? m_things[1].get() : nullptr);
@@ -297,6 +298,7 @@ bool Tile::removeThing(const ThingPtr& thing)
 
     rebuildFlags();
     m_opaqueItems.store(0, std::memory_order_relaxed);
+    dropDrawList();
     const ThingType* type = stackTypeOf(*thing);
     onMinimapSourceChange(type, thing->isCreature());
     if (bottom)
@@ -357,6 +359,7 @@ void Tile::cleanStack(std::vector<ThingPtr>* dropped)
     m_flags = 0;
     m_stackMayBeMarked = false;
     m_opaqueItems.store(0, std::memory_order_relaxed);
+    dropDrawList();
     m_minimapColorGeneration = 0;
     m_minimapEpoch = 0;
     m_firstCreature = m_lastCreature = -1;
@@ -387,6 +390,7 @@ void Tile::resetForReuse()
     m_selectMode = TileSelectNone;
     m_drawOwnTop = true;
     m_opaqueItems.store(0, std::memory_order_relaxed);
+    dropDrawList();
     m_minimapColorGeneration = 0;
     m_minimapEpoch = 0;
 }

@@ -14,12 +14,14 @@
 #include "client/map/effect.h"
 #include "client/map/static_text.h"
 #include "client/map/thing.h"
+#include "client/map/tile_draw_list.h"
 #include "client/world/position.h"
 #include "core/color.h"
 
 class Item;
 class Creature;
 class Tile;
+class DrawPool;
 class LightView;
 struct MapViewDrawInfo;
 using ItemPtr = std::shared_ptr<Item>;
@@ -153,6 +155,7 @@ public:
     // An item of the stack took another id (its type changed under the tile).
     void onThingTypeChange()
     {
+        dropDrawList();
         m_opaqueItems.store(0, std::memory_order_relaxed);
         m_minimapColorGeneration = 0;
         m_minimapEpoch = 0;
@@ -212,6 +215,8 @@ public:
     // The timer's seconds left and the text, centred on dest and kept inside 128 x 128 pixels around it.
     void drawTexts(Point dest);
     const Point& getLastDrawPoint() const { return m_lastDrawPoint; }
+    // The kept draws of the plain items, null until the tile is first drawn (the map view fetches it ahead).
+    const TileDrawList* getDrawList() const { return m_drawList.get(); }
 
 private:
     // getGround without taking a reference.
@@ -219,6 +224,21 @@ private:
     // drawThing with the thing's type and kind already looked up.
     void drawThing(Thing& thing, const ThingType* type, bool creature, const Point& dest, int& elevation,
                    LightView* lightView);
+    // The grounds and borders, creatures crossing a diagonal, bottom items, the tile's attached effects below
+    // and the common items, thing by thing.
+    void drawStack(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFlags, LightView* lightView,
+                   bool attached);
+    // The same from the kept draw list, made first when it does not hold; false, with nothing drawn, when
+    // the stack holds something else than plain items or the pool does not draw plainly.
+    bool drawPlainStack(DrawPool& pool, const Point& dest);
+    // Makes the list from the stack as it is.
+    void makeDrawList(const DrawPool& pool, const TileDrawList::Key& key);
+    // The stack changed: the kept draws no longer hold.
+    void dropDrawList()
+    {
+        if (m_drawList)
+            m_drawList->current = false;
+    }
     void addFlagsOf(const Thing& thing, const ThingType* type, bool creature);
     // clean, handing the things of a stack of items to `dropped` when it is given.
     void cleanStack(std::vector<ThingPtr>* dropped);
@@ -289,6 +309,7 @@ private:
     std::unique_ptr<std::vector<EffectPtr>> m_effects;
     // Weak: two corpse tiles may list each other.
     std::vector<std::weak_ptr<Tile>> m_drawAfterTiles;
+    std::unique_ptr<TileDrawList> m_drawList;
     StaticTextPtr m_text;
     StaticTextPtr m_timerText;
     int64_t m_timerEnd{0};

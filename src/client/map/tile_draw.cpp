@@ -9,6 +9,7 @@
 #include "client/map/draw_optimization.h"
 #include "client/map/item.h"
 #include "client/map/local_player.h"
+#include "client/map/map.h"
 #include "client/map/tile.h"
 #include "client/view/map_view_draw_info.h"
 #include "client/world/game.h"
@@ -167,6 +168,34 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         return;
     }
 
+    const bool attached = hasAttachedEffects();
+    // Creatures crossing a diagonal and the tile's own effects go between the items: only a stack without
+    // them is drawn from the kept list.
+    DrawPool* const pool = lightView ? nullptr : g_drawPool.getCurrentPool();
+    if (!pool || attached || !m_walkingCreatures.empty() || !drawPlainStack(*pool, dest))
+        drawStack(dest, info, drawFlags, lightView, attached);
+
+    for (const auto& weak : m_drawAfterTiles) {
+        if (const TilePtr tile = weak.lock()) {
+            tile->drawCreatures(tile->m_lastDrawPoint, info, drawFlags, true, lightView);
+            tile->drawTop(tile->m_lastDrawPoint, drawFlags, true, lightView);
+        }
+    }
+    // Most squares hold no creature, effect or top item: neither pass is called for them.
+    if (m_firstCreature >= 0 || !m_walkingCreatures.empty() || g_game.getLocalPlayer())
+        drawCreatures(dest, info, drawFlags, false, lightView);
+    if (m_effects || hasFlag(TileHasTopItem))
+        drawTop(dest, drawFlags, false, lightView);
+
+    if (attached)
+        drawAttachedEffect(dest, dest, lightView, true);
+    if (!lightView && !getAttachedParticleEffects().empty())
+        drawAttachedParticlesEffect(dest);
+}
+
+void Tile::drawStack(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFlags, LightView* lightView,
+                     bool attached)
+{
     // Items that show only their sprite skip the thing's draw: the pool and its scale are read once a square.
     DrawPool* const plainPool = lightView ? nullptr : g_drawPool.getCurrentPool();
     const float plainScale = plainPool ? plainPool->getScaleFactor() : 1.0f;
@@ -220,7 +249,6 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
         drawEntry(entry, elevation);
     }
 
-    const bool attached = hasAttachedEffects();
     if (attached)
         drawAttachedEffect(dest, dest, lightView, false);
 
@@ -232,23 +260,91 @@ void Tile::draw(const Point& dest, const MapViewDrawInfo& info, uint32_t drawFla
                 drawEntry(entry, elevation);
         }
     }
+}
 
-    for (const auto& weak : m_drawAfterTiles) {
-        if (const TilePtr tile = weak.lock()) {
-            tile->drawCreatures(tile->m_lastDrawPoint, info, drawFlags, true, lightView);
-            tile->drawTop(tile->m_lastDrawPoint, drawFlags, true, lightView);
+bool Tile::drawPlainStack(DrawPool& pool, const Point& dest)
+{
+    if (pool.getScaleFactor() != 1.0f || pool.getCurrentState().shaderProgram)
+        return false;
+    const TileDrawList::Key key{g_map.getItemLookGeneration(), g_things.getGeneration(), g_gameConfig.getSpriteSize(),
+                                g_gameConfig.getTileMaxElevation()};
+    if (!m_drawList || !m_drawList->current || !(m_drawList->key == key))
+        makeDrawList(pool, key);
+    TileDrawList& list = *m_drawList;
+    if (!list.plain)
+        return false;
+    // A type whose texture was dropped or made again since: made again from the stack.
+    const int64_t now = g_clock.millis();
+    for (size_t i = 0; i < list.count; ++i) {
+        TileDrawList::Entry& entry = list.entries[i];
+        if (!entry.type->isPlainDrawCurrent(entry.draw, now)) {
+            makeDrawList(pool, key);
+            if (!list.plain)
+                return false;
+            break;
         }
     }
-    // Most squares hold no creature, effect or top item: neither pass is called for them.
-    if (m_firstCreature >= 0 || !m_walkingCreatures.empty() || g_game.getLocalPlayer())
-        drawCreatures(dest, info, drawFlags, false, lightView);
-    if (m_effects || hasFlag(TileHasTopItem))
-        drawTop(dest, drawFlags, false, lightView);
+    DrawPool::DrawMethod method;
+    for (size_t i = 0; i < list.count; ++i) {
+        const TileDrawList::Entry& entry = list.entries[i];
+        pool.setDrawOrder(entry.order);
+        method.dest = Rect(dest + entry.draw.offset, entry.draw.src.size());
+        method.src = entry.draw.src;
+        pool.add(entry.color, *entry.draw.texture, method);
+        pool.setDrawOrder(FirstDrawOrder);
+    }
+    return true;
+}
 
-    if (attached)
-        drawAttachedEffect(dest, dest, lightView, true);
-    if (!lightView && !getAttachedParticleEffects().empty())
-        drawAttachedParticlesEffect(dest);
+void Tile::makeDrawList(const DrawPool& pool, const TileDrawList::Key& key)
+{
+    if (!m_drawList)
+        m_drawList = std::make_unique<TileDrawList>();
+    TileDrawList& list = *m_drawList;
+    list.key = key;
+    list.current = true;
+    list.plain = false;
+    list.count = 0;
+    // The walks of drawStack, in its order, at scale 1.
+    int elevation = 0;
+    const auto add = [&](const StackThing& entry) {
+        if (!entry.thing.isItem() || list.count == TileDrawList::MaxEntries)
+            return false;
+        TileDrawList::Entry& kept = list.entries[list.count];
+        if (!static_cast<Item&>(entry.thing).resolvePlainly(pool, entry.type, kept.draw))
+            return false;
+        kept.draw.offset -= Point(elevation, elevation);
+        kept.type = entry.type;
+        kept.color = static_cast<Item&>(entry.thing).getColor();
+        kept.order = itemDrawOrder(entry.type);
+        ++list.count;
+        raiseElevation(elevation, entry.type);
+        return true;
+    };
+    size_t index = 0;
+    const size_t count = m_things.size();
+    for (; index < count; ++index) {
+        const StackThing entry(*m_things[index]);
+        if (!entry.isLayer())
+            break;
+        if (!add(entry))
+            return;
+    }
+    for (; index < count; ++index) {
+        const StackThing entry(*m_things[index]);
+        if (!entry.isOnBottom())
+            break;
+        if (!add(entry))
+            return;
+    }
+    if (hasFlag(TileHasCommonItem)) {
+        for (size_t i = count; i > index; --i) {
+            const StackThing entry(*m_things[i - 1]);
+            if (entry.isCommon() && !add(entry))
+                return;
+        }
+    }
+    list.plain = true;
 }
 
 void Tile::drawLight(const Point& dest, const MapViewDrawInfo& info, LightView* lightView)

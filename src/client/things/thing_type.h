@@ -202,6 +202,27 @@ public:
     // The map pass's draw of layer 0 of a still phase into that pool at scale 1, opaque and without shader,
     // from a built texture: false, with nothing done, when draw() has to take it.
     bool drawPlainly(DrawPool& pool, const Point& dest, int xPattern, int yPattern, int zPattern, const Color& color);
+    // What drawPlainly adds for those patterns, kept to be added again: the texture (the phase slot's, with
+    // the address it was published at), the frame's box in it and the box's offset from dest.
+    struct PlainDraw
+    {
+        const TexturePtr* texture{nullptr};
+        const Texture* published{nullptr};
+        Rect src;
+        Point offset;
+    };
+    // drawPlainly without the draw: false when drawPlainly would refuse.
+    bool resolvePlainly(const DrawPool& pool, int xPattern, int yPattern, int zPattern, PlainDraw& draw);
+    // Whether a resolved draw still names the texture the type shows; if so the type counts as used at `now`,
+    // as by a draw, so the collector keeps it.
+    bool isPlainDrawCurrent(const PlainDraw& draw, int64_t now)
+    {
+        const TextureSlot* slot = readySlot(0);
+        if (!slot || slot->published.load(std::memory_order_relaxed) != draw.published)
+            return false;
+        m_lastUseMillis.store(now, std::memory_order_relaxed);
+        return true;
+    }
     // The distance from a frame's opaque box to its cell's bottom-right corner; 0 until the texture exists.
     int getExactSize(int layer = 0, int xPattern = 0, int yPattern = 0, int zPattern = 0, int animationPhase = 0);
     // Phase 0's first frame from its opaque top to its bottom, cached once known.

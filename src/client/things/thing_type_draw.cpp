@@ -405,8 +405,7 @@ void ThingType::draw(const Point& dest, int layer, int xPattern, int yPattern, i
     drawFrame(dest, texture, record, color, drawThings, lightView);
 }
 
-bool ThingType::drawPlainly(DrawPool& pool, const Point& dest, int xPattern, int yPattern, int zPattern,
-                            const Color& color)
+bool ThingType::resolvePlainly(const DrawPool& pool, int xPattern, int yPattern, int zPattern, PlainDraw& draw)
 {
     if (m_null || m_animationPhases != 1 || m_opacity < 1.0f || pool.getScaleFactor() != 1.0f ||
         pool.getCurrentState().shaderProgram)
@@ -419,10 +418,23 @@ bool ThingType::drawPlainly(DrawPool& pool, const Point& dest, int xPattern, int
         return false;
     m_lastUseMillis.store(g_clock.millis(), std::memory_order_relaxed);
     const FrameRecord& record = slot->frames[f];
+    draw.texture = &slot->texture;
+    draw.published = slot->published.load(std::memory_order_relaxed);
+    draw.src = record.opaqueBox;
+    draw.offset = record.drawOffset;
+    return true;
+}
+
+bool ThingType::drawPlainly(DrawPool& pool, const Point& dest, int xPattern, int yPattern, int zPattern,
+                            const Color& color)
+{
+    PlainDraw draw;
+    if (!resolvePlainly(pool, xPattern, yPattern, zPattern, draw))
+        return false;
     DrawPool::DrawMethod method;
-    method.dest = Rect(dest + record.drawOffset, record.opaqueBox.size());
-    method.src = record.opaqueBox;
-    pool.add(color, slot->texture, method, NoCoordsBuffer);
+    method.dest = Rect(dest + draw.offset, draw.src.size());
+    method.src = draw.src;
+    pool.add(color, *draw.texture, method, NoCoordsBuffer);
     return true;
 }
 

@@ -21,8 +21,8 @@ namespace {
 constexpr uint8_t ShadowDrawOrder = FifthDrawOrder;
 
 // The map pass walks tiles and things that lie all over the heap, and stalls on each first touch. Each stage
-// reads what the one before fetched: the tiles a few squares ahead, the stack lists of nearer ones, and
-// the things of the nearest, are asked for while the current one is drawn.
+// reads what the one before fetched: the tiles a few squares ahead, the stack lists and kept draw lists of
+// nearer ones, and the things of the nearest, are asked for while the current one is drawn.
 constexpr size_t TilePrefetchDistance = 6;
 constexpr size_t StackPrefetchDistance = 4;
 constexpr size_t ThingPrefetchDistance = 2;
@@ -104,11 +104,19 @@ void MapView::draw()
         for (size_t i = 0; i < visible.size(); ++i) {
             if (i + TilePrefetchDistance < visible.size())
                 prefetch(visible[i + TilePrefetchDistance].get());
-            if (i + StackPrefetchDistance < visible.size())
-                __builtin_prefetch(visible[i + StackPrefetchDistance]->getThings().data());
+            if (i + StackPrefetchDistance < visible.size()) {
+                const Tile& ahead = *visible[i + StackPrefetchDistance];
+                __builtin_prefetch(ahead.getThings().data());
+                if (const TileDrawList* list = ahead.getDrawList())
+                    prefetch(list);
+            }
+            // A tile drawn from its kept list reads its things only for its creatures.
             if (i + ThingPrefetchDistance < visible.size()) {
-                for (const ThingPtr& thing : visible[i + ThingPrefetchDistance]->getThings())
-                    prefetch(thing.get());
+                const Tile& ahead = *visible[i + ThingPrefetchDistance];
+                if (!ahead.getDrawList() || ahead.hasCreatures()) {
+                    for (const ThingPtr& thing : ahead.getThings())
+                        prefetch(thing.get());
+                }
             }
             const TilePtr& tile = visible[i];
             uint32_t flags = baseFlags;

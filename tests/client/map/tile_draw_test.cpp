@@ -3,6 +3,7 @@
 #include <functional>
 #include <tuple>
 
+#include "client/map/attached_effect.h"
 #include "client/map/creature_draw_fixture.h"
 #include "client/map/item.h"
 #include "client/map/tile.h"
@@ -152,4 +153,93 @@ TEST_F(TileDrawTest, AnItemOnTheTileIsDrawnAsItsOwnDrawDrawsIt)
         }
         ASSERT_TRUE(g_map.removeThing(item));
     }
+}
+
+// The tile keeps the draws of its plain items between frames. Whatever changes what the tile shows, the
+// next frame draws what a list made anew draws, and that differs from the frame before the change.
+TEST_F(TileDrawTest, KeptDrawsFollowEveryChangeOfWhatTheTileShows)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(Tile&, Item&)> change;
+        // A change the pool sees the same way (same rectangles and colours), kept out of the comparison.
+        bool samePixels{false};
+    };
+    const Case cases[] = {
+        {"coloured", [](Tile&, Item& item) { item.setColor(Color::red); }},
+        {"translucent", [](Tile&, Item& item) { item.setColor(Color(255, 255, 255, 128)); }},
+        {"marked", [](Tile&, Item& item) { item.setMarked("#00ff00"); }},
+        {"not drawable", [](Tile&, Item& item) { item.setDrawable(false); }},
+        {"another id", [](Tile&, Item& item) { item.setId(ThreePhaseItem); }},
+        {"attached effect",
+         [](Tile&, Item& item) { item.attachEffect(AttachedEffect::create(FivePhaseEffect, ThingCategoryEffect)); }},
+        {"item added", [](Tile& tile, Item&) { tile.addThing(Item::create(ThreePhaseItem), -1); }},
+        {"item removed", [](Tile& tile, Item&) { tile.removeThing(tile.getThing(0)); }},
+        {"cleaned", [](Tile& tile, Item&) { tile.clean(); }},
+        {"textures dropped", [](Tile&, Item& item) { item.getThingType()->releaseTextures(); }, true},
+    };
+    g_lua.registerClass<AttachedEffect>();
+    for (uint16_t id : {uint16_t{100}, ThreePhaseItem}) {
+        ThingType* type = g_things.getThingType(id, ThingCategoryItem).get();
+        for (int phase = 0; phase < type->getAnimationPhases(); ++phase)
+            type->getTexture(phase);
+    }
+    const Position at(100, 100, 7);
+    const Point dest(64, 64);
+    // Every draw object in full: its order, texture, colour, shader and rectangles.
+    const auto draw = [&](Tile& tile) {
+        DrawPool& pool = beginPool(DrawPoolType::MAP);
+        tile.draw(dest, viewInfo(at), 1);
+        std::vector<std::tuple<int, GLuint, const Texture*, uint32_t, bool, std::vector<float>, std::vector<float>>> list;
+        for (uint8_t order = 0; order < DrawOrderCount; ++order) {
+            for (const auto& object : pool.getObjects(order)) {
+                if (object.coords) {
+                    list.emplace_back(order, object.state.textureId, object.state.texture.get(), object.state.color.rgba(),
+                                      object.state.shaderProgram != nullptr, object.coords->vertices().values(),
+                                      object.coords->textureCoords().values());
+                }
+            }
+        }
+        return list;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TilePtr tile = g_map.createTile(at);
+        const ItemPtr item = Item::create(100);
+        tile->addThing(item, -1);
+        const auto before = draw(*tile);
+        ASSERT_EQ(before, draw(*tile)) << "kept";
+        ASSERT_NE(tile->getDrawList(), nullptr);
+
+        c.change(*tile, *item);
+        const auto after = draw(*tile);
+        // What a list made anew draws.
+        tile->onThingTypeChange();
+        EXPECT_EQ(after, draw(*tile));
+        if (!c.samePixels) {
+            EXPECT_NE(after, before);
+        }
+        item->clearAttachedEffects(true);
+        g_map.cleanTile(at);
+    }
+}
+
+TEST_F(TileDrawTest, KeptDrawsAreLeftAtAnotherScale)
+{
+    g_things.getThingType(100, ThingCategoryItem)->getTexture(0);
+    const Position at(100, 100, 7);
+    g_map.addThing(Item::create(100), at);
+    const TilePtr tile = g_map.getTile(at);
+    DrawPool& pool = beginPool(DrawPoolType::MAP);
+    tile->draw(Point(64, 64), viewInfo(at), 1);
+    ASSERT_THAT(drawn(pool), SizeIs(1));
+
+    pool.setScaleFactor(0.5f);
+    beginPool(DrawPoolType::MAP);
+    tile->draw(Point(64, 64), viewInfo(at), 1);
+    const auto half = drawn(pool);
+    pool.setScaleFactor(1.0f);
+    ASSERT_THAT(half, SizeIs(1));
+    EXPECT_EQ(half[0].dest.size(), Size(16, 16));
 }
