@@ -416,11 +416,15 @@ void Tile::onBottomChange(const Thing* oldBottom)
         m_minimapEpoch = 0;
 }
 
+// A tile and its shared pointer's control block take six cache lines of the allocator: one more field and the
+// tiles of a block lie at shifting offsets to the lines, which made a scan over them a fifth slower.
+static_assert(sizeof(Tile) <= 360, "a tile outgrows its allocation size: see the comment above");
+
 void Tile::onMinimapRecordStored(uint32_t minimapEpoch)
 {
     m_minimapEpoch = minimapEpoch;
     m_minimapGeneration = g_things.getGeneration();
-    m_minimapWalkFlags = m_flags & MinimapWalkFlags;
+    m_minimapWalkFlags = static_cast<uint8_t>(m_flags & MinimapWalkFlags);
 }
 
 void Tile::addFlagsOf(const Thing& thing, const ThingType* type, bool creature)

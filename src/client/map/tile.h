@@ -77,6 +77,7 @@ public:
     static constexpr int MaxTimerMillis = 300000;
     // The flags a minimap record is made of.
     static constexpr uint32_t MinimapWalkFlags = TileNotPathable | TileNotWalkable;
+    static_assert(MinimapWalkFlags <= UINT8_MAX, "the minimap record's walk flags are kept in a byte");
 
     explicit Tile(const Position& position);
 
@@ -290,6 +291,8 @@ private:
     // none, so that a stack change with no mark around reads no thing for it.
     bool m_stackMayBeMarked{false};
     bool m_drawOwnTop{true};
+    // The walk flags the minimap record was made with (see m_minimapEpoch below).
+    uint8_t m_minimapWalkFlags{0};
     // getMinimapColorByte's last answer and the thing types' generation it holds for; 0: not known.
     mutable uint8_t m_minimapColor{255};
     mutable uint32_t m_minimapColorGeneration{0};
@@ -298,10 +301,9 @@ private:
     // kept. Atomic: collection workers may ask a neighbour's tile at the same time.
     mutable std::atomic<uint64_t> m_opaqueItems{0};
     // When the minimap last stored this tile's record: its epoch (0: not since the last change of the ground
-    // or colour), the thing types' generation and the walk flags the record was made with.
+    // or colour) and the thing types' generation it was made with.
     uint32_t m_minimapEpoch{0};
     uint32_t m_minimapGeneration{0};
-    uint32_t m_minimapWalkFlags{0};
     // Per first floor f: bit f mod 32 says the answer was computed, bit (f + max-z) mod 32 holds it.
     uint32_t m_coveredCache{0};
     uint32_t m_completelyCoveredCache{0};
