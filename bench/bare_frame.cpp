@@ -1,9 +1,10 @@
 // The least a frame can cost: a bare EGL + OpenGL ES 3 program that clears a window and draws N textured
 // quads from one vertex buffer (streamed each frame) in one draw call, presented as the client presents (a
-// software renderer's frame through MIT-SHM, else EGL's swap). No frame cap. Prints "fps <n>" once a
-// second; bench/client_frame_figures.sh compares the client against it.
+// software renderer's frame through MIT-SHM, else EGL's swap). No frame cap unless --max-fps gives one (the
+// client keeps its own cap of 60). Prints "fps <n>" once a second; bench/client_frame_figures.sh compares the
+// client against it.
 //
-// Usage: bare_frame [--quads N] [--width W] [--height H] [--seconds S] [--swap]
+// Usage: bare_frame [--quads N] [--width W] [--height H] [--seconds S] [--max-fps F] [--swap]
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/platform/x11_shm_presenter.h"
@@ -27,6 +29,7 @@ struct Options
     int width{1280};
     int height{720};
     double seconds{0}; // 0: until killed
+    int maxFps{0};     // 0: no cap
     bool swap{false};
 };
 
@@ -57,6 +60,8 @@ Options parseOptions(int argc, char** argv)
             options.width = positiveArgument(value, "--width"), ++i;
         else if (name == "--height")
             options.height = positiveArgument(value, "--height"), ++i;
+        else if (name == "--max-fps")
+            options.maxFps = positiveArgument(value, "--max-fps"), ++i;
         else if (name == "--seconds")
             options.seconds = positiveArgument(value, "--seconds"), ++i;
         else if (name == "--swap")
@@ -208,11 +213,20 @@ int main(int argc, char** argv)
     const auto start = Clock::now();
     auto second = start;
     int frames = 0;
+    // Paced as the client paces its frames at a cap: each frame starts one period after the one before.
+    const auto period = options.maxFps > 0
+        ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.maxFps))
+        : Clock::duration::zero();
+    auto nextFrame = start;
     while (options.seconds == 0 ||
            std::chrono::duration<double>(Clock::now() - start).count() < options.seconds) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+        }
+        if (options.maxFps > 0) {
+            std::this_thread::sleep_until(nextFrame);
+            nextFrame = std::max(nextFrame + period, Clock::now());
         }
         glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);

@@ -13,7 +13,8 @@
 # image and label), "live" (the same 500 widgets, a particle effect and 10 labels changing every 50 ms).
 # Then the live screen with 100 and with 1,000 widgets, client only, for the render thread's time per frame
 # (the main thread: it replays the pools and presents), which must not grow as the widgets get fewer.
-# Last, the empty client (a shown window and nothing else) alone, for its peak memory.
+# Then the live screen against the bare program paced at the client's 60 fps cap. Last, the empty client (a
+# shown window and nothing else) alone, for its peak memory.
 #
 # Usage: bench/client_frame_figures.sh [path/to/morlixa] [path/to/bare_frame] [seconds measured]
 # Defaults: build-release/bin/morlixa (cmake --preset release && cmake --build --preset release) and
@@ -207,13 +208,20 @@ run_client() {
     stop_run
 }
 
+# run_bare <screen> <quads> [max fps]: with a cap, measured as "bare60:<screen>" (the client's own cap).
 run_bare() {
-    local screen="$1" quads="$2"
+    local screen="$1" quads="$2" cap="${3:-}"
+    local name="bare:$screen"
+    local options=(--quads "$quads" --width 1280 --height 720)
+    if [ -n "$cap" ]; then
+        name="bare$cap:$screen"
+        options+=(--max-fps "$cap")
+    fi
     start_server
     : > "$work/out"
-    (echo ready; exec "$bare" --quads "$quads" --width 1280 --height 720) > "$work/out" 2> "$work/err" &
+    (echo ready; exec "$bare" "${options[@]}") > "$work/out" 2> "$work/err" &
     program_pid=$!
-    measure "bare:$screen"
+    measure "$name"
     stop_run
 }
 
@@ -239,6 +247,11 @@ for screen in sample widgets live; do
     awk -v c="$(cat "$work/fps_client:$screen")" -v b="$(cat "$work/fps_bare:$screen")" -v s="$screen" \
         'BEGIN { printf "%-22s %.2fx the bare program'"'"'s frame rate\n", s, (b > 0 ? c / b : 0) }'
 done
+# The client keeps its 60 fps cap, so against an uncapped bare program above 75 fps it cannot reach 0.8x:
+# the live screen also against the bare program paced at the same cap.
+run_bare live $((widgets * 4)) 60
+awk -v c="$(cat "$work/fps_client:live")" -v b="$(cat "$work/fps_bare60:live")" \
+    'BEGIN { printf "%-22s %.2fx the bare program'"'"'s frame rate at the same 60 fps cap\n", "live", (b > 0 ? c / b : 0) }'
 for count in 100 1000; do
     widgets=$count make_widgets "live$count" live
     run_client "live$count"
