@@ -22,6 +22,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/bench/private_xvfb.sh"
 binary="${1:-$root/build-release/bin/morlixa}"
 bare="${2:-$root/build-bench/bin/bare_frame}"
 measured="${3:-10}"
@@ -149,14 +150,7 @@ LUA
 }
 
 start_server() {
-    /usr/bin/Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp > "$work/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(head -n1 "$work/display")"
+    start_private_xvfb 1920x1080x24
 }
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -9,6 +9,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/bench/private_xvfb.sh"
 binary="${1:-$root/build-release/bin/morlixa}"
 measured="${2:-10}"
 warmup=3
@@ -43,15 +44,7 @@ print('ready')
 io.stdout:flush()
 LUA
 
-# A private X server; it writes its display number once it accepts clients.
-/usr/bin/Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp > "$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_private_xvfb 1280x1024x24
 
 (cd "$work" && MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null exec "$binary" > "$work/out" 2> "$work/err") &
 client_pid=$!

@@ -11,6 +11,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/bench/private_xvfb.sh"
 kind="${1:-client}"
 case "$kind" in
     client) program="${2:-$root/build-release/bin/morlixa}" ;;
@@ -31,14 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-/usr/bin/Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp > "$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_private_xvfb 1920x1080x24
 
 if [ "$kind" = client ]; then
     mkdir "$work/empty"
