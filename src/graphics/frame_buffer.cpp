@@ -79,6 +79,13 @@ void FrameBuffer::setSmooth(bool smooth)
 
 void FrameBuffer::bind()
 {
+    bindKeepingPixels();
+    if (m_clearOnBind)
+        clear();
+}
+
+void FrameBuffer::bindKeepingPixels()
+{
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebufferId);
     m_previousId = s_currentId;
     s_currentId = m_framebufferId;
@@ -90,17 +97,6 @@ void FrameBuffer::bind()
     if (m_texture)
         g_painter->setResolution(m_texture->getSize(), m_projection);
     g_painter->setAlphaWriting(m_alphaWriting);
-
-    if (m_clearOnBind)
-        clear();
-}
-
-void FrameBuffer::bindKeepingPixels()
-{
-    const bool clearOnBind = m_clearOnBind;
-    m_clearOnBind = false;
-    bind();
-    m_clearOnBind = clearOnBind;
 }
 
 void FrameBuffer::clear()
