@@ -185,7 +185,7 @@ void GraphicalApplication::run()
         } else {
             {
                 StatsTimer timer(StatsRender, "DrawPool");
-                g_drawPool.setWindowKeepsFrame(g_window.keepsDrawnFrame());
+                g_drawPool.setWindowKeepsFrame(g_window.keepsPresentedFrame());
                 g_drawPool.draw();
             }
             // The back buffer is read before the swap: afterwards its content is undefined.

@@ -113,7 +113,7 @@ TEST_F(X11WindowTest, PartialPresentsShowWhatGLHoldsAndANewPbufferIsPutWhole)
     glViewport(0, 0, size.width(), size.height());
     drawBands(size);
     m_window.swapBuffers();
-    ASSERT_TRUE(m_window.keepsDrawnFrame());
+    ASSERT_TRUE(m_window.keepsPresentedFrame());
 
     // Window rectangles (from the top-left), one reaching past the corner, repainted in GL's rows.
     const std::vector<std::vector<Rect>> frames{
@@ -140,7 +140,6 @@ TEST_F(X11WindowTest, PartialPresentsShowWhatGLHoldsAndANewPbufferIsPutWhole)
     m_window.resize(size);
     ASSERT_TRUE(pumpUntil([&] { return m_window.getSize() == size; }));
     m_window.swapBuffers();
-    EXPECT_FALSE(m_window.keepsDrawnFrame());
     // Nothing of the new size was presented yet, so an unchanged frame may not be skipped.
     EXPECT_FALSE(m_window.keepsPresentedFrame());
     glViewport(0, 0, size.width(), size.height());
@@ -148,6 +147,5 @@ TEST_F(X11WindowTest, PartialPresentsShowWhatGLHoldsAndANewPbufferIsPutWhole)
     const std::vector<uint8_t> expected = readBackRgba(size);
     m_window.presentDamage({Rect(0, 0, 5, 5)});
     EXPECT_EQ(countDifferences(m_server->connection(), window(), size, expected), 0);
-    EXPECT_TRUE(m_window.keepsDrawnFrame());
     EXPECT_TRUE(m_window.keepsPresentedFrame());
 }

@@ -227,8 +227,6 @@ void X11Window::presentFrame(const std::vector<Rect>* damage)
 // no pool changed, or the window keeps showing the frame of the old size.
 bool X11Window::keepsPresentedFrame() const { return m_native->presenter != nullptr && !m_native->pbufferFresh; }
 
-bool X11Window::keepsDrawnFrame() const { return m_native->presenter != nullptr && !m_native->pbufferFresh; }
-
 void X11Window::setVerticalSync(bool enable)
 {
     m_verticalSync = enable;

@@ -55,11 +55,9 @@ public:
     virtual void poll() = 0;
     virtual void swapBuffers() = 0;
     // True when the drawn surface still holds the last presented frame after swapBuffers and the window shows
-    // it until the next one, so an unchanged frame need not be drawn or presented again (main thread).
+    // it until the next one: an unchanged frame need not be drawn or presented again, and the next frame may
+    // redraw only what changed (main thread).
     virtual bool keepsPresentedFrame() const { return false; }
-    // True when the surface drawn into still holds the last frame drawn when the next one starts, so that
-    // frame may redraw only what changed (main thread).
-    virtual bool keepsDrawnFrame() const { return false; }
     // swapBuffers for a frame that differs from the one presented last only inside `damage` (window
     // coordinates from the top-left corner); a surface that cannot put parts presents the whole frame.
     virtual void presentDamage(const std::vector<Rect>& damage) { swapBuffers(); }

@@ -36,10 +36,9 @@ public:
     void maximize() override;
     void poll() override;
     void swapBuffers() override;
-    // While frames go through shared memory: the pbuffer is never swapped, and exposed parts are put again.
+    // While frames go through shared memory (the pbuffer is never swapped, and exposed parts are put again),
+    // except before the first frame of a new pbuffer.
     bool keepsPresentedFrame() const override;
-    // While frames go through shared memory, except for the first frame of a new pbuffer.
-    bool keepsDrawnFrame() const override;
     // Reads back and puts only the damaged rectangles while frames go through shared memory.
     void presentDamage(const std::vector<Rect>& damage) override;
     void showMouse() override;
