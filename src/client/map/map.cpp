@@ -99,22 +99,28 @@ bool Map::placeThing(ThingPointer&& thing, const Position& position, int stackPo
     TilePtr held;
     if (!item || g_game.isTileThingLuaCallbackEnabled() || slot->getThingCount() > g_gameConfig.getTileMaxThings())
         held = slot;
-    const TilePtr& tile = held ? held : slot;
-    if (minimapUpdate == MinimapUpdate::Deferred && m_mapViews.empty()) {
-        // Nothing hears of the thing after: the tile takes the caller's pointer over, an rvalue without a copy.
-        tile->addThing(std::forward<ThingPointer>(thing), stackPos);
-    } else {
-        tile->addThing(thing, stackPos);
-        if (minimapUpdate == MinimapUpdate::Now) {
-            notifyTileUpdate(position, thing, TileUpdate::Added, tile);
-        } else {
-            for (const auto& view : m_mapViews)
-                view->onTileUpdate(position, thing, TileUpdate::Added);
-        }
-    }
+    addToTile(held ? held : slot, std::forward<ThingPointer>(thing), position, stackPos, minimapUpdate);
     if (item)
         g_sounds.markAmbienceDirty(position);
     return item;
+}
+
+template<typename ThingPointer>
+void Map::addToTile(const TilePtr& tile, ThingPointer&& thing, const Position& position, int stackPos,
+                    MinimapUpdate minimapUpdate)
+{
+    if (minimapUpdate == MinimapUpdate::Deferred && m_mapViews.empty()) {
+        // Nothing hears of the thing after: the tile takes the caller's pointer over, an rvalue without a copy.
+        tile->addThing(std::forward<ThingPointer>(thing), stackPos);
+        return;
+    }
+    tile->addThing(thing, stackPos);
+    if (minimapUpdate == MinimapUpdate::Now) {
+        notifyTileUpdate(position, thing, TileUpdate::Added, tile);
+    } else {
+        for (const auto& view : m_mapViews)
+            view->onTileUpdate(position, thing, TileUpdate::Added);
+    }
 }
 
 bool Map::removeThing(const ThingPtr& thing)
@@ -335,13 +341,7 @@ void Map::TileDescription::addThing(ThingPtr thing, int stackPos)
         thing->isItem() && thing->Thing::getId() != 0 && !g_game.isTileThingLuaCallbackEnabled()) {
         const TilePtr& tile = m_map.occupySlot((*last.block)[m_blockSlot], m_position);
         if (tile->getThingCount() <= g_gameConfig.getTileMaxThings()) {
-            if (m_map.m_mapViews.empty()) {
-                tile->addThing(std::move(thing), stackPos);
-            } else {
-                tile->addThing(thing, stackPos);
-                for (const auto& view : m_map.m_mapViews)
-                    view->onTileUpdate(m_position, thing, TileUpdate::Added);
-            }
+            m_map.addToTile(tile, std::move(thing), m_position, stackPos, MinimapUpdate::Deferred);
             m_minimapPending = true;
             return;
         }

@@ -239,6 +239,10 @@ private:
     // An rvalue pointer goes into the tile without a copy when nothing hears of the thing after.
     template<typename ThingPointer>
     bool placeThing(ThingPointer&& thing, const Position& position, int stackPos, MinimapUpdate minimapUpdate);
+    // placeThing's add onto the square's tile, and what it tells the views and the minimap of it.
+    template<typename ThingPointer>
+    void addToTile(const TilePtr& tile, ThingPointer&& thing, const Position& position, int stackPos,
+                   MinimapUpdate minimapUpdate);
     // cleanTile without the minimap; true when the minimap must hear that the square has no tile. With
     // keepSpare a dropped tile that only the map held is kept aside (reset) for the square's next things,
     // and so are its reusable items.
