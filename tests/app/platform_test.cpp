@@ -118,8 +118,12 @@ TEST(PlatformProcess, StartedProgramsDoNotInheritBlockedOrIgnoredSignals)
 {
     TempDir dir;
     const auto record = dir / "signals";
+    // The shell reads its own status without starting a program: while it starts one, it blocks every
+    // signal for a moment, which a reader running beside it could see.
     const auto script = dir.write("signals.sh", "#!/bin/sh\n"
-                                                "grep -E '^Sig(Blk|Ign)' /proc/$$/status > '" + record.string() + ".part'\n"
+                                                "while IFS= read -r line; do\n"
+                                                "  case \"$line\" in SigBlk:*|SigIgn:*) echo \"$line\";; esac\n"
+                                                "done < /proc/$$/status > '" + record.string() + ".part'\n"
                                                 "mv '" + record.string() + ".part' '" + record.string() + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
