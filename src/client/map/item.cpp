@@ -85,7 +85,7 @@ void Item::reuseAs(uint16_t id)
     if (newId != m_id) {
         m_id = newId;
         m_thingType.reset();
-        m_tileFlagsGeneration = 0;
+        m_stackFactsGeneration = 0;
     }
 }
 
@@ -94,7 +94,7 @@ void Item::setId(uint32_t id)
     onLookChange();
     m_id = isItemId(static_cast<int>(id)) ? static_cast<uint16_t>(id) : 0;
     m_thingType.reset();
-    m_tileFlagsGeneration = 0;
+    m_stackFactsGeneration = 0;
     // Only a tile sets a stack position: what it knows of its stack's types is out of date now.
     if (m_stackPos >= 0) {
         if (const TilePtr tile = getTile())

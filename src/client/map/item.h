@@ -84,19 +84,20 @@ public:
     void setCountingDown(bool countingDown);
     bool isCountingDown() const { return m_countingDown; }
 
-    // The share of a tile's flag word the tile worked out for this item's type, kept while the type stays
-    // (no new id, no reload of the catalogue): a tile asks it of every item of its stack on each change.
-    bool getCachedTileFlags(uint32_t& flags) const
+    // The tile's summary of this item's type (StackFacts: its share of the tile's flag word and its place in
+    // the stack), kept while the type stays (no new id, no change of the thing types): a tile asks it of
+    // every item of its stack on each change.
+    bool getCachedStackFacts(uint32_t& facts) const
     {
-        if (m_tileFlagsGeneration != g_things.getGeneration())
+        if (m_stackFactsGeneration != g_things.getGeneration())
             return false;
-        flags = m_tileFlags;
+        facts = m_stackFacts;
         return true;
     }
-    void cacheTileFlags(uint32_t flags) const
+    void cacheStackFacts(uint32_t facts) const
     {
-        m_tileFlags = flags;
-        m_tileFlagsGeneration = g_things.getGeneration();
+        m_stackFacts = facts;
+        m_stackFactsGeneration = g_things.getGeneration();
     }
 
     int getClothSlot() const;
@@ -114,12 +115,12 @@ private:
     int animationPhase(const ThingType& type) const;
 
     // Tiles ask the type of each item they hold many times per change; first, to share a cache line with
-    // the id. The tile's flag share next, read with the type on each change; then the colour: the map pass
-    // reads it with the type for every item it draws.
+    // the id. The tile's summary of the type next, read on each change; then the colour: the map pass reads
+    // it with the type for every item it draws.
     ThingTypeCache m_thingType;
     // 0: nothing kept (the catalogue's generations start at 1).
-    mutable uint32_t m_tileFlagsGeneration{0};
-    mutable uint32_t m_tileFlags{0};
+    mutable uint32_t m_stackFactsGeneration{0};
+    mutable uint32_t m_stackFacts{0};
     Color m_color;
     uint16_t m_countOrSubType{0};
     uint32_t m_durationTime{0};

@@ -79,10 +79,8 @@ int Thing::getStackPos()
     return -1;
 }
 
-int Thing::stackPriority(const ThingType* type, bool creature)
+int Thing::layerPriority(const ThingType* type, bool creature)
 {
-    if (type && type->isSplash() && g_game.getClientVersion() <= LastSplashPriorityVersion)
-        return 0;
     if (creature)
         return 4;
     if (!type)
@@ -97,6 +95,8 @@ int Thing::stackPriority(const ThingType* type, bool creature)
         return 3;
     return 5;
 }
+
+bool Thing::splashesStackFirst() { return g_game.getClientVersion() <= LastSplashPriorityVersion; }
 
 void Thing::setMarked(std::string_view color)
 {

@@ -77,7 +77,14 @@ public:
     // 0 ground (and old splashes), 1 border, 2 bottom, 3 top, 4 creature, 5 anything else.
     int getStackPriority() { return stackPriority(getThingType(), isCreature()); }
     // The same for a type and kind the caller already looked up.
-    static int stackPriority(const ThingType* type, bool creature);
+    static int stackPriority(const ThingType* type, bool creature)
+    {
+        return type && type->isSplash() && splashesStackFirst() ? 0 : layerPriority(type, creature);
+    }
+    // stackPriority apart from the old protocols' rule below.
+    static int layerPriority(const ThingType* type, bool creature);
+    // The protocols up to 8.0 stack splashes with the grounds.
+    static bool splashesStackFirst();
 
     // Colour names or notations; the overlay is on while the colour is not white.
     void setMarked(std::string_view color);

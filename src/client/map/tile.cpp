@@ -9,6 +9,7 @@
 #include "client/map/item.h"
 #include "client/map/local_player.h"
 #include "client/map/map.h"
+#include "client/map/stack_facts.h"
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
@@ -38,86 +39,11 @@ bool isStackLayer(const ThingType& type)
     return type.isGround() || type.isGroundBorder() || type.isOnBottom() || type.isOnTop();
 }
 
-// The bits a thing's type gives the tile, apart from those its place in the stack, a type setting scripts may
-// change (not pathable) or the game's features decide; the lying-corpse bit is the type's own.
-uint32_t typeFlagsOf(const Thing& thing, const ThingType& type, bool creature)
+// A thing's bits of the flag word where it lies: the elevated-below bit from its place, the lying-corpse bit
+// unless the game draws corpses flat.
+uint32_t flagsAt(StackFacts facts, bool elevatedBefore)
 {
-    const bool item = thing.isItem();
-    const int width = type.getWidth();
-    const int height = type.getHeight();
-    const bool stackLayer = !creature && isStackLayer(type);
-    uint32_t flags = 0;
-    if (item) {
-        if (type.isFullGround())
-            flags |= TileFullGround;
-        if (type.isNotWalkable())
-            flags |= TileNotWalkable;
-        if (type.blockProjectile())
-            flags |= TileBlockProjectile;
-        if (width > 1 && height > 1)
-            flags |= TileWideAndTall;
-    }
-    if (width != 1 || height != 1 || type.hasElevation() || type.hasDisplacement())
-        flags |= TileNotSingleDimension;
-    if (type.hasDisplacement())
-        flags |= TileHasDisplacement;
-    if (creature ? thing.hasLight() : type.hasLight())
-        flags |= TileHasLight;
-    if (height > 1)
-        flags |= TileTall;
-    if (width > 1)
-        flags |= TileWide;
-    if (height > 2)
-        flags |= TileVeryTall;
-    if (width > 2)
-        flags |= TileVeryWide;
-    if (creature)
-        flags |= TileHasCreature;
-    else if (!stackLayer)
-        flags |= TileHasCommonItem;
-    if (!creature) {
-        if (type.isOnTop())
-            flags |= TileHasTopItem;
-        if (type.isOnBottom()) {
-            flags |= TileHasBottomItem;
-            if (type.isHookEast())
-                flags |= TileHookEast;
-            if (type.isHookSouth())
-                flags |= TileHookSouth;
-        }
-        if (type.isGroundBorder()) {
-            if (width == 1 && height == 1)
-                flags |= TileSingleBorder;
-            if (width + height == 4)
-                flags |= TileLargeBorder;
-        }
-    }
-    if (type.isIgnoreLook())
-        flags |= TileIgnoreLook;
-    if (type.isLyingCorpse())
-        flags |= TileHasCorpse;
-    return flags;
-}
-
-// This runs for every thing of a stack on each removal: an item keeps its type's bits, a creature (whose
-// outfit and light change) is asked each time.
-uint32_t flagsOf(const Thing& thing, const ThingType* type, bool creature, bool elevatedBefore)
-{
-    if (!type)
-        return TileNotSingleDimension | (creature ? TileHasCreature : TileHasCommonItem);
-
-    uint32_t flags;
-    if (!creature && thing.isItem()) {
-        const Item& item = static_cast<const Item&>(thing);
-        if (!item.getCachedTileFlags(flags)) {
-            flags = typeFlagsOf(thing, *type, false);
-            item.cacheTileFlags(flags);
-        }
-        if (type->isNotPathable())
-            flags |= TileNotPathable;
-    } else {
-        flags = typeFlagsOf(thing, *type, creature);
-    }
+    uint32_t flags = facts.tileFlags();
     if (elevatedBefore)
         flags |= TileElevatedBelow;
     if ((flags & TileHasCorpse) && g_game.getFeature(GameMapDontCorrectCorpse))
@@ -134,15 +60,6 @@ uint8_t addElevation(uint8_t elevation, const ThingType& type)
 }
 
 const Color SelectedColor(255, 255, 0);
-
-// What the minimap takes for the ground when it lies at the stack's bottom.
-bool isMinimapGround(const Thing& thing)
-{
-    if (thing.isCreature())
-        return false;
-    const ThingType* type = stackTypeOf(thing);
-    return type && type->isGround();
-}
 
 // The mark goes back to white as a thing leaves the stack. A plain look is not marked: its colours are left
 // unread, as most things that leave are plain.
@@ -199,17 +116,19 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
         return;
     }
 
-    // One type look-up for the new thing: the map's updates and descriptions all come through here.
-    const ThingType* type = stackTypeOf(*thing);
+    // The map's updates and descriptions all come through here: what the stack needs of its things is read
+    // from their kept facts, not from their types.
     const bool creature = thing->isCreature();
+    const StackFacts facts = StackFacts::of(*thing);
     const int count = static_cast<int>(m_things.size());
     int index = count;
     if (stackPos < 0 || stackPos == 255) {
-        const int priority = Thing::stackPriority(type, creature);
+        const bool splashesFirst = Thing::splashesStackFirst();
+        const int priority = facts.priority(splashesFirst);
         const bool afterEquals = stackPos == -2 || priority < CreaturePriority ||
             (priority == CreaturePriority && g_game.getClientVersion() > LastCreatureBeforeEqualsVersion);
         for (int i = 0; i < count; ++i) {
-            const int other = Thing::stackPriority(stackTypeOf(*m_things[i]), m_things[i]->isCreature());
+            const int other = StackFacts::of(*m_things[i]).priority(splashesFirst);
             if (afterEquals ? other > priority : other >= priority) {
                 index = i;
                 break;
@@ -227,9 +146,9 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
     // rvalue pointer moves into the stack. Anything else is copied, the caller's pointer keeping it alive.
     Thing* const added = thing.get();
     if (added->isItem() && count <= g_gameConfig.getTileMaxThings() && !g_game.isTileThingLuaCallbackEnabled())
-        m_things.insert(m_things.begin() + index, std::forward<ThingPointer>(thing));
+        insertIntoStack(static_cast<size_t>(index), std::forward<ThingPointer>(thing));
     else
-        m_things.insert(m_things.begin() + index, thing);
+        insertIntoStack(static_cast<size_t>(index), thing);
     if (m_firstCreature >= index)
         ++m_firstCreature;
     if (m_lastCreature >= index)
@@ -238,12 +157,14 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
         m_firstCreature = m_firstCreature < 0 ? static_cast<int16_t>(index) : std::min<int16_t>(m_firstCreature, index);
         m_lastCreature = std::max<int16_t>(m_lastCreature, static_cast<int16_t>(index));
     }
-    addFlagsOf(*added, type, creature);
+    m_flags |= flagsAt(facts, m_elevatedCount > 0);
+    if (facts.isElevated())
+        ++m_elevatedCount;
     if (!added->hasPlainLook() && added->isMarked())
         m_stackMayBeMarked = true;
     m_opaqueItems.store(0, std::memory_order_relaxed);
     dropDrawList();
-    onMinimapSourceChange(type, creature);
+    onMinimapSourceChange(facts);
     if (index == 0)
         onBottomChange(count > 0 ? m_things[1].get() : nullptr);
 
@@ -257,13 +178,22 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
     added->setPosition(m_position, static_cast<uint8_t>(added->getStackPos()));
     added->onAppear();
     // A creature's appear hook runs scripts, which may change its outfit and so its type.
-    if (creature)
-        type = added->getThingType();
-    if (isElevated(type))
-        m_elevation = addElevation(m_elevation, *type);
+    const ThingType* raising = creature || facts.isElevated() ? added->getThingType() : nullptr;
+    if (isElevated(raising))
+        m_elevation = addElevation(m_elevation, *raising);
     updateSelection();
     if (g_game.isTileThingLuaCallbackEnabled())
         callLuaField("onAddThing", thing);
+}
+
+template<typename ThingPointer>
+void Tile::insertIntoStack(size_t index, ThingPointer&& thing)
+{
+    // Most things go on top of their equals, at the stack's end.
+    if (index == m_things.size())
+        m_things.emplace_back(std::forward<ThingPointer>(thing));
+    else
+        m_things.insert(m_things.begin() + static_cast<std::ptrdiff_t>(index), std::forward<ThingPointer>(thing));
 }
 
 void Tile::addThing(const ThingPtr& thing, int stackPos) { insertThing(thing, stackPos); }
@@ -299,13 +229,13 @@ bool Tile::removeThing(const ThingPtr& thing)
     rebuildFlags();
     m_opaqueItems.store(0, std::memory_order_relaxed);
     dropDrawList();
-    const ThingType* type = stackTypeOf(*thing);
-    onMinimapSourceChange(type, thing->isCreature());
+    const StackFacts facts = StackFacts::of(*thing);
+    onMinimapSourceChange(facts);
     if (bottom)
         onBottomChange(thing.get());
     updateSelection();
 
-    if (isElevated(type)) {
+    if (facts.isElevated()) {
         m_elevation = 0;
         for (const auto& other : m_things) {
             if (const ThingType* otherType = stackTypeOf(*other); isElevated(otherType))
@@ -401,10 +331,10 @@ void Tile::renumberFrom(size_t first)
         m_things[i]->setStackPos(static_cast<int16_t>(i));
 }
 
-void Tile::onMinimapSourceChange(const ThingType* type, bool creature)
+void Tile::onMinimapSourceChange(StackFacts facts)
 {
     // getMinimapColorByte passes over creatures, untyped things, common items and layers without a colour.
-    if (!creature && type && isStackLayer(*type) && type->getMinimapColor() != 0) {
+    if (facts.isMinimapColorSource()) {
         m_minimapColorGeneration = 0;
         m_minimapEpoch = 0;
     }
@@ -412,7 +342,8 @@ void Tile::onMinimapSourceChange(const ThingType* type, bool creature)
 
 void Tile::onBottomChange(const Thing* oldBottom)
 {
-    if ((oldBottom && isMinimapGround(*oldBottom)) || (!m_things.empty() && isMinimapGround(*m_things.front())))
+    if ((oldBottom && StackFacts::of(*oldBottom).isMinimapGround()) ||
+        (!m_things.empty() && StackFacts::of(*m_things.front()).isMinimapGround()))
         m_minimapEpoch = 0;
 }
 
@@ -427,35 +358,31 @@ void Tile::onMinimapRecordStored(uint32_t minimapEpoch)
     m_minimapWalkFlags = static_cast<uint8_t>(m_flags & MinimapWalkFlags);
 }
 
-void Tile::addFlagsOf(const Thing& thing, const ThingType* type, bool creature)
-{
-    m_flags |= flagsOf(thing, type, creature, m_elevatedCount > 0);
-    if (type && type->hasElevation())
-        ++m_elevatedCount;
-}
-
 void Tile::rebuildFlags()
 {
     uint32_t flags = 0;
     uint8_t elevatedCount = 0;
     m_firstCreature = m_lastCreature = -1;
-    // One pass over the things: each is read once for its flags and written once for its place.
+    // One pass over the things: each is read once for its facts and written once for its place.
     const ThingPtr* things = m_things.data();
     const size_t count = m_things.size();
     for (size_t i = 0; i < count; ++i) {
         Thing& thing = *things[i];
         thing.setStackPos(static_cast<int16_t>(i));
-        const bool creature = thing.isCreature();
-        if (creature) {
+        if (thing.isCreature()) {
             if (m_firstCreature < 0)
                 m_firstCreature = static_cast<int16_t>(i);
             m_lastCreature = static_cast<int16_t>(i);
         }
-        const ThingType* type = stackTypeOf(thing);
-        flags |= flagsOf(thing, type, creature, elevatedCount > 0);
-        if (type && type->hasElevation())
+        const StackFacts facts = StackFacts::of(thing);
+        flags |= facts.tileFlags();
+        if (elevatedCount > 0)
+            flags |= TileElevatedBelow;
+        if (facts.isElevated())
             ++elevatedCount;
     }
+    if ((flags & TileHasCorpse) && g_game.getFeature(GameMapDontCorrectCorpse))
+        flags &= ~static_cast<uint32_t>(TileHasCorpse);
     m_flags = flags;
     m_elevatedCount = elevatedCount;
 }
@@ -527,7 +454,7 @@ EffectPtr Tile::getEffectById(uint16_t id) const
 void Tile::addWalkingCreature(const CreaturePtr& creature)
 {
     m_walkingCreatures.push_back(creature);
-    m_flags |= flagsOf(*creature, creature->getThingType(), true, m_elevatedCount > 0);
+    m_flags |= flagsAt(StackFacts::of(*creature, creature->getThingType(), true), m_elevatedCount > 0);
 }
 
 void Tile::removeWalkingCreature(const CreaturePtr& creature)

@@ -20,6 +20,7 @@
 
 class Item;
 class Creature;
+class StackFacts;
 class Tile;
 class DrawPool;
 class LightView;
@@ -240,12 +241,14 @@ private:
         if (m_drawList)
             m_drawList->current = false;
     }
-    void addFlagsOf(const Thing& thing, const ThingType* type, bool creature);
     // clean, handing the things of a stack of items to `dropped` when it is given.
     void cleanStack(std::vector<ThingPtr>* dropped);
     // addThing for either kind of pointer.
     template<typename ThingPointer>
     void insertThing(ThingPointer&& thing, int stackPos);
+    // The thing into the stack at index, moved in when it comes as an rvalue.
+    template<typename ThingPointer>
+    void insertIntoStack(size_t index, ThingPointer&& thing);
     // Whether a thing of the stack other than a creature is opaque, worked out again when not known.
     bool hasOpaqueItem() const;
     // The flags, creature range and stack positions from the stack as it is.
@@ -253,7 +256,7 @@ private:
     // Stack positions from the given index on; those below it are unchanged by the change.
     void renumberFrom(size_t first);
     // A thing of that type came or went: the kept minimap colour no longer holds if it could be its source.
-    void onMinimapSourceChange(const ThingType* type, bool creature);
+    void onMinimapSourceChange(StackFacts facts);
     // The stack's bottom changed: the minimap record's ground did too when the old or the new one is a ground.
     void onBottomChange(const Thing* oldBottom);
     void recomputeSelection(bool force);

@@ -1,4 +1,5 @@
 #include "client/things/thing_type.h"
+#include "client/things/thing_type_manager.h"
 
 #include "core/vtml_node.h"
 
@@ -80,10 +81,12 @@ uint64_t ThingType::attrToFlag(ThingAttr attr)
 void ThingType::setPathable(bool pathable)
 {
     const uint64_t mask = uint64_t{1} << NotPathableFlagBit;
-    if (pathable)
-        m_flags &= ~mask;
-    else
-        m_flags |= mask;
+    const uint64_t flags = pathable ? m_flags & ~mask : m_flags | mask;
+    if (flags == m_flags)
+        return;
+    m_flags = flags;
+    // The tiles keep what their items' types say of them.
+    g_things.onTypeSettingChange();
 }
 
 int ThingType::getAnimatorPhaseCount() const

@@ -77,8 +77,11 @@ public:
     uint32_t getDatSignature() const { return m_datSignature; }
     uint16_t getContentRevision() const { return m_contentRevision; }
     // Moves whenever the lists may hold other types (loads, resets, shutdown), so that a pointer taken from
-    // them is known to be stale; never 0.
+    // them is known to be stale, and when a script changes what a type says of the map (setPathable), so
+    // that what was worked out from the types is worked out again; never 0.
     uint32_t getGeneration() const { return m_generation; }
+    // A script changed a loaded type's setting.
+    void onTypeSettingChange() { nextGeneration(); }
 
 private:
     bool isValidId(uint16_t id, ThingCategory category) const;

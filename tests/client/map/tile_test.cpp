@@ -63,6 +63,23 @@ TEST_F(TileTest, CreaturesGoBeforeTheirEqualsUpToVersion853)
     }
 }
 
+TEST_F(TileTest, SplashesStackWithTheGroundsUpToVersion800)
+{
+    // One splash for both versions: what its tile kept of it under the first holds under the second.
+    const ItemPtr splash = item(Splash);
+    const std::pair<uint16_t, std::vector<uint32_t>> cases[] = {{860, {Ground150, Splash, Common}},
+                                                                {800, {Splash, Ground150, Common}}};
+    for (const auto& [version, expected] : cases) {
+        g_game.setClientVersion(version);
+        const TilePtr fresh = g_map.createTile(Center);
+        fresh->addThing(item(Common), -1);
+        fresh->addThing(splash, -1);
+        fresh->addThing(item(Ground150), -1);
+        EXPECT_EQ(stackIds(fresh), expected) << version;
+        fresh->clean();
+    }
+}
+
 TEST_F(TileTest, MaxThingsKeepsOneMoreThenDropsTheThingAtThatIndex)
 {
     ASSERT_EQ(g_gameConfig.getTileMaxThings(), 10);

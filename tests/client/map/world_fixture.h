@@ -75,6 +75,7 @@ enum WorldItem : uint16_t
     Plain,
     BlocksProjectile,
     FullGround, // ground speed 100
+    Splash,
 };
 
 class WorldTest : public WorkDirTest
@@ -161,7 +162,7 @@ private:
     void loadDat()
     {
         Bytes dat;
-        dat.u32(0x00120034).u16(FullGround).u16(2).u16(2).u16(1);
+        dat.u32(0x00120034).u16(Splash).u16(2).u16(2).u16(1);
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(150).u8(ThingAttrMinimapColor).u16(10));
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(100));
         plainEntry(dat, Bytes().u8(ThingAttrGroundBorder));
@@ -179,6 +180,7 @@ private:
         plainEntry(dat, Bytes());
         plainEntry(dat, Bytes().u8(ThingAttrBlockProjectile));
         plainEntry(dat, Bytes().u8(ThingAttrGround).u16(100).u8(ThingAttrFullGround));
+        plainEntry(dat, Bytes().u8(ThingAttrSplash));
         GroupSpec walking;
         walking.phases = 3;
         plainEntry(dat, Bytes(), walking); // creature 1
