@@ -28,6 +28,9 @@ constexpr Vtr::GameFeature GameKeepUnawareTiles = 72;
 // Servers that describe four times the view around the player.
 constexpr Vtr::GameFeature GameMapCache = 125;
 
+// The slot look-ups' answer where no tile is.
+const TilePtr NoTile;
+
 template<typename T>
 bool removeFrom(std::vector<T>& list, const T& item)
 {
@@ -62,6 +65,18 @@ void Map::init()
 bool Map::isValidTilePosition(const Position& position) const
 {
     return position.isValidFor(g_gameConfig.getMapMaxZ()) && position.z < m_floors.size();
+}
+
+// Inline: every change of a tile's stack ends here.
+inline void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation,
+                                  const TilePtr& tile)
+{
+    if (!m_mapViews.empty())
+        tellViews(position, thing, operation);
+    // Most item changes leave the square's record as the tile last stored it.
+    if (thing && thing->isItem() &&
+        (!tile || tile->isMinimapRecordStale(g_minimap.getEpoch(), g_things.getGeneration())))
+        g_minimap.updateTile(position, tile);
 }
 
 void Map::addThing(const ThingPtr& thing, const Position& position, int stackPos)
@@ -181,12 +196,11 @@ TilePtr Map::getTile(const Position& position) const { return peekTile(position)
 
 const TilePtr& Map::peekTile(const Position& position) const
 {
-    static const TilePtr none;
     if (!isValidTilePosition(position))
-        return none;
+        return NoTile;
     const auto& blocks = m_floors[position.z].tileBlocks;
     const auto it = blocks.find(blockKey(position));
-    return it == blocks.end() ? none : (*it->second)[blockSlot(position)];
+    return it == blocks.end() ? NoTile : (*it->second)[blockSlot(position)];
 }
 
 const TilePtr* Map::peekTileBlock(const Position& position) const
@@ -214,18 +228,16 @@ TilePtr Map::getOrCreateTile(const Position& position) { return tileSlot(positio
 
 const TilePtr& Map::findTileSlot(const Position& position)
 {
-    static const TilePtr none;
     if (!isValidTilePosition(position))
-        return none;
+        return NoTile;
     TileBlock* const block = findBlock(position);
-    return block ? (*block)[blockSlot(position)] : none;
+    return block ? (*block)[blockSlot(position)] : NoTile;
 }
 
 const TilePtr& Map::tileSlot(const Position& position)
 {
-    static const TilePtr none;
     if (!isValidTilePosition(position))
-        return none;
+        return NoTile;
     // Every thing a description adds comes through here: at most one probe of the blocks.
     const uint32_t key = blockKey(position);
     TileBlock* block = m_lastBlock.block;
@@ -239,22 +251,17 @@ const TilePtr& Map::tileSlot(const Position& position)
     return occupySlot((*block)[blockSlot(position)], position);
 }
 
-const TilePtr& Map::occupySlot(TilePtr& slot, const Position& position)
+const TilePtr& Map::fillSlot(TilePtr& slot, const Position& position)
 {
-    if (!slot) {
-        if (m_spareTile && m_spareTile->getPosition() == position)
-            slot = std::move(m_spareTile);
-        else
-            slot = std::allocate_shared<Tile>(MapObjectAllocator<Tile>(), position);
-    }
+    if (m_spareTile && m_spareTile->getPosition() == position)
+        slot = std::move(m_spareTile);
+    else
+        slot = std::allocate_shared<Tile>(MapObjectAllocator<Tile>(), position);
     return slot;
 }
 
-Map::TileBlock* Map::findBlock(const Position& position)
+Map::TileBlock* Map::lookUpBlock(const Position& position, uint32_t key)
 {
-    const uint32_t key = blockKey(position);
-    if (m_lastBlock.block && m_lastBlock.key == key && m_lastBlock.z == position.z)
-        return m_lastBlock.block;
     auto& blocks = m_floors[position.z].tileBlocks;
     const auto it = blocks.find(key);
     if (it == blocks.end())
@@ -560,15 +567,10 @@ void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, Tile
         notifyTileUpdate(position, thing, operation, getTile(position));
 }
 
-void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation,
-                           const TilePtr& tile)
+void Map::tellViews(const Position& position, const ThingPtr& thing, TileUpdate operation)
 {
     for (const auto& view : m_mapViews)
         view->onTileUpdate(position, thing, operation);
-    // Most item changes leave the square's record as the tile last stored it.
-    if (thing && thing->isItem() &&
-        (!tile || tile->isMinimapRecordStale(g_minimap.getEpoch(), g_things.getGeneration())))
-        g_minimap.updateTile(position, tile);
 }
 
 void Map::addForegroundTile(const TilePtr& tile)

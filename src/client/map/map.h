@@ -220,14 +220,14 @@ private:
     };
 
     static constexpr uint32_t BlocksPerRow = 2048;
+    // Of a valid position, whose coordinates are not negative: unsigned division is a shift.
     static uint32_t blockKey(const Position& position)
     {
-        return static_cast<uint32_t>(position.y / BlockSize) * BlocksPerRow +
-            static_cast<uint32_t>(position.x / BlockSize);
+        return static_cast<uint32_t>(position.y) / BlockSize * BlocksPerRow + static_cast<uint32_t>(position.x) / BlockSize;
     }
     static size_t blockSlot(const Position& position)
     {
-        return static_cast<size_t>(position.x % BlockSize + (position.y % BlockSize) * BlockSize);
+        return static_cast<uint32_t>(position.x) % BlockSize + static_cast<uint32_t>(position.y) % BlockSize * BlockSize;
     }
     bool isValidTilePosition(const Position& position) const;
     enum class MinimapUpdate
@@ -251,11 +251,21 @@ private:
     // Valid until the map changes.
     const TilePtr& tileSlot(const Position& position);
     // The slot's tile, the spare one taken or a new one made when the slot is empty.
-    const TilePtr& occupySlot(TilePtr& slot, const Position& position);
+    const TilePtr& occupySlot(TilePtr& slot, const Position& position) { return slot ? slot : fillSlot(slot, position); }
+    // occupySlot of an empty slot.
+    const TilePtr& fillSlot(TilePtr& slot, const Position& position);
     // tileSlot without making anything: null where no tile is. Logic thread, as it moves m_lastBlock.
     const TilePtr& findTileSlot(const Position& position);
     // The block of a valid position, null when none was made; through m_lastBlock, which it then points to.
-    TileBlock* findBlock(const Position& position);
+    TileBlock* findBlock(const Position& position)
+    {
+        const uint32_t key = blockKey(position);
+        if (m_lastBlock.block && m_lastBlock.key == key && m_lastBlock.z == position.z)
+            return m_lastBlock.block;
+        return lookUpBlock(position, key);
+    }
+    // findBlock past m_lastBlock.
+    TileBlock* lookUpBlock(const Position& position, uint32_t key);
     // Inclusive square bounds; empty when first > last.
     struct SquareWindow
     {
@@ -273,6 +283,7 @@ private:
     // The views' hook and, for items, the minimap record of the tile the caller already holds at a valid
     // position.
     void notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation, const TilePtr& tile);
+    void tellViews(const Position& position, const ThingPtr& thing, TileUpdate operation);
     void removeUnawareStaticTexts();
     // A local player that is neither at the centre nor on its tile is moved to the centre (posted by
     // setCentralPosition).

@@ -77,7 +77,8 @@ public:
 private:
     static size_t index(const Position& position)
     {
-        return static_cast<size_t>((position.y % Size) * Size + position.x % Size);
+        // Unsigned: a square of the block, whatever the position.
+        return static_cast<uint32_t>(position.y) % Size * Size + static_cast<uint32_t>(position.x) % Size;
     }
 
     std::array<MinimapTile, Size * Size> m_tiles{};

@@ -15,7 +15,11 @@ public:
 
     bool isValid() const;
     // isValid against a given highest floor: inline, for callers that ask on every map change.
-    bool isValidFor(int maxZ) const { return x >= 0 && x < 65535 && y >= 0 && y < 65535 && z <= maxZ; }
+    bool isValidFor(int maxZ) const
+    {
+        // A negative coordinate is a large unsigned one.
+        return static_cast<uint32_t>(x) < 65535 && static_cast<uint32_t>(y) < 65535 && z <= maxZ;
+    }
     // Euclidean distance in the x/y plane; floors are ignored.
     double distance(const Position& other) const;
     // Radians in [0, 2*pi), east 0 and north pi/2; -1 for the same x and y.
