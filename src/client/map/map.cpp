@@ -68,8 +68,8 @@ bool Map::isValidTilePosition(const Position& position) const
 }
 
 // Inline: every change of a tile's stack ends here.
-inline void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing, TileUpdate operation,
-                                  const TilePtr& tile)
+[[gnu::always_inline]] inline void Map::notifyTileUpdate(const Position& position, const ThingPtr& thing,
+                                                         TileUpdate operation, const TilePtr& tile)
 {
     if (!m_mapViews.empty())
         tellViews(position, thing, operation);
