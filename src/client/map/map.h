@@ -223,11 +223,13 @@ private:
     // Of a valid position, whose coordinates are not negative: unsigned division is a shift.
     static uint32_t blockKey(const Position& position)
     {
-        return static_cast<uint32_t>(position.y) / BlockSize * BlocksPerRow + static_cast<uint32_t>(position.x) / BlockSize;
+        return static_cast<uint32_t>(position.y) / BlockSize * BlocksPerRow +
+            static_cast<uint32_t>(position.x) / BlockSize;
     }
     static size_t blockSlot(const Position& position)
     {
-        return static_cast<uint32_t>(position.x) % BlockSize + static_cast<uint32_t>(position.y) % BlockSize * BlockSize;
+        return static_cast<uint32_t>(position.x) % BlockSize +
+            static_cast<uint32_t>(position.y) % BlockSize * BlockSize;
     }
     bool isValidTilePosition(const Position& position) const;
     enum class MinimapUpdate
@@ -251,7 +253,10 @@ private:
     // Valid until the map changes.
     const TilePtr& tileSlot(const Position& position);
     // The slot's tile, the spare one taken or a new one made when the slot is empty.
-    const TilePtr& occupySlot(TilePtr& slot, const Position& position) { return slot ? slot : fillSlot(slot, position); }
+    const TilePtr& occupySlot(TilePtr& slot, const Position& position)
+    {
+        return slot ? slot : fillSlot(slot, position);
+    }
     // occupySlot of an empty slot.
     const TilePtr& fillSlot(TilePtr& slot, const Position& position);
     // tileSlot without making anything: null where no tile is. Logic thread, as it moves m_lastBlock.
