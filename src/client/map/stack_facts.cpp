@@ -11,7 +11,7 @@ uint32_t typeFlagsOf(const Thing& thing, const ThingType& type, bool creature, i
     const bool item = !creature && thing.isItem();
     const int width = type.getWidth();
     const int height = type.getHeight();
-    const bool stackLayer = layerPriority < 4;
+    const bool stackLayer = layerPriority < Thing::CreaturePriority;
     uint32_t flags = 0;
     if (item) {
         if (type.isFullGround())

@@ -46,8 +46,8 @@ public:
 private:
     static constexpr uint32_t PriorityShift = 26;
     static constexpr uint32_t PriorityMask = 7u << PriorityShift;
-    // Above any stack layer (ground 0, border 1, bottom 2, top 3).
-    static constexpr uint32_t CommonPriority = 4u << PriorityShift;
+    // The first priority above the stack layers (ground 0, border 1, bottom 2, top 3).
+    static constexpr uint32_t CommonPriority = uint32_t{Thing::CreaturePriority} << PriorityShift;
     static constexpr uint32_t Splash = 1u << 29;
     static constexpr uint32_t Elevated = 1u << 30;
     static constexpr uint32_t MinimapColored = 1u << 31;

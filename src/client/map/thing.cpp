@@ -82,7 +82,7 @@ int Thing::getStackPos()
 int Thing::layerPriority(const ThingType* type, bool creature)
 {
     if (creature)
-        return 4;
+        return CreaturePriority;
     if (!type)
         return 5;
     if (type->isGround())

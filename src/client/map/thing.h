@@ -75,6 +75,7 @@ public:
     int getStackPos();
     void setStackPos(int16_t stackPos) { m_stackPos = stackPos; }
     // 0 ground (and old splashes), 1 border, 2 bottom, 3 top, 4 creature, 5 anything else.
+    static constexpr int CreaturePriority = 4;
     int getStackPriority() { return stackPriority(getThingType(), isCreature()); }
     // The same for a type and kind the caller already looked up.
     static int stackPriority(const ThingType* type, bool creature)

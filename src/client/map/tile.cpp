@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int CreaturePriority = 4;
 constexpr size_t InitialStackCapacity = 4;
 constexpr uint16_t LastCreatureBeforeEqualsVersion = 853;
 constexpr uint16_t GroundSpeedWithoutGround = 100;
@@ -34,10 +33,7 @@ const ThingType* stackTypeOf(const Thing& thing)
 }
 
 // Ground, border, on-bottom or on-top: what a non-creature that is not common has.
-bool isStackLayer(const ThingType& type)
-{
-    return type.isGround() || type.isGroundBorder() || type.isOnBottom() || type.isOnTop();
-}
+bool isStackLayer(const ThingType& type) { return Thing::layerPriority(&type, false) < Thing::CreaturePriority; }
 
 // A thing's bits of the flag word where it lies: the elevated-below bit from its place, the lying-corpse bit
 // unless the game draws corpses flat.
@@ -125,8 +121,8 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
     if (stackPos < 0 || stackPos == 255) {
         const bool splashesFirst = Thing::splashesStackFirst();
         const int priority = facts.priority(splashesFirst);
-        const bool afterEquals = stackPos == -2 || priority < CreaturePriority ||
-            (priority == CreaturePriority && g_game.getClientVersion() > LastCreatureBeforeEqualsVersion);
+        const bool afterEquals = stackPos == -2 || priority < Thing::CreaturePriority ||
+            (priority == Thing::CreaturePriority && g_game.getClientVersion() > LastCreatureBeforeEqualsVersion);
         for (int i = 0; i < count; ++i) {
             const int other = StackFacts::of(*m_things[i]).priority(splashesFirst);
             if (afterEquals ? other > priority : other >= priority) {
@@ -375,14 +371,10 @@ void Tile::rebuildFlags()
             m_lastCreature = static_cast<int16_t>(i);
         }
         const StackFacts facts = StackFacts::of(thing);
-        flags |= facts.tileFlags();
-        if (elevatedCount > 0)
-            flags |= TileElevatedBelow;
+        flags |= flagsAt(facts, elevatedCount > 0);
         if (facts.isElevated())
             ++elevatedCount;
     }
-    if ((flags & TileHasCorpse) && g_game.getFeature(GameMapDontCorrectCorpse))
-        flags &= ~static_cast<uint32_t>(TileHasCorpse);
     m_flags = flags;
     m_elevatedCount = elevatedCount;
 }
