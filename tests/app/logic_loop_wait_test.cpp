@@ -16,6 +16,7 @@
 #include "app/logic_loop_wait.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
+#include "core/time_utils.h"
 #include "net/connection.h"
 
 namespace {
@@ -111,7 +112,10 @@ TEST_F(LogicLoopWait, DataReceivedInTheWaitIsTimedByAnUpToDateClock)
     connection->read(3, [&receivedAt](uint8_t*, uint16_t) { receivedAt = g_clock.millis(); });
     // Handlers already ready (the connect's cancelled timer) would end the wait before the data comes.
     Connection::poll();
-    // The clock as a logic pass long ago left it.
+    // The clock as a logic pass long ago left it: at 1 ms, once the real clock, which starts with the
+    // process, has passed it.
+    while (stdext::millis() < 2)
+        std::this_thread::yield();
     g_clock.setMicros(1000);
     std::thread network = whenWaiting([peer] { ASSERT_EQ(write(peer, "abc", 3), 3); });
     waitForLogicWork(dispatcher, Forever);
