@@ -81,36 +81,63 @@ bool cast_object_argument(LuaInterface* lua, int index, std::shared_ptr<C>& out)
 // Converts the argument at `index` (1 for the first parameter). The values stay on the stack until the
 // call returns; a text view is copied all the same, since the callee may empty its stack frame.
 template<typename Param>
-void read_argument(LuaInterface* lua, int index, holder_t<Param>& out)
+holder_t<Param> read_argument(LuaInterface* lua, int index)
 {
     using Value = std::remove_cvref_t<Param>;
-    bool ok;
-    if constexpr (object_pointer<Value>::value) {
-        ok = cast_object_argument(lua, index, out);
-    } else if constexpr (LuaIntegerValue<Value>) {
-        // The integer value cast, inline: nil gives 0, a text that is not a number fails.
-        lua_State* L = lua->binderState();
-        const lua_Integer value = lua_tointeger(L, index);
-        // An argument the caller left out (above the stack top) reads as nil.
-        ok = value != 0 || lua_isnumber(L, index) || lua_type(L, index) <= LUA_TNIL;
-        out = static_cast<Value>(value);
-    } else if constexpr (std::is_same_v<Value, std::string>) {
-        // The text value cast, inline and straight into the held string (still empty): never fails.
+    if constexpr (std::is_same_v<Value, std::string>) {
+        // The text value cast, inline and straight into the held string: never fails.
         size_t length = 0;
         const char* text = lua_tolstring(lua->binderState(), index, &length);
-        if (text)
-            out.append(text, length);
-        ok = true;
-    } else if constexpr (std::is_same_v<Value, std::string_view>) {
-        std::string_view view;
-        ok = luavalue_cast(index, view);
-        out.assign(view);
+        return text ? std::string(text, length) : std::string();
     } else {
-        ok = luavalue_cast(index, out);
+        bool ok;
+        holder_t<Param> out;
+        if constexpr (object_pointer<Value>::value) {
+            ok = cast_object_argument(lua, index, out);
+        } else if constexpr (LuaIntegerValue<Value>) {
+            // The integer value cast, inline: nil gives 0, a text that is not a number fails.
+            lua_State* L = lua->binderState();
+            const lua_Integer value = lua_tointeger(L, index);
+            // An argument the caller left out (above the stack top) reads as nil.
+            ok = value != 0 || lua_isnumber(L, index) || lua_type(L, index) <= LUA_TNIL;
+            out = static_cast<Value>(value);
+        } else if constexpr (std::is_same_v<Value, std::string_view>) {
+            std::string_view view;
+            ok = luavalue_cast(index, view);
+            out.assign(view);
+        } else {
+            ok = luavalue_cast(index, out);
+        }
+        if (!ok)
+            throw LuaBadValueCastException(lua->typeName(index), stdext::demangle_type<Value>());
+        return out;
     }
-    if (!ok)
-        throw LuaBadValueCastException(lua->typeName(index), stdext::demangle_type<Value>());
 }
+
+// The held arguments of one call, each made in place from its stack slot. The later parameters are the
+// members declared first, so the values convert from the last parameter to the first.
+template<int Index, typename... Params>
+struct HeldArguments
+{
+    explicit HeldArguments(LuaInterface*) {}
+};
+template<int Index, typename First, typename... Rest>
+struct HeldArguments<Index, First, Rest...>
+{
+    explicit HeldArguments(LuaInterface* lua) : rest(lua), value(read_argument<First>(lua, Index)) {}
+
+    template<size_t I>
+    auto& get()
+    {
+        if constexpr (I == 0)
+            return value;
+        else
+            return rest.template get<I - 1>();
+    }
+
+    HeldArguments<Index + 1, Rest...> rest;
+    holder_t<First> value;
+};
 
 template<typename T>
 struct is_tuple : std::false_type
@@ -155,24 +182,20 @@ int call_from_stack(LuaInterface* lua, F& function, std::index_sequence<I...>)
     // cut to size.
     if constexpr (!(reads_missing_as_nil<std::remove_cvref_t<Args>> && ...))
         lua_settop(lua->binderState(), static_cast<int>(N));
-    std::tuple<holder_t<Args>...> arguments;
-    using Params = std::tuple<Args...>;
-    // Read from the last parameter to the first; the results go above the arguments.
-    (read_argument<std::tuple_element_t<N - 1 - I, Params>>(lua, static_cast<int>(N - I),
-                                                            std::get<N - 1 - I>(arguments)),
-     ...);
+    HeldArguments<1, Args...> arguments(lua);
     if constexpr (std::is_void_v<R>) {
-        function(std::get<I>(arguments)...);
+        function(arguments.template get<I>()...);
         return 0;
     } else {
-        return push_result(lua, function(std::get<I>(arguments)...));
+        return push_result(lua, function(arguments.template get<I>()...));
     }
 }
 
 // A bound callable small and plain enough to be copied as bytes (member function pointers with or without
 // their object, function pointers, lambdas capturing such values): every one travels in this one type, so
 // a binding unit makes the stack adapter of each signature and shares everything around it. Each signature
-// also gets its own Lua trampoline, so that a call from Lua runs one native frame around the callable.
+// also gets its own typed entry, so that a call from Lua runs one native frame around the callable: reached
+// from a call thunk of its own (LuaCallThunks), or from the signature's trampoline when the thunks run out.
 class BoundCall
 {
 public:
@@ -188,15 +211,22 @@ public:
         BoundCall call;
         ::new (static_cast<void*>(call.m_callable)) F(std::move(function));
         call.m_invoke = &invoke<R, F, Args...>;
+        call.m_entry = &entry<R, F, Args...>;
         call.m_trampoline = &trampoline<R, F, Args...>;
         return call;
     }
 
     int operator()(LuaInterface* lua) { return m_invoke(lua, m_callable); }
 
+    // The typed entry, to run with callable().
+    LuaCallThunks::Entry entry() const { return m_entry; }
+    unsigned char* callable() { return m_callable; }
     // The C function for a closure whose second upvalue is this call as light userdata; the call must stay
     // in place for as long as the closure exists.
     lua_CFunction trampoline() const { return m_trampoline; }
+    // The call thunk slot this call holds while pushed as one, or LuaCallThunks::NoSlot.
+    int thunkSlot() const { return m_thunkSlot; }
+    void setThunkSlot(int slot) { m_thunkSlot = slot; }
 
 private:
     template<typename R, typename F, typename... Args>
@@ -208,14 +238,22 @@ private:
 
     // The stack adapter run inside the native call frame: invoke, inlined here.
     template<typename R, typename F, typename... Args>
-    static int trampoline(lua_State* state)
+    static int entry(lua_State* state, unsigned char* callable)
     {
-        unsigned char* callable = static_cast<BoundCall*>(lua_touserdata(state, lua_upvalueindex(2)))->m_callable;
         return LuaInterface::runNativeCall(state, [callable] { return invoke<R, F, Args...>(&g_lua, callable); });
     }
 
+    template<typename R, typename F, typename... Args>
+    static int trampoline(lua_State* state)
+    {
+        return entry<R, F, Args...>(state,
+                                    static_cast<BoundCall*>(lua_touserdata(state, lua_upvalueindex(2)))->m_callable);
+    }
+
     int (*m_invoke)(LuaInterface*, unsigned char*) = nullptr;
+    LuaCallThunks::Entry m_entry = nullptr;
     lua_CFunction m_trampoline = nullptr;
+    int m_thunkSlot = LuaCallThunks::NoSlot;
     alignas(std::max_align_t) unsigned char m_callable[Capacity] = {};
 };
 

@@ -28,6 +28,7 @@
 
 #include "core/demangle.h"
 #include "core/thread_number.h"
+#include "lua/lua_call_thunks.h"
 #include "lua/lua_exception.h"
 #include "lua/lua_object.h"
 
@@ -175,6 +176,8 @@ public:
     int getNativeCallDepth() const { return m_nativeCallDepth; }
     int getLiveObjectCount() const { return m_liveObjects; }
     int getLiveFunctionCount() const { return m_liveFunctions; }
+    // Typed bindings alive as thunks of their own (the others run through the upvalue trampoline).
+    int getCallThunkCount() const { return m_callThunks.claimedCount(); }
 
     // Stack and registry. Indices follow the Lua API.
     // getField, setField, their global forms and next throw LuaException (the stack frame emptied) when a
@@ -235,6 +238,7 @@ private:
     friend class StateSwitch;
     friend class LuaObject;
     friend class luabinder::BoundCall;
+    friend class LuaCallThunks;
 
     // Entry points called by the interpreter.
     static int luaNativeFunctionCallback(lua_State* state);
@@ -330,6 +334,8 @@ private:
     std::string m_nativeCallFailure;
     int m_liveObjects = 0;
     int m_liveFunctions = 0;
+    // The distinct native functions that typed bindings are pushed as.
+    LuaCallThunks m_callThunks;
     int m_globalEnvironmentRef = NoRef;
     int m_weakKeyCounter = 0;
     bool m_collecting = false;

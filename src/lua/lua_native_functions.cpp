@@ -41,6 +41,12 @@ void LuaInterface::pushNativeFunction(LuaNativeFunction function)
     // A typed binding is called straight, without the general callable's own dispatch; the userdata keeps
     // the call alive and in place for as long as the closure exists.
     if (auto* bound = (*holder)->target<luabinder::BoundCall>()) {
+        int slot = LuaCallThunks::NoSlot;
+        if (lua_CFunction thunk = m_callThunks.claim(bound->entry(), bound->callable(), slot)) {
+            bound->setThunkSlot(slot);
+            lua_pushcclosure(L, thunk, 1);
+            return;
+        }
         lua_pushlightuserdata(L, bound);
         lua_pushcclosure(L, bound->trampoline(), 2);
         return;
@@ -91,6 +97,9 @@ int LuaInterface::luaCollectNativeFunction(lua_State* state)
     g_lua.pop();
     LuaNativeFunction* function = *holder;
     *holder = nullptr;
+    if (const auto* bound = function ? function->target<luabinder::BoundCall>() : nullptr;
+        bound && bound->thunkSlot() != LuaCallThunks::NoSlot)
+        g_lua.m_callThunks.release(bound->thunkSlot());
     delete function;
     --g_lua.m_liveFunctions;
     return 0;

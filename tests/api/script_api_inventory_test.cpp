@@ -70,6 +70,8 @@ TEST_F(ScriptApiInventory, EachRegistrationMakesWhatTheInventoryLists)
     recordRegistration(snapshot, "client", Client::registerLuaFunctions);
     const std::vector<std::string> both = compare(inventory, snapshot, Both);
     EXPECT_THAT(both, IsEmpty()) << "after both registrations:" << joined(both);
+    // Each typed binding past the thunks runs through the slower upvalue trampoline.
+    EXPECT_LT(g_lua.getCallThunkCount(), LuaCallThunks::Count) << "the bindings have outgrown the call thunks";
 }
 
 // Each fault a change of the code can bring is named with its table and function.

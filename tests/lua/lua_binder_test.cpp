@@ -120,6 +120,12 @@ TEST_F(LuaBinder, ConversionErrorsNameBothTypes)
     run("ok, err = pcall(number, 'x')");
     EXPECT_THAT(eval<std::string>("err"),
                 StartsWith("C++ call failed: LUA ERROR: attempt to cast a 'string' lua value to 'int'"));
+
+    // Converted from the last parameter to the first: the last bad one is named.
+    g_lua.bindGlobalFunction("numbers", [](int a, int b) { return a + b; });
+    run("ok, err = pcall(numbers, 'x', {})");
+    EXPECT_THAT(eval<std::string>("err"),
+                StartsWith("C++ call failed: LUA ERROR: attempt to cast a 'table' lua value to 'int'"));
 }
 
 TEST_F(LuaBinder, LocalsOfAFailedCallAreDestroyed)
@@ -201,14 +207,38 @@ TEST_F(LuaBinder, TextViewsStayValidForTheWholeCall)
 TEST_F(LuaBinder, EveryPushMakesAFunctionValueThatIsCollected)
 {
     const int before = g_lua.getLiveFunctionCount();
+    const int thunksBefore = g_lua.getCallThunkCount();
     for (int i = 0; i < 10; ++i)
         g_lua.bindGlobalFunction("f" + std::to_string(i), [] { return 1; });
     EXPECT_EQ(g_lua.getLiveFunctionCount(), before + 10);
+    EXPECT_EQ(g_lua.getCallThunkCount(), thunksBefore + 10);
 
     for (int i = 0; i < 10; ++i)
         run("f" + std::to_string(i) + " = nil");
     g_lua.collectGarbage();
     EXPECT_EQ(g_lua.getLiveFunctionCount(), before);
+    EXPECT_EQ(g_lua.getCallThunkCount(), thunksBefore);
+}
+
+// Each typed binding gets a native function of its own while there are some left, then shares its
+// signature's trampoline; a collected binding's function goes to the next one bound.
+TEST_F(LuaBinder, TypedBindingsPastTheCallThunksStillCallTheirOwnCallable)
+{
+    const int free = LuaCallThunks::Count - g_lua.getCallThunkCount();
+    const int bound = free + 3;
+    for (int i = 0; i < bound; ++i)
+        g_lua.bindGlobalFunction("f" + std::to_string(i), [i](int add) { return i + add; });
+    EXPECT_EQ(g_lua.getCallThunkCount(), LuaCallThunks::Count);
+    for (const int i : {0, free - 1, free, bound - 1})
+        EXPECT_EQ(eval<int>("f" + std::to_string(i) + "(1000)"), i + 1000) << "binding " << i;
+
+    run("for i = 0, " + std::to_string(free - 1) + " do _G['f' .. i] = nil end");
+    g_lua.collectGarbage();
+    EXPECT_EQ(g_lua.getCallThunkCount(), LuaCallThunks::Count - free);
+    g_lua.bindGlobalFunction("again", [](int add) { return -add; });
+    EXPECT_EQ(g_lua.getCallThunkCount(), LuaCallThunks::Count - free + 1);
+    EXPECT_EQ(eval<int>("again(5)"), -5);
+    EXPECT_EQ(eval<int>("f" + std::to_string(bound - 1) + "(0)"), bound - 1);
 }
 
 TEST_F(LuaBinder, HeldLuaFunctionsAreWeak)
