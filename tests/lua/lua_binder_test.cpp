@@ -2,6 +2,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <lua.h>
+
 #include "lua_test_fixture.h"
 
 using testing::AllOf;
@@ -239,6 +241,24 @@ TEST_F(LuaBinder, TypedBindingsPastTheCallThunksStillCallTheirOwnCallable)
     EXPECT_EQ(g_lua.getCallThunkCount(), LuaCallThunks::Count - free + 1);
     EXPECT_EQ(eval<int>("again(5)"), -5);
     EXPECT_EQ(eval<int>("f" + std::to_string(bound - 1) + "(0)"), bound - 1);
+}
+
+// A finaliser can still reach a collected binding's native function; it raises an error instead of calling.
+TEST_F(LuaBinder, ACollectedBindingsThunkRaisesAnError)
+{
+    g_lua.bindGlobalFunction("gone", [](int value) { return value; });
+    lua_State* L = g_lua.binderState();
+    lua_getglobal(L, "gone");
+    const lua_CFunction thunk = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    run("gone = nil");
+    g_lua.collectGarbage();
+
+    lua_pushcfunction(L, thunk);
+    lua_setglobal(L, "stale");
+    run("ok, err = pcall(stale, 1)");
+    EXPECT_FALSE(eval<bool>("ok"));
+    EXPECT_THAT(eval<std::string>("err"), HasSubstr("a collected native function was called"));
 }
 
 TEST_F(LuaBinder, HeldLuaFunctionsAreWeak)
