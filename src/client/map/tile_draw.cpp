@@ -121,6 +121,45 @@ struct StackThing
     }
 };
 
+// The map pass's order of a stack: the grounds and borders, then afterLayers(), the bottom items,
+// afterBottom(), and the common items from the top down. Stops, giving false, at the first thing that
+// visit(entry) refuses. Inlined into each walker, as the visit is.
+template<typename Visit, typename AfterLayers, typename AfterBottom>
+[[gnu::always_inline]] inline bool walkInDrawOrder(const std::vector<ThingPtr>& things, bool hasCommonItems,
+                                                   Visit&& visit, AfterLayers&& afterLayers,
+                                                   AfterBottom&& afterBottom)
+{
+    size_t index = 0;
+    const size_t count = things.size();
+    // The walks keep their place in an index, not in a copied entry: a copy read back whole right after it
+    // was written stalls each square.
+    for (; index < count; ++index) {
+        const StackThing entry(*things[index]);
+        if (!entry.isLayer())
+            break;
+        if (!visit(entry))
+            return false;
+    }
+    afterLayers();
+    for (; index < count; ++index) {
+        const StackThing entry(*things[index]);
+        if (!entry.isOnBottom())
+            break;
+        if (!visit(entry))
+            return false;
+    }
+    afterBottom();
+    if (hasCommonItems) {
+        // Layers and bottom items, all before the index, are never common: the walk back stops there.
+        for (size_t i = count; i > index; --i) {
+            const StackThing entry(*things[i - 1]);
+            if (entry.isCommon() && !visit(entry))
+                return false;
+        }
+    }
+    return true;
+}
+
 void drawText(const StaticTextPtr& text, const Point& point)
 {
     text->drawText(point, Rect(point.x - TileTextHalfSide, point.y - TileTextHalfSide, 2 * TileTextHalfSide,
@@ -199,11 +238,12 @@ void Tile::drawStack(const Point& dest, const MapViewDrawInfo& info, uint32_t dr
     // Items that show only their sprite skip the thing's draw: the pool and its scale are read once a square.
     DrawPool* const plainPool = lightView ? nullptr : g_drawPool.getCurrentPool();
     const float plainScale = plainPool ? plainPool->getScaleFactor() : 1.0f;
+    int elevation = 0;
     // Inlined in each walk: a call would pass the square's values through memory for every thing.
-    const auto drawEntry = [&](const StackThing& entry, int& elevation) __attribute__((always_inline)) {
+    const auto drawEntry = [&](const StackThing& entry) __attribute__((always_inline)) {
         if (!plainPool || !entry.thing.isItem()) {
             drawThing(entry.thing, entry.type, entry.creature, dest, elevation, lightView);
-            return;
+            return true;
         }
         const Point point = elevation == 0 ? dest : dest - Point(1, 1) * static_cast<int>(elevation * plainScale);
         plainPool->setDrawOrder(itemDrawOrder(entry.type));
@@ -211,20 +251,11 @@ void Tile::drawStack(const Point& dest, const MapViewDrawInfo& info, uint32_t dr
             entry.thing.draw(point, true, nullptr);
         raiseElevation(elevation, entry.type);
         plainPool->setDrawOrder(FirstDrawOrder);
+        return true;
     };
-    int elevation = 0;
-    size_t index = 0;
-    const size_t count = m_things.size();
-    // The walks keep their place in an index, not in a copied entry: a copy read back whole right after it
-    // was written stalls each square.
-    for (; index < count; ++index) {
-        const StackThing entry(*m_things[index]);
-        if (!entry.isLayer())
-            break;
-        drawEntry(entry, elevation);
-    }
-
-    if (!m_walkingCreatures.empty()) {
+    const auto drawWalkingCreatures = [&] {
+        if (m_walkingCreatures.empty())
+            return;
         const float scale = poolScale();
         const int spriteSize = g_gameConfig.getSpriteSize();
         setPoolDrawOrder(ThirdDrawOrder);
@@ -240,26 +271,11 @@ void Tile::drawStack(const Point& dest, const MapViewDrawInfo& info, uint32_t dr
             creature->drawInformation(info, point, drawFlags);
         }
         setPoolDrawOrder(FirstDrawOrder);
-    }
-
-    for (; index < count; ++index) {
-        const StackThing entry(*m_things[index]);
-        if (!entry.isOnBottom())
-            break;
-        drawEntry(entry, elevation);
-    }
-
-    if (attached)
-        drawAttachedEffect(dest, dest, lightView, false);
-
-    if (hasFlag(TileHasCommonItem)) {
-        // Layers and bottom items, all before the index, are never common: the walk back stops there.
-        for (size_t i = count; i > index; --i) {
-            const StackThing entry(*m_things[i - 1]);
-            if (entry.isCommon())
-                drawEntry(entry, elevation);
-        }
-    }
+    };
+    walkInDrawOrder(m_things, hasFlag(TileHasCommonItem), drawEntry, drawWalkingCreatures, [&] {
+        if (attached)
+            drawAttachedEffect(dest, dest, lightView, false);
+    });
 }
 
 bool Tile::drawPlainStack(DrawPool& pool, const Point& dest)
@@ -305,7 +321,7 @@ void Tile::makeDrawList(const DrawPool& pool, const TileDrawList::Key& key)
     list.current = true;
     list.plain = false;
     list.count = 0;
-    // The walks of drawStack, in its order, at scale 1.
+    // drawStack's walk, at scale 1.
     int elevation = 0;
     const auto add = [&](const StackThing& entry) {
         if (!entry.thing.isItem() || list.count == TileDrawList::MaxEntries)
@@ -321,30 +337,8 @@ void Tile::makeDrawList(const DrawPool& pool, const TileDrawList::Key& key)
         raiseElevation(elevation, entry.type);
         return true;
     };
-    size_t index = 0;
-    const size_t count = m_things.size();
-    for (; index < count; ++index) {
-        const StackThing entry(*m_things[index]);
-        if (!entry.isLayer())
-            break;
-        if (!add(entry))
-            return;
-    }
-    for (; index < count; ++index) {
-        const StackThing entry(*m_things[index]);
-        if (!entry.isOnBottom())
-            break;
-        if (!add(entry))
-            return;
-    }
-    if (hasFlag(TileHasCommonItem)) {
-        for (size_t i = count; i > index; --i) {
-            const StackThing entry(*m_things[i - 1]);
-            if (entry.isCommon() && !add(entry))
-                return;
-        }
-    }
-    list.plain = true;
+    const auto nothing = [] {};
+    list.plain = walkInDrawOrder(m_things, hasFlag(TileHasCommonItem), add, nothing, nothing);
 }
 
 void Tile::drawLight(const Point& dest, const MapViewDrawInfo& info, LightView* lightView)
