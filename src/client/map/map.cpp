@@ -31,6 +31,14 @@ constexpr Vtr::GameFeature GameMapCache = 125;
 // The slot look-ups' answer where no tile is.
 const TilePtr NoTile;
 
+// Whether an item's add onto the tile runs no script hook, so that the tile's slot may keep it through the
+// add: the tile callbacks are off and the stack has room (a thing pushed off a full one runs its hooks).
+// Creatures' and effects' adds always run theirs.
+bool itemAddRunsNoHook(const Tile& tile)
+{
+    return !g_game.isTileThingLuaCallbackEnabled() && tile.getThingCount() <= g_gameConfig.getTileMaxThings();
+}
+
 template<typename T>
 bool removeFrom(std::vector<T>& list, const T& item)
 {
@@ -108,11 +116,9 @@ bool Map::placeThing(ThingPointer&& thing, const Position& position, int stackPo
         return false;
     if (!item && thing->isEffect() && !m_floatingEffects && !slot->getGround())
         return false;
-    // Hooks that run scripts (a creature's, an effect's, the tile callbacks, those of a thing pushed off a
-    // full stack) may clean the square meanwhile: the tile is held then. An item on a stack with room runs
-    // none, and the slot keeps it.
+    // Hooks that run scripts may clean the square meanwhile: the tile is held then.
     TilePtr held;
-    if (!item || g_game.isTileThingLuaCallbackEnabled() || slot->getThingCount() > g_gameConfig.getTileMaxThings())
+    if (!item || !itemAddRunsNoHook(*slot))
         held = slot;
     addToTile(held ? held : slot, std::forward<ThingPointer>(thing), position, stackPos, minimapUpdate);
     if (item)
@@ -339,15 +345,15 @@ Map::TileDescription::~TileDescription()
 
 void Map::TileDescription::addThing(ThingPtr thing, int stackPos)
 {
-    // An item onto a stack with room runs no script hook while tile callbacks are off (a view's note of it runs
-    // none either): placeThing's work, on the square's tile (made, or the spare one taken, when missing) while
-    // the map still uses the block the square's clean or last thing found (it forgets a block it drops).
-    // The clean already marked the square's ambience.
+    // An item whose add runs no script hook (a view's note of it runs none either): placeThing's work, on the
+    // square's tile (made, or the spare one taken, when missing) while the map still uses the block the
+    // square's clean or last thing found (it forgets a block it drops). The clean already marked the square's
+    // ambience.
     const LastBlock& last = m_map.m_lastBlock;
     if (m_validSquare && last.block && last.key == m_blockKey && last.z == m_position.z && thing &&
-        thing->isItem() && thing->Thing::getId() != 0 && !g_game.isTileThingLuaCallbackEnabled()) {
+        thing->isItem() && thing->Thing::getId() != 0) {
         const TilePtr& tile = m_map.occupySlot((*last.block)[m_blockSlot], m_position);
-        if (tile->getThingCount() <= g_gameConfig.getTileMaxThings()) {
+        if (itemAddRunsNoHook(*tile)) {
             m_map.addToTile(tile, std::move(thing), m_position, stackPos, MinimapUpdate::Deferred);
             m_minimapPending = true;
             return;
