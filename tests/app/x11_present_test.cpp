@@ -84,12 +84,8 @@ TEST_F(X11WindowTest, SoftwareFramesReachTheWindowThroughSharedMemoryAsGLDrewThe
     showAndWait();
 
     for (const Size size : {Size(600, 480), Size(731, 517)}) {
-        if (m_window.getSize() != size) {
-            m_window.resize(size);
-            ASSERT_TRUE(pumpUntil([&] { return m_window.getSize() == size; }));
-            // The frame after the resize is drawn on a surface of the new size.
-            m_window.swapBuffers();
-        }
+        if (m_window.getSize() != size)
+            ASSERT_NO_FATAL_FAILURE(resizeAndPresent(size));
         glViewport(0, 0, size.width(), size.height());
         drawBands(size);
         const std::vector<uint8_t> expected = readBackRgba(size);
@@ -105,11 +101,8 @@ TEST_F(X11WindowTest, PartialPresentsShowWhatGLHoldsAndANewPbufferIsPutWhole)
 {
     showAndWait();
     Size size(600, 480);
-    if (m_window.getSize() != size) {
-        m_window.resize(size);
-        ASSERT_TRUE(pumpUntil([&] { return m_window.getSize() == size; }));
-        m_window.swapBuffers();
-    }
+    if (m_window.getSize() != size)
+        ASSERT_NO_FATAL_FAILURE(resizeAndPresent(size));
     glViewport(0, 0, size.width(), size.height());
     drawBands(size);
     m_window.swapBuffers();
@@ -137,9 +130,7 @@ TEST_F(X11WindowTest, PartialPresentsShowWhatGLHoldsAndANewPbufferIsPutWhole)
     }
 
     size = Size(640, 500);
-    m_window.resize(size);
-    ASSERT_TRUE(pumpUntil([&] { return m_window.getSize() == size; }));
-    m_window.swapBuffers();
+    ASSERT_NO_FATAL_FAILURE(resizeAndPresent(size));
     // Nothing of the new size was presented yet, so an unchanged frame may not be skipped.
     EXPECT_FALSE(m_window.keepsPresentedFrame());
     glViewport(0, 0, size.width(), size.height());

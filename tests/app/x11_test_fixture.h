@@ -80,6 +80,15 @@ protected:
         }));
     }
 
+    // Resizes the window, waits until it knows, and presents one frame: the frame after it is drawn on a
+    // surface of the new size.
+    void resizeAndPresent(const Size& size)
+    {
+        m_window.resize(size);
+        ASSERT_TRUE(pumpUntil([&] { return m_window.getSize() == size; }));
+        m_window.swapBuffers();
+    }
+
     // Gives the window the keyboard focus and waits until it knows.
     void focusAndWait()
     {
