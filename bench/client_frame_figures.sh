@@ -37,8 +37,8 @@ work="$(mktemp -d)"
 xvfb_pid=""
 program_pid=""
 stop_run() {
-    [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    stop_process "$program_pid"
+    stop_process "$xvfb_pid"
     program_pid=""
     xvfb_pid=""
 }
