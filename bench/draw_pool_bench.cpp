@@ -192,9 +192,7 @@ BENCHMARK(BM_ReferenceLinearBestFit)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     BenchGraphics graphics;
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     return runBenchmarks(argc, argv);
 }

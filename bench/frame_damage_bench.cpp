@@ -110,10 +110,8 @@ BENCHMARK(BM_PartialReplay)->UseManualTime()->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     BenchGraphics graphics(ScreenSize);
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     g_graphics.setViewportSize(ScreenSize);
     return runBenchmarks(argc, argv);
 }

@@ -187,10 +187,8 @@ BENCHMARK(BM_MinimapDrawOnly)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     BenchGraphics graphics(ScreenSize);
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     g_graphics.setViewportSize(ScreenSize);
     g_drawPool.init();
     g_drawPool.get(DrawPoolType::FOREGROUND)->resize(ScreenSize);

@@ -315,10 +315,8 @@ BENCHMARK(BM_ReferenceLightMap);
 int main(int argc, char** argv)
 {
     BenchGraphics graphics;
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     World world;
     if (!world.start()) {
         std::fprintf(stderr, "map_view_bench: the assets did not load\n");

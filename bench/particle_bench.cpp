@@ -220,10 +220,8 @@ int main(int argc, char** argv)
 {
     const Size surfaceSize(256, 256);
     BenchGraphics graphics(surfaceSize);
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     g_clock.setMicros(1'000'000);
     g_graphics.setViewportSize(surfaceSize);
     g_drawPool.init();

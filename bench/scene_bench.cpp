@@ -103,10 +103,8 @@ BENCHMARK(BM_SceneQuadsAndTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     BenchGraphics graphics(SceneSize);
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     g_benchGraphics = &graphics;
     const bench::DejaVuFonts fonts;
     g_labelFont = fonts.loadSans(14);

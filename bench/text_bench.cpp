@@ -178,10 +178,8 @@ bool drawSample(const bench::DejaVuFonts& fonts, const std::string& folder)
 int main(int argc, char** argv)
 {
     BenchGraphics graphics(SceneSize);
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     bench::DejaVuFonts fonts;
     benchFont = fonts.loadSans(14);
     if (!benchFont)

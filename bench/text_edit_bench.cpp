@@ -107,10 +107,8 @@ BENCHMARK(BM_ReferenceGlyphPositions);
 int main(int argc, char** argv)
 {
     BenchGraphics graphics(Size(800, 600));
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     bench::DejaVuFonts fonts;
     if (!fonts.ok())
         return 1;

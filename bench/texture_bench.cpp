@@ -118,10 +118,8 @@ bool drawPainterPicture(const char* folder)
 int main(int argc, char** argv)
 {
     BenchGraphics graphics;
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     if (const char* folder = std::getenv("MORLIXA_BENCH_OUT"); folder && !drawPainterPicture(folder))
         return 1;
     return runBenchmarks(argc, argv);

@@ -452,10 +452,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     // Textures check their size against the GL limit, as in the client.
     BenchGraphics graphics;
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     generateAssets();
     g_resources.init(nullptr);
     if (!g_resources.addSearchPath(g_assets.string(), true))

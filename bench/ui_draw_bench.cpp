@@ -209,10 +209,8 @@ BENCHMARK(BM_ChangingUiFrame)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     BenchGraphics graphics(ScreenSize);
-    if (!graphics.ok()) {
-        std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    if (!graphics.ok())
         return 1;
-    }
     g_graphics.setViewportSize(ScreenSize);
     g_drawPool.init();
     foreground().resize(ScreenSize);

@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include <GLES3/gl3.h>
 
 #include "core/clock.h"
@@ -11,8 +13,10 @@
 
 BenchGraphics::BenchGraphics(const Size& surfaceSize) : m_gl(std::make_unique<HeadlessGL>(surfaceSize))
 {
-    if (!m_gl->ok())
+    if (!m_gl->ok()) {
+        std::fprintf(stderr, "%s\n", m_gl->error().c_str());
         return;
+    }
     g_renderDispatcher.init(1);
     g_clock.update();
     g_graphics.init(m_gl->surfaceSize());
@@ -27,8 +31,6 @@ BenchGraphics::~BenchGraphics()
 }
 
 bool BenchGraphics::ok() const { return m_gl->ok(); }
-
-const std::string& BenchGraphics::error() const { return m_gl->error(); }
 
 void BenchGraphics::swapBuffers()
 {

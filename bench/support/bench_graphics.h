@@ -6,7 +6,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "core/size.h"
 
@@ -20,9 +19,9 @@ public:
     BenchGraphics(const BenchGraphics&) = delete;
     BenchGraphics& operator=(const BenchGraphics&) = delete;
 
-    // False, with error() saying why, when no context could be made current; nothing else was started then.
+    // False when no context could be made current: the constructor printed why on the standard error
+    // stream, and started nothing else.
     bool ok() const;
-    const std::string& error() const;
     // Hands the surface's frame on and waits until the software renderer has drawn it.
     void swapBuffers();
 
