@@ -21,12 +21,6 @@ public:
     static constexpr int Count = 4096;
     static constexpr int NoSlot = -1;
 
-    struct Slot
-    {
-        Entry entry;
-        unsigned char* callable;
-    };
-
     LuaCallThunks();
     LuaCallThunks(const LuaCallThunks&) = delete;
     LuaCallThunks& operator=(const LuaCallThunks&) = delete;
@@ -39,6 +33,12 @@ public:
     int claimedCount() const { return Count - static_cast<int>(m_free.size()); }
 
 private:
+    struct Slot
+    {
+        Entry entry;
+        unsigned char* callable;
+    };
+
     template<int Index>
     static int thunk(lua_State* state);
     static lua_CFunction thunkAt(int index);
