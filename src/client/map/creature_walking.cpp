@@ -2,6 +2,7 @@
 // the tile that draws the creature while it crosses, static walking and jumps.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "client/map/creature.h"
 #include "client/map/local_player.h"
@@ -25,6 +26,16 @@ constexpr uint16_t GroundSpeedWithoutTile = 150;
 constexpr uint16_t MaxWalkUpdateInterval = 16;
 constexpr uint16_t NewWalkingFormulaVersion = 860;
 constexpr uint16_t OldDiagonalVersion = 810;
+
+// Slow creatures and large diagonal factors give steps longer than the 16-bit duration holds: they take the
+// longest one instead of wrapping (or of an out-of-range conversion for a double).
+uint16_t clampedStepDuration(double milliseconds)
+{
+    constexpr double longest = std::numeric_limits<uint16_t>::max();
+    if (!(milliseconds > 0.0)) // also NaN
+        return 0;
+    return static_cast<uint16_t>(std::min(milliseconds, longest));
+}
 
 bool isDiagonal(Vtr::Direction direction)
 {
@@ -82,19 +93,20 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Vtr::Direction direction
         m_stepCache.groundSpeed = groundSpeed;
         const bool formula = g_game.getFeature(GameNewSpeedLaw) && g_game.hasSpeedFormula();
         const uint32_t divisor = std::max<uint32_t>(formula ? m_formulaSpeed : m_speed, 1);
-        uint32_t interval = groundSpeed * 1000u / divisor;
+        uint64_t interval = groundSpeed * uint64_t{1000} / divisor;
         const bool newFormula =
             g_gameConfig.isForcingNewWalkingFormula() || g_game.getClientVersion() >= NewWalkingFormulaVersion;
         // A beat of 0 would divide by zero: the interval then stays unrounded.
-        if (const uint32_t beat = g_game.getServerBeat(); newFormula && beat > 0)
+        if (const uint64_t beat = g_game.getServerBeat(); newFormula && beat > 0)
             interval = beat * ((interval + beat - 1) / beat);
-        m_stepCache.duration = static_cast<uint16_t>(interval);
+        m_stepCache.duration = clampedStepDuration(static_cast<double>(interval));
+        const uint64_t spriteSize = std::max<uint64_t>(g_gameConfig.getSpriteSize(), 1);
         m_stepCache.walkUpdateInterval =
-            static_cast<uint16_t>(std::min<uint32_t>(interval / g_gameConfig.getSpriteSize(), MaxWalkUpdateInterval));
+            static_cast<uint16_t>(std::min<uint64_t>(interval / spriteSize, MaxWalkUpdateInterval));
         double factor = 2.0;
         if (g_game.getClientVersion() > OldDiagonalVersion || g_gameConfig.isForcingNewWalkingFormula())
             factor = isPlayer() ? g_gameConfig.getPlayerDiagonalWalkSpeed() : g_gameConfig.getCreatureDiagonalWalkSpeed();
-        m_stepCache.diagonalDuration = static_cast<uint16_t>(interval * factor);
+        m_stepCache.diagonalDuration = clampedStepDuration(static_cast<double>(interval) * factor);
     }
 
     uint16_t duration = m_stepCache.duration;
@@ -103,7 +115,7 @@ uint16_t Creature::getStepDuration(bool ignoreDiagonal, Vtr::Direction direction
     // The followed player's camera moves one dispatcher pass behind: a little slack per waiting step.
     if (m_cameraFollowing && isLocalPlayer()) {
         const size_t preWalks = static_cast<const LocalPlayer*>(this)->getPreWalks().size();
-        duration = static_cast<uint16_t>(duration + 10 * std::max<size_t>(preWalks, 1));
+        duration = clampedStepDuration(duration + 10.0 * static_cast<double>(std::max<size_t>(preWalks, 1)));
     }
     return duration;
 }

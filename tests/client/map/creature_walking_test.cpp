@@ -81,6 +81,27 @@ TEST_F(WalkingTest, GroundSpeedFallsBackWithoutTileOrGround)
     EXPECT_EQ(walker->getStepDuration(true, Vtr::South), 0);
 }
 
+TEST_F(WalkingTest, SlowStepsTakeTheLongestDurationInsteadOfWrapping)
+{
+    // Ground 150 and the creatures' diagonal factor of 3.
+    struct Case
+    {
+        uint16_t speed;
+        uint16_t straight;
+        uint16_t diagonal;
+    };
+    const Case cases[] = {{1, 65535, 65535}, {2, 65535, 65535}, {6, 25000, 65535}, {10, 15000, 45000}};
+    const Position from(100, 100, 7);
+    const Position to(101, 101, 7);
+    placeOnGround(from, to);
+    walker->walk(from, to);
+    for (const Case& c : cases) {
+        walker->setSpeed(c.speed);
+        EXPECT_EQ(walker->getStepDuration(true), c.straight) << "speed " << c.speed;
+        EXPECT_EQ(walker->getStepDuration(false), c.diagonal) << "speed " << c.speed;
+    }
+}
+
 TEST_F(WalkingTest, TheSpeedFormulaOfFeature36)
 {
     g_game.enableFeature(36);
