@@ -1,6 +1,7 @@
 // The map view's pointer queries: window points to map positions and the tile a click means, the range
 // and the spectators of the view, the highlighted tile under the pointer and the cursor for what lies there.
 #include <algorithm>
+#include <limits>
 
 #include "app/mouse.h"
 #include "app/platform/platform_window.h"
@@ -36,9 +37,12 @@ Position MapView::getPosition(const Point& windowPoint) const
     const int row = (source.top() + static_cast<int>(sy * rel.y)) / m_tileSize;
     const int x = camera.x + column + m_virtualCenterOffset.x + 2 - m_drawDimension.width();
     const int y = camera.y + row + m_virtualCenterOffset.y + 2 - m_drawDimension.height();
+    // A coordinate outside 0..65535 (beyond the world's edges) would wrap on the wire.
+    constexpr int lastCoordinate = std::numeric_limits<uint16_t>::max();
+    if (x < 0 || y < 0 || x > lastCoordinate || y > lastCoordinate)
+        return Position();
     const Position position(x, y, camera.z);
-    // Either coordinate below 0 would wrap on the wire.
-    if (x < 0 || y < 0 || position == Position())
+    if (position == Position())
         return Position();
     return position;
 }

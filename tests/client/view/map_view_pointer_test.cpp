@@ -121,6 +121,15 @@ TEST_F(MapViewPointerTest, WindowPointsBecomePositionsInsideTheMapRect)
     mapView->setCameraPosition(Position(100, 3, 7));
     frame();
     EXPECT_FALSE(mapView->getPosition(Point(240, 0)).isValid());
+
+    // At the far edges a coordinate past 65535 is no position either (scripts get nil).
+    mapView->setCameraPosition(Position(65530, 100, 7));
+    frame();
+    EXPECT_EQ(mapView->getPosition(Point(240, 176)), Position(65530, 100, 7));
+    EXPECT_EQ(mapView->getPosition(Point(479, 176)), Position());
+    mapView->setCameraPosition(Position(100, 65532, 7));
+    frame();
+    EXPECT_EQ(mapView->getPosition(Point(240, 351)), Position());
 }
 
 TEST_F(MapViewPointerTest, TheRangeIsTheAwareRangeAroundTheCamera)
