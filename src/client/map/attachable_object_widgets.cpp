@@ -36,9 +36,10 @@ void AttachableObject::attachWidget(const UIWidgetPtr& widget)
         widget->setParent(map);
     m_attachedWidgets.push_back(widget);
     g_map.addAttachedWidget(widget, self);
-    widget->callLuaField("onAttached", std::static_pointer_cast<LuaObject>(self));
-    // The owner outlives the listener: every end of the attachment removes it first.
+    // The owner outlives the listener: every end of the attachment removes it first. Listening before
+    // "onAttached" runs ends the attachment of a widget that the call-out destroys.
     widget->addEventListener(DestroyListenerName, [this, widget] { detachWidget(widget); });
+    widget->callLuaField("onAttached", std::static_pointer_cast<LuaObject>(self));
 }
 
 bool AttachableObject::detachWidget(const UIWidgetPtr& widget)

@@ -119,6 +119,19 @@ TEST_F(AttachedWidgetsTest, AWidgetFollowsOneOwnerAndEndsWithItsAttachment)
     EXPECT_THAT(second->getAttachedWidgets(), IsEmpty());
     EXPECT_FALSE(g_map.isWidgetAttached(mark));
     EXPECT_THAT(events(), ElementsAre("mark detached"));
+
+    // So does one that destroys itself while it is told of the attachment.
+    g_lua.bindClassMemberFunction<UIWidget>("destroy", &UIWidget::destroy);
+    const UIWidgetPtr flash = widget("flash");
+    g_lua.pushObject(flash);
+    g_lua.setGlobal("w");
+    runLua("function w:onAttached(owner) events[#events + 1] = 'flash attached'; self:destroy() end\n"
+           "w = nil");
+    second->attachWidget(flash);
+    EXPECT_TRUE(flash->isDestroyed());
+    EXPECT_THAT(second->getAttachedWidgets(), IsEmpty());
+    EXPECT_FALSE(g_map.isWidgetAttached(flash));
+    EXPECT_THAT(events(), ElementsAre("flash attached", "flash detached"));
 }
 
 TEST_F(AttachedWidgetsTest, TheOwnersEndDestroysItsWidgets)
