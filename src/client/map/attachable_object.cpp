@@ -14,6 +14,7 @@ AttachableObject::AttachableObject(const AttachableObject& other) : LuaObject(ot
     if (other.m_attachedEffects && !other.m_attachedEffects->empty())
         m_attachedEffects = std::make_unique<std::vector<AttachedEffectPtr>>(*other.m_attachedEffects);
     m_ownerHidden = other.m_ownerHidden;
+    m_particleEffects = other.m_particleEffects;
     m_attachedWidgets = other.m_attachedWidgets;
 }
 

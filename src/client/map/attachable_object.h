@@ -21,7 +21,8 @@ class AttachableObject : public LuaObject
 {
 public:
     AttachableObject() = default;
-    // A copy carries its own list holding the same effects (and counts their hiding).
+    // A copy carries its own lists holding the same effects, particle effects and widgets (and counts the
+    // effects' hiding).
     AttachableObject(const AttachableObject& other);
     AttachableObject& operator=(const AttachableObject&) = delete;
     // Detaches every effect without script events or hooks, and every widget without "onDetached".

@@ -391,6 +391,11 @@ TEST_F(ThingDrawTest, ParticleEffectsAreDrawnAtTheItemAndAreKeptByName)
     EXPECT_THAT(item->getAttachedParticleEffects(), IsEmpty());
     item->attachParticleEffect("fx");
     ASSERT_THAT(item->getAttachedParticleEffects(), SizeIs(1));
+    // A clone carries the same effects in a list of its own.
+    const ItemPtr copy = item->clone();
+    EXPECT_EQ(copy->getAttachedParticleEffects(), item->getAttachedParticleEffects());
+    EXPECT_TRUE(copy->detachParticleEffectByName("fx"));
+    EXPECT_THAT(item->getAttachedParticleEffects(), SizeIs(1));
     advanceClock(20);
     g_particles.poll();
 
