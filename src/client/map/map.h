@@ -125,6 +125,8 @@ public:
 
     void addMapView(const MapViewHooksPtr& view);
     void removeMapView(const MapViewHooksPtr& view);
+    // In the order they were added.
+    const std::vector<MapViewHooksPtr>& getMapViews() const { return m_mapViews; }
     void setCentralPosition(const Position& position);
     const Position& getCentralPosition() const { return m_centralPosition; }
     void setAwareRange(const AwareRange& range);

@@ -246,8 +246,11 @@ void ProtocolGame::parseDetachPaperdoll(const InputMessagePtr& msg)
         creature->detachPaperdollBySlot(static_cast<uint8_t>(value));
 }
 
-// No map view exists to take the shader yet: the name is read and dropped.
+// The first map view takes the shader at once; without a view the name is dropped.
 void ProtocolGame::parseMapShader(const InputMessagePtr& msg)
 {
-    msg->getString();
+    const std::string name = msg->getString();
+    const auto& views = g_map.getMapViews();
+    if (!views.empty())
+        views.front()->setShader(name, 0.0f, 0.0f);
 }

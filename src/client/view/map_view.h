@@ -191,7 +191,7 @@ public:
     void drawForeground(const Rect& rect);
     void registerEvents();
     // Switches the map shader on the render thread, fading the old one out first when asked.
-    void setShader(const std::string& name, float fadeIn, float fadeOut);
+    void setShader(const std::string& name, float fadeIn, float fadeOut) override;
 
     // Switches.
     void setDrawNames(bool on) { m_drawNames = on; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "client/things/thing_type_values.h"
 #include "client/world/position.h"
@@ -38,6 +39,9 @@ public:
     // None stops following.
     virtual void followCreature(const std::shared_ptr<Creature>& creature) = 0;
     virtual void onKeyboardModifiers(int modifiers) = 0;
+    // The map shader of that name (none for an empty or unknown name), the old one fading out and the new
+    // one in over the times in seconds.
+    virtual void setShader(const std::string& name, float fadeIn, float fadeOut) = 0;
 };
 
 using MapViewHooksPtr = std::shared_ptr<MapViewHooks>;

@@ -47,6 +47,7 @@ public:
     void markRefresh() override { ++refreshMarks; }
     void followCreature(const CreaturePtr& creature) override { followed = creature; }
     void onKeyboardModifiers(int) override {}
+    void setShader(const std::string& name, float, float) override { shaders.push_back(name); }
 
     std::vector<Update> updates;
     std::vector<TilePtr> foreground;
@@ -54,6 +55,7 @@ public:
     int refreshRequests{0};
     int refreshMarks{0};
     CreaturePtr followed;
+    std::vector<std::string> shaders;
 };
 
 enum WorldItem : uint16_t

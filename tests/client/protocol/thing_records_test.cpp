@@ -1,10 +1,12 @@
 // Item and creature records as tiles carry them, the tile records 0x69 to 0x6D, creature data and outfits,
-// the world light, the animated text and the discarded 0x85 and 0xCD; broken records never crash.
+// the world light, the animated text, the map shader and the discarded 0x85 and 0xCD; broken records never
+// crash.
 #include "world_records_fixture.h"
 
 #include <random>
 
 #include "client/map/animated_text.h"
+#include "client/world/map_view_hooks.h"
 #include "core/color.h"
 
 namespace {
@@ -24,6 +26,33 @@ Bytes& unknownCreature(Bytes& bytes, uint32_t removeId, uint32_t id, const std::
 {
     return creatureFields(bytes.u16(0x61).u32(removeId).u32(id).str(name));
 }
+
+// A map view that keeps the shaders it is given.
+class ShaderView : public MapViewHooks
+{
+public:
+    struct Switch
+    {
+        std::string name;
+        float fadeIn;
+        float fadeOut;
+    };
+
+    void onTileUpdate(const Position&, const ThingPtr&, TileUpdate) override {}
+    void addForegroundTile(const TilePtr&) override {}
+    void removeForegroundTile(const TilePtr&) override {}
+    void onGlobalLightChange(const Light&) override {}
+    void requestRefresh() override {}
+    void markRefresh() override {}
+    void followCreature(const CreaturePtr&) override {}
+    void onKeyboardModifiers(int) override {}
+    void setShader(const std::string& name, float fadeIn, float fadeOut) override
+    {
+        switches.push_back({name, fadeIn, fadeOut});
+    }
+
+    std::vector<Switch> switches;
+};
 
 } // namespace
 
@@ -353,6 +382,27 @@ TEST_F(ThingRecordsTest, AnimatedTextAndDiscardedRecords)
         // The records started the game; the version changes only offline.
         g_game.processDisconnect();
     }
+}
+
+TEST_F(ThingRecordsTest, TheMapShaderGoesToTheFirstMapViewAtOnce)
+{
+    Bytes record;
+    record.u8(0x37).str("Map1");
+    // Without a view the name is read and dropped.
+    feedAndExpectInStep(record);
+
+    const auto first = std::make_shared<ShaderView>();
+    const auto second = std::make_shared<ShaderView>();
+    g_map.addMapView(first);
+    g_map.addMapView(second);
+    feedAndExpectInStep(record);
+    g_map.removeMapView(first);
+    g_map.removeMapView(second);
+    ASSERT_EQ(first->switches.size(), 1u);
+    EXPECT_EQ(first->switches[0].name, "Map1");
+    EXPECT_EQ(first->switches[0].fadeIn, 0.0f);
+    EXPECT_EQ(first->switches[0].fadeOut, 0.0f);
+    EXPECT_TRUE(second->switches.empty());
 }
 
 TEST_F(ThingRecordsTest, CountsThatCannotFitFailAtOnce)
