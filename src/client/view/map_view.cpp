@@ -118,7 +118,9 @@ void MapView::updateGeometry(const Size& dimension)
     const Size drawDimension(width + 3, height + 3);
     const Size bufferSize(tileSize * drawDimension.width(), tileSize * drawDimension.height());
     const int limit = maxTextureSize();
-    if (limit > 0 && (bufferSize.width() > limit || bufferSize.height() > limit)) {
+    // Below one pixel a tile draws nothing, and the light view would still be sized to the dimension.
+    const bool tooLarge = limit > 0 && (bufferSize.width() > limit || bufferSize.height() > limit);
+    if (tileSize < 1 || tooLarge) {
         g_logger.traceError("reached max zoom out");
         return;
     }

@@ -130,6 +130,9 @@ void UIMap::updateVisibleDimension()
 void UIMap::setVisibleDimension(const Size& dimension)
 {
     m_mapView->setVisibleDimension(dimension);
+    // A dimension the view refused leaves the aspect as it was.
+    if (m_mapView->getVisibleDimension() != dimension)
+        return;
     m_aspectRatio = static_cast<float>(dimension.width()) / static_cast<float>(dimension.height());
     if (m_keepAspectRatio)
         fitMapRect();

@@ -101,6 +101,22 @@ TEST_F(MapViewTest, AntialiasingDoublesTheScaleAndATooLargeBufferIsRefusedWhole)
     EXPECT_EQ(mapView->getTileSize(), 32);
 }
 
+TEST_F(MapViewTest, ADimensionWhoseTilesWouldVanishIsRefused)
+{
+    mapView->setLimitVisibleDimension(false);
+    // 3201 still halves to tiles of one pixel; 4001 and 6401 to half a pixel.
+    mapView->setVisibleDimension(Size(3201, 3201));
+    EXPECT_EQ(mapView->getTileSize(), 1);
+    mapView->setVisibleDimension(Size(15, 11));
+    for (const Size dimension : {Size(4001, 4001), Size(6401, 6401), Size(6401, 11)}) {
+        mapView->setVisibleDimension(dimension);
+        EXPECT_THAT(takeErrors(), ElementsAre(::testing::HasSubstr("reached max zoom out"))) << dimension.width();
+        EXPECT_EQ(mapView->getVisibleDimension(), Size(15, 11));
+        EXPECT_EQ(mapView->getTileSize(), 32);
+        EXPECT_EQ(mapView->getRectDimension(), Rect(0, 0, 576, 448));
+    }
+}
+
 TEST_F(MapViewTest, TheSourceRectKeepsTheScreenAspect)
 {
     mapView->setCameraPosition(Center);

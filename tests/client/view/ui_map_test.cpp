@@ -78,6 +78,24 @@ TEST_F(UIMapTest, TheMapRectKeepsTheViewsAspectCentredInThePadding)
     EXPECT_EQ(widget->getVisibleDimension(), Size(23, 11));
 }
 
+TEST_F(UIMapTest, ARefusedDimensionKeepsTheAspect)
+{
+    widget->setRect(Rect(0, 0, 400, 300));
+    g_dispatcher.poll();
+    g_dispatcher.poll();
+    // A zero side, then a width past the aware range while the dimension is limited.
+    for (const Size dimension : {Size(5, 0), Size(17, 11)}) {
+        widget->setVisibleDimension(dimension);
+        takeErrors();
+        EXPECT_EQ(widget->getVisibleDimension(), Size(15, 11));
+        EXPECT_EQ(widget->getMapRect(), Rect(1, 4, 398, 291)) << dimension.width() << "x" << dimension.height();
+    }
+    // Later zooms keep working in the old aspect.
+    widget->setZoom(9);
+    EXPECT_EQ(widget->getVisibleDimension(), Size(13, 9));
+    EXPECT_THAT(takeErrors(), ::testing::IsEmpty());
+}
+
 TEST_F(UIMapTest, ZoomStepsByTwoAndByOneAtTheLimits)
 {
     std::vector<int> zooms;
