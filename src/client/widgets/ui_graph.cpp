@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -29,6 +32,32 @@ bool overlaps(const Rect& a, const Rect& b) { return a.isValid() && b.isValid() 
 void centreIn(Rect& item, const Rect& box)
 {
     item.moveTo(item.left(), box.top() + (box.height() - 1) / 2 - (item.height() - 1) / 2);
+}
+
+// More values than pixel columns: each column keeps its lowest and its highest value, in the order they
+// came, so the line still reaches every value while its points stay bounded by the widget's width.
+template<typename YOf>
+void thinToColumns(const std::deque<int32_t>& values, float step, float x1, const YOf& yOf, std::vector<Point>& points)
+{
+    const auto columnOf = [step, x1](size_t index) { return truncated(static_cast<float>(index) * step + x1); };
+    points.reserve(2 * static_cast<size_t>(static_cast<float>(values.size()) * step + 2.0f));
+    auto it = values.begin();
+    size_t index = 0;
+    while (it != values.end()) {
+        const int column = columnOf(index);
+        auto lowest = it;
+        auto highest = it;
+        for (++it, ++index; it != values.end() && columnOf(index) == column; ++it, ++index) {
+            if (*it < *lowest)
+                lowest = it;
+            else if (*it > *highest)
+                highest = it;
+        }
+        const auto [first, second] = lowest < highest ? std::pair(lowest, highest) : std::pair(highest, lowest);
+        points.emplace_back(column, yOf(*first));
+        if (second != first)
+            points.emplace_back(column, yOf(*second));
+    }
 }
 
 } // namespace
@@ -186,11 +215,15 @@ void UIGraph::updateGraph()
             const float high = static_cast<float>(*hi);
             const float range = high - low == 0.0f ? 1.0f : high - low;
             const float step = width / static_cast<float>(std::max<size_t>(1, graph.values.size() - 1));
-            graph.points.reserve(graph.values.size());
-            for (size_t i = 0; i < graph.values.size(); ++i) {
-                const float x = static_cast<float>(i) * step + x1;
-                const float y = height + y1 - (static_cast<float>(graph.values[i]) - low) / range * height;
-                graph.points.emplace_back(truncated(x), truncated(y));
+            const auto yOf = [&](int32_t value) {
+                return truncated(height + y1 - (static_cast<float>(value) - low) / range * height);
+            };
+            if (step >= 1.0f) {
+                graph.points.reserve(graph.values.size());
+                for (size_t i = 0; i < graph.values.size(); ++i)
+                    graph.points.emplace_back(truncated(static_cast<float>(i) * step + x1), yOf(graph.values[i]));
+            } else {
+                thinToColumns(graph.values, step, x1, yOf, graph.points);
             }
             m_minLabel = formatLabel(*lo);
             m_maxLabel = formatLabel(*hi);

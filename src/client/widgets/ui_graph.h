@@ -47,7 +47,8 @@ public:
     // "999", "1.5K", "2K", "2.5KK", "150KK", "-1.2K".
     static std::string formatLabel(int32_t value);
 
-    // For tests and tools: a graph's values and screen points (0-based index).
+    // For tests and tools: a graph's values and screen points (0-based index). The points are one per value
+    // while the values fit the pixel columns, else each column's lowest and highest value.
     const std::deque<int32_t>& getValues(size_t index) const { return m_graphs[index].values; }
     const std::vector<Point>& getLinePoints(size_t index) const { return m_graphs[index].points; }
     const Rect& getInfoBox(size_t index) const { return m_graphs[index].infoBox; }

@@ -1,4 +1,6 @@
 // The graph widget's labels, its line points across the padding rect, and its value window.
+#include <algorithm>
+
 #include "client/widgets/ui_graph.h"
 #include "client/widgets/widget_fixture.h"
 
@@ -44,6 +46,38 @@ TEST_F(GraphWidgetTest, ValuesSpanThePaddingRectOldestLeftMaximumTop)
     EXPECT_EQ(graph->getMinLabel(), "0");
     EXPECT_EQ(graph->getMaxLabel(), "1");
     EXPECT_EQ(graph->getAverageLabel(), "0.5");
+}
+
+TEST_F(GraphWidgetTest, MoreValuesThanPixelColumnsKeepEachColumnsLowestAndHighest)
+{
+    // Nine values over 4 pixels: two values a column, the last one past the right edge.
+    const auto graph = make<UIGraph>(Rect(0, 0, 4, 11));
+    graph->createGraph();
+    graph->setCapacity(-1);
+    for (const int32_t value : {5, 0, 10, 5, 5, 5, 10, 5, 0})
+        graph->addValue(1, value);
+    render(graph);
+    // y: 0 at 11, 5 at 5, 10 at 0; in each column the two extremes in the order they came, equal ones once.
+    EXPECT_THAT(graph->getLinePoints(0), testing::ElementsAre(Point(0, 5), Point(0, 11), Point(1, 0), Point(1, 5),
+                                                              Point(2, 5), Point(3, 0), Point(3, 5), Point(4, 11)));
+
+    // A hundred thousand values over 260 pixels keep at most two points a column, and a lone spike and dip
+    // among them still show.
+    const auto wide = make<UIGraph>(Rect(0, 0, 260, 100));
+    wide->createGraph();
+    wide->setCapacity(-1);
+    for (int32_t i = 0; i < 100000; ++i)
+        wide->addValue(1, i == 54321 ? 1000 : i == 76543 ? -1000 : i % 7);
+    render(wide);
+    const std::vector<Point>& points = wide->getLinePoints(0);
+    EXPECT_LE(points.size(), 2u * 261u);
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x < b.x; }));
+    EXPECT_EQ(points.front().x, 0);
+    const auto [top, bottom] = std::minmax_element(points.begin(), points.end(),
+                                                   [](const Point& a, const Point& b) { return a.y < b.y; });
+    EXPECT_EQ(top->y, 0);
+    EXPECT_EQ(bottom->y, 100);
+    EXPECT_LT(top->x, bottom->x) << "the spike came first";
 }
 
 TEST_F(GraphWidgetTest, TheWindowKeepsTheLastValuesAndDropsRunsOfSmallOnes)
