@@ -8,9 +8,16 @@
 // BM_MinimapWidget prepares the pool with one 256 x 256 minimap widget at zoom 1 over 64 blocks of seen
 // tiles; BM_MinimapDrawOnly calls Minimap::draw for the same rect, camera and scale. Goal: at most 1.2x.
 //
+// BM_GraphMillionValues draws a frame of a 260 x 100 graph widget holding 10^6 values (capacity -1), from
+// the pool's preparation to the renderer's glFinish; its reference is the same frame of a graph of 260
+// values. Goal: at most 2x the reference's time.
+//
 // Each pair runs in turns within the same iterations (bench/against_reference.h). Both sides publish a
-// frame every time (the two frames differ); frames are never replayed, so neither side pays for the GL work.
+// frame every time (the two frames differ); apart from the graphs' frames, frames are never replayed, so
+// neither side pays for the GL work.
 #include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
 
 #include <cstdio>
 #include <memory>
@@ -24,6 +31,7 @@
 #include "client/things/sprite_manager.h"
 #include "client/things/thing_type_manager.h"
 #include "client/view/map_view_assets.h"
+#include "client/widgets/ui_graph.h"
 #include "client/widgets/ui_item.h"
 #include "client/widgets/ui_minimap.h"
 #include "client/world/game.h"
@@ -52,6 +60,7 @@ const char* const FontFolder = "/usr/share/fonts/truetype/dejavu";
 const Color CountColor(191, 191, 191, 255);
 const Rect MinimapRect(0, 0, 256, 256);
 const Position MinimapCamera(1000, 1000, 7);
+const Rect GraphRect(100, 100, 260, 100);
 
 struct ItemQuads
 {
@@ -64,6 +73,8 @@ BitmapFontPtr countFont;
 std::vector<UIItemPtr> itemWidgets;
 std::vector<ItemQuads> referenceItems;
 UIMinimapPtr minimap;
+UIGraphPtr millionGraph;
+UIGraphPtr columnGraph;
 
 std::vector<std::pair<Rect, Rect>> countGlyphs(const std::string& text, const Rect& rect)
 {
@@ -113,6 +124,31 @@ void buildMinimap()
     minimap->setRect(MinimapRect);
     minimap->setCameraPosition(MinimapCamera);
     (void)minimap->setZoom(1);
+}
+
+// A ragged line, so that every column has a lowest and a highest value.
+UIGraphPtr buildGraph(int values)
+{
+    const UIGraphPtr graph = UIGraph::create();
+    graph->setRect(GraphRect);
+    graph->setFont(countFont->getName());
+    graph->setCapacity(-1);
+    graph->createGraph();
+    for (int i = 0; i < values; ++i)
+        graph->addValue(1, (i * 7919) % 1000 + i % 50);
+    return graph;
+}
+
+void drawGraphFrame(const UIGraphPtr& graph)
+{
+    g_clock.update();
+    DrawPool& pool = *g_drawPool.get(DrawPoolType::FOREGROUND);
+    pool.repaint();
+    g_drawPool.preDraw(
+        DrawPoolType::FOREGROUND, [&graph] { graph->draw(GraphRect, DrawPoolType::FOREGROUND); }, nullptr,
+        Rect(Point(), ScreenSize), Rect());
+    g_drawPool.drawObjects(pool);
+    glFinish();
 }
 
 void prepareItemWidgets()
@@ -182,6 +218,12 @@ void BM_MinimapDrawOnly(benchmark::State& state)
 }
 BENCHMARK(BM_MinimapDrawOnly)->Unit(benchmark::kMicrosecond);
 
+void BM_GraphMillionValues(benchmark::State& state)
+{
+    bench::runAgainstReference(state, [] { drawGraphFrame(millionGraph); }, [] { drawGraphFrame(columnGraph); });
+}
+BENCHMARK(BM_GraphMillionValues)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,17 +262,22 @@ int main(int argc, char** argv)
     g_lua.registerClass<UIWidget>();
     g_lua.registerClass<UIItem, UIWidget>();
     g_lua.registerClass<UIMinimap, UIWidget>();
+    g_lua.registerClass<UIGraph, UIWidget>();
     g_map.init();
     g_ui.init();
     g_ui.resize(ScreenSize);
     buildItems();
     buildMinimap();
+    millionGraph = buildGraph(1000000);
+    columnGraph = buildGraph(GraphRect.width());
 
     const int status = runBenchmarks(argc, argv);
 
     itemWidgets.clear();
     referenceItems.clear();
     minimap.reset();
+    millionGraph.reset();
+    columnGraph.reset();
     g_ui.terminate();
     g_dispatcher.poll();
     g_minimap.clean();
