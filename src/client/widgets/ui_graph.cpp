@@ -34,8 +34,9 @@ void centreIn(Rect& item, const Rect& box)
     item.moveTo(item.left(), box.top() + (box.height() - 1) / 2 - (item.height() - 1) / 2);
 }
 
-// More values than pixel columns: each column keeps its lowest and its highest value, in the order they
-// came, so the line still reaches every value while its points stay bounded by the widget's width.
+// More values than pixel columns: each column keeps its lowest and its highest value, so the line still
+// reaches every value while its points stay bounded by the widget's width. The one nearer the previous
+// column's last point comes first, which keeps the steps between columns short.
 template<typename YOf>
 void thinToColumns(const std::deque<int32_t>& values, float step, float x1, const YOf& yOf, std::vector<Point>& points)
 {
@@ -53,10 +54,17 @@ void thinToColumns(const std::deque<int32_t>& values, float step, float x1, cons
             else if (*it > *highest)
                 highest = it;
         }
-        const auto [first, second] = lowest < highest ? std::pair(lowest, highest) : std::pair(highest, lowest);
-        points.emplace_back(column, yOf(*first));
-        if (second != first)
-            points.emplace_back(column, yOf(*second));
+        const int low = yOf(*lowest);
+        const int high = yOf(*highest);
+        if (low == high) {
+            points.emplace_back(column, low);
+            continue;
+        }
+        bool lowFirst = lowest < highest;
+        if (!points.empty())
+            lowFirst = std::abs(low - points.back().y) <= std::abs(high - points.back().y);
+        points.emplace_back(column, lowFirst ? low : high);
+        points.emplace_back(column, lowFirst ? high : low);
     }
 }
 

@@ -57,9 +57,10 @@ TEST_F(GraphWidgetTest, MoreValuesThanPixelColumnsKeepEachColumnsLowestAndHighes
     for (const int32_t value : {5, 0, 10, 5, 5, 5, 10, 5, 0})
         graph->addValue(1, value);
     render(graph);
-    // y: 0 at 11, 5 at 5, 10 at 0; in each column the two extremes in the order they came, equal ones once.
-    EXPECT_THAT(graph->getLinePoints(0), testing::ElementsAre(Point(0, 5), Point(0, 11), Point(1, 0), Point(1, 5),
-                                                              Point(2, 5), Point(3, 0), Point(3, 5), Point(4, 11)));
+    // y: 0 at 11, 5 at 5, 10 at 0. The first column's extremes in the order they came, then in each column
+    // the one nearer the previous point first; equal ones once.
+    EXPECT_THAT(graph->getLinePoints(0), testing::ElementsAre(Point(0, 5), Point(0, 11), Point(1, 5), Point(1, 0),
+                                                              Point(2, 5), Point(3, 5), Point(3, 0), Point(4, 11)));
 
     // A hundred thousand values over 260 pixels keep at most two points a column, and a lone spike and dip
     // among them still show.
