@@ -1,5 +1,10 @@
 // What an item widget puts on screen: the item's sprite pixel for pixel over the widget's background,
 // mirrored by the flip direction and tinted by the widget colour.
+#include <fmt/format.h>
+
+#include <string>
+#include <utility>
+
 #include "client/widgets/ui_item.h"
 #include "client/widgets/widget_fixture.h"
 
@@ -39,6 +44,35 @@ TEST_F(ItemWidgetPixelsTest, TheSpriteShowsOverTheBackgroundMirroredAsAsked)
     EXPECT_EQ(pixel(25, 35), QuarterColor);
     EXPECT_EQ(pixel(26, 35), Background);
     EXPECT_EQ(pixel(25, 36), Background);
+}
+
+TEST_F(ItemWidgetPixelsTest, AtOneToOneEveryPixelIsTheSpritesOwn)
+{
+    const UIItemPtr widget = make<UIItem>(Rect(10, 20, 32, 32));
+    widget->setItemId(GradientItem);
+    // Where sprite pixel (x, y) lands for each flip direction.
+    const std::pair<int, Point (*)(int, int)> flips[] = {
+        {0, [](int x, int y) { return Point(10 + x, 20 + y); }},
+        {1, [](int x, int y) { return Point(41 - x, 20 + y); }},
+        {2, [](int x, int y) { return Point(10 + x, 51 - y); }},
+    };
+    for (const auto& [flip, landing] : flips) {
+        widget->setFlipDirection(static_cast<uint8_t>(flip));
+        render(widget);
+        int differing = 0;
+        std::string first;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const Point at = landing(x, y);
+                const Color shown = pixel(at.x, at.y);
+                if (shown == gradientPixel(x, y))
+                    continue;
+                if (differing++ == 0)
+                    first = fmt::format("({}, {}): {} for {}", x, y, shown.rgba(), gradientPixel(x, y).rgba());
+            }
+        }
+        EXPECT_EQ(differing, 0) << "flip " << flip << ", first " << first;
+    }
 }
 
 TEST_F(ItemWidgetPixelsTest, TheWidgetColourTintsTheItemAndWhiteLeavesIt)

@@ -1,5 +1,6 @@
 // The game widgets on the headless GL context: a dat and spr of client version 860 whose item 100 shows
-// one sprite with only its top-left quarter painted, so mirroring and tinting show in the pixels. Frames
+// one sprite with only its top-left quarter painted, so mirroring and tinting show in the pixels, and whose
+// item 101 shows a sprite of colours that change from pixel to pixel (gradientPixel). Frames
 // run as the logic loop does: the widgets' pass before the frame, the foreground-UI pool's preparation,
 // then the render thread's replay. Tests only.
 #pragma once
@@ -29,6 +30,7 @@ class WidgetTest : public MapViewTest
 {
 protected:
     static constexpr uint16_t QuarterItem = 100;
+    static constexpr uint16_t GradientItem = 101;
     static inline const Color QuarterColor{200, 100, 50};
     static inline const Size Surface{200, 200};
 
@@ -95,6 +97,12 @@ protected:
         g_drawPool.draw();
     }
 
+    // Pixel (x, y) of the gradient item's sprite: a few levels from its neighbours in every channel.
+    static Color gradientPixel(int x, int y)
+    {
+        return Color(static_cast<uint8_t>(3 * x), static_cast<uint8_t>(1 + 5 * y), static_cast<uint8_t>(x * y % 256));
+    }
+
     static Color pixel(int x, int y)
     {
         const auto rgba = readPixel(x, y, Surface.height());
@@ -105,9 +113,13 @@ private:
     void writeAssets()
     {
         Bytes dat;
-        dat.u32(0x4A10C9AA).u16(QuarterItem).u16(1).u16(1).u16(1);
-        // The item, then a creature, an effect and a missile, all showing the one sprite.
-        for (int entry = 0; entry < 4; ++entry)
+        dat.u32(0x4A10C9AA).u16(GradientItem).u16(1).u16(1).u16(1);
+        // The quarter item, the gradient item, then a creature, an effect and a missile showing the quarter.
+        plainEntry(dat, Bytes());
+        GroupSpec gradient;
+        gradient.firstSprite = 2;
+        plainEntry(dat, Bytes(), gradient);
+        for (int entry = 0; entry < 3; ++entry)
             plainEntry(dat, Bytes());
         dir.write("things.dat", dat.data());
 
@@ -119,9 +131,21 @@ private:
                 pixels.u8(static_cast<uint8_t>(QuarterColor.r())).u8(static_cast<uint8_t>(QuarterColor.g()))
                     .u8(static_cast<uint8_t>(QuarterColor.b()));
         }
+        // One run of 32 x 32 painted pixels.
+        Bytes gradientPixels;
+        gradientPixels.u16(0).u16(32 * 32);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const Color colour = gradientPixel(x, y);
+                gradientPixels.u8(static_cast<uint8_t>(colour.r())).u8(static_cast<uint8_t>(colour.g()))
+                    .u8(static_cast<uint8_t>(colour.b()));
+            }
+        }
         Bytes spr;
-        spr.u32(0x4A10C9AA).u16(1).u32(4 + 2 + 4);
+        const uint32_t first = 4 + 2 + 2 * 4;
+        spr.u32(0x4A10C9AA).u16(2).u32(first).u32(first + 5 + static_cast<uint32_t>(pixels.size()));
         spr.u8(0xFF).u8(0x00).u8(0xFF).u16(static_cast<uint16_t>(pixels.size())).raw(pixels.data());
+        spr.u8(0xFF).u8(0x00).u8(0xFF).u16(static_cast<uint16_t>(gradientPixels.size())).raw(gradientPixels.data());
         dir.write("things.spr", spr.data());
     }
 
