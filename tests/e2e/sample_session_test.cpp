@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -457,4 +458,56 @@ TEST(SampleSessionGenerator, WritesTheSameSessionAgainAndNamesWhatItCannotUse)
     const ProgramResult feature = withSets("feature13", protocolFeature);
     EXPECT_EQ(feature.status, 1);
     EXPECT_THAT(feature.err, HasSubstr("game feature 13"));
+}
+
+// The art set is the rule set dressed: every type keeps its shape and attributes, and only its sprites, its
+// minimap colour and a lamp's light change.
+TEST(SampleArtSet, EveryTypeKeepsItsShapeAndAttributesAndShowsItsKind)
+{
+    const nlohmann::json rule = readJson(SampleThings / "manifest.json");
+    const nlohmann::json art = readJson(fs::path(MORLIXA_SAMPLE_ART_THINGS) / "manifest.json");
+    ASSERT_EQ(rule["sets"].size(), art["sets"].size());
+    for (size_t s = 0; s < rule["sets"].size(); ++s) {
+        const nlohmann::json& ruleSet = rule["sets"][s];
+        const nlohmann::json& artSet = art["sets"][s];
+        SCOPED_TRACE(ruleSet["version"].dump());
+        EXPECT_EQ(ruleSet["counts"], artSet["counts"]);
+        ASSERT_EQ(ruleSet["types"].size(), artSet["types"].size());
+        const auto regular = artSet["sprites"]["regular"].get<uint32_t>();
+        std::set<std::string> kinds;
+        for (size_t t = 0; t < ruleSet["types"].size(); ++t) {
+            nlohmann::json before = ruleSet["types"][t];
+            nlohmann::json after = artSet["types"][t];
+            SCOPED_TRACE(before["category"].dump() + " " + before["id"].dump());
+            const std::string kind = after["art"].get<std::string>();
+            kinds.insert(kind);
+            // 0 pads the tiles a smaller frame group lacks.
+            for (const auto& sprite : after["sprites"]) {
+                const auto id = sprite.get<uint32_t>();
+                EXPECT_TRUE(id == 0 || (id <= regular && id % 50 != 0)) << id;
+            }
+            EXPECT_NE(after["sprites"].size(), std::count(after["sprites"].begin(), after["sprites"].end(), 0));
+            if (before["category"] == 0) {
+                EXPECT_NE(after["minimapColor"], 0) << kind;
+                if (kind == "lamp")
+                    EXPECT_GT(after["light"]["intensity"], 0);
+            }
+            // What may change; the rest stays as the rule set has it.
+            // The minimap colour is attribute 28, whose flag is bit 29.
+            std::set<int> attributes = before["attributes"].get<std::set<int>>();
+            std::set<int> flagBits = before["flagBits"].get<std::set<int>>();
+            if (before["category"] == 0) {
+                attributes.insert(28);
+                flagBits.insert(29);
+            }
+            EXPECT_EQ(after["attributes"].get<std::set<int>>(), attributes);
+            EXPECT_EQ(after["flagBits"].get<std::set<int>>(), flagBits);
+            for (const char* key : {"sprites", "attributes", "flagBits", "minimapColor", "light", "art"}) {
+                before.erase(key);
+                after.erase(key);
+            }
+            EXPECT_EQ(before, after);
+        }
+        EXPECT_THAT(kinds, ::testing::IsSupersetOf({"grass", "water", "stone", "sand", "roof", "wall", "figure"}));
+    }
 }

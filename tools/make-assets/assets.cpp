@@ -1,5 +1,6 @@
 #include "assets.h"
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "appearance_writer.h"
+#include "art_plan.h"
 #include "cwm_writer.h"
 #include "dat_writer.h"
 #include "manifest.h"
@@ -38,18 +40,30 @@ nlohmann::ordered_json generateDatSet(const VersionProfile& profile, const Asset
 {
     // Each set has its own sequence, so one set does not change when another does.
     std::mt19937 rng(options.seed * 100003u + profile.version);
-    const Catalog catalog = makeCatalog(profile, {options.itemTypes, options.sprites}, rng);
+    Catalog catalog = makeCatalog(profile, {options.itemTypes, options.sprites}, rng);
+    std::optional<ArtPlan> art;
+    if (options.art)
+        art = applyArt(catalog, profile);
     const std::string folder = std::to_string(profile.version);
     writeFile(options.out / folder / "things.dat", writeDat(profile, catalog));
 
     const auto sprSignature = static_cast<uint32_t>(rng());
-    const SprFile spr = writeSpr(profile, sprSignature, options.sprites);
+    const uint32_t regularSprites = art ? static_cast<uint32_t>(art->sprites.size()) : options.sprites;
+    const SprFile spr = art ? writeSpr(profile, sprSignature, regularSprites,
+                                       [&](uint32_t id) {
+                                           const std::optional<ArtSprite>& sprite = art->sprites[id - 1];
+                                           return sprite ? drawArtSprite(*sprite) : std::vector<Rgba>();
+                                       })
+                            : writeSpr(profile, sprSignature, regularSprites);
     writeFile(options.out / folder / "things.spr", spr.bytes);
 
     nlohmann::ordered_json types = nlohmann::ordered_json::array();
     for (const TypeSpec& type : catalog.types) {
-        if (isListed(type, catalog))
-            types.push_back(expectedType(profile, type));
+        if (!isListed(type, catalog))
+            continue;
+        types.push_back(expectedType(profile, type));
+        if (art)
+            types.back()["art"] = artKindName(art->kinds.at({type.category, type.id}));
     }
     return {
         {"name", folder},
@@ -68,7 +82,7 @@ nlohmann::ordered_json generateDatSet(const VersionProfile& profile, const Asset
         {"sprites",
          {{"signature", sprSignature},
           {"count", spr.spritesCount},
-          {"regular", options.sprites},
+          {"regular", regularSprites},
           {"alphaPixels", profile.has(FeatureAlphaPixels)},
           {"emptyEvery", EmptySpriteEvery},
           {"special", spr.special}}},

@@ -12,6 +12,8 @@ struct AssetOptions
     uint32_t sprites = 600;
     // Plain items of the plain/ catalog (benchmarks); 0 writes no such folder.
     uint32_t plainAppearances = 0;
+    // The dat and spr sets show the sample's art instead of the sprite rule.
+    bool art = false;
 };
 
 // Throws std::runtime_error on a file that cannot be written.

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>] [--appearances <n>]\n"
+    "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>] [--appearances <n>] [--art]\n"
     "       make-assets --sound <file.ogg> --hz <f> --frames <n> [--rate 22050] [--channels 1] [--amplitude 0.5]\n"
     "       make-assets --session <file> --things <folder> [--describe <file.json>] [--typing-icon <file.png>]\n"
     "\n"
@@ -59,6 +59,12 @@ constexpr const char* Usage =
     "  --types <n>      item types per dat (default 300); large values make large sets\n"
     "  --sprites <n>    rule sprites per spr file before the special sprites (default 600)\n"
     "  --appearances <n> also write plain/: a catalog of the first sheet and <n> plain one-sprite items\n"
+    "  --art            the dat and spr sets show pictures instead of the sprite rule: grounds of grass,\n"
+    "                   water, stone, sand and roof tiles (in turn), walls, chests, plants, barrels,\n"
+    "                   lamps (items that give light, with a warm light), figures whose mask layer marks\n"
+    "                   the outfit's head, body, legs and feet, and round effects and missiles; each type\n"
+    "                   keeps its attributes and frame groups and gets the minimap colour of its kind, and\n"
+    "                   the manifest names its kind (\"art\")\n"
     "  --help           this text\n"
     "\n";
 
@@ -203,6 +209,10 @@ int main(int argc, char* argv[])
             std::fputs(Usage, stdout);
             std::fputs(SpriteRuleText, stdout);
             return 0;
+        }
+        if (arg == "--art") {
+            options.art = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "make-assets: %s needs a value\n%s", argv[i], Usage);

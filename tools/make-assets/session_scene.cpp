@@ -4,21 +4,12 @@
 #include <optional>
 #include <stdexcept>
 
+#include "item_attributes.h"
 #include "sprite_rule.h"
 
 namespace {
 
 using Json = nlohmann::json;
-
-// Item attribute numbers (after the version's remapping) that the scene looks at.
-constexpr int AttrGround = 0;
-constexpr int AttrOnBottom = 2;
-constexpr int AttrOnTop = 3;
-constexpr int AttrStackable = 5;
-constexpr int AttrFluidContainer = 10;
-constexpr int AttrSplash = 11;
-constexpr int AttrNotWalkable = 12;
-constexpr int AttrChargeable = 254;
 
 // The stepping creature's type has one idle phase and the three moving ones.
 constexpr int StepperPhases = 4;
@@ -117,23 +108,47 @@ Scene makeScene(const Json& set)
 {
     TypeChooser chooser(set);
     const uint32_t regular = chooser.regular();
+    // A set drawn with the sample's art names what each type shows: the scene picks its grounds by that.
+    const Json& types = set.at("types");
+    const bool art = std::any_of(types.begin(), types.end(), [](const Json& t) { return t.contains("art"); });
+    const auto shows = [](const Json& t, const char* kind) { return t.value("art", "") == kind; };
+    const auto plainFloor = [](const Json& t) {
+        return hasAttribute(t, AttrGround) && !hasAttribute(t, AttrOnBottom) && !isCounted(t) && fitsOneSquare(t);
+    };
 
     const Json& plainGround = chooser.item(
-        [&](const Json& t) { return hasAttribute(t, AttrGround) && !isCounted(t) && singleSprite(t, regular); },
+        [&](const Json& t) {
+            if (art)
+                return plainFloor(t) && shows(t, "grass");
+            return hasAttribute(t, AttrGround) && !isCounted(t) && singleSprite(t, regular);
+        },
         "ground of a single sprite");
-    std::vector<const Json*> grounds = chooser.items(
-        [](const Json& t) { return hasAttribute(t, AttrGround) && !hasAttribute(t, AttrOnBottom) && !isCounted(t) && fitsOneSquare(t); },
-        3);
-    if (grounds.size() < 3)
-        throw std::runtime_error("the 1098 set has fewer than four grounds of one square");
-    for (const Json* ground : grounds)
-        chooser.take(*ground);
+    // The pond, the house's floor and the path; the roof is the house's floor above.
+    std::vector<const Json*> grounds;
+    const Json* roof = nullptr;
+    if (art) {
+        for (const char* kind : {"water", "stone", "sand"})
+            grounds.push_back(&chooser.item([&](const Json& t) { return plainFloor(t) && shows(t, kind); }, kind));
+        roof = &chooser.item([&](const Json& t) { return plainFloor(t) && shows(t, "roof"); }, "roof");
+    } else {
+        grounds = chooser.items(plainFloor, 3);
+        if (grounds.size() < 3)
+            throw std::runtime_error("the 1098 set has fewer than four grounds of one square");
+        for (const Json* ground : grounds)
+            chooser.take(*ground);
+        roof = grounds[0];
+    }
     const auto wallTest = [](const Json& t) {
         return hasAttribute(t, AttrOnBottom) && !hasAttribute(t, AttrGround) && !isCounted(t) && fitsOneSquare(t);
     };
     const auto blocking = chooser.items([&](const Json& t) { return wallTest(t) && hasAttribute(t, AttrNotWalkable); }, 1);
     const Json& wall = blocking.empty() ? chooser.item(wallTest, "wall") : *blocking.front();
     chooser.take(wall);
+    const Json* lamp = nullptr;
+    if (art) {
+        lamp = &chooser.item(
+            [&](const Json& t) { return shows(t, "lamp") && !isCounted(t) && fitsOneSquare(t); }, "lamp");
+    }
     std::vector<const Json*> decor = chooser.items(
         [&](const Json& t) {
             return !hasAttribute(t, AttrGround) && !hasAttribute(t, AttrOnBottom) && !hasAttribute(t, AttrOnTop) &&
@@ -190,17 +205,26 @@ Scene makeScene(const Json& set)
                 things.push_back(sceneItem(wall, true));
         }
     }
-    // The house's upper floor: a square above is drawn one square up-left of the one below.
-    for (int x = cx - 6; x <= cx - 3; ++x) {
-        for (int y = cy - 4; y <= cy - 1; ++y)
-            scene.squares[{x + 1, y + 1, 6}].push_back(sceneItem(*grounds[0], true));
+    // The house's upper floor over its inside, within the walls: a square above is drawn one square up-left of
+    // the one below.
+    for (int x = cx - 5; x <= cx - 4; ++x) {
+        for (int y = cy - 3; y <= cy - 2; ++y)
+            scene.squares[{x + 1, y + 1, 6}].push_back(sceneItem(*roof, true));
     }
     scene.squares[{cx - 1, cy - 3, 7}].push_back(sceneItem(*decor[1], false));
     scene.squares[{cx + 6, cy - 4, 7}].push_back(sceneItem(*decor[2], false));
+    if (lamp)
+        scene.squares[{cx - 2, cy - 1, 7}].push_back(sceneItem(*lamp, false));
     const SquarePos upperItem{cx + 4, cy - 2, 6};
     scene.squares[upperItem].push_back(sceneItem(*decor[0], false));
 
     scene.plainGroundSquare = {cx - 2, cy + 2, 7};
+    // Where each kind of ground shows, away from the walkers; the roof as the square it is drawn over.
+    scene.shownSquares = {{"grass", scene.plainGroundSquare},
+                          {"water", {cx + 7, cy + 5, 7}},
+                          {"sand", {cx - 5, cy + 5, 7}},
+                          {"wall", {cx - 6, cy - 2, 7}},
+                          {"roof", {cx - 5, cy - 3, 7}}};
     scene.plainGroundSprite = firstSprite(plainGround);
     scene.emptySquare = hole;
     scene.upperItemSquare = upperItem;

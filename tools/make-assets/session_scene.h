@@ -61,6 +61,8 @@ struct Scene
     SquarePos upperItemSquare;
     uint32_t upperItemSprite;
     uint32_t stepperNorthSprite;
+    // What a square of the sea floor shows ("grass", "water", "sand", "wall", "roof") -> the square.
+    std::map<std::string, SquarePos> shownSquares;
 };
 
 // Throws std::runtime_error naming what the set lacks.

@@ -368,5 +368,9 @@ SessionFiles writeSession(const nlohmann::json& manifest)
             walkers.push_back({{"id", creature.id}, {"start", squareJson(creature.start)}, {"firstStepMs", creature.firstStepMs}});
     }
     files.description["walkers"] = walkers;
+    nlohmann::ordered_json shown = nlohmann::ordered_json::object();
+    for (const auto& [kind, square] : scene.shownSquares)
+        shown[kind] = squareJson(square);
+    files.description["shownSquares"] = shown;
     return files;
 }

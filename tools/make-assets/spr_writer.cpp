@@ -1,5 +1,6 @@
 #include "spr_writer.h"
 
+#include <functional>
 #include <vector>
 
 #include "byte_writer.h"
@@ -40,11 +41,8 @@ Rgba colourAt(uint32_t id, int index) { return ruleColour(id, index % SprSpriteS
 
 // Runs of transparent pixels, each followed by the coloured pixels up to the next transparent one;
 // trailing transparent pixels are left out (the reader fills them in).
-std::string encodeRuleSprite(uint32_t id, bool alphaPixels)
+std::string encodeSprite(const std::vector<Rgba>& pixels, bool alphaPixels)
 {
-    std::vector<Rgba> pixels(PixelCount);
-    for (int i = 0; i < PixelCount; ++i)
-        pixels[i] = rulePixel(id, i % SprSpriteSize, i / SprSpriteSize, alphaPixels);
     RecordData data(alphaPixels);
     int index = 0;
     while (index < PixelCount) {
@@ -104,15 +102,33 @@ std::string almostOpaque(uint32_t id)
     return data.bytes();
 }
 
+std::vector<Rgba> ruleSprite(uint32_t id, bool alphaPixels)
+{
+    std::vector<Rgba> pixels(PixelCount);
+    for (int i = 0; i < PixelCount; ++i)
+        pixels[i] = rulePixel(id, i % SprSpriteSize, i / SprSpriteSize, alphaPixels);
+    return pixels;
+}
+
 } // namespace
 
 SprFile writeSpr(const VersionProfile& profile, uint32_t signature, uint32_t regularCount)
 {
     const bool alphaPixels = profile.has(FeatureAlphaPixels);
+    return writeSpr(profile, signature, regularCount, [&](uint32_t id) {
+        return id % EmptySpriteEvery == 0 ? std::vector<Rgba>() : ruleSprite(id, alphaPixels);
+    });
+}
+
+SprFile writeSpr(const VersionProfile& profile, uint32_t signature, uint32_t regularCount,
+                 const std::function<std::vector<Rgba>(uint32_t)>& pixelsOf)
+{
+    const bool alphaPixels = profile.has(FeatureAlphaPixels);
     std::vector<std::string> records(regularCount);
     for (uint32_t id = 1; id <= regularCount; ++id) {
-        if (id % EmptySpriteEvery != 0)
-            records[id - 1] = encodeRuleSprite(id, alphaPixels);
+        const std::vector<Rgba> pixels = pixelsOf(id);
+        if (!pixels.empty())
+            records[id - 1] = encodeSprite(pixels, alphaPixels);
     }
 
     SprFile file;
