@@ -1,6 +1,6 @@
 -- The game screen: while the game is online (a login or a replay) a map widget "gameMapPanel" fills the
--- window and follows the local player, with a "Leave" button and the last talk and text messages; when the
--- game ends the login window comes back.
+-- window and follows the local player, with a "Leave" button, a minimap centred on the local player and the
+-- last talk and text messages; when the game ends the login window comes back.
 GameScreen = {}
 
 -- Messages kept on screen.
@@ -13,7 +13,13 @@ local function addMessage(text)
   if not screen then return end
   messages[#messages + 1] = text
   while #messages > MessageLines do table.remove(messages, 1) end
-  screen:getChildById('gameMessages'):setText(table.concat(messages, '\n'))
+  local label = screen:getChildById('gameMessages')
+  label:setText(table.concat(messages, '\n'))
+  label:setVisible(true)
+end
+
+local function centreMinimap(position)
+  if screen and position then screen:getChildById('gameMinimap'):setCameraPosition(position) end
 end
 
 function GameScreen.show()
@@ -26,7 +32,12 @@ function GameScreen.show()
   screen:insertChild(1, map)
   map:fill('parent')
   local player = g_game.getLocalPlayer()
-  if player then map:followCreature(player) end
+  if player then
+    map:followCreature(player)
+    -- The player may not stand on the map yet: its first placement moves the minimap there too.
+    centreMinimap(player:getPosition())
+    player.onPositionChange = function(_, position) centreMinimap(position) end
+  end
   screen:getChildById('leaveButton').onClick = function()
     GameScreen.leave()
     return true

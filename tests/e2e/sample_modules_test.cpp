@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "core/rect.h"
 #include "graphics/image.h"
 #include "net/login_server_fixture.h"
 #include "support/child_process.h"
@@ -116,17 +118,23 @@ protected:
         fs::copy_file(data / "data/setup.vtml", m_dir / "data/setup.vtml");
         fs::create_directories(m_dir / "fonts");
         fs::copy_file(data / "fonts/DejaVuSans.ttf", m_dir / "fonts/DejaVuSans.ttf");
-        const fs::path things = MORLIXA_SAMPLE_THINGS;
-        fs::create_directories(m_dir / "things/1098");
-        for (const char* name : {"things.dat", "things.spr"})
-            fs::copy_file(things / "1098" / name, m_dir / "things/1098" / name);
-        fs::copy_file(things / "manifest.lua", m_dir / "things/manifest.lua");
-        fs::create_directories(m_dir / "records");
-        fs::copy_file(fs::path(MORLIXA_SAMPLE_SESSION) / "sample.rec", m_dir / "records/sample.rec");
-        fs::create_directories(m_dir / "images/game/console");
-        fs::copy_file(fs::path(MORLIXA_SAMPLE_SESSION) / "typing.png", m_dir / "images/game/console/typing.png");
+        useSet(MORLIXA_SAMPLE_THINGS, MORLIXA_SAMPLE_SESSION);
         // A sanitized client starts several times slower.
         m_dir.write("init.lua", "local giveUp = " + std::to_string(scaledTestTime(30s).count()) + "\n" + HarnessScript);
+    }
+
+    // The thing set and the session made from it that the work directory holds.
+    void useSet(const fs::path& things, const fs::path& session)
+    {
+        constexpr auto Overwrite = fs::copy_options::overwrite_existing;
+        fs::create_directories(m_dir / "things/1098");
+        for (const char* name : {"things.dat", "things.spr"})
+            fs::copy_file(things / "1098" / name, m_dir / "things/1098" / name, Overwrite);
+        fs::copy_file(things / "manifest.lua", m_dir / "things/manifest.lua", Overwrite);
+        fs::create_directories(m_dir / "records");
+        fs::copy_file(session / "sample.rec", m_dir / "records/sample.rec", Overwrite);
+        fs::create_directories(m_dir / "images/game/console");
+        fs::copy_file(session / "typing.png", m_dir / "images/game/console/typing.png", Overwrite);
     }
 
     ProgramResult run(const std::string& steps)
@@ -288,4 +296,126 @@ end)
     EXPECT_THAT(result.out, HasSubstr("following true"));
     EXPECT_THAT(result.out, HasSubstr("back false true"));
     EXPECT_THAT(result.out + result.err, Not(HasSubstr("Lua exception")));
+}
+
+namespace {
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+Rgb pixelAt(const Image& image, int x, int y)
+{
+    const auto& pixels = image.getPixels();
+    const size_t at = (static_cast<size_t>(y) * image.getWidth() + x) * 4;
+    return {pixels[at], pixels[at + 1], pixels[at + 2]};
+}
+
+// "<label> x y width height" in the client's output.
+Rect rectAfter(const std::string& out, const std::string& label)
+{
+    const size_t at = out.find(label + " ");
+    if (at == std::string::npos)
+        return {};
+    std::istringstream fields(out.substr(at + label.size() + 1));
+    int x = 0, y = 0, width = 0, height = 0;
+    fields >> x >> y >> width >> height;
+    return Rect(x, y, width, height);
+}
+
+// The pixels of the rectangle without a border of `inset` pixels, where outlines and neighbours bleed in.
+std::vector<Rgb> pixelsInside(const Image& image, const Rect& rect, int inset)
+{
+    std::vector<Rgb> pixels;
+    for (int y = rect.top() + inset; y <= rect.bottom() - inset; ++y) {
+        for (int x = rect.left() + inset; x <= rect.right() - inset; ++x) {
+            if (x >= 0 && y >= 0 && x < image.getWidth() && y < image.getHeight())
+                pixels.push_back(pixelAt(image, x, y));
+        }
+    }
+    return pixels;
+}
+
+Rgb mean(const std::vector<Rgb>& pixels)
+{
+    long r = 0, g = 0, b = 0;
+    for (const Rgb& p : pixels) {
+        r += p.r;
+        g += p.g;
+        b += p.b;
+    }
+    const long n = std::max<long>(1, static_cast<long>(pixels.size()));
+    return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
+}
+
+} // namespace
+
+// The sample's own art: the replay's grounds and walls read apart by colour, the pond is blue, and the minimap
+// beside the map shows the squares around the local player.
+TEST_F(SampleModules, TheSampleArtShowsDistinctGroundsAndTheMinimapAroundThePlayer)
+{
+    useSet(MORLIXA_SAMPLE_ART_THINGS, MORLIXA_SAMPLE_ART_SESSION);
+    std::ifstream describe(fs::path(MORLIXA_SAMPLE_ART_SESSION) / "sample.json");
+    const nlohmann::json scene = nlohmann::json::parse(describe);
+    std::string squares = "local shownSquares = {";
+    for (const auto& [kind, square] : scene.at("shownSquares").items())
+        squares += kind + " = {x = " + square[0].dump() + ", y = " + square[1].dump() + ", z = " + square[2].dump() + "},";
+    squares += "}\n";
+
+    const ProgramResult result = run(squares + R"lua(
+local function say_rect(label, r) say(string.format('%s %d %d %d %d', label, r.x, r.y, r.width, r.height)) end
+waitFor(function() return g_window.isVisible() end, function()
+  click('watchSampleButton')
+  waitFor(function() return g_game.isOnline() and shown('gameMapPanel') and g_game.getLocalPlayer():getPosition() end, function()
+    -- Long enough for the first map frame on a loaded machine; before the first effect and the dusk.
+    keep.shoot = function()
+      local map = find('gameMapPanel')
+      for kind, square in pairs(shownSquares) do say_rect('square ' .. kind, map:getTileRect(square)) end
+      local minimap = find('gameMinimap')
+      say_rect('minimap', minimap:getRect())
+      say_rect('minimap player', minimap:getTileRect(g_game.getLocalPlayer():getPosition()))
+      g_app.doScreenshot('art.png')
+      waitFor(function() return io.open(g_resources.getWriteDir() .. 'art.png', 'rb') ~= nil end, finish)
+    end
+    g_dispatcher.scheduleEvent(keep.shoot, 2500)
+  end)
+end)
+)lua");
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_THAT(result.out + result.err, Not(HasSubstr("Lua exception")));
+    const std::string png = readFile("art.png");
+    const ImagePtr shot = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+    ASSERT_NE(shot, nullptr) << result.out;
+
+    std::vector<std::pair<std::string, Rgb>> colours;
+    for (const char* kind : {"grass", "water", "sand", "wall", "roof"}) {
+        const Rect square = rectAfter(result.out, std::string("square ") + kind);
+        ASSERT_TRUE(square.isValid()) << kind << "\n" << result.out;
+        const std::vector<Rgb> pixels = pixelsInside(*shot, square, square.width() / 8);
+        ASSERT_FALSE(pixels.empty()) << kind;
+        colours.emplace_back(kind, mean(pixels));
+        if (std::string(kind) == "water") {
+            const auto blue = std::count_if(pixels.begin(), pixels.end(), [](const Rgb& p) { return p.b > p.r && p.b > p.g; });
+            EXPECT_GE(blue * 10, static_cast<long>(pixels.size()) * 9) << "water pixels are blue";
+        }
+    }
+    for (size_t i = 0; i < colours.size(); ++i) {
+        for (size_t j = i + 1; j < colours.size(); ++j) {
+            const Rgb& a = colours[i].second;
+            const Rgb& b = colours[j].second;
+            EXPECT_GT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 40)
+                << colours[i].first << " and " << colours[j].first << " look alike";
+        }
+    }
+
+    // The minimap knows the squares around the player: they are coloured, not the widget's black.
+    const Rect minimap = rectAfter(result.out, "minimap");
+    const Rect player = rectAfter(result.out, "minimap player");
+    ASSERT_TRUE(minimap.isValid() && player.isValid()) << result.out;
+    const Rect around(player.center().x - 12, player.center().y - 12, 24, 24);
+    ASSERT_TRUE(minimap.contains(around.topLeft()) && minimap.contains(around.bottomRight())) << result.out;
+    const std::vector<Rgb> known = pixelsInside(*shot, around, 0);
+    const auto coloured = std::count_if(known.begin(), known.end(), [](const Rgb& p) { return p.r + p.g + p.b > 60; });
+    EXPECT_GE(coloured * 10, static_cast<long>(known.size()) * 9) << "the minimap around the player";
 }
