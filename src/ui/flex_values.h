@@ -37,6 +37,12 @@ inline bool isFlexDisplay(DisplayType display)
     return display == DisplayType::Flex || display == DisplayType::InlineFlex;
 }
 
+// The parts inside a table: row groups, rows, cells, columns and the caption.
+inline bool isTableInnerDisplay(DisplayType display)
+{
+    return display >= DisplayType::TableRowGroup && display <= DisplayType::TableCaption;
+}
+
 // Displays that start a line of their own in the flow.
 bool isBlockLevel(DisplayType display);
 // Block-level displays whose automatic width fills the container: block, flex, grid and list-item.

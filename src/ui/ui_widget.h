@@ -700,6 +700,11 @@ public:
     void refreshFlowAncestors(bool queueSiblings);
     // A size update of each fit-content-height ancestor, up to the first that is not one.
     void invalidateFitContentHeights();
+    // A size update of the table this widget lays out with: itself when its display is table, else the
+    // nearest table ancestor when it is a table part. Tables are sized only by their size update.
+    void requestTableLayout();
+    // The nearest ancestor whose display is table, if any.
+    UIWidgetPtr getEnclosingTable() const;
     // Resolves the out-of-date automatic, fit-content and percentage sizes, turns an absolutely positioned
     // widget's offsets into margins inside its containing block, then lays out its own content.
     void updateHtmlSize();

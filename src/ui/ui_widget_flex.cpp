@@ -73,6 +73,12 @@ void UIWidget::setDisplay(DisplayType display)
     else if (previous == DisplayType::None)
         setVisible(true);
     scheduleLayoutUpdate(PropDisplayRelayoutPending);
+    requestTableLayout();
+    // A part that leaves its table changes the table's grid too.
+    if (isTableInnerDisplay(previous) && !isTableInnerDisplay(display)) {
+        if (const UIWidgetPtr table = getEnclosingTable())
+            table->scheduleLayoutUpdate(PropSizeUpdatePending);
+    }
 }
 
 void UIWidget::setPositionKind(PositionKind kind)

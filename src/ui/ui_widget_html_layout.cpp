@@ -54,6 +54,25 @@ void UIWidget::invalidateFitContentHeights()
     }
 }
 
+void UIWidget::requestTableLayout()
+{
+    if (m_display == DisplayType::Table) {
+        scheduleLayoutUpdate(PropSizeUpdatePending);
+    } else if (isTableInnerDisplay(m_display)) {
+        if (const UIWidgetPtr table = getEnclosingTable())
+            table->scheduleLayoutUpdate(PropSizeUpdatePending);
+    }
+}
+
+UIWidgetPtr UIWidget::getEnclosingTable() const
+{
+    for (UIWidgetPtr ancestor = m_parent; ancestor; ancestor = ancestor->m_parent) {
+        if (ancestor->m_display == DisplayType::Table)
+            return ancestor;
+    }
+    return nullptr;
+}
+
 bool UIWidget::hasInlineFlowSiblings() const
 {
     if (!m_parent || !isInlineLevelDisplay(m_display))

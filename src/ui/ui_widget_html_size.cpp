@@ -321,13 +321,9 @@ void UIWidget::layoutHtmlContent()
     if (const HtmlTableLayout& tableLayout = htmlTableLayout()) {
         if (m_display == DisplayType::Table) {
             tableLayout(asUIWidget(), true);
-        } else if (m_display >= DisplayType::TableRowGroup && m_display <= DisplayType::TableCaption) {
-            for (UIWidgetPtr ancestor = m_parent; ancestor; ancestor = ancestor->m_parent) {
-                if (ancestor->m_display == DisplayType::Table) {
-                    tableLayout(ancestor, false);
-                    break;
-                }
-            }
+        } else if (isTableInnerDisplay(m_display)) {
+            if (const UIWidgetPtr table = getEnclosingTable())
+                tableLayout(table, false);
         }
     }
     if (!m_text.empty() && !isDestroyed())

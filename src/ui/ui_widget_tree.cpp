@@ -52,6 +52,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     if (mirrorsHtmlChild(child)) {
         insertHtmlChildNode(child, m_htmlNode->children.size());
         child->refreshFlowAncestors(false);
+        requestTableLayout();
     }
 
     child->updateStates();
@@ -93,8 +94,10 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     if (!m_layout)
         m_layout = std::make_shared<UIAnchorLayout>(self);
     m_layout->addWidget(child);
-    if (mirrorsHtmlChild(child))
+    if (mirrorsHtmlChild(child)) {
         insertHtmlChildNode(child, static_cast<size_t>(position));
+        requestTableLayout();
+    }
 
     if (!child->isDestroyed())
         child->updateStates();

@@ -176,6 +176,7 @@ UIWidgetPtr HtmlManager::instantiateDocument(HtmlDocumentState& state, const UIW
             continue;
         applyHtmlAttributes(widget, node, state.radioGroups, moduleName);
         widget->scheduleLayoutUpdate(UIWidget::PropDisplayRelayoutPending);
+        widget->requestTableLayout();
         // Offsets from a style turn into margins only in a size update, which a fixed size never asks for.
         if (widget->getPositionKind() == PositionKind::Absolute)
             widget->scheduleLayoutUpdate(UIWidget::PropSizeUpdatePending);

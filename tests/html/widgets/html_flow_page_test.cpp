@@ -37,6 +37,15 @@ protected:
     std::vector<std::string> boxesOf(const std::string& file, std::string_view page,
                                      const std::vector<std::string>& expected)
     {
+        const HtmlNodePtr root = loadPage(file, page);
+        if (!root)
+            return {"the page did not load"};
+        return boxesIn(root, expected);
+    }
+
+    // The root node of the page loaded into a new host, after the relayout settled; empty when nothing loaded.
+    HtmlNodePtr loadPage(const std::string& file, std::string_view page)
+    {
         runLua("hooked = false");
         const UIWidgetPtr host = UIWidget::create();
         host->setId("host");
@@ -44,10 +53,13 @@ protected:
         host->setRect(Rect(0, 0, 800, 800));
         writeModuleFile(file, std::string(page));
         if (g_html.load("m", file, host) == 0)
-            return {"the page did not load"};
+            return nullptr;
         drainLayout();
+        return host->getChildByIndex(1)->getHtmlNode()->getRoot();
+    }
 
-        const HtmlNodePtr root = host->getChildByIndex(1)->getHtmlNode()->getRoot();
+    static std::vector<std::string> boxesIn(const HtmlNodePtr& root, const std::vector<std::string>& expected)
+    {
         std::vector<std::string> boxes;
         for (const std::string& line : expected) {
             const std::string id = line.substr(0, line.find(' '));
@@ -122,4 +134,54 @@ TEST_F(HtmlPageTest, PaddedBoxesKeepTheirContentSize)
         "c2 48,60 68x28",
     };
     EXPECT_EQ(boxesOf("padded.html", PaddedPage, expected), expected);
+}
+
+namespace {
+
+// One cell fixed at 50 pixels and two free ones in a table 300 wide. Only the rows' heights are automatic:
+// the cells' and the table's are fixed, and the cells' widths are their default 0 pixels, which only the
+// table's own size update replaces. `rowWidth` is the rows' width declaration.
+std::string tablePage(std::string_view rowWidth)
+{
+    return fmt::format(R"(<style>
+div {{ display: block; width: auto; }}
+table {{ display: table; }}
+tr {{ display: table-row; height: auto; {} }}
+td {{ display: table-cell; height: 16px; }}
+.tall {{ height: 30px; }}
+#page {{ width: 400px; height: 300px; }}
+</style>
+<html><div id='page'><table id='t' width='300' height='16'><tr id='r'><td id='c1' width='50'></td><td id='c2'></td><td
+id='c3'></td></tr></table></div></html>)",
+                       rowWidth);
+}
+
+} // namespace
+
+// The table is sized because it was built, a row was added to it, or a cell left its grid: widening shares
+// the 250 pixels the fixed column leaves.
+TEST_F(HtmlPageTest, TablesAreLaidOutWhenBuiltAndWhenTheirPartsChange)
+{
+    for (const std::string_view rowWidth : {"", "width: auto;"}) {
+        SCOPED_TRACE(rowWidth);
+        const HtmlNodePtr root = loadPage("table.html", tablePage(rowWidth));
+        ASSERT_TRUE(root);
+        const std::vector<std::string> built{"t 0,0 300x16", "r 0,0 300x16", "c1 0,0 50x16", "c2 50,0 125x16",
+                                             "c3 175,0 125x16"};
+        EXPECT_EQ(boxesIn(root, built), built);
+
+        // A row built into the table later: its one cell takes the first column.
+        const UIWidgetPtr table = root->getElementById("t")->widget;
+        ASSERT_TRUE(g_html.createWidgetFromHTML("<tr id='r2'><td id='c4' class='tall'></td></tr>", table,
+                                                table->getHtmlDocumentId()));
+        drainLayout();
+        const std::vector<std::string> grown{"r 0,0 300x16", "c2 50,0 125x16", "r2 0,16 300x30", "c4 0,16 50x30"};
+        EXPECT_EQ(boxesIn(root, grown), grown);
+
+        // A cell that leaves the grid gives its column back.
+        root->getElementById("c3")->widget->setDisplay(DisplayType::None);
+        drainLayout();
+        const std::vector<std::string> narrowed{"c1 0,0 50x16", "c2 50,0 250x16", "c4 0,16 50x30"};
+        EXPECT_EQ(boxesIn(root, narrowed), narrowed);
+    }
 }
