@@ -46,11 +46,6 @@ int lineOuterWidth(const UIWidget& w)
     return w.getWidth() + w.getPaddingLeft() + w.getPaddingRight() + w.getMarginLeft() + w.getMarginRight();
 }
 
-int lineOuterHeight(const UIWidget& w)
-{
-    return w.getHeight() + w.getPaddingTop() + w.getPaddingBottom() + w.getMarginTop() + w.getMarginBottom();
-}
-
 int innerWidth(const UIWidget& parent)
 {
     return std::max(0, parent.getWidth() - parent.getPaddingLeft() - parent.getPaddingRight());
@@ -434,9 +429,9 @@ FlowContext collectFlowContext(const UIWidgetPtr& widget, FlowFloatSide side)
     const UIWidgetPtr parent = widget->getParent();
     if (widget->getPositionKind() == PositionKind::Absolute || !parent)
         return context;
-    bool hasLineTop = false;
-    int lineTop = 0;
-    int tallestHeight = -1;
+    // Lines break where the inline flow wraps them: by widths against the inner width. The siblings' tops
+    // cannot tell, as items centred on one line start at different heights.
+    const int available = innerWidth(*parent);
     int index = -1;
     for (const UIWidgetPtr& sibling : parent->getChildren()) {
         ++index;
@@ -461,27 +456,18 @@ FlowContext collectFlowContext(const UIWidgetPtr& widget, FlowFloatSide side)
             continue;
         if (!isInlineLevel(*sibling)) {
             context.lineWidth = 0;
-            hasLineTop = false;
             context.tallestInLine = nullptr;
-            tallestHeight = -1;
             continue;
         }
-        const int top = sibling->getY();
-        if (!hasLineTop) {
-            hasLineTop = true;
-            lineTop = top;
-        }
-        if (top > lineTop) {
-            lineTop = top;
+        const int width = lineOuterWidth(*sibling);
+        if (available > 0 && context.lineWidth > 0 && context.lineWidth + width > available) {
             context.lineWidth = 0;
             context.tallestInLine = nullptr;
-            tallestHeight = -1;
         }
-        context.lineWidth += lineOuterWidth(*sibling);
-        if (const int height = lineOuterHeight(*sibling); height > tallestHeight) {
-            tallestHeight = height;
+        context.lineWidth += width;
+        // The item reaching lowest: what follows the line starts below it.
+        if (!context.tallestInLine || sibling->getRect().bottom() > context.tallestInLine->getRect().bottom())
             context.tallestInLine = sibling;
-        }
     }
     context.hasLeftFloat = context.lastLeftFloat != nullptr;
     context.hasRightFloat = context.lastRightFloat != nullptr;

@@ -28,7 +28,7 @@ struct FlowContext
     int lastRightFloatIndex = -1;
     bool hasLeftFloat = false;
     bool hasRightFloat = false;
-    // Outer widths of the inline-level items of the current line, and its tallest item.
+    // Outer widths of the inline-level items of the current line, and its item that reaches lowest.
     int lineWidth = 0;
     UIWidgetPtr tallestInLine;
 };

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/string_utils.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -183,5 +184,55 @@ TEST_F(HtmlPageTest, TablesAreLaidOutWhenBuiltAndWhenTheirPartsChange)
         drainLayout();
         const std::vector<std::string> narrowed{"c1 0,0 50x16", "c2 50,0 250x16", "c4 0,16 50x30"};
         EXPECT_EQ(boxesIn(root, narrowed), narrowed);
+    }
+}
+
+namespace {
+
+// Inline-blocks of different heights under a 50 pixels high block, then a block of 10 pixels; `items` are the
+// inline-blocks' ids, `align` the page's text alignment.
+std::string linePage(std::string_view align, std::string_view items)
+{
+    std::string spans;
+    for (const std::string& id : stdext::split(items, " "))
+        spans += fmt::format("<span id='{}'></span>", id);
+    return fmt::format(R"(<style>
+div {{ display: block; width: auto; }}
+span {{ display: inline-block; width: 150px; height: 20px; }}
+#page {{ width: 400px; height: 300px; text-align: {}; }}
+#top {{ height: 50px; }}
+#tall {{ height: 30px; }}
+#after {{ height: 10px; }}
+</style>
+<html><div id='page'><div id='top'></div>{}<div id='after'></div></div></html>)",
+                       align, spans);
+}
+
+} // namespace
+
+// A block after a line starts below the line's lowest item. A centred line ties each item's middle to the one
+// before it, so a shorter item after a taller one starts lower; a left-aligned one ("left" is not exactly the
+// left alignment) ties the tops.
+TEST_F(HtmlPageTest, ABlockStartsBelowTheLineOfInlineBlocksBeforeIt)
+{
+    struct Case
+    {
+        std::string_view align;
+        std::string_view items;
+        std::vector<std::string> boxes;
+    };
+    const std::vector<Case> cases{
+        {"center", "tall short", {"tall 50,50 150x30", "short 200,55 150x20", "after 0,80 400x10"}},
+        // The line's first item moves down by half the height it lacks against the tallest item of its chain.
+        {"center", "short tall", {"short 50,55 150x20", "tall 200,50 150x30", "after 0,80 400x10"}},
+        // The third item wraps below the first line's tallest item and is a line of its own.
+        {"center", "tall short s3", {"short 200,55 150x20", "s3 125,80 150x20", "after 0,100 400x10"}},
+        // Without alignment the wrapped item goes below the previous one.
+        {"left", "tall short s3", {"tall 0,50 150x30", "short 150,50 150x20", "s3 0,70 150x20", "after 0,90 400x10"}},
+    };
+    for (const Case& c : cases) {
+        const HtmlNodePtr root = loadPage("line.html", linePage(c.align, c.items));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(boxesIn(root, c.boxes), c.boxes) << c.align << " " << c.items;
     }
 }
