@@ -162,14 +162,10 @@ CompoundSelector parseCompoundSelector(std::string_view token)
             break;
         case ':': {
             const size_t start = position + 1;
-            int depth = 0;
+            BracketDepth depth;
             size_t end = start;
             for (; end < token.size(); ++end) {
-                if (token[end] == '(')
-                    ++depth;
-                else if (token[end] == ')')
-                    --depth;
-                else if (token[end] == ':' && depth == 0)
+                if (!depth.step(token[end]) && token[end] == ':' && depth.atTop())
                     break;
             }
             compound.pseudoClasses.emplace_back(token.substr(start, end - start));

@@ -65,7 +65,8 @@ struct ComplexSelector
 const ComplexSelector& parseSelector(std::string_view text);
 // A fresh parse of `text`, behind the cache.
 ComplexSelector parseComplexSelector(std::string_view text);
-// Compound tokens and the combinator tokens ">", "+", "~"; white space inside () and [] does not split.
+// Compound tokens and the combinator tokens ">", "+", "~"; white space inside (), [] and quoted strings does
+// not split.
 std::vector<std::string> tokenizeSelector(std::string_view text);
 CompoundSelector parseCompoundSelector(std::string_view token);
 

@@ -3,6 +3,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include <cctype>
+#include <span>
 
 #include "html/css_bracket_depth.h"
 #include "html/css_selector_matching.h"
@@ -60,9 +61,8 @@ std::string lowerTag(std::string_view tag)
 }
 
 template<typename Found>
-void runQuery(HtmlNode& scope, std::string_view text, Found&& found)
+void runQuery(HtmlNode& scope, std::span<const std::string> pieces, Found&& found)
 {
-    const std::vector<std::string> pieces = splitSelectorList(text);
     if (pieces.empty())
         return;
     const HtmlNodePtr self = scope.shared_from_this();
@@ -89,12 +89,13 @@ std::vector<std::string> splitSelectorList(std::string_view text)
     css::BracketDepth depth;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
-        const char c = i < text.size() ? text[i] : ',';
-        if (!depth.step(c) && c == ',' && (depth.atTop() || i == text.size())) {
-            if (i > start)
-                pieces.emplace_back(text.substr(start, i - start));
-            start = i + 1;
-        }
+        // The end closes the last piece, even inside an unclosed string or bracket.
+        const bool end = i == text.size();
+        if (!end && (depth.step(text[i]) || text[i] != ',' || !depth.atTop()))
+            continue;
+        if (i > start)
+            pieces.emplace_back(text.substr(start, i - start));
+        start = i + 1;
     }
     return pieces;
 }
@@ -134,10 +135,20 @@ void collectSelectorCandidates(const HtmlNodePtr& scope, const css::ComplexSelec
     walkSubtree(scope, false, out);
 }
 
+std::vector<HtmlNodePtr> selectMatchingNodes(HtmlNode& scope, const std::string& selector)
+{
+    std::vector<HtmlNodePtr> nodes;
+    runQuery(scope, std::span(&selector, 1), [&nodes](const HtmlNodePtr& node) {
+        nodes.push_back(node);
+        return false;
+    });
+    return nodes;
+}
+
 HtmlNodePtr HtmlNode::querySelector(std::string_view selectors)
 {
     HtmlNodePtr first;
-    runQuery(*this, selectors, [&first](const HtmlNodePtr& node) {
+    runQuery(*this, splitSelectorList(selectors), [&first](const HtmlNodePtr& node) {
         first = node;
         return true;
     });
@@ -148,7 +159,7 @@ std::vector<HtmlNodePtr> HtmlNode::querySelectorAll(std::string_view selectors)
 {
     std::vector<HtmlNodePtr> nodes;
     absl::flat_hash_set<const HtmlNode*> seen;
-    runQuery(*this, selectors, [&](const HtmlNodePtr& node) {
+    runQuery(*this, splitSelectorList(selectors), [&](const HtmlNodePtr& node) {
         if (seen.insert(node.get()).second)
             nodes.push_back(node);
         return false;

@@ -10,8 +10,12 @@
 #include "html/css_selector.h"
 #include "html/html_node.h"
 
-// The selectors of a list: commas outside () and [] split it; pieces are not trimmed, empty ones dropped.
+// The selectors of a list: commas outside (), [] and quoted strings split it; pieces are not trimmed, empty
+// ones dropped.
 std::vector<std::string> splitSelectorList(std::string_view text);
+// The nodes below `scope`, never `scope` itself, that `selector` matches, in candidate order. The selector is
+// one piece of a list already split (a comma in it does not split it again).
+std::vector<HtmlNodePtr> selectMatchingNodes(HtmlNode& scope, const std::string& selector);
 // Appends to `out` the nodes below and including `scope` that may match `selector`, in the order the
 // indexes keep or, for a walk, each node before its children and later siblings first.
 void collectSelectorCandidates(const HtmlNodePtr& scope, const css::ComplexSelector& selector,

@@ -1,5 +1,10 @@
 #include "html/html_style_cascade.h"
 
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+
+#include "html/html_selector_query.h"
 #include "html/html_vocabulary.h"
 
 namespace {
@@ -39,29 +44,48 @@ void applyDeclarations(const HtmlNodePtr& node, const std::string& key, const cs
     }
 }
 
+const std::vector<css::StateCondition> NoConditions;
+
+// The groups a selector with these state conditions writes: "$" + state, "$!" + state when negated, in
+// order; "styles" without conditions.
+std::vector<std::string> stateKeys(const std::vector<css::StateCondition>& conditions)
+{
+    std::vector<std::string> keys;
+    for (const css::StateCondition& condition : conditions)
+        keys.push_back((condition.negated ? "$!" : "$") + condition.name);
+    if (keys.empty())
+        keys.emplace_back("styles");
+    return keys;
+}
+
 } // namespace
 
 void applyStyleSheet(const HtmlNodePtr& root, const css::StyleSheet& sheet, const HtmlIdOfNode& htmlIdOf)
 {
     for (const css::Rule& rule : sheet.rules) {
-        std::string joined;
-        for (const std::string& selector : rule.selectors) {
-            if (!joined.empty())
-                joined += ',';
-            joined += selector;
+        const bool universal = rule.selectors.size() == 1 && rule.selectors.front() == "*";
+        // Each node the rule reaches, in the order its selectors first match it, with the groups it writes
+        // there: the states of the selectors that match that node, or the unconditional group for a selector
+        // without states.
+        std::vector<std::pair<HtmlNodePtr, std::vector<std::string>>> matched;
+        absl::flat_hash_map<const HtmlNode*, size_t> positions;
+        for (size_t i = 0; i < rule.selectors.size(); ++i) {
+            const std::vector<std::string> keys =
+                stateKeys(i < rule.stateConditions.size() ? rule.stateConditions[i] : NoConditions);
+            for (const HtmlNodePtr& node : selectMatchingNodes(*root, rule.selectors[i])) {
+                if (!node->widget || node->attributesApplied)
+                    continue;
+                const auto [position, added] = positions.try_emplace(node.get(), matched.size());
+                if (added)
+                    matched.emplace_back(node, std::vector<std::string>());
+                std::vector<std::string>& nodeKeys = matched[position->second].second;
+                for (const std::string& key : keys) {
+                    if (std::find(nodeKeys.begin(), nodeKeys.end(), key) == nodeKeys.end())
+                        nodeKeys.push_back(key);
+                }
+            }
         }
-        const bool universal = joined == "*";
-        // The groups the rule writes: one per state condition, or the unconditional one.
-        std::vector<std::string> keys;
-        for (const std::vector<css::StateCondition>& conditions : rule.stateConditions) {
-            for (const css::StateCondition& condition : conditions)
-                keys.push_back((condition.negated ? "$!" : "$") + condition.name);
-        }
-        if (keys.empty())
-            keys.emplace_back("styles");
-        for (const HtmlNodePtr& node : root->querySelectorAll(joined)) {
-            if (!node->widget || node->attributesApplied)
-                continue;
+        for (const auto& [node, keys] : matched) {
             for (const std::string& key : keys)
                 applyDeclarations(node, key, rule, universal, htmlIdOf);
         }

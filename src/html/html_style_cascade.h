@@ -1,8 +1,8 @@
 // The style cascade: applying a style sheet records each rule's declarations on the nodes its selectors
-// match (those bound to a widget whose attributes are not applied yet), under the group "styles" or the
-// rule's state groups ("$hover", "$!hover"), and hands inherited properties down the tree. No specificity:
-// a later rule wins unless the earlier value is important, and a rule of "*" alone gives way to the others.
-// Widgets are never touched. Logic thread only.
+// match (those bound to a widget whose attributes are not applied yet), under the state groups ("$hover",
+// "$!hover") of the selectors that match the node, or "styles" for a matching selector without states, and
+// hands inherited properties down the tree. No specificity: a later rule wins unless the earlier value is
+// important, and a rule of "*" alone gives way to the others. Widgets are never touched. Logic thread only.
 #pragma once
 
 #include <functional>

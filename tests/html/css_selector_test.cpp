@@ -53,6 +53,7 @@ TEST(CssSelector, ParsesCompoundsRightToLeft)
         {"[a~b]", "0([a 0 '~b']) "},
         {"[title=x y ]", "0([title 1 'x y']) "},
         {"[a^=\"]\"]", "0([a 3 ']']) "},
+        {"[title=\"a ] b\"] > p", "1(p) 0([title 1 'a ] b']) "},
         {"#a#b", "0(#b) "},
         {"#a#", "0() "},
         {"li:nth-child(2n+1)", "0(li:nth-child(2n+1)) "},

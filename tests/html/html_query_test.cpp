@@ -66,6 +66,11 @@ TEST(HtmlQuery, SelectsWhatTheSelectorsSay)
         {"li:lang(en):first", "l1 l2 l3 l4 l5"},
         {"h1:nodes", "h1"},
         {"a, a", ""},
+        // Quoted brackets and parentheses close nothing.
+        {R"q(li[title=")"], h1)q", "h1"},
+        {R"q(li[title="]"], h1)q", "h1"},
+        {R"q(li:is([title="]"], .x))q", "l2"},
+        {R"q(li:not([title=")"]):first-child)q", "l1"},
         {"li.x, .x", "l2"},
         {":root", ""},
         {"", ""},

@@ -76,6 +76,35 @@ TEST(HtmlStyleCascade, StateRulesWriteOnlyTheirGroups)
     EXPECT_EQ(root->getElementById("a")->getStyle("width"), "1px");
 }
 
+// In a selector list each node takes the states of the selectors that match it: an unconditional selector
+// styles its nodes always, a state selector only in that state.
+TEST(HtmlStyleCascade, GroupedSelectorsApplyTheirOwnStates)
+{
+    const HtmlNodePtr root =
+        styledDocument("<p id=e>x</p><p id=f></p><p id=g></p>",
+                       "#e, #f:hover { color: #ff00ff } #g, #g:focus, #g:not(:hover) { width: 2px }");
+    EXPECT_EQ(styleOf(root, "e", "color"), "#ff00ff");
+    EXPECT_EQ(styleOf(root, "e", "color", "$hover"), "-");
+    EXPECT_EQ(root->getElementById("e")->children.at(0)->getStyle("color"), "#ff00ff");
+    EXPECT_EQ(styleOf(root, "f", "color"), "-");
+    EXPECT_EQ(styleOf(root, "f", "color", "$hover"), "#ff00ff");
+    EXPECT_EQ(styleOf(root, "g", "width"), "2px");
+    EXPECT_EQ(styleOf(root, "g", "width", "$focus"), "2px");
+    EXPECT_EQ(styleOf(root, "g", "width", "$!hover"), "2px");
+}
+
+// A quoted bracket or parenthesis inside an attribute value ends neither the value nor the list.
+TEST(HtmlStyleCascade, QuotedBracketsKeepTheSelectorsAfterThem)
+{
+    const HtmlNodePtr root = styledDocument(R"q(<a id=a title=")"></a><a id=b title="]"></a><p id=p></p>)q",
+                                            R"q(a[title=")"], p { color: red } a[title="]"], p { width: 1px })q");
+    EXPECT_EQ(styleOf(root, "a", "color"), "red");
+    EXPECT_EQ(styleOf(root, "p", "color"), "red");
+    EXPECT_EQ(styleOf(root, "b", "width"), "1px");
+    EXPECT_EQ(styleOf(root, "p", "width"), "1px");
+    EXPECT_EQ(styleOf(root, "b", "color"), "-");
+}
+
 TEST(HtmlStyleCascade, InheritedColourStopsAtADirectOneAndWidthNeverFlows)
 {
     const HtmlNodePtr root = styledDocument(
