@@ -127,8 +127,9 @@ public:
     void setHtmlDocumentId(uint32_t documentId) { m_htmlDocumentId = documentId; }
     // The 1-based position the next created child takes; negative when it is appended.
     int32_t getPendingInsertIndex() const { return m_pendingInsertIndex; }
-    // A new html id; the node's "id" attribute becomes the widget id unless another node of the document holds
-    // it (then the html id does, with a warning naming the document's module).
+    // A new html id; the node's "id" attribute becomes the widget id unless another node of the document or
+    // another child of the parent holds it (then the html id does, with a warning naming the document's
+    // module).
     void registerHtmlId();
     // Build HTML text into this widget through the HTML manager: at the end, first, at a 1-based position,
     // or in place of every child (html destroys the children even on a widget not built from HTML). The

@@ -35,6 +35,11 @@ void UIWidget::registerHtmlId()
         const HtmlNodePtr holder = m_parent->m_htmlNode->getElementById(id);
         duplicate = holder && holder != m_htmlNode;
     }
+    // Siblings of one fragment are not in the document's index yet; sibling anchors name them by id.
+    if (m_parent && !duplicate) {
+        const UIWidgetPtr sibling = m_parent->getChildById(id);
+        duplicate = sibling && sibling.get() != this;
+    }
     if (!duplicate) {
         setId(id);
         return;

@@ -147,7 +147,9 @@ UIWidgetPtr HtmlManager::instantiateDocument(HtmlDocumentState& state, const UIW
             for (const HtmlNodePtr& child : children) {
                 if (fragment)
                     inheritFromParentNode(child, parent);
-                result = createWidgetFromNode(child, parent, documentId, moduleName, created);
+                // A trailing comment or directive builds nothing; the widgets before it still need the result.
+                if (UIWidgetPtr built = createWidgetFromNode(child, parent, documentId, moduleName, created))
+                    result = std::move(built);
             }
         }
     }

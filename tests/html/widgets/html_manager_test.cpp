@@ -207,6 +207,19 @@ TEST_F(HtmlWidgetsTest, StyleSheetsAndInlineStylesCascade)
     EXPECT_EQ(node->children.at(0)->getStyle("color"), "green");
 }
 
+// Of a selector list, each element takes the state of its own selector: the first colour always, the second
+// only while hovered.
+TEST_F(HtmlWidgetsTest, GroupedStateSelectorsColourEachElementByItsOwn)
+{
+    const uint32_t id =
+        loadText("<style>#e, #f:hover { color: #ff00ff }</style><html><div><p id='e'>x</p><p id='f'>y</p></div></html>");
+    const UIWidgetPtr box = g_html.getRootWidget(id);
+    ASSERT_TRUE(box);
+    const Color magenta(0xFF, 0x00, 0xFF);
+    EXPECT_EQ(box->getChildById("e")->getColor(), magenta);
+    EXPECT_NE(box->getChildById("f")->getColor(), magenta);
+}
+
 TEST_F(HtmlWidgetsTest, DuplicateIdsAreReassigned)
 {
     LogMark mark;
@@ -219,6 +232,37 @@ TEST_F(HtmlWidgetsTest, DuplicateIdsAreReassigned)
     const UIWidgetPtr box = g_html.getRootWidget(id);
     EXPECT_EQ(box->getChildByIndex(1)->getId(), box->getChildByIndex(1)->getHtmlId());
     EXPECT_EQ(box->getChildByIndex(2)->getId(), "x");
+}
+
+// Two top-level elements of one fragment with one id: the index of the document holds neither yet, but the
+// later one still gives way to its sibling, so the flow's sibling anchors reach the element they name.
+TEST_F(HtmlWidgetsTest, DuplicateIdsAmongAFragmentsElementsAreReassigned)
+{
+    const uint32_t id =
+        loadText("<html><div id='host' style='display: block; width: 200px; height: 100px'></div></html>");
+    const UIWidgetPtr host = g_html.getRootWidget(id);
+    ASSERT_TRUE(host);
+    LogMark mark;
+    // Inline styles: the document's sheets reach only the fragment's last element, the one linked into it.
+    const std::string twin = "<div id='twin' style='display: block; width: auto; height: 10px'></div>";
+    g_html.createWidgetFromHTML(twin + twin, host, id);
+    const std::vector<std::string> warnings = mark.texts(Fw::LogWarning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings[0], HasSubstr("Duplicate id 'twin' detected"));
+    ASSERT_EQ(host->getChildCount(), 2);
+    const UIWidgetPtr first = host->getChildByIndex(1);
+    const UIWidgetPtr second = host->getChildByIndex(2);
+    EXPECT_EQ(first->getId(), "twin");
+    EXPECT_EQ(second->getId(), second->getHtmlId());
+
+    drainLayout();
+    const Rect origin = host->getRect();
+    const auto box = [&origin](const UIWidgetPtr& widget) {
+        const Rect r = widget->getRect();
+        return fmt::format("{},{} {}x{}", r.left() - origin.left(), r.top() - origin.top(), r.width(), r.height());
+    };
+    EXPECT_EQ(box(first), "0,0 200x10");
+    EXPECT_EQ(box(second), "0,10 200x10");
 }
 
 TEST_F(HtmlWidgetsTest, RadioInputsOfOneNameShareAGroup)
@@ -276,6 +320,32 @@ TEST_F(HtmlWidgetsTest, FragmentsBuildInsideTheirDocument)
     runLua("replaced = host:html('<b id=\"only\">x</b>')");
     EXPECT_EQ(host->getChildCount(), 1);
     EXPECT_EQ(evalLua<std::string>("replaced:getId()"), "only");
+}
+
+// What a fragment returns is its last top-level widget, also when a comment or a directive follows it; that
+// widget is linked into the document and told it was created.
+TEST_F(HtmlWidgetsTest, AFragmentReturnsItsLastBuiltWidget)
+{
+    const uint32_t id = loadText("<html><div id='host'></div></html>");
+    const UIWidgetPtr host = g_html.getRootWidget(id);
+    ASSERT_TRUE(host);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"<p id='c'>hello</p><!-- end -->", "c"},
+        {"<b id='x'></b><p id='f'></p><span *for='i in items'></span>", "f"},
+        {"<!-- only -->", ""},
+    };
+    for (const auto& [fragment, builtId] : cases) {
+        clearCalls();
+        const UIWidgetPtr built = g_html.createWidgetFromHTML(fragment, host, id);
+        if (builtId.empty()) {
+            EXPECT_EQ(built, nullptr) << fragment;
+            continue;
+        }
+        ASSERT_TRUE(built) << fragment;
+        EXPECT_EQ(built->getId(), builtId);
+        EXPECT_EQ(host->querySelector("#" + builtId), built) << fragment;
+        EXPECT_THAT(calls(), Contains(HasSubstr("create p m"))) << fragment;
+    }
 }
 
 TEST_F(HtmlWidgetsTest, WidgetsNotBuiltFromHtmlAnswerEmpty)
