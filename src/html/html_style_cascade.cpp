@@ -44,15 +44,15 @@ void applyDeclarations(const HtmlNodePtr& node, const std::string& key, const cs
     }
 }
 
-const std::vector<css::StateCondition> NoConditions;
-
-// The groups a selector with these state conditions writes: "$" + state, "$!" + state when negated, in
-// order; "styles" without conditions.
-std::vector<std::string> stateKeys(const std::vector<css::StateCondition>& conditions)
+// The groups the rule's selector at `index` writes: "$" + state, "$!" + state when negated, in order;
+// "styles" without conditions.
+std::vector<std::string> stateKeys(const css::Rule& rule, size_t index)
 {
     std::vector<std::string> keys;
-    for (const css::StateCondition& condition : conditions)
-        keys.push_back((condition.negated ? "$!" : "$") + condition.name);
+    if (index < rule.stateConditions.size()) {
+        for (const css::StateCondition& condition : rule.stateConditions[index])
+            keys.push_back((condition.negated ? "$!" : "$") + condition.name);
+    }
     if (keys.empty())
         keys.emplace_back("styles");
     return keys;
@@ -70,8 +70,7 @@ void applyStyleSheet(const HtmlNodePtr& root, const css::StyleSheet& sheet, cons
         std::vector<std::pair<HtmlNodePtr, std::vector<std::string>>> matched;
         absl::flat_hash_map<const HtmlNode*, size_t> positions;
         for (size_t i = 0; i < rule.selectors.size(); ++i) {
-            const std::vector<std::string> keys =
-                stateKeys(i < rule.stateConditions.size() ? rule.stateConditions[i] : NoConditions);
+            const std::vector<std::string> keys = stateKeys(rule, i);
             for (const HtmlNodePtr& node : selectMatchingNodes(*root, rule.selectors[i])) {
                 if (!node->widget || node->attributesApplied)
                     continue;
