@@ -137,6 +137,10 @@ void UIWidget::setParent(const UIWidgetPtr& parent)
 {
     if (parent == m_parent)
         return;
+    if (isSelfOrAncestorOf(parent.get())) {
+        g_logger.traceWarning("attempt to move the UIWidget '{}' under itself or one of its descendants", m_id);
+        return;
+    }
     const UIWidgetPtr self = asUIWidget();
     if (m_parent && m_parent->hasChild(self))
         m_parent->removeChild(self);

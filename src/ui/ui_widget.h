@@ -168,6 +168,8 @@ public:
     int32_t getChildCount() const { return static_cast<int32_t>(m_children.size()); }
     bool hasChildren() const { return !m_children.empty(); }
     bool hasChild(const UIWidgetPtr& child) const;
+    // This widget is `widget` or one of its ancestors: it cannot become a child of `widget`.
+    bool isSelfOrAncestorOf(const UIWidget* widget) const;
     int32_t getChildIndex(const UIWidgetPtr& child = nullptr) const;
     UIWidgetPtr getChildById(const std::string& id) const;
     UIWidgetPtr getChildByIndex(int32_t index) const;

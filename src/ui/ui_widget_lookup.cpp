@@ -10,6 +10,15 @@ bool UIWidget::hasChild(const UIWidgetPtr& child) const
     return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
 }
 
+bool UIWidget::isSelfOrAncestorOf(const UIWidget* widget) const
+{
+    for (; widget; widget = widget->m_parent.get()) {
+        if (widget == this)
+            return true;
+    }
+    return false;
+}
+
 int32_t UIWidget::getChildIndex(const UIWidgetPtr& child) const
 {
     if (!child)

@@ -31,6 +31,10 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         g_logger.traceWarning("attempt to add a destroyed child into a UIWidget");
         return;
     }
+    if (child->isSelfOrAncestorOf(this)) {
+        g_logger.traceWarning("attempt to add the UIWidget '{}' into itself or one of its descendants", child->m_id);
+        return;
+    }
     if (hasChild(child)) {
         g_logger.traceWarning("attempt to add a child again into a UIWidget");
         return;
@@ -75,6 +79,11 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     }
     if (isDestroyed()) {
         g_logger.traceWarning("attempt to insert a child into the destroyed UIWidget '{}'", m_id);
+        return;
+    }
+    if (child->isSelfOrAncestorOf(this)) {
+        g_logger.traceWarning("attempt to insert the UIWidget '{}' into itself or one of its descendants",
+                              child->m_id);
         return;
     }
     if (hasChild(child)) {

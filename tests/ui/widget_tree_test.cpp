@@ -143,6 +143,39 @@ TEST_F(WidgetTree, MisuseIsLoggedAndChangesNothing)
     EXPECT_TRUE(quiet.texts().empty());
 }
 
+// Under itself or one of its descendants a widget would close a cycle that every walk of the tree follows
+// without end.
+TEST_F(WidgetTree, AWidgetIsRefusedUnderItselfOrItsDescendants)
+{
+    expectPasses({"setup", R"(
+      outer = w('outer')
+      inner = w('inner', outer)
+      leaf = w('leaf', inner)
+    )"});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"leaf:addChild(outer)", "attempt to add the UIWidget 'outer' into itself or one of its descendants"},
+        {"inner:addChild(outer)", "attempt to add the UIWidget 'outer' into itself or one of its descendants"},
+        {"inner:addChild(inner)", "attempt to add the UIWidget 'inner' into itself or one of its descendants"},
+        {"leaf:insertChild(1, inner)", "attempt to insert the UIWidget 'inner' into itself or one of its descendants"},
+        {"outer:insertChild(-1, outer)", "attempt to insert the UIWidget 'outer' into itself or one of its descendants"},
+        {"outer:setParent(leaf)", "attempt to move the UIWidget 'outer' under itself or one of its descendants"},
+        {"leaf:setParent(leaf)", "attempt to move the UIWidget 'leaf' under itself or one of its descendants"},
+    };
+    for (const auto& [code, text] : cases) {
+        SCOPED_TRACE(code);
+        LogMark mark;
+        expectPasses({code, code + R"(
+          eq({outer:getParent(), inner:getParent(), leaf:getParent()}, {nil, outer, inner})
+          eq({outer:getChildren(), inner:getChildren(), leaf:getChildren()}, {{inner}, {leaf}, {}})
+          outer:setVisible(false)
+          eq(leaf:isVisible(), false)
+          outer:setVisible(true))"});
+        const auto texts = mark.texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_THAT(texts.front(), HasSubstr(text));
+    }
+}
+
 TEST_F(WidgetTree, LookupsByPositionStateAndDepth)
 {
     expectPasses({"lookups", R"(
