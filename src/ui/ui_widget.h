@@ -360,7 +360,12 @@ public:
     void setVirtualOffset(const Point& offset);
     Point getVirtualOffset() const { return m_virtualOffset; }
     Point getLastClickPosition() const { return m_lastClickPosition; }
-    bool isClipping() const { return testFlag(PropClipping); }
+    // The clipping flag, or on HTML an overflow of scroll or clip.
+    bool isClipping() const
+    {
+        return testFlag(PropClipping) ||
+               (isOnHtml() && (m_overflow == OverflowType::Scroll || m_overflow == OverflowType::Clip));
+    }
 
     // Layout and anchors (widget_layout).
     void addAnchor(Fw::AnchorEdge anchoredEdge, std::string_view hookedWidgetId, Fw::AnchorEdge hookedEdge);

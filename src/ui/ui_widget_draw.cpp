@@ -83,14 +83,17 @@ void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
 
     // The children may not change while the tree is drawn: the logic thread waits for the drawing.
     for (const UIWidgetPtr& child : m_children) {
-        if (!child->isExplicitlyVisible() || !(child->m_opacity > MinDrawnOpacity) || !child->m_rect.isValid())
+        if (!child->isExplicitlyVisible() || !(child->m_opacity > MinDrawnOpacity) ||
+            child->m_display == DisplayType::None || (!child->isOnHtml() && !child->m_rect.isValid()))
             continue;
 
         Rect childVisibleRect = child->m_rect.intersects(visibleRect) ? child->m_rect.intersection(visibleRect) : Rect();
-        // Overflow is visible for widgets that are not built from HTML: a child outside its parent is still
-        // drawn, with the parent's visible rectangle.
-        if (!childVisibleRect.isValid())
+        // A child wholly outside is drawn, with this widget's visible rectangle, only when the overflow shows.
+        if (!childVisibleRect.isValid()) {
+            if (m_overflow != OverflowType::Visible)
+                continue;
             childVisibleRect = visibleRect;
+        }
 
         // The lowest opacity on the path applies, not their product.
         const float oldOpacity = pool->getCurrentState().opacity;

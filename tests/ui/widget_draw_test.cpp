@@ -86,18 +86,59 @@ TEST_F(WidgetDrawTest, ClippingLimitsTheWidgetToItsVisibleRectangleAndItsChildre
     box->setBackgroundColor(Red);
     const UIWidgetPtr child = make(corners(0, 0, 149, 149), box);
     child->setBackgroundColor(Green);
-    // Outside the parent's visible rectangle, but overflow is visible: drawn with the parent's rectangle.
+    // Wholly outside the top's visible rectangle: skipped while the top's overflow hides (as it does from
+    // the start), drawn with the top's own visible rectangle once it shows.
     const UIWidgetPtr outside = make(corners(300, 300, 309, 309), top);
     outside->setBackgroundColor(Blue);
 
     record(top);
-    const auto recorded = quads();
-    ASSERT_THAT(recorded, SizeIs(3));
+    auto recorded = quads();
+    ASSERT_THAT(recorded, SizeIs(2));
     EXPECT_EQ(recorded[0].clip, corners(10, 10, 109, 109));
     EXPECT_EQ(recorded[1].clip, corners(15, 15, 104, 104));
+    EXPECT_FALSE(foreground().getCurrentState().clipRect.isValid());
+
+    top->setOverflow("visible");
+    record(top);
+    recorded = quads();
+    ASSERT_THAT(recorded, SizeIs(3));
     EXPECT_EQ(recorded[2].rgba, Blue.rgba());
     EXPECT_FALSE(recorded[2].clip.isValid());
-    EXPECT_FALSE(foreground().getCurrentState().clipRect.isValid());
+}
+
+// Built from HTML, a widget clips by its overflow alone; elsewhere only its clipping flag counts.
+TEST_F(WidgetDrawTest, OnHtmlAnOverflowOfScrollOrClipClips)
+{
+    struct Case
+    {
+        bool onHtml;
+        OverflowType overflow;
+        bool clips;
+    };
+    const Case cases[] = {
+        {true, OverflowType::Clip, true},    {true, OverflowType::Scroll, true},
+        {true, OverflowType::Hidden, false}, {true, OverflowType::Auto, false},
+        {true, OverflowType::Visible, false}, {false, OverflowType::Clip, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "html " << c.onHtml << " overflow " << static_cast<int>(c.overflow));
+        const UIWidgetPtr top = make(corners(0, 0, 199, 199));
+        const UIWidgetPtr box = make(corners(10, 10, 109, 109), top);
+        if (c.onHtml)
+            box->setHtmlNode(HtmlNode::create());
+        box->setOverflowType(c.overflow);
+        const UIWidgetPtr child = make(corners(20, 20, 29, 29), box);
+        child->setBackgroundColor(Green);
+        EXPECT_EQ(box->isClipping(), c.clips);
+
+        record(top);
+        const auto recorded = quads();
+        ASSERT_THAT(recorded, SizeIs(1));
+        if (c.clips)
+            EXPECT_EQ(recorded[0].clip, corners(10, 10, 109, 109));
+        else
+            EXPECT_FALSE(recorded[0].clip.isValid());
+    }
 }
 
 TEST_F(WidgetDrawTest, BordersAreFourStripsInsideTheRectangleTopRightBottomLeft)
