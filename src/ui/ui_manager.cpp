@@ -17,6 +17,11 @@ UIManager g_ui;
 
 namespace {
 
+bool contains(const std::deque<UIWidgetPtr>& widgets, const UIWidgetPtr& widget)
+{
+    return std::find(widgets.begin(), widgets.end(), widget) != widgets.end();
+}
+
 // Destroyed widgets are checked for lingering references this long after the first of a batch.
 constexpr int32_t DestroyedWidgetsCheckDelay = 1000;
 
@@ -63,22 +68,36 @@ void UIManager::updateHoveredWidget(bool now)
         m_hoverUpdateScheduled = false;
         if (!m_rootWidget)
             return;
-        UIWidgetPtr hovered = m_rootWidget->recursiveGetChildByPos(g_window.getMousePosition(), false);
+        const Point mousePos = g_window.getMousePosition();
+        UIWidgetPtr hovered = m_rootWidget->recursiveGetChildByPos(mousePos, false);
+        // On an HTML page every widget under the pointer is hovered, the deepest and its containers alike. Off
+        // a page the list empties, so no container stays hovered after the pointer has left it.
+        std::deque<UIWidgetPtr> underPointer;
+        if (hovered && hovered->isOnHtml() && m_mouseReceiver)
+            m_mouseReceiver->propagateOnMouseEvent(mousePos, underPointer, false);
+        const std::deque<UIWidgetPtr> wasUnderPointer = updateHoveredWidgets(std::move(underPointer));
+        // A widget of the page whose hover the list decided is not told again below.
+        const auto listed = [&](const UIWidgetPtr& widget) {
+            return widget->isOnHtml() && (contains(wasUnderPointer, widget) || contains(m_hoveredWidgets, widget));
+        };
+
         if (hovered && hovered->isDisabled())
             hovered = nullptr;
         if (hovered == m_hoveredWidget)
             return;
         const UIWidgetPtr old = std::exchange(m_hoveredWidget, hovered);
         if (old) {
-            old->updateState(Fw::HoverState);
-            old->onHoverChange(false);
+            if (!listed(old)) {
+                old->updateState(Fw::HoverState, false);
+                old->onHoverChange(false);
+            }
             if (old->hasEventListener(EVENT_TEXT_HOVER) && !m_hoveredText.empty()) {
                 old->onTextHoverChange(m_hoveredText, false);
                 m_hoveredText.clear();
             }
         }
-        if (hovered) {
-            hovered->updateState(Fw::HoverState);
+        if (hovered && !listed(hovered)) {
+            hovered->updateState(Fw::HoverState, true);
             hovered->onHoverChange(true);
         }
     };
@@ -90,6 +109,24 @@ void UIManager::updateHoveredWidget(bool now)
     g_dispatcher.deferEvent(update);
 }
 
+std::deque<UIWidgetPtr> UIManager::updateHoveredWidgets(std::deque<UIWidgetPtr> underPointer)
+{
+    std::deque<UIWidgetPtr> old = std::exchange(m_hoveredWidgets, underPointer);
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        if (contains(underPointer, *it))
+            continue;
+        (*it)->updateState(Fw::HoverState, false);
+        (*it)->onHoverChange(false);
+    }
+    for (const UIWidgetPtr& widget : underPointer) {
+        if (widget->isDisabled() || contains(old, widget))
+            continue;
+        widget->updateState(Fw::HoverState, true);
+        widget->onHoverChange(true);
+    }
+    return old;
+}
+
 void UIManager::updatePressedWidget(const UIWidgetPtr& newPressed, const Point& clickedPos, bool fireClicks)
 {
     const UIWidgetPtr old = std::exchange(m_pressedWidget, newPressed);
@@ -99,6 +136,24 @@ void UIManager::updatePressedWidget(const UIWidgetPtr& newPressed, const Point& 
         newPressed->updateState(Fw::PressedState);
     if (old)
         old->updateState(Fw::PressedState);
+}
+
+void UIManager::updatePressedWidget(const std::deque<UIWidgetPtr>& newPressed, const Point& clickedPos,
+                                    bool fireClicks)
+{
+    const std::deque<UIWidgetPtr> old = std::exchange(m_pressedWidgets, newPressed);
+    m_pressedWidget = newPressed.empty() ? nullptr : newPressed.front();
+    for (const UIWidgetPtr& widget : newPressed) {
+        if (!widget->isDisabled())
+            widget->updateState(Fw::PressedState, true);
+    }
+    // The outermost first: a container hears its click before the widgets inside it.
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        const UIWidgetPtr& widget = *it;
+        if (fireClicks && !widget->isDisabled() && widget->containsPoint(clickedPos))
+            widget->onClick(clickedPos);
+        widget->updateState(Fw::PressedState, false);
+    }
 }
 
 bool UIManager::updateDraggingWidget(const UIWidgetPtr& draggingWidget, const Point& clickedPos)
@@ -157,15 +212,28 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
         m_keyboardReceiver = m_rootWidget;
     if (m_mouseReceiver == widget)
         m_mouseReceiver = m_rootWidget;
-    if (m_hoveredWidget == widget)
+    if (m_hoveredWidget == widget) {
         updateHoveredWidget(false);
+        updateHoveredText(false);
+    }
     // The pressed widget is let go without a click: a destroyed widget is no target for one.
-    if (m_pressedWidget == widget) {
+    const bool wasPressed = m_pressedWidget == widget;
+    if (wasPressed) {
         m_pressedWidget = nullptr;
         widget->updateState(Fw::PressedState);
     }
     if (m_draggingWidget == widget)
         updateDraggingWidget(nullptr, Point(0, 0));
+    // Whether it was on a page is gone with its node by now; widgets of the lists are forgotten all the same.
+    if (const auto it = std::find(m_pressedWidgets.begin(), m_pressedWidgets.end(), widget);
+        it != m_pressedWidgets.end())
+        m_pressedWidgets.erase(it);
+    if (const auto it = std::find(m_hoveredWidgets.begin(), m_hoveredWidgets.end(), widget);
+        it != m_hoveredWidgets.end())
+        m_hoveredWidgets.erase(it);
+    // The containers pressed with it are still held: the next of them leads, so the release lets them go.
+    if (wasPressed && !m_pressedWidgets.empty())
+        m_pressedWidget = m_pressedWidgets.front();
 
     if (g_modules.isAutoReloadEnabled() && widget != m_rootWidget && m_rootWidget) {
         m_destroyedWidgets.push_back(widget);

@@ -54,6 +54,10 @@ public:
     void updateHoveredWidget(bool now = false);
     // Replaces the pressed widget; with fireClicks the old one is clicked when the position lies inside it.
     void updatePressedWidget(const UIWidgetPtr& newPressed, const Point& clickedPos, bool fireClicks);
+    // The same for a press on an HTML page, where the widget under the pointer and its containers are pressed
+    // together (the deepest first): with fireClicks each old one that holds the position is clicked,
+    // outermost first.
+    void updatePressedWidget(const std::deque<UIWidgetPtr>& newPressed, const Point& clickedPos, bool fireClicks);
     // Ends the current drag (asking for a drop when the position is not (0, 0)) and tries to start a new one.
     bool updateDraggingWidget(const UIWidgetPtr& draggingWidget, const Point& clickedPos);
     // A widget was added, removed, shown or hidden: the hover follows when the pointer is inside it.
@@ -94,6 +98,9 @@ protected:
 
 private:
     void checkDestroyedWidgets();
+    // Makes these the hovered widgets of an HTML page, telling those that leave and those that join; returns
+    // the former list.
+    std::deque<UIWidgetPtr> updateHoveredWidgets(std::deque<UIWidgetPtr> underPointer);
     // Imports the document's styles and variables; returns its main widget node, throwing on a second one.
     VTMLNodePtr importLayoutDocument(const VTMLDocumentPtr& document);
     // Sets *made to the widget as soon as it exists, so a caller can undo a tree that fails further down.

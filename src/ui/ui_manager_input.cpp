@@ -71,9 +71,14 @@ void UIManager::onMousePressEvent(const InputEvent& event)
 
     if (event.mouseButton == Fw::MouseLeftButton && !m_mouseReceiver->isHidden()) {
         UIWidgetPtr pressed = m_mouseReceiver->recursiveGetChildByPos(pos, false);
+        const bool onHtml = pressed && pressed->isOnHtml();
         if (pressed && pressed->isDisabled())
             pressed = nullptr;
-        updatePressedWidget(pressed, pos, true);
+        // On an HTML page the containers under the pointer are pressed with it.
+        if (onHtml)
+            updatePressedWidget(pressed ? widgets : std::deque<UIWidgetPtr>{}, pos, true);
+        else
+            updatePressedWidget(pressed, pos, true);
     }
 
     for (const UIWidgetPtr& widget : widgets) {
@@ -105,8 +110,13 @@ void UIManager::onMouseReleaseEvent(const InputEvent& event)
         }
     }
 
-    if (m_pressedWidget && leftButton)
-        updatePressedWidget(nullptr, pos, !accepted);
+    if (m_pressedWidget && leftButton) {
+        // A press on a page may also have pressed containers that are not on it: the list lets all of them go.
+        if (m_pressedWidget->isOnHtml() || !m_pressedWidgets.empty())
+            updatePressedWidget(std::deque<UIWidgetPtr>{}, pos, !accepted);
+        else
+            updatePressedWidget(nullptr, pos, !accepted);
+    }
 }
 
 void UIManager::onMouseMoveEvent(const InputEvent& event)

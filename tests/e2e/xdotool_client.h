@@ -53,11 +53,11 @@ protected:
     // Moves the pointer to a point of the client area.
     void pointTo(int x, int y) { xdotool({"mousemove", "--window", m_window, std::to_string(x), std::to_string(y)}); }
 
-    // Waits for a line of the client's output.
-    bool said(const std::string& line)
+    // Waits for a line of the client's output, or of the output after its byte `from`.
+    bool said(const std::string& line, size_t from = 0)
     {
         using namespace std::chrono_literals;
-        return m_client->waitForOutput(line + "\n", 20s);
+        return m_client->waitForOutput(line + "\n", 20s, from);
     }
 
     static std::string readFile(const std::string& path)

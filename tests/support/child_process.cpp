@@ -112,10 +112,10 @@ bool ChildProcess::pump(std::chrono::milliseconds timeout)
     return true;
 }
 
-bool ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout)
+bool ChildProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout, size_t from)
 {
     const auto deadline = Clock::now() + scaledTestTime(timeout);
-    while (m_out.find(text) == std::string::npos && m_err.find(text) == std::string::npos) {
+    while (m_out.find(text, from) == std::string::npos && m_err.find(text) == std::string::npos) {
         if (Clock::now() >= deadline || (m_outFd < 0 && m_errFd < 0))
             return false;
         pump(std::chrono::milliseconds(remainingMillis(deadline)));

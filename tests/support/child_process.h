@@ -26,9 +26,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Reads output until the text appears in standard output or error; false at the deadline or when the
-    // program ended without printing it.
-    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout);
+    // Reads output until the text appears in standard output (from its byte `from` on) or error; false at the
+    // deadline or when the program ended without printing it.
+    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout, size_t from = 0);
     // Waits for the end and returns the exit status (128 + signal when killed), or nothing at the deadline.
     std::optional<int> wait(std::chrono::milliseconds timeout);
     void signal(int signalNumber);

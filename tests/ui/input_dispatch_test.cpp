@@ -371,3 +371,84 @@ TEST_F(InputDispatch, AMoveHoversAtOnceWhileTreeChangesShareOneLaterUpdate)
     EXPECT_THAT(calls(), ElementsAre("hover corner false", "hover second true"));
     EXPECT_EQ(g_ui.getHoveredWidget(), widget("second"));
 }
+
+// On an HTML page a box and the boxes holding it are hovered, pressed and clicked together.
+class HtmlInputDispatch : public InputDispatch
+{
+protected:
+    void SetUp() override
+    {
+        InputDispatch::SetUp();
+        expectPasses({"boxes", R"(
+          outer = box('outer', root, 0, 0, 100, 100) listen(outer, false)
+          inner = box('inner', outer, 0, 0, 50, 50) listen(inner, false)
+          for _, widget in ipairs({outer, inner}) do
+            widget.onHoverChange = function(self, hovered) record('hover', self, hovered) end
+          end
+        )"});
+        widget("outer")->setHtmlNode(HtmlNode::create());
+        widget("inner")->setHtmlNode(HtmlNode::create());
+        poll();
+    }
+};
+
+TEST_F(HtmlInputDispatch, AReleaseClicksEveryPressedBoxHoldingItOutermostFirst)
+{
+    EXPECT_THAT(dispatch({press(Point(10, 10))}), ElementsAre("press inner (10,10) 1", "press outer (10,10) 1"));
+    EXPECT_EQ(g_ui.getPressedWidget(), widget("inner"));
+    EXPECT_TRUE(widget("inner")->isPressed());
+    EXPECT_TRUE(widget("outer")->isPressed());
+
+    EXPECT_THAT(dispatch({release(Point(12, 12))}), ElementsAre("release inner (12,12) 1", "release outer (12,12) 1",
+                                                                "click outer (12,12)", "click inner (12,12)"));
+    EXPECT_EQ(g_ui.getPressedWidget(), nullptr);
+    EXPECT_FALSE(widget("inner")->isPressed());
+    EXPECT_FALSE(widget("outer")->isPressed());
+
+    // Released inside the outer box only: the inner one lets go without a click.
+    EXPECT_THAT(dispatch({press(Point(10, 10)), release(Point(70, 70))}),
+                ElementsAre("press inner (10,10) 1", "press outer (10,10) 1", "release inner (70,70) 1",
+                            "release outer (70,70) 1", "click outer (70,70)"));
+    EXPECT_FALSE(widget("inner")->isPressed());
+}
+
+TEST_F(HtmlInputDispatch, ADestroyedPressedBoxLeavesTheOthersToTheRelease)
+{
+    dispatch({press(Point(10, 10))});
+    expectPasses({"destroy", "inner:destroy()"});
+    EXPECT_EQ(g_ui.getPressedWidget(), widget("outer"));
+    EXPECT_TRUE(widget("outer")->isPressed());
+    EXPECT_THAT(dispatch({release(Point(70, 70))}), ElementsAre("release outer (70,70) 1", "click outer (70,70)"));
+    EXPECT_EQ(g_ui.getPressedWidget(), nullptr);
+    EXPECT_FALSE(widget("outer")->isPressed());
+}
+
+// The pointer of these tests rests at (0, 0).
+TEST_F(HtmlInputDispatch, EveryBoxUnderThePointerIsHoveredUntilThePointerLeavesThePage)
+{
+    // The boxes came under the pointer when they were added: the update that followed hovered both.
+    EXPECT_THAT(calls(), ElementsAre("hover inner true", "hover outer true"));
+    EXPECT_TRUE(widget("inner")->isHovered());
+    EXPECT_TRUE(widget("outer")->isHovered());
+    EXPECT_EQ(g_ui.getHoveredWidget(), widget("inner"));
+
+    // Nothing is told twice when the pointer stays.
+    expectPasses({"hover only", "for _, widget in ipairs({outer, inner}) do widget.onMouseMove = nil end"});
+    EXPECT_THAT(dispatch({move(Point(1, 1), Point(0, 0))}), IsEmpty());
+
+    // The inner box hidden: the outer one is now the widget under the pointer and stays hovered.
+    clearCalls();
+    expectPasses({"hide inner", "inner:hide()"});
+    poll();
+    EXPECT_THAT(calls(), ElementsAre("hover inner false"));
+    EXPECT_FALSE(widget("inner")->isHovered());
+    EXPECT_TRUE(widget("outer")->isHovered());
+
+    // Off the page altogether: no box stays hovered.
+    clearCalls();
+    expectPasses({"hide outer", "outer:hide()"});
+    poll();
+    EXPECT_THAT(calls(), ElementsAre("hover outer false"));
+    EXPECT_FALSE(widget("outer")->isHovered());
+    EXPECT_EQ(g_ui.getHoveredWidget(), nullptr);
+}
