@@ -81,6 +81,7 @@ public:
     UIWidgetPtr loadUIFromString(const std::string& data, const UIWidgetPtr& parent);
     UIWidgetPtr displayUI(const std::string& fileName);
     UIWidgetPtr createWidget(std::string_view styleName, const UIWidgetPtr& parent);
+    // Throws; a tree that fails halfway is destroyed before the error goes on.
     UIWidgetPtr createWidgetFromVTML(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent);
     void importStyleFromVTML(const VTMLNodePtr& styleNode);
     void parseVariables(const VTMLNodePtr& node);
@@ -106,8 +107,6 @@ private:
     // Sets *made to the widget as soon as it exists, so a caller can undo a tree that fails further down.
     UIWidgetPtr createWidgetAt(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent, int depth,
                                UIWidgetPtr* made = nullptr);
-    // createWidgetFromVTML for the loaders: a tree that fails halfway is destroyed before the error goes on.
-    UIWidgetPtr createLoadedWidget(const VTMLNodePtr& mainNode, const UIWidgetPtr& parent);
 
     // Input
     void onMousePressEvent(const InputEvent& event);

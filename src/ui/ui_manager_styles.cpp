@@ -223,7 +223,7 @@ UIWidgetPtr UIManager::loadUI(const std::string& fileName, const UIWidgetPtr& pa
             g_logger.log(Fw::LogDebug, fmt::format("Failed to load a widget from '{}'", fileName));
             return nullptr;
         }
-        return createLoadedWidget(mainNode, parent);
+        return createWidgetFromVTML(mainNode, parent);
     } catch (const std::exception& e) {
         g_logger.error("Failed to load UI from '{}': {}", fileName, e.what());
         return nullptr;
@@ -236,7 +236,7 @@ UIWidgetPtr UIManager::loadUIFromString(const std::string& data, const UIWidgetP
         std::istringstream in(data);
         const VTMLDocumentPtr document = VTMLDocument::parse(in, "(string)", m_variables);
         const VTMLNodePtr mainNode = importLayoutDocument(document);
-        return mainNode ? createLoadedWidget(mainNode, parent) : nullptr;
+        return mainNode ? createWidgetFromVTML(mainNode, parent) : nullptr;
     } catch (const std::exception& e) {
         g_logger.error("Failed to load UI from string: {}", e.what());
         return nullptr;
@@ -257,14 +257,9 @@ UIWidgetPtr UIManager::createWidget(std::string_view styleName, const UIWidgetPt
 
 UIWidgetPtr UIManager::createWidgetFromVTML(const VTMLNodePtr& widgetNode, const UIWidgetPtr& parent)
 {
-    return createWidgetAt(widgetNode, parent, 0);
-}
-
-UIWidgetPtr UIManager::createLoadedWidget(const VTMLNodePtr& mainNode, const UIWidgetPtr& parent)
-{
     UIWidgetPtr made;
     try {
-        return createWidgetAt(mainNode, parent, 0, &made);
+        return createWidgetAt(widgetNode, parent, 0, &made);
     } catch (...) {
         // Nobody gets the half-built tree, yet under the parent it would be drawn and take clicks.
         if (made && !made->isDestroyed())

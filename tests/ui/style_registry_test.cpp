@@ -188,8 +188,10 @@ TEST_F(StyleRegistry, AStyleHoldingItselfFailsInsteadOfOverflowingTheStack)
 TEST_F(StyleRegistry, AFailedLoadDestroysWhatItBuilt)
 {
     writeFile("loop.vtui", "Loop < UIWidget\n  Loop\nLoop\n");
+    writeFile("broken.vtui", "Broken < UIWidget\n  UIWidget\n  Nope\n");
     LogMark mark;
     expectPasses({"failed loads", R"(
+      eq(g_ui.importStyle('/broken.vtui', false), true)
       built = {}
       UIWidget.onCreate = function(self) built[#built + 1] = self end
       local root = g_ui.getRootWidget()
@@ -200,6 +202,7 @@ TEST_F(StyleRegistry, AFailedLoadDestroysWhatItBuilt)
         {'a child of no style', function()
           return g_ui.loadUIFromString('UIWidget\n  id: top\n  UIWidget\n  Nope\n', holder)
         end, 2},
+        {'a created style with a child of no style', function() return g_ui.createWidget('Broken', holder) end, 2},
       }
       for _, load in ipairs(loads) do
         built = {}
@@ -213,5 +216,12 @@ TEST_F(StyleRegistry, AFailedLoadDestroysWhatItBuilt)
     )"});
     EXPECT_THAT(mark.texts(Fw::LogError),
                 ElementsAre(HasSubstr("Failed to load UI from '/loop': "),
-                            HasSubstr("Failed to load UI from string: 'Nope' is not a defined style")));
+                            HasSubstr("Failed to load UI from string: 'Nope' is not a defined style"),
+                            HasSubstr("Failed to create widget from style 'Broken': 'Nope' is not a defined style")));
+
+    // The node form throws, having destroyed what it built.
+    const UIWidgetPtr holder = UIWidget::create();
+    EXPECT_THROW(g_ui.createWidgetFromVTML(VTMLNode::create("Broken"), holder), stdext::exception);
+    EXPECT_EQ(holder->getChildCount(), 0);
+    holder->destroy();
 }
