@@ -4,8 +4,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <istream>
+#include <limits>
 #include <ostream>
+#include <type_traits>
 
 #include "core/const.h"
 #include "core/point.h"
@@ -40,8 +43,8 @@ public:
     {
         x1 = x;
         y1 = y;
-        x2 = x + width - 1;
-        y2 = y + height - 1;
+        x2 = farEdge(x, width);
+        y2 = farEdge(y, height);
     }
 
     // Single edges move alone: the opposite edge stays, so the size changes.
@@ -51,8 +54,8 @@ public:
     constexpr void setBottom(T pos) { y2 = pos; }
 
     // Resizing keeps the top-left corner.
-    constexpr void setWidth(T width) { x2 = x1 + width - 1; }
-    constexpr void setHeight(T height) { y2 = y1 + height - 1; }
+    constexpr void setWidth(T width) { x2 = farEdge(x1, width); }
+    constexpr void setHeight(T height) { y2 = farEdge(y1, height); }
     constexpr void setSize(const TSize<T>& size)
     {
         setWidth(size.width());
@@ -205,6 +208,19 @@ private:
     T y1{0};
     T x2{-1};
     T y2{-1};
+
+    // The last column or row of an extent from `near`. Integer edges are summed wide and stop at the ends of
+    // the type, so any position and size read from a file or a script give a rectangle instead of an overflow.
+    static constexpr T farEdge(T near, T extent)
+    {
+        if constexpr (std::is_integral_v<T> && sizeof(T) < sizeof(int64_t)) {
+            const int64_t edge = int64_t{near} + extent - 1;
+            return static_cast<T>(
+                std::clamp<int64_t>(edge, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+        } else {
+            return near + extent - 1;
+        }
+    }
 };
 
 using Rect = TRect<int>;

@@ -1,3 +1,4 @@
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -201,4 +202,32 @@ TEST(Rect, TextFormIsXYWidthHeight)
     for (const char* bad : {"0 0 800", "0 0 800 600 ", "0 0 800 600 1", "a 0 1 1", ""})
         EXPECT_FALSE(stdext::read_whole(bad, untouched)) << "'" << bad << "'";
     EXPECT_EQ(untouched, Rect(1, 2, 3, 4));
+}
+
+// A far edge past the end of int stops there; the size then reads as what fits.
+TEST(Rect, FarEdgesStopAtTheEndsOfInt)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const struct
+    {
+        const char* text;
+        Edges expected;
+    } cases[] = {
+        {"2147483647 0 10 10", {Max, 0, Max, 9}},
+        {"0 2147483647 2147483647 2147483647", {0, Max, Max - 1, Max}},
+        {"-2147483648 -2147483648 -2147483648 -5", {Min, Min, Min, Min}},
+        {"-10 -10 2147483647 2147483647", {-10, -10, Max - 11, Max - 11}},
+    };
+    for (const auto& c : cases) {
+        Rect r;
+        ASSERT_TRUE(stdext::read_whole(c.text, r)) << c.text;
+        EXPECT_EQ(edges(r), c.expected) << c.text;
+    }
+
+    Rect r(Max - 5, Min + 5, 1, 1);
+    r.setWidth(Max);
+    r.setHeight(Min);
+    EXPECT_EQ(edges(r), (Edges{Max - 5, Min + 5, Max, Min}));
+    EXPECT_EQ(r.width(), 6);
 }
