@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/layout_arithmetic.h"
 #include "ui/ui_anchor_layout.h"
 #include "ui/ui_widget.h"
 
@@ -22,10 +23,10 @@ bool isRelative(const UIWidget& widget) { return widget.getPositionKind() == Pos
 bool isSet(const CssLength& offset) { return offset.unit != CssUnit::Auto; }
 
 // The number of a set offset; an unset one counts 0.
-int offsetNumber(const CssLength& offset) { return isSet(offset) ? offset.number : 0; }
+int64_t offsetNumber(const CssLength& offset) { return isSet(offset) ? offset.number : 0; }
 
 // Adjoining vertical margins: the larger when both are positive, else their sum.
-int collapse(int a, int b) { return a >= 1 && b >= 1 ? std::max(a, b) : a + b; }
+int64_t collapse(int64_t a, int64_t b) { return a >= 1 && b >= 1 ? std::max(a, b) : a + b; }
 
 bool centresBlock(DisplayType display)
 {
@@ -72,26 +73,30 @@ HtmlAnchorRules::HtmlAnchorRules(const UIWidget& widget, const UIWidget& parent,
 
     const bool centredParent = parent.getTextAlign() == Fw::AlignCenter || parent.getJustifyItems() == 1;
     const bool centred = inlineWidget && centredParent && (!prev || !isInline(*prev));
+    // Sums over a line of any length are taken in 64 bits and saturate when stored.
+    int64_t centreShift = 0;
     if (centred)
-        lineCentreShift = (widget.getPaddingLeft() + widget.getPaddingRight()) / 2;
+        centreShift = (int64_t{widget.getPaddingLeft()} + widget.getPaddingRight()) / 2;
 
     if (startsLine || centred) {
-        const int available = std::max(0, parent.getWidth() - parent.getPaddingLeft() - parent.getPaddingRight());
-        int lineWidth = widget.getWidth() + widget.getMarginLeft() + widget.getMarginRight();
+        const int64_t available =
+            std::max<int64_t>(0, int64_t{parent.getWidth()} - parent.getPaddingLeft() - parent.getPaddingRight());
+        int64_t lineWidth = int64_t{widget.getWidth()} + widget.getMarginLeft() + widget.getMarginRight();
         for (UIWidgetPtr sibling = widget.getNextWidget();
              sibling && sibling->isInFlow() && !isAbsolute(*sibling) && isInline(*sibling);
              sibling = sibling->getNextWidget()) {
-            const int itemWidth = sibling->getWidth() + sibling->getMarginLeft() + sibling->getPaddingLeft() +
-                                  sibling->getPaddingRight();
+            const int64_t itemWidth = int64_t{sibling->getWidth()} + sibling->getMarginLeft() +
+                                      sibling->getPaddingLeft() + sibling->getPaddingRight();
             lineWidth += itemWidth;
             if (available > 0 && lineWidth > available)
                 break;
             if (centred)
-                lineCentreShift += itemWidth;
+                centreShift += itemWidth;
             if (startsLine && sibling->getDisplay() == DisplayType::InlineBlock)
                 lineTopMargin = std::max(lineTopMargin, sibling->getMarginTop());
         }
     }
+    lineCentreShift = ui::saturateToInt(centreShift);
 
     if (inlineWidget && !hasVerticalCentreAnchor(group)) {
         int lineHeight = widget.getHeight();
@@ -104,7 +109,7 @@ HtmlAnchorRules::HtmlAnchorRules(const UIWidget& widget, const UIWidget& parent,
                 break;
             }
         }
-        lineCentreOffset = std::max(0, (lineHeight - widget.getHeight()) / 2);
+        lineCentreOffset = ui::saturateToInt(std::max<int64_t>(0, (int64_t{lineHeight} - widget.getHeight()) / 2));
     }
 
     autoCentre = (widget.isMarginLeftAuto() || widget.isMarginRightAuto()) && !isAbsolute(widget) &&
@@ -138,23 +143,23 @@ bool HtmlAnchorRules::placeByAutoMargins(const UIWidget& widget, const UIAnchor&
     const Rect area = base.getPaddingRect();
     const bool leftAuto = widget.isMarginLeftAuto();
     const bool rightAuto = widget.isMarginRightAuto();
-    const int marginLeft = leftAuto ? 0 : widget.getMarginLeft();
-    const int marginRight = rightAuto ? 0 : widget.getMarginRight();
-    int shift = 0;
+    const int64_t marginLeft = leftAuto ? 0 : widget.getMarginLeft();
+    const int64_t marginRight = rightAuto ? 0 : widget.getMarginRight();
+    const int64_t span = int64_t{x2} - x1;
+    int64_t shift = 0;
     if (leftAuto) {
-        const int free = std::max(0, (area.right() - area.left()) - (x2 - x1) -
-                                         marginLeft - marginRight);
+        const int64_t free =
+            std::max<int64_t>(0, (int64_t{area.right()} - area.left()) - span - marginLeft - marginRight);
         shift = rightAuto ? free / 2 : free;
     }
-    int relative = 0;
+    int64_t relative = 0;
     if (isRelative(widget)) {
         const CssLength left = widget.getPositionOffset("left");
         const CssLength right = widget.getPositionOffset("right");
-        relative = isSet(left) ? left.number : isSet(right) ? -right.number : 0;
+        relative = isSet(left) ? left.number : isSet(right) ? -int64_t{right.number} : 0;
     }
-    const int left = area.left() + marginLeft + shift + relative - base.getVirtualOffset().x;
-    x2 += left - x1;
-    x1 = left;
+    x1 = ui::saturateToInt(int64_t{area.left()} + marginLeft + shift + relative - base.getVirtualOffset().x);
+    x2 = ui::saturateFarEdge(x1, x1 + span);
     return true;
 }
 
@@ -167,12 +172,12 @@ int HtmlAnchorRules::edgeMargin(const UIWidget& widget, const UIAnchor& anchor, 
     const bool edgesDiffer = anchor.getHookedEdge() != anchor.getAnchoredEdge();
     // An absolutely positioned widget's offsets are already its margins (its size update put them there).
     const auto ownOffset = [&](const char* side) {
-        return absolute ? 0 : offsetNumber(widget.getPositionOffset(side));
+        return absolute ? int64_t{0} : offsetNumber(widget.getPositionOffset(side));
     };
 
     switch (anchor.getAnchoredEdge()) {
     case Fw::AnchorTop: {
-        int m = widget.getMarginTop();
+        int64_t m = widget.getMarginTop();
         if (sibling) {
             if (isInline(widget))
                 m = lineTopMargin;
@@ -186,7 +191,7 @@ int HtmlAnchorRules::edgeMargin(const UIWidget& widget, const UIAnchor& anchor, 
             m = lineTopMargin;
         }
         if (isInline(widget))
-            m += widget.getLineHeight().computed - hooked.getLineHeight().computed + lineCentreOffset;
+            m += int64_t{widget.getLineHeight().computed} - hooked.getLineHeight().computed + lineCentreOffset;
         if (positioned) {
             if (isSet(widget.getPositionOffset("top")))
                 m -= hooked.getPaddingTop();
@@ -195,10 +200,10 @@ int HtmlAnchorRules::edgeMargin(const UIWidget& widget, const UIAnchor& anchor, 
         // A top hooked to a bottom starts on the row below it.
         if (edgesDiffer)
             m += 1;
-        return m;
+        return ui::saturateToInt(m);
     }
     case Fw::AnchorBottom: {
-        int m = widget.getMarginBottom();
+        int64_t m = widget.getMarginBottom();
         if (sibling) {
             if (widget.getFloat() != 0)
                 m = widget.getMarginBottom() - hooked.getMarginBottom();
@@ -213,10 +218,10 @@ int HtmlAnchorRules::edgeMargin(const UIWidget& widget, const UIAnchor& anchor, 
             m -= hooked.getPaddingBottom();
         if (!isSet(widget.getPositionOffset("top")) && positioned)
             m += ownOffset("bottom");
-        return m;
+        return ui::saturateToInt(m);
     }
     case Fw::AnchorLeft: {
-        int m = widget.getMarginLeft();
+        int64_t m = widget.getMarginLeft();
         if (sibling && isInline(hooked))
             m += hooked.getMarginRight();
         if (positioned) {
@@ -226,15 +231,15 @@ int HtmlAnchorRules::edgeMargin(const UIWidget& widget, const UIAnchor& anchor, 
         }
         if (edgesDiffer)
             m += 1;
-        return m;
+        return ui::saturateToInt(m);
     }
     case Fw::AnchorRight: {
-        int m = widget.getMarginRight();
+        int64_t m = widget.getMarginRight();
         if (absolute && isSet(widget.getPositionOffset("right")))
             m -= hooked.getPaddingRight();
         if (!isSet(widget.getPositionOffset("left")) && positioned)
             m += ownOffset("right");
-        return m;
+        return ui::saturateToInt(m);
     }
     default:
         return 0;

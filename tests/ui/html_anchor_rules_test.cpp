@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "core/vtml_node.h"
 #include "ui/html_layout_fixture.h"
 
@@ -144,6 +146,21 @@ TEST_F(HtmlAnchors, CentredLineShiftsItsFirstInlineByHalfTheRest)
     parent->setTextAlign(Fw::AlignLeft);
     parent->updateLayout();
     EXPECT_EQ(first->getX(), 149 - 19);
+}
+
+// A line of inline widgets wider than int can hold: the centring shift stops at the end of the range instead
+// of wrapping round to a small or negative one.
+TEST_F(HtmlAnchors, ACentredLineWiderThanIntSaturatesItsShift)
+{
+    const UIWidgetPtr parent = blockParent();
+    parent->setTextAlign(Fw::AlignCenter);
+    parent->resize(0, 200);
+    const UIWidgetPtr first = child("first", parent, DisplayType::Inline, 40, 10);
+    for (const char* id : {"wide1", "wide2", "wide3"})
+        child(id, parent, DisplayType::Inline, std::numeric_limits<int>::max(), 10);
+    first->addAnchor(Fw::AnchorHorizontalCenter, "parent", Fw::AnchorHorizontalCenter);
+    // Centre 0, displacement -(INT_MAX / 2), half the width 19.
+    EXPECT_EQ(first->getX(), -(std::numeric_limits<int>::max() / 2) - 19);
 }
 
 TEST_F(HtmlAnchors, AbsoluteOffsetLandsInsideTheContainingBlock)
