@@ -158,6 +158,15 @@ void registerWidgetTreeFunctions()
     g_lua.bindClassMemberFunction<W>("getPrevWidget", &W::getPrevWidget);
 }
 
+// A length setter whose value from a script is clamped as style lengths are.
+template<class C>
+void bindClampedLength(std::string_view name, void (C::*setter)(int))
+{
+    g_lua.bindClassStaticFunction<C>(name, [setter](const std::shared_ptr<C>& object, int64_t length) {
+        ((*object).*setter)(clampCssPixels(length));
+    });
+}
+
 void registerWidgetGeometryFunctions()
 {
     using W = UIWidget;
@@ -185,7 +194,10 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("getAnchoredLayout", &W::getAnchoredLayout);
     g_lua.bindClassMemberFunction<W>("getAnchors", &W::getAnchors);
     g_lua.bindClassMemberFunction<W>("getAnchorType", &W::getAnchorType);
-    g_lua.bindClassMemberFunction<W>("resize", &W::resize);
+    // Sizes from scripts stop where style lengths do.
+    g_lua.bindClassStaticFunction<W>("resize", [](const UIWidgetPtr& widget, int64_t width, int64_t height) {
+        widget->resize(clampCssPixels(width), clampCssPixels(height));
+    });
     g_lua.bindClassMemberFunction<W>("move", &W::move);
     g_lua.bindClassMemberFunction<W>("isFixedSize", &W::isFixedSize);
     g_lua.bindClassMemberFunction<W>("isClipping", &W::isClipping);
@@ -202,13 +214,16 @@ void registerWidgetGeometryFunctions()
     // Scripts give CSS lengths; a number arrives as its text.
     g_lua.bindClassMemberFunction<W>("setWidth", static_cast<void (W::*)(std::string_view)>(&W::setWidth));
     g_lua.bindClassMemberFunction<W>("setHeight", static_cast<void (W::*)(std::string_view)>(&W::setHeight));
-    g_lua.bindClassMemberFunction<W>("setSize", &W::setSize);
-    g_lua.bindClassMemberFunction<W>("setMinWidth", &W::setMinWidth);
-    g_lua.bindClassMemberFunction<W>("setMaxWidth", &W::setMaxWidth);
-    g_lua.bindClassMemberFunction<W>("setMinHeight", &W::setMinHeight);
-    g_lua.bindClassMemberFunction<W>("setMaxHeight", &W::setMaxHeight);
-    g_lua.bindClassMemberFunction<W>("setMinSize", &W::setMinSize);
-    g_lua.bindClassMemberFunction<W>("setMaxSize", &W::setMaxSize);
+    g_lua.bindClassStaticFunction<W>(
+        "setSize", [](const UIWidgetPtr& widget, const Size& size) { widget->setSize(clampCssPixels(size)); });
+    bindClampedLength<W>("setMinWidth", &W::setMinWidth);
+    bindClampedLength<W>("setMaxWidth", &W::setMaxWidth);
+    bindClampedLength<W>("setMinHeight", &W::setMinHeight);
+    bindClampedLength<W>("setMaxHeight", &W::setMaxHeight);
+    g_lua.bindClassStaticFunction<W>(
+        "setMinSize", [](const UIWidgetPtr& widget, const Size& size) { widget->setMinSize(clampCssPixels(size)); });
+    g_lua.bindClassStaticFunction<W>(
+        "setMaxSize", [](const UIWidgetPtr& widget, const Size& size) { widget->setMaxSize(clampCssPixels(size)); });
     g_lua.bindClassMemberFunction<W>("setPosition", &W::setPosition);
     g_lua.bindClassMemberFunction<W>("setMargin", &W::setMargin);
     g_lua.bindClassMemberFunction<W>("setMarginHorizontal", &W::setMarginHorizontal);

@@ -13,6 +13,10 @@ int32_t clampCssPixels(int64_t value)
 
 Size clampCssPixels(const Size& size) { return {clampCssPixels(size.width()), clampCssPixels(size.height())}; }
 
+Point clampCssPixels(const Point& point) { return {clampCssPixels(point.x), clampCssPixels(point.y)}; }
+
+Rect clampCssPixels(const Rect& rect) { return {clampCssPixels(rect.topLeft()), clampCssPixels(rect.size())}; }
+
 int32_t parseCssPixels(std::string_view text) { return clampCssPixels(stdext::parseRoundedInt(text)); }
 
 ParsedCssLength parseCssDimension(std::string_view text)

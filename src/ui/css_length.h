@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/point.h"
+#include "core/rect.h"
 #include "core/size.h"
 
 enum class CssUnit : uint8_t
@@ -36,6 +38,9 @@ inline constexpr int32_t MaxCssPixels = 1 << 20;
 
 int32_t clampCssPixels(int64_t value);
 Size clampCssPixels(const Size& size);
+Point clampCssPixels(const Point& point);
+// Its position and size, each clamped.
+Rect clampCssPixels(const Rect& rect);
 // The rounded number of a length text (any unit suffix ignored), clamped.
 int32_t parseCssPixels(std::string_view text);
 

@@ -114,7 +114,7 @@ void UIWidget::addTextStyleKeys(StyleKeyTable& table)
         w.setTextAlign(Fw::translateAlignment(key->valueAs<std::string>()));
     });
     table.add("text-offset", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setTextOffset(key->valueAs<Point>());
+        w.setTextOffset(clampCssPixels(key->valueAs<Point>()));
     });
     table.add("text-wrap", Text, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         w.setTextWrap(key->valueAs<bool>());

@@ -208,6 +208,34 @@ TEST_F(WidgetStyle, PixelLengthsFarPastAnyScreenAreClamped)
              {1048576, 1, 2, -1048576})
           widget:applyStyle({['padding-right'] = '99999999999'})
           eq(widget:getPaddingRight(), 1048576))"},
+        {"positions", R"(
+          local widget = w('w')
+          widget:applyStyle({x = '2147483647', y = '-2147483648'})
+          eq(widget:getPosition(), {x = 1048576, y = -1048576})
+          widget:applyStyle({pos = '-2147483648 2147483647'})
+          eq(widget:getPosition(), {x = -1048576, y = 1048576})
+          widget:applyStyle({rect = '0 0 2147483647 10'})
+          eq(widget:getRect(), {x = 0, y = 0, width = 1048576, height = 10})
+          -- The far edge stops at the end of int, so what is left of the width is one column.
+          widget:applyStyle({rect = '2147483647 0 10 10'})
+          eq(widget:getRect(), {x = 1048576, y = 0, width = 1, height = 10})
+          widget:applyStyle({['text-offset'] = '2147483647 -2147483648'})
+          eq(widget:getTextOffset(), {x = 1048576, y = -1048576}))"},
+        {"script sizes", R"(
+          local widget = w('w')
+          widget:setSize({width = 2147483647, height = -2147483648})
+          eq(widget:getSize(), {width = 1048576, height = -1048576})
+          widget:resize(2147483647, 3000000000)
+          eq(widget:getSize(), {width = 1048576, height = 1048576})
+          widget:setMinWidth(2147483647) widget:setMinHeight(-3000000000)
+          widget:setMaxWidth(-2147483648) widget:setMaxHeight(2147483647)
+          eq({widget:getMinWidth(), widget:getMinHeight(), widget:getMaxWidth(), widget:getMaxHeight()},
+             {1048576, -1048576, -1048576, 1048576})
+          widget:setMinSize({width = -1, height = -1}) widget:setMaxSize({width = -1, height = -1})
+          widget:setMinSize({width = 2147483647, height = 5})
+          widget:setMaxSize({width = 5, height = -2147483648})
+          eq({widget:getMinWidth(), widget:getMinHeight(), widget:getMaxWidth(), widget:getMaxHeight()},
+             {1048576, 5, 5, -1048576}))"},
         {"borders", R"(
           local widget = w('w')
           widget:applyStyle({['border-width'] = '2147483647'})
