@@ -26,13 +26,6 @@ local id = g_html.load('demo', 'page.html')
 -- The document's root widget is its first element, the outer box.
 local outer = g_html.getRootWidget(id)
 local inner = outer:querySelector('#inner')
-local function say(...)
-  local parts = {}
-  for i = 1, select('#', ...) do parts[i] = tostring(select(i, ...)) end
-  print(table.concat(parts, ' '))
-  io.stdout:flush()
-end
-local function at(pos) return '(' .. pos.x .. ',' .. pos.y .. ')' end
 local function box(widget)
   local r = widget:getRect()
   return widget:getId() .. '(' .. r.x .. ',' .. r.y .. ' ' .. r.width .. 'x' .. r.height .. ')'
@@ -63,8 +56,6 @@ g_dispatcher.cycleEvent(function()
     say('ready')
   end
 end, 20)
-g_window.show()
-g_window.resize({width = 800, height = 600})
 )";
 
 } // namespace
@@ -72,7 +63,10 @@ g_window.resize({width = 800, height = 600})
 class ClientHtmlInput : public XdotoolClientTest
 {
 protected:
-    void SetUp() override { startClient({{"modules/demo/page.html", NestedBoxes}, {"init.lua", WatchBoxes}}); }
+    void SetUp() override
+    {
+        startClient({{"modules/demo/page.html", NestedBoxes}, {"init.lua", reportingInitScript(WatchBoxes)}});
+    }
 };
 
 // On an HTML page the box under the pointer and every box holding it are hovered and pressed together, and a

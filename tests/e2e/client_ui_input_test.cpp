@@ -56,13 +56,6 @@ UIWidget
 const char* const InputInitScript = R"(
 local root = g_ui.getRootWidget()
 local screen = g_ui.loadUI('/input', root)
-local function at(pos) return '(' .. pos.x .. ',' .. pos.y .. ')' end
-local function say(...)
-  local parts = {}
-  for i = 1, select('#', ...) do parts[i] = tostring(select(i, ...)) end
-  print(table.concat(parts, ' '))
-  io.stdout:flush()
-end
 local button, other, list = screen:getChildById('button'), screen:getChildById('other'), screen:getChildById('list')
 local item, slot = screen:getChildById('item'), screen:getChildById('slot')
 
@@ -108,8 +101,6 @@ g_dispatcher.cycleEvent(function()
     say('button size', text)
   end
 end, 20)
-g_window.show()
-g_window.resize({width = 800, height = 600})
 )";
 
 } // namespace
@@ -117,7 +108,10 @@ g_window.resize({width = 800, height = 600})
 class ClientUiInput : public XdotoolClientTest
 {
 protected:
-    void SetUp() override { startClient({{"input.vtui", InputScreen}, {"init.lua", InputInitScript}}); }
+    void SetUp() override
+    {
+        startClient({{"input.vtui", InputScreen}, {"init.lua", reportingInitScript(InputInitScript)}});
+    }
 };
 
 TEST_F(ClientUiInput, PointerAndKeysReachTheWidgetsUnderThem)

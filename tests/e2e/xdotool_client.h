@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,6 +43,26 @@ protected:
         ASSERT_EQ(found.status, 0) << found.err;
         m_window = found.out.substr(0, found.out.find('\n'));
         xdotool({"windowfocus", "--sync", m_window});
+    }
+
+    // An init script around its body: before it, say(...) to print its arguments as one line at once and
+    // at(pos) to write a point as "(x,y)"; after it, the window shown at 800 x 600.
+    static std::string reportingInitScript(std::string_view body)
+    {
+        constexpr std::string_view helpers = R"lua(
+local function say(...)
+  local parts = {}
+  for i = 1, select('#', ...) do parts[i] = tostring(select(i, ...)) end
+  print(table.concat(parts, ' '))
+  io.stdout:flush()
+end
+local function at(pos) return '(' .. pos.x .. ',' .. pos.y .. ')' end
+)lua";
+        constexpr std::string_view showWindow = R"lua(
+g_window.show()
+g_window.resize({width = 800, height = 600})
+)lua";
+        return std::string(helpers) + std::string(body) + std::string(showWindow);
     }
 
     void xdotool(std::vector<std::string> args)
