@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <utility>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "html/html_selector_query.h"
 
@@ -237,6 +240,85 @@ size_t indexInParent(const HtmlNode& node, const HtmlNode& parent)
     return std::string_view::npos;
 }
 
+// One match of a complex selector. Without memory, a selector with several descendant or sibling combinators
+// retries the same (node, step) pair once per way of reaching it, which grows with the binomial of the depth
+// and the compounds; the pairs that failed are remembered, so each is tried once. A selector with at most one
+// such combinator reaches every pair once anyway and keeps no memory.
+class StepMatcher
+{
+public:
+    explicit StepMatcher(const ComplexSelector& selector) : m_selector(selector), m_remember(backtracks(selector)) {}
+
+    bool match(const HtmlNode* node, size_t step)
+    {
+        if (!node)
+            return false;
+        if (m_remember && m_failed.contains(Pair{node, step}))
+            return false;
+        const bool matched = tryStep(*node, step);
+        if (!matched && m_remember)
+            m_failed.insert(Pair{node, step});
+        return matched;
+    }
+
+private:
+    using Pair = std::pair<const HtmlNode*, size_t>;
+
+    static bool backtracks(const ComplexSelector& selector)
+    {
+        int searches = 0;
+        for (size_t i = 0; i + 1 < selector.steps.size(); ++i) {
+            const Combinator combinator = selector.steps[i].combinator;
+            if (combinator == Combinator::Descendant || combinator == Combinator::Sibling)
+                ++searches;
+        }
+        return searches > 1;
+    }
+
+    bool tryStep(const HtmlNode& node, size_t step)
+    {
+        const SelectorStep& current = m_selector.steps[step];
+        if (!matchCompound(node, current.compound))
+            return false;
+        if (step + 1 == m_selector.steps.size())
+            return true;
+        HtmlNodePtr parent = node.parent.lock();
+        switch (current.combinator) {
+        case Combinator::Descendant:
+            for (HtmlNodePtr up = std::move(parent); up; up = up->parent.lock()) {
+                if (match(up.get(), step + 1))
+                    return true;
+            }
+            return false;
+        case Combinator::Child:
+            return match(parent.get(), step + 1);
+        case Combinator::Adjacent:
+        case Combinator::Sibling: {
+            if (!parent)
+                return false;
+            const size_t index = indexInParent(node, *parent);
+            if (index == std::string_view::npos)
+                return false;
+            for (size_t i = index; i-- > 0;) {
+                const HtmlNode* sibling = parent->children[i].get();
+                if (!isElement(*sibling))
+                    continue;
+                if (match(sibling, step + 1))
+                    return true;
+                if (current.combinator == Combinator::Adjacent)
+                    return false;
+            }
+            return false;
+        }
+        }
+        return false;
+    }
+
+    const ComplexSelector& m_selector;
+    const bool m_remember;
+    absl::flat_hash_set<Pair> m_failed;
+};
+
 } // namespace
 
 const HtmlNode* currentQueryScope() { return t_queryScope; }
@@ -390,41 +472,8 @@ bool matchSelector(const HtmlNode* node, const ComplexSelector& selector, size_t
 {
     if (!node || step >= selector.steps.size())
         return false;
-    const SelectorStep& current = selector.steps[step];
-    if (!matchCompound(*node, current.compound))
-        return false;
-    if (step + 1 == selector.steps.size())
-        return true;
-    HtmlNodePtr parent = node->parent.lock();
-    switch (current.combinator) {
-    case Combinator::Descendant:
-        for (HtmlNodePtr up = std::move(parent); up; up = up->parent.lock()) {
-            if (matchSelector(up.get(), selector, step + 1))
-                return true;
-        }
-        return false;
-    case Combinator::Child:
-        return matchSelector(parent.get(), selector, step + 1);
-    case Combinator::Adjacent:
-    case Combinator::Sibling: {
-        if (!parent)
-            return false;
-        const size_t index = indexInParent(*node, *parent);
-        if (index == std::string_view::npos)
-            return false;
-        for (size_t i = index; i-- > 0;) {
-            const HtmlNode* sibling = parent->children[i].get();
-            if (!isElement(*sibling))
-                continue;
-            if (matchSelector(sibling, selector, step + 1))
-                return true;
-            if (current.combinator == Combinator::Adjacent)
-                return false;
-        }
-        return false;
-    }
-    }
-    return false;
+    StepMatcher matcher(selector);
+    return matcher.match(node, step);
 }
 
 bool matchSelector(const HtmlNodePtr& node, const ComplexSelector& selector, size_t step)

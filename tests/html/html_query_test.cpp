@@ -123,6 +123,46 @@ TEST(HtmlQuery, PositionsAreRecountedAfterAChange)
     EXPECT_EQ(queryIds(root, "li:nth-child(2)"), "a");
 }
 
+TEST(HtmlQuery, SelectorsThatMustBacktrackFindTheirMatches)
+{
+    // The nearest ancestor or sibling that fits a compound is often not the one that completes the match.
+    const HtmlNodePtr root = parseHtmlDocument(
+        "<a id=a1><b id=b1><x id=x1><b id=b2><c id=c1></c></b></x></b></a>"
+        "<div id=d1 class=k><p id=p1></p><div id=d2><p id=p2></p><i id=i1></i><em id=e1><s id=s1></s></em></div></div>"
+        "<ul id=u1><li id=l1 class=k></li><li id=l2></li><li id=l3></li></ul>");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a > b c", "c1"},
+        {"a > b > x c", "c1"},
+        {"a > b > b c", ""},
+        {"b b c", "c1"},
+        {"a b b b c", ""},
+        {"div.k div p", "p2"},
+        {"div.k > p ~ div em s", "s1"},
+        {"div p ~ i ~ em s", "s1"},
+        {"div.k > p ~ em", ""},
+        {"div.k p ~ em", "e1"},
+        {"li.k ~ li ~ li", "l3"},
+        {"ul li.k ~ li + li", "l3"},
+        {"ul li ~ li.k", ""},
+    };
+    for (const auto& [selector, ids] : cases)
+        EXPECT_EQ(queryIds(root, selector), ids) << selector;
+}
+
+TEST(HtmlQuery, ASelectorFailingAtItsLeftOnADeepChainEnds)
+{
+    // Without memory of the failed (node, step) pairs this is about C(60, 29) tries.
+    std::string page;
+    for (int i = 0; i < 60; ++i)
+        page += "<div>";
+    const HtmlNodePtr root = parseHtmlDocument(page);
+    std::string selector = "p";
+    for (int i = 0; i < 29; ++i)
+        selector += " div";
+    EXPECT_EQ(root->querySelectorAll(selector).size(), 0u);
+    EXPECT_EQ(root->querySelectorAll(selector.substr(2)).size(), 60u - 28u);
+}
+
 TEST(HtmlQuery, DeeplyNestedLogicalArgumentsEnd)
 {
     const HtmlNodePtr root = parseHtmlDocument("<p id=x></p>");
