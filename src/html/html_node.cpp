@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
 namespace {
 
 std::string asciiLower(std::string_view text)
@@ -142,17 +145,57 @@ void HtmlNode::registerElement(HtmlNode& root, const HtmlNodePtr& element)
 
 namespace {
 
-void dropFromIndexList(std::unordered_map<std::string, std::vector<std::weak_ptr<HtmlNode>>>& index,
-                       const std::string& key, const HtmlNode* element)
+using IndexLists = std::unordered_map<std::string, std::vector<std::weak_ptr<HtmlNode>>>;
+using LeavingElements = absl::flat_hash_map<std::string, absl::flat_hash_set<const HtmlNode*>>;
+
+// Filters each list once, however many of its elements leave: removing them one by one would cost a pass
+// over the list each.
+void dropFromIndexLists(IndexLists& index, const LeavingElements& leaving)
 {
-    const auto found = index.find(key);
-    if (found == index.end())
-        return;
-    std::erase_if(found->second, [element](const std::weak_ptr<HtmlNode>& entry) {
-        const HtmlNodePtr node = entry.lock();
-        return !node || node.get() == element;
-    });
+    for (const auto& [key, elements] : leaving) {
+        const auto found = index.find(key);
+        if (found == index.end())
+            continue;
+        std::erase_if(found->second, [&elements](const std::weak_ptr<HtmlNode>& entry) {
+            const HtmlNodePtr node = entry.lock();
+            return !node || elements.contains(node.get());
+        });
+    }
 }
+
+// The elements leaving a root's indexes, gathered per list, then dropped with one pass per list.
+class IndexRemoval
+{
+public:
+    explicit IndexRemoval(HtmlNode& root) : m_root(root) {}
+
+    void add(const HtmlNode& element)
+    {
+        if (element.type != HtmlNode::Element)
+            return;
+        if (!element.tag.empty() && element.tag != "root")
+            m_byTag[asciiLower(element.tag)].insert(&element);
+        // An id entry that points to another element stays.
+        if (const auto id = element.attributes.find("id"); id != element.attributes.end() && !id->second.empty()) {
+            if (const auto found = m_root.idIndex.find(id->second);
+                found != m_root.idIndex.end() && found->second.lock().get() == &element)
+                m_root.idIndex.erase(found);
+        }
+        for (const std::string& name : element.classes)
+            m_byClass[name].insert(&element);
+    }
+
+    void apply()
+    {
+        dropFromIndexLists(m_root.tagIndex, m_byTag);
+        dropFromIndexLists(m_root.classIndex, m_byClass);
+    }
+
+private:
+    HtmlNode& m_root;
+    LeavingElements m_byTag;
+    LeavingElements m_byClass;
+};
 
 template<typename Visit>
 void visitSubtree(const HtmlNodePtr& top, Visit&& visit)
@@ -171,18 +214,9 @@ void visitSubtree(const HtmlNodePtr& top, Visit&& visit)
 
 void HtmlNode::unregisterElement(HtmlNode& root, const HtmlNodePtr& element)
 {
-    if (element->type != Element)
-        return;
-    if (!element->tag.empty() && element->tag != "root")
-        dropFromIndexList(root.tagIndex, asciiLower(element->tag), element.get());
-    const std::string id = element->getAttr("id");
-    if (!id.empty()) {
-        if (const auto found = root.idIndex.find(id);
-            found != root.idIndex.end() && found->second.lock().get() == element.get())
-            root.idIndex.erase(found);
-    }
-    for (const std::string& name : element->classes)
-        dropFromIndexList(root.classIndex, name, element.get());
+    IndexRemoval removal(root);
+    removal.add(*element);
+    removal.apply();
 }
 
 void HtmlNode::registerIds(const HtmlNodePtr& subtree)
@@ -196,8 +230,20 @@ void HtmlNode::unregisterIds(const HtmlNodePtr& subtree)
 {
     if (!subtree)
         return;
+    unregisterSubtrees({subtree});
+}
+
+void HtmlNode::unregisterSubtrees(const std::vector<HtmlNodePtr>& subtrees)
+{
     const HtmlNodePtr root = getRoot();
-    visitSubtree(subtree, [&root](const HtmlNodePtr& node) { unregisterElement(*root, node); });
+    if (root->idIndex.empty() && root->tagIndex.empty() && root->classIndex.empty())
+        return;
+    IndexRemoval removal(*root);
+    for (const HtmlNodePtr& subtree : subtrees) {
+        if (subtree)
+            visitSubtree(subtree, [&removal](const HtmlNodePtr& node) { removal.add(*node); });
+    }
+    removal.apply();
 }
 
 void HtmlNode::invalidatePositions()

@@ -68,6 +68,8 @@ public:
     void registerIds(const HtmlNodePtr& subtree);
     // Drops every element of `subtree` from the indexes of this node's root; nothing for a null subtree.
     void unregisterIds(const HtmlNodePtr& subtree);
+    // As unregisterIds for each subtree, with one pass over each index list for all of them.
+    void unregisterSubtrees(const std::vector<HtmlNodePtr>& subtrees);
     // Clears the cached positions of the children, of this node and of its ancestors after a child change.
     void invalidatePositions();
     // Lists one element (not "root", not a non-element) under its tag, id and classes in `root`'s indexes.

@@ -80,8 +80,8 @@ void HtmlNode::detachAllChildren()
     if (children.empty())
         return;
     const HtmlNodePtr self = shared_from_this();
+    unregisterSubtrees(children);
     for (const HtmlNodePtr& child : children) {
-        unregisterIds(child);
         child->parent.reset();
         child->prev.reset();
         child->next.reset();

@@ -115,6 +115,35 @@ TEST(HtmlNodeEdits, RemovalDetachesTheSubtreeButKeepsIt)
     EXPECT_EQ(root->children.size(), 1u);
 }
 
+TEST(HtmlNodeEdits, TakingOutManyElementsKeepsTheOthersInOrder)
+{
+    const char* const page = "<i id=o1 class='k m'></i><div id=box><i id=in1 class=k></i><b><i id=in2 class='m k'></i>"
+                             "</b></div><i id=o2 class=k></i><div id=o3 class=m></div>";
+    const auto ids = [](const std::vector<HtmlNodePtr>& nodes) {
+        std::vector<std::string> out;
+        for (const HtmlNodePtr& node : nodes)
+            out.push_back(node->getAttr("id"));
+        return out;
+    };
+    for (const bool whole : {true, false}) {
+        const HtmlNodePtr root = parseHtmlDocument(page);
+        const HtmlNodePtr box = root->getElementById("box");
+        if (whole)
+            box->remove();
+        else
+            box->detachAllChildren();
+        EXPECT_THAT(ids(root->getElementsByClassName("k")), ElementsAre("o1", "o2")) << whole;
+        EXPECT_THAT(ids(root->getElementsByClassName("m")), ElementsAre("o1", "o3")) << whole;
+        EXPECT_THAT(ids(root->getElementsByTagName("i")), ElementsAre("o1", "o2")) << whole;
+        EXPECT_EQ(root->tagIndex.at("i").size(), 2u) << whole;
+        EXPECT_EQ(root->getElementById("in2"), nullptr) << whole;
+        EXPECT_EQ(root->getElementById("box") != nullptr, !whole);
+        if (whole) {
+            EXPECT_EQ(box->children.size(), 2u);
+        }
+    }
+}
+
 TEST(HtmlNodeEdits, RemovingAnIdKeepsAnotherElementsEntry)
 {
     const HtmlNodePtr root = parseHtmlDocument("<p id='d'>1</p><p id='d'>2</p>");
