@@ -273,6 +273,8 @@ private:
             ++position;
         m_position = position;
 
+        // The open elements other than the root are the levels above the new node.
+        const bool atDeepestLevel = m_open.size() >= MaxHtmlNestingDepth;
         if (selfClosing || isHtmlVoidElement(node->tag)) {
             append(std::move(node));
         } else if (isHtmlRawScanElement(node->tag)) {
@@ -285,6 +287,8 @@ private:
                 append(std::move(node));
             else
                 m_deferred.push_back(std::move(node));
+        } else if (atDeepestLevel) {
+            append(std::move(node));
         } else {
             append(node);
             m_open.push_back(std::move(node));

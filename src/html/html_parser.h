@@ -11,6 +11,10 @@
 
 #include "html/html_node.h"
 
+// No node lies deeper below the root than this: queries and descendant rules walk the ancestors, and widgets
+// are built no deeper either. A start tag met at the deepest level joins the deepest open element as a leaf.
+inline constexpr size_t MaxHtmlNestingDepth = 256;
+
 // The tree of `text`. Script and style elements found below the top level are moved to the front of the
 // root's children.
 HtmlNodePtr parseHtmlDocument(std::string_view text);

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "html/html_parser.h"
 #include "html/support/html_tree_dump.h"
 
@@ -104,6 +106,37 @@ TEST(HtmlParser, KeepsLinksAndIndexes)
     EXPECT_EQ(root->classIndex["y"].size(), 2u);
     EXPECT_EQ(root->tagIndex["script"].size(), 1u);
     EXPECT_FALSE(root->tagIndex.contains("root"));
+}
+
+TEST(HtmlParser, NestingStopsAtTheDeepestLevelAndLaterTagsJoinItAsLeaves)
+{
+    std::string page;
+    for (int i = 0; i < 300; ++i)
+        page += "<div id=d" + std::to_string(i + 1) + ">";
+    page += "x</div><p id=after></p>";
+    const HtmlNodePtr root = parseHtmlDocument(page);
+
+    size_t deepest = 0;
+    std::vector<std::pair<HtmlNodePtr, size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const HtmlNodePtr& child : node->children)
+            stack.emplace_back(child, depth + 1);
+    }
+    EXPECT_EQ(deepest, MaxHtmlNestingDepth);
+
+    // Levels 1 to 255 nest; the start tags past them are childless elements of the 255th, before its text.
+    const HtmlNodePtr last = root->getElementById("d255");
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->children.size(), 300u - 255u + 1u);
+    EXPECT_EQ(last->children.front()->getAttr("id"), "d256");
+    EXPECT_TRUE(last->children.front()->children.empty());
+    EXPECT_EQ(last->children.back()->text, "x");
+    // The end tag closes the 255th level as usual; everything after it stays where the markup puts it.
+    EXPECT_EQ(root->getElementById("after")->parent.lock(), root->getElementById("d254"));
+    EXPECT_EQ(root->tagIndex["div"].size(), 300u);
 }
 
 TEST(HtmlParser, SurvivesDeepNestingAndEveryByte)

@@ -133,10 +133,17 @@ TEST(HtmlStyleCascade, LeavesNodesWithoutWidgetsOrAlreadyStyled)
 
 TEST(HtmlStyleCascade, InheritanceStopsAtItsDepthLimit)
 {
-    std::string deep;
-    for (int i = 0; i < 1000; ++i)
-        deep += "<div>";
-    const HtmlNodePtr root = styledDocument("<section>" + deep, "section { color: red }");
+    // Nested by edits: the parser nests no deeper than the limit.
+    const HtmlNodePtr root = parseHtmlDocument("<section></section>");
+    HtmlNodePtr parent = root->children.at(0);
+    for (int i = 0; i < 1000; ++i) {
+        const HtmlNodePtr div = HtmlNode::create();
+        div->tag = "div";
+        parent->appendChild(div);
+        parent = div;
+    }
+    bindStandInWidgets(root);
+    applyStyleSheet(root, css::parse("section { color: red }"), idOf);
     const std::vector<HtmlNodePtr> divs = root->getElementsByTagName("div");
     EXPECT_EQ(divs[200]->getStyle("color"), "red");
     EXPECT_EQ(divs[900]->getStyle("color"), "");
