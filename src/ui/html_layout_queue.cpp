@@ -5,6 +5,7 @@
 
 #include "core/event_dispatcher.h"
 #include "ui/layout_generation.h"
+#include "ui/ui_layout.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -23,6 +24,10 @@ void visit(const UIWidgetPtr& widget)
     const bool flowRelayout = widget->testFlag(UIWidget::PropDisplayRelayoutPending);
     // Cleared first: a request made by the work below lists the widget again for a later pass.
     widget->setProperty(UIWidget::PropSizeUpdatePending | UIWidget::PropDisplayRelayoutPending, false);
+    if (flowRelayout) {
+        if (const UIWidgetPtr parent = widget->getParent())
+            parent->setProperty(UIWidget::PropChildrenFlowQueued, false);
+    }
     if (sizeUpdate)
         widget->updateHtmlSize();
     if (flowRelayout && htmlFlowLayout && !widget->isDestroyed())
@@ -47,6 +52,8 @@ void processHtmlLayoutQueue()
     bool carried = false;
     while (!htmlLayoutQueue.empty() && passes < HtmlLayoutMaxPasses && !carried) {
         std::vector<UIWidgetPtr> batch = std::exchange(htmlLayoutQueue, {});
+        // The flow relayouts of a pass rebuild anchors one by one: their parents place the children once, after it.
+        const UILayout::DeferredAnchorUpdates deferredPlacement;
         for (size_t i = 0; i < batch.size(); ++i) {
             if (visits >= HtmlLayoutMaxVisits) {
                 // The unvisited rest keeps its bits and goes before everything requested meanwhile.

@@ -2,7 +2,8 @@
 // size-update bit or both (UIWidget::scheduleLayoutUpdate) and lists it here once; one deferred event on
 // g_dispatcher then drains the list in passes: per widget the size update (UIWidget::updateHtmlSize) first,
 // then the flow relayout. A drain visits at most MaxVisits widgets in at most MaxPasses passes and advances
-// the relayout generation (layout_generation.h) once.
+// the relayout generation (layout_generation.h) once. The anchor layouts asked to update during a pass update
+// once at its end (UILayout::DeferredAnchorUpdates).
 //
 // Threads: the logic thread only (the one that polls g_dispatcher). Nothing is locked.
 #pragma once

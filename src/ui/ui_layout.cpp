@@ -1,8 +1,35 @@
 #include "ui/ui_layout.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/event_dispatcher.h"
 #include "ui/layout_arithmetic.h"
 #include "ui/ui_widget.h"
+
+namespace {
+
+int deferredAnchorScopes = 0;
+// Kept alive until they run: a layout noted here may lose its widget meanwhile.
+std::vector<UILayoutPtr> deferredAnchorLayouts;
+
+} // namespace
+
+UILayout::DeferredAnchorUpdates::DeferredAnchorUpdates() { ++deferredAnchorScopes; }
+
+UILayout::DeferredAnchorUpdates::~DeferredAnchorUpdates()
+{
+    if (--deferredAnchorScopes != 0)
+        return;
+    const std::vector<UILayoutPtr> layouts = std::exchange(deferredAnchorLayouts, {});
+    for (const UILayoutPtr& layout : layouts) {
+        // Run early by a reader meanwhile (and noted again if asked again after that).
+        if (!layout->m_updateDeferred)
+            continue;
+        layout->m_updateDeferred = false;
+        layout->update();
+    }
+}
 
 void UILayout::update()
 {
@@ -17,6 +44,32 @@ void UILayout::update()
         updateLater();
         return;
     }
+    if (deferredAnchorScopes > 0 && isUIAnchorLayout()) {
+        if (!m_updateDeferred) {
+            m_updateDeferred = true;
+            deferredAnchorLayouts.push_back(std::static_pointer_cast<UILayout>(shared_from_this()));
+        }
+        return;
+    }
+    runUpdate();
+}
+
+void UILayout::updateNowIfDeferred()
+{
+    if (!m_updateDeferred)
+        return;
+    m_updateDeferred = false;
+    if (!m_parentWidget || m_updateDisabled != 0)
+        return;
+    if (m_updating) {
+        updateLater();
+        return;
+    }
+    runUpdate();
+}
+
+void UILayout::runUpdate()
+{
     m_updating = true;
     m_placingChildren = true;
     internalUpdate();

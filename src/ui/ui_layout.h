@@ -35,6 +35,20 @@ public:
     bool isUpdating() const { return m_updating; }
     // True while internalUpdate places the children (the part of an update before onLayoutUpdate).
     bool isPlacingChildren() const { return m_placingChildren; }
+    // While one is alive, the updates of anchor layouts are only noted; when the last one goes, each noted
+    // layout updates once, in the order first asked. Rebuilding the anchors of n children then places them
+    // once, instead of once per anchor with every sibling placed again each time.
+    class DeferredAnchorUpdates
+    {
+    public:
+        DeferredAnchorUpdates();
+        ~DeferredAnchorUpdates();
+        DeferredAnchorUpdates(const DeferredAnchorUpdates&) = delete;
+        DeferredAnchorUpdates& operator=(const DeferredAnchorUpdates&) = delete;
+    };
+    bool isUpdateDeferred() const { return m_updateDeferred; }
+    // Runs now the update a DeferredAnchorUpdates holds back, for a reader of the children's places.
+    void updateNowIfDeferred();
     void setParent(UIWidgetPtr parentWidget) { m_parentWidget = std::move(parentWidget); }
     UIWidgetPtr getParentWidget() const { return m_parentWidget; }
 
@@ -50,6 +64,8 @@ public:
 protected:
     // Places the children; true when some child's rectangle changed.
     virtual bool internalUpdate() { return false; }
+    // The update itself, once update() has found it may run.
+    void runUpdate();
     // Resizes the owner later, outside the running update, to `wanted` along the axis, when its size
     // differs now. A resize posted again before this one ran leaves this one without effect: the later one
     // applies the later size, and the sizes in between would only relayout the owner for nothing.
@@ -63,5 +79,6 @@ private:
     bool m_updating{false};
     bool m_placingChildren{false};
     bool m_updateScheduled{false};
+    bool m_updateDeferred{false};
     uint32_t m_fitResizeSerial{0};
 };

@@ -80,6 +80,8 @@ public:
         PropUpdatesDisabledTemporarily = 1ULL << 25,
         PropDisplayRelayoutPending = 1ULL << 26,
         PropSizeUpdatePending = 1ULL << 27,
+        // Every child carries the flow-relayout request already: asking it for all of them changes nothing.
+        PropChildrenFlowQueued = 1ULL << 28,
     };
 
     // Sound kinds a widget may play.
@@ -118,7 +120,13 @@ public:
     // The HTML node this widget shows; null for widgets not built from HTML. Destruction drops it.
     bool isOnHtml() const { return m_htmlNode != nullptr; }
     const HtmlNodePtr& getHtmlNode() const { return m_htmlNode; }
-    void setHtmlNode(const HtmlNodePtr& node) { m_htmlNode = node; }
+    void setHtmlNode(const HtmlNodePtr& node)
+    {
+        m_htmlNode = node;
+        // A child on HTML can take requests its parent's note does not cover.
+        if (m_parent)
+            m_parent->m_flags &= ~PropChildrenFlowQueued;
+    }
 
     // HTML documents (widget_html). The html id is "html_" + a counter shared by all documents, handed out
     // anew at every registration; the document id is the one the widget was built in (0: none).
@@ -164,6 +172,8 @@ public:
     // Tree lookups (widget_lookup).
     UIWidgetPtr getParent() const { return m_parent; }
     std::vector<UIWidgetPtr> getChildren() const { return {m_children.begin(), m_children.end()}; }
+    // The children without a copy, for walks that change nothing; valid until the children change.
+    const std::vector<UIWidgetPtr>& getChildrenView() const { return m_children; }
     std::vector<UIWidgetPtr> getReverseChildren() const { return {m_children.rbegin(), m_children.rend()}; }
     int32_t getChildCount() const { return static_cast<int32_t>(m_children.size()); }
     bool hasChildren() const { return !m_children.empty(); }

@@ -36,11 +36,14 @@ void UIWidget::refreshFlowAncestors(bool queueSiblings)
         fitWidth->reapplyDimension(true);
     if (fitHeight)
         fitHeight->reapplyDimension(false);
-    if (!queueSiblings || !m_parent || m_parent == g_ui.getRootWidget())
+    if (!queueSiblings || !m_parent || m_parent == g_ui.getRootWidget() || m_parent->testFlag(PropChildrenFlowQueued))
         return;
-    // Copied: a request never changes the children, but the list must not move under the walk either way.
-    for (const UIWidgetPtr& child : m_parent->getChildren())
+    // A request never changes the children. Noted on the parent, so that the requests of a long list of
+    // siblings, each asking for all of them, cost one walk until one of them is laid out.
+    const UIWidgetPtr parent = m_parent;
+    for (const UIWidgetPtr& child : parent->m_children)
         child->scheduleLayoutUpdate(PropDisplayRelayoutPending);
+    parent->m_flags |= PropChildrenFlowQueued;
 }
 
 void UIWidget::invalidateFitContentHeights()

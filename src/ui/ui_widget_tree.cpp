@@ -43,6 +43,7 @@ void UIWidget::addChild(const UIWidgetPtr& child)
     const UIWidgetPtr oldLastChild = getLastChild();
 
     m_children.push_back(child);
+    m_flags &= ~PropChildrenFlowQueued;
     m_childrenById[child->getId()] = child;
     const auto index = static_cast<int32_t>(m_children.size());
     child->m_childIndex = index;
@@ -95,6 +96,7 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     const int64_t position = std::clamp<int64_t>(index > 0 ? int64_t{index} - 1 : count + index, 0, count);
 
     m_children.insert(m_children.begin() + position, child);
+    m_flags &= ~PropChildrenFlowQueued;
     m_childrenById[child->getId()] = child;
     renumberChildren(static_cast<size_t>(position), m_children.size());
     child->setParent(self);

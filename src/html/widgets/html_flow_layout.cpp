@@ -429,46 +429,70 @@ FlowContext collectFlowContext(const UIWidgetPtr& widget, FlowFloatSide side)
     const UIWidgetPtr parent = widget->getParent();
     if (widget->getPositionKind() == PositionKind::Absolute || !parent)
         return context;
+    // Positions, not shared references, while walking: a widget late in a long list has many siblings before
+    // it, and a reference taken per sibling would cost more than its tests.
+    const std::vector<UIWidgetPtr>& siblings = parent->getChildrenView();
+    // Inline siblings are read by their places: an update of the parent's anchors held back until the end of
+    // the relayout pass runs first, and the walk starts again (the update may have run scripts).
+    const UILayoutPtr parentLayout = parent->getLayout();
     // Lines break where the inline flow wraps them: by widths against the inner width. The siblings' tops
     // cannot tell, as items centred on one line start at different heights.
     const int available = innerWidth(*parent);
-    int index = -1;
-    for (const UIWidgetPtr& sibling : parent->getChildren()) {
-        ++index;
-        if (sibling == widget)
-            break;
-        if (!isInFlowSibling(*sibling))
-            continue;
-        const FlowFloatSide siblingSide = floatSideOf(*sibling);
-        if (siblingSide == FlowFloatSide::Left) {
-            context.lastLeftFloat = sibling;
-            context.lastLeftFloatIndex = index;
-        } else if (siblingSide == FlowFloatSide::Right) {
-            context.lastRightFloat = sibling;
-            context.lastRightFloatIndex = index;
-        } else {
-            context.lastInFlow = sibling;
-            context.lastInFlowIndex = index;
+    int lastSameSide = -1;
+    int tallestInLine = -1;
+    bool mayRunUpdate = true;
+    bool walked = false;
+    while (!walked) {
+        walked = true;
+        context = FlowContext();
+        lastSameSide = -1;
+        tallestInLine = -1;
+        for (int index = 0; index < static_cast<int>(siblings.size()); ++index) {
+            const UIWidget& sibling = *siblings[static_cast<size_t>(index)];
+            if (&sibling == widget.get())
+                break;
+            if (!isInFlowSibling(sibling))
+                continue;
+            const FlowFloatSide siblingSide = floatSideOf(sibling);
+            if (siblingSide == FlowFloatSide::Left)
+                context.lastLeftFloatIndex = index;
+            else if (siblingSide == FlowFloatSide::Right)
+                context.lastRightFloatIndex = index;
+            else
+                context.lastInFlowIndex = index;
+            if (siblingSide == side)
+                lastSameSide = index;
+            if (siblingSide != FlowFloatSide::None)
+                continue;
+            if (!isInlineLevel(sibling)) {
+                context.lineWidth = 0;
+                tallestInLine = -1;
+                continue;
+            }
+            if (mayRunUpdate && parentLayout && parentLayout->isUpdateDeferred()) {
+                mayRunUpdate = false;
+                parentLayout->updateNowIfDeferred();
+                walked = false;
+                break;
+            }
+            const int width = lineOuterWidth(sibling);
+            if (available > 0 && context.lineWidth > 0 && context.lineWidth + width > available) {
+                context.lineWidth = 0;
+                tallestInLine = -1;
+            }
+            context.lineWidth += width;
+            // The item reaching lowest: what follows the line starts below it.
+            if (tallestInLine < 0 ||
+                sibling.getRect().bottom() > siblings[static_cast<size_t>(tallestInLine)]->getRect().bottom())
+                tallestInLine = index;
         }
-        if (siblingSide == side)
-            context.lastSameSide = sibling;
-        if (siblingSide != FlowFloatSide::None)
-            continue;
-        if (!isInlineLevel(*sibling)) {
-            context.lineWidth = 0;
-            context.tallestInLine = nullptr;
-            continue;
-        }
-        const int width = lineOuterWidth(*sibling);
-        if (available > 0 && context.lineWidth > 0 && context.lineWidth + width > available) {
-            context.lineWidth = 0;
-            context.tallestInLine = nullptr;
-        }
-        context.lineWidth += width;
-        // The item reaching lowest: what follows the line starts below it.
-        if (!context.tallestInLine || sibling->getRect().bottom() > context.tallestInLine->getRect().bottom())
-            context.tallestInLine = sibling;
     }
+    const auto at = [&siblings](int index) { return index < 0 ? nullptr : siblings[static_cast<size_t>(index)]; };
+    context.lastInFlow = at(context.lastInFlowIndex);
+    context.lastLeftFloat = at(context.lastLeftFloatIndex);
+    context.lastRightFloat = at(context.lastRightFloatIndex);
+    context.lastSameSide = at(lastSameSide);
+    context.tallestInLine = at(tallestInLine);
     context.hasLeftFloat = context.lastLeftFloat != nullptr;
     context.hasRightFloat = context.lastRightFloat != nullptr;
     return context;
