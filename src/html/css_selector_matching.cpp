@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
-#include <utility>
+#include <cstdint>
+#include <vector>
 
 #include <absl/container/flat_hash_set.h>
 
@@ -242,8 +243,9 @@ size_t indexInParent(const HtmlNode& node, const HtmlNode& parent)
 
 // One match of a complex selector. Without memory, a selector with several descendant or sibling combinators
 // retries the same (node, step) pair once per way of reaching it, which grows with the binomial of the depth
-// and the compounds; the pairs that failed are remembered, so each is tried once. A selector with at most one
-// such combinator reaches every pair once anyway and keeps no memory.
+// and the compounds. Remembered instead: the pairs that failed, and the nodes whose ancestors (or preceding
+// siblings) were all searched for a step in vain, so each pair is tried once and each link followed once per
+// step. A selector with at most one such combinator reaches every pair once anyway and keeps no memory.
 class StepMatcher
 {
 public:
@@ -251,21 +253,34 @@ public:
 
     bool match(const HtmlNode* node, size_t step)
     {
-        if (!node)
-            return false;
-        if (m_remember && m_failed.contains(Pair{node, step}))
+        if (!node || knownToFail(node, step, Kind::Match))
             return false;
         const bool matched = tryStep(*node, step);
         if (!matched && m_remember)
-            m_failed.insert(Pair{node, step});
+            m_failed.insert(key(node, step, Kind::Match));
         return matched;
     }
 
 private:
-    using Pair = std::pair<const HtmlNode*, size_t>;
+    // A failed match of the node itself, or a failed search of its ancestors or preceding element siblings.
+    enum class Kind : uint8_t
+    {
+        Match,
+        Ancestors,
+        PrecedingSiblings
+    };
+    // The node's address with the step and the kind in the low bits, which the steps' bound keeps apart.
+    static constexpr size_t MaxRememberedSteps = size_t{1} << 14;
+    static uint64_t key(const HtmlNode* node, size_t step, Kind kind)
+    {
+        return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node)) << 16) | (step << 2) |
+               static_cast<uint64_t>(kind);
+    }
 
     static bool backtracks(const ComplexSelector& selector)
     {
+        if (selector.steps.size() > MaxRememberedSteps)
+            return false;
         int searches = 0;
         for (size_t i = 0; i + 1 < selector.steps.size(); ++i) {
             const Combinator combinator = selector.steps[i].combinator;
@@ -275,6 +290,66 @@ private:
         return searches > 1;
     }
 
+    bool knownToFail(const HtmlNode* node, size_t step, Kind kind) const
+    {
+        return m_remember && m_failed.contains(key(node, step, kind));
+    }
+
+    // A search that failed is noted for every node it passed, as each of them would have searched the same
+    // rest of the chain. A success ends the whole match, so it needs no note.
+    void noteFailedSearch(size_t firstPassed, size_t step, Kind kind)
+    {
+        for (size_t i = firstPassed; i < m_passed.size(); ++i)
+            m_failed.insert(key(m_passed[i], step, kind));
+        m_passed.resize(firstPassed);
+    }
+
+    bool searchAncestors(const HtmlNode& node, size_t step)
+    {
+        // The nodes a search passes are kept on one stack, above those of the searches it runs within.
+        const size_t firstPassed = m_passed.size();
+        const HtmlNode* from = &node;
+        for (HtmlNodePtr up = node.parent.lock(); up; up = up->parent.lock()) {
+            if (knownToFail(from, step, Kind::Ancestors))
+                break;
+            if (match(up.get(), step))
+                return true;
+            if (m_remember)
+                m_passed.push_back(from);
+            from = up.get();
+        }
+        noteFailedSearch(firstPassed, step, Kind::Ancestors);
+        return false;
+    }
+
+    bool searchPrecedingSiblings(const HtmlNode& node, size_t step, bool nearestOnly)
+    {
+        const HtmlNodePtr parent = node.parent.lock();
+        if (!parent)
+            return false;
+        const size_t index = indexInParent(node, *parent);
+        if (index == std::string_view::npos)
+            return false;
+        const size_t firstPassed = m_passed.size();
+        const HtmlNode* from = &node;
+        for (size_t i = index; i-- > 0;) {
+            const HtmlNode* sibling = parent->children[i].get();
+            if (!isElement(*sibling))
+                continue;
+            if (nearestOnly)
+                return match(sibling, step);
+            if (knownToFail(from, step, Kind::PrecedingSiblings))
+                break;
+            if (match(sibling, step))
+                return true;
+            if (m_remember)
+                m_passed.push_back(from);
+            from = sibling;
+        }
+        noteFailedSearch(firstPassed, step, Kind::PrecedingSiblings);
+        return false;
+    }
+
     bool tryStep(const HtmlNode& node, size_t step)
     {
         const SelectorStep& current = m_selector.steps[step];
@@ -282,41 +357,23 @@ private:
             return false;
         if (step + 1 == m_selector.steps.size())
             return true;
-        HtmlNodePtr parent = node.parent.lock();
         switch (current.combinator) {
         case Combinator::Descendant:
-            for (HtmlNodePtr up = std::move(parent); up; up = up->parent.lock()) {
-                if (match(up.get(), step + 1))
-                    return true;
-            }
-            return false;
+            return searchAncestors(node, step + 1);
         case Combinator::Child:
-            return match(parent.get(), step + 1);
+            return match(node.parent.lock().get(), step + 1);
         case Combinator::Adjacent:
-        case Combinator::Sibling: {
-            if (!parent)
-                return false;
-            const size_t index = indexInParent(node, *parent);
-            if (index == std::string_view::npos)
-                return false;
-            for (size_t i = index; i-- > 0;) {
-                const HtmlNode* sibling = parent->children[i].get();
-                if (!isElement(*sibling))
-                    continue;
-                if (match(sibling, step + 1))
-                    return true;
-                if (current.combinator == Combinator::Adjacent)
-                    return false;
-            }
-            return false;
-        }
+            return searchPrecedingSiblings(node, step + 1, true);
+        case Combinator::Sibling:
+            return searchPrecedingSiblings(node, step + 1, false);
         }
         return false;
     }
 
     const ComplexSelector& m_selector;
     const bool m_remember;
-    absl::flat_hash_set<Pair> m_failed;
+    absl::flat_hash_set<uint64_t> m_failed;
+    std::vector<const HtmlNode*> m_passed;
 };
 
 } // namespace
