@@ -22,10 +22,12 @@ void unlinkFromSiblings(HtmlNode& child)
 
 } // namespace
 
-void HtmlNode::insertChild(const HtmlNodePtr& child, size_t index)
+void HtmlNode::insertChild(const HtmlNodePtr& childRef, size_t index)
 {
-    if (!child)
+    if (!childRef)
         return;
+    // A copy: the caller's pointer may be an entry of the old parent's list, which the removal below erases.
+    const HtmlNodePtr child = childRef;
     const HtmlNodePtr self = shared_from_this();
     if (isDescendantOf(child.get())) {
         g_logger.warning("cannot insert the HTML node <{}> into itself or one of its descendants", child->tag);

@@ -95,6 +95,16 @@ TEST(HtmlNodeEdits, MovingIntoAnotherDocumentMovesTheIndexEntries)
     EXPECT_EQ(tree.a->parent.lock(), host);
 }
 
+TEST(HtmlNodeEdits, TheMovedNodeMayBeGivenAsItsOldParentsOwnEntry)
+{
+    EditedTree tree = threeChildren();
+    const HtmlNodePtr other = parseHtmlDocument("<div id='host'></div>");
+    other->children.at(0)->appendChild(tree.list->children.front());
+    EXPECT_THAT(linkedOrder(tree.list), ElementsAre("b", "c"));
+    EXPECT_EQ(other->getElementById("a"), tree.a);
+    EXPECT_EQ(tree.a->parent.lock(), other->children.at(0));
+}
+
 TEST(HtmlNodeEdits, RemovalDetachesTheSubtreeButKeepsIt)
 {
     const HtmlNodePtr root = parseHtmlDocument("<div id='outer'><p id='inner' class='k'>t</p></div><span id='s'></span>");
