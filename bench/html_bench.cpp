@@ -2,6 +2,9 @@
 // parser building its tree from the same text; answering 30 selectors from the root with querySelectorAll
 // against libxml2's XPath answering the same questions; and applying a style sheet of 200 rules to the bound
 // page, with the counter "ns_per_node". Goals: "time_vs_reference" at most 1.0 for parsing and for queries.
+// Two more hold costs that grew faster than the page: a selector failing at its leftmost compound on a deep
+// chain (at most 20x one successful match), and 20,000 siblings taken out of their document (at most 3x
+// parsing it).
 //
 // With MORLIXA_BENCH_OUT naming a folder it first answers the files found there, whatever the filter:
 // - parse/<name>.in -> parse/<name>.out: the tree, one node per line, two spaces per depth;
@@ -26,6 +29,7 @@
 
 #include "against_reference.h"
 #include "core/resource_manager.h"
+#include "html/css_selector_matching.h"
 #include "html/css_style_sheet.h"
 #include "html/html_parser.h"
 #include "html/html_style_cascade.h"
@@ -252,6 +256,104 @@ void BM_CascadePage(benchmark::State& state)
     state.counters["ns_per_node"] = seconds * 1e9 / static_cast<double>(state.iterations()) / static_cast<double>(nodes);
 }
 BENCHMARK(BM_CascadePage)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A selector whose leftmost compound fails, on a chain deeper than it: each (node, step) pair may be tried
+// only once. Against one successful match of the same selector on the same chain under a "p".
+constexpr int ChainDepth = 24;
+constexpr int ChainDivCompounds = 12;
+
+HtmlNodePtr innermostOfChain(const HtmlNodePtr& root)
+{
+    HtmlNodePtr node = root;
+    while (!node->children.empty())
+        node = node->children.back();
+    return node;
+}
+
+// The chain of nested divs, under a "p" when `underParagraph` (moved there by an edit: a div start tag closes
+// an open "p").
+HtmlNodePtr nestedDivs(bool underParagraph)
+{
+    std::string text;
+    for (int i = 0; i < ChainDepth; ++i)
+        text += "<div>";
+    const HtmlNodePtr root = parseHtmlDocument(text);
+    if (underParagraph) {
+        const HtmlNodePtr paragraph = HtmlNode::create();
+        paragraph->tag = "p";
+        paragraph->appendChild(root->children.front());
+        root->appendChild(paragraph);
+    }
+    return root;
+}
+
+void BM_FailingSelectorChain(benchmark::State& state)
+{
+    std::string text = "p";
+    for (int i = 0; i < ChainDivCompounds; ++i)
+        text += " div";
+    const css::ComplexSelector& selector = css::parseSelector(text);
+    const HtmlNodePtr failing = nestedDivs(false);
+    const HtmlNodePtr matching = nestedDivs(true);
+    const HtmlNode* failingNode = innermostOfChain(failing).get();
+    const HtmlNode* matchingNode = innermostOfChain(matching).get();
+    if (css::matchSelector(failingNode, selector) || !css::matchSelector(matchingNode, selector)) {
+        state.SkipWithError("the chains do not match as built");
+        return;
+    }
+    bench::runAgainstReference(
+        state, [&] { benchmark::DoNotOptimize(css::matchSelector(failingNode, selector)); },
+        [&] { benchmark::DoNotOptimize(css::matchSelector(matchingNode, selector)); });
+}
+BENCHMARK(BM_FailingSelectorChain)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// 20,000 sibling divs with ids and classes taken out of their document at once, against parsing that
+// document: with the container (0), or as the container's children (1). The document is parsed outside the
+// measured time; "time_vs_reference" at most 3.0.
+constexpr int SiblingCount = 20000;
+
+std::string siblingsPage()
+{
+    std::string text = "<section><div id=\"list\" class=\"list\">";
+    for (int i = 0; i < SiblingCount; ++i)
+        text += "<div id=\"d" + std::to_string(i) + "\" class=\"item k" + std::to_string(i % 10) + "\"></div>";
+    text += "</div><div class=\"item\" id=\"after\"></div></section>";
+    return text;
+}
+
+void BM_RemoveManySiblings(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string text = siblingsPage();
+    const bool withContainer = state.range(0) == 0;
+    double measuredSeconds = 0;
+    double referenceSeconds = 0;
+    bool indexed = true;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        HtmlNodePtr root = parseHtmlDocument(text);
+        const auto middle = Clock::now();
+        HtmlNodePtr list = root->getElementById("list");
+        if (withContainer)
+            list->remove();
+        else
+            list->detachAllChildren();
+        list.reset();
+        const auto end = Clock::now();
+        indexed = indexed && root->getElementsByClassName("item").size() == 1 && root->getElementById("after") &&
+                  !root->getElementById("d0");
+        root.reset();
+        referenceSeconds += std::chrono::duration<double>(middle - start).count();
+        const double measured = std::chrono::duration<double>(end - middle).count();
+        measuredSeconds += measured;
+        state.SetIterationTime(measured);
+    }
+    if (!indexed)
+        state.SkipWithError("the indexes still list removed elements");
+    else if (referenceSeconds > 0)
+        state.counters["time_vs_reference"] = measuredSeconds / referenceSeconds;
+}
+BENCHMARK(BM_RemoveManySiblings)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Both sides answer each question with the same number of nodes, or the comparison is not fair.
 bool questionsAgree()

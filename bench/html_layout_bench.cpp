@@ -5,12 +5,19 @@
 // a table of 8 rows of 8 px cells. "time_vs_reference" is the HTML load's time over the vtui load's; the goal
 // is at most 2.0: parsing, the cascade and the flow cost at most as much again as the toolkit's own path.
 // The trees of the previous iteration are destroyed outside the measured time.
+//
+// Two more measure how loading grows with the page, each against a smaller page of the same kind loaded in
+// the same iterations:
+// - BM_PlaceLongList: 2,000 stacked "p" blocks in one "div" against 200; "time_per_block_vs_reference" is the
+//   time per block over the smaller list's, at most 2.0 (placing a block does not depend on its siblings);
+// - BM_LoadPage: the sectioned page at 10,000 elements against 1,000; "time_vs_reference" at most 15.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/event_dispatcher.h"
@@ -33,8 +40,12 @@ constexpr int TrailingBlocks = 6;
 constexpr int ElementCount = 1 + SectionCount * (1 + InlineBlocksPerSection + 3 + BlocksPerSection) + 1 +
                              TableRows * (1 + TableColumns) + TrailingBlocks;
 static_assert(ElementCount == 2000);
+constexpr int ShortListBlocks = 200;
+constexpr int LongListBlocks = 2000;
+constexpr int SmallPageElements = 1000;
+constexpr int LargePageElements = 10000;
 
-std::string pageText()
+std::string pageText(int sectionCount = SectionCount, int tableRows = TableRows, int trailingBlocks = TrailingBlocks)
 {
     std::string text = R"(<style>
 div { display: block; width: auto; height: auto; }
@@ -50,7 +61,7 @@ td { display: table-cell; width: 80px; height: 14px; }
 #page { width: 800px; text-align: left; }
 </style>
 <html><div id="page">)";
-    for (int s = 0; s < SectionCount; ++s) {
+    for (int s = 0; s < sectionCount; ++s) {
         text += "<div class=\"section\">";
         for (int i = 0; i < InlineBlocksPerSection; ++i)
             text += "<span></span>";
@@ -60,15 +71,35 @@ td { display: table-cell; width: 80px; height: 14px; }
         text += "</div>";
     }
     text += "<table>";
-    for (int r = 0; r < TableRows; ++r) {
+    for (int r = 0; r < tableRows; ++r) {
         text += "<tr>";
         for (int c = 0; c < TableColumns; ++c)
             text += "<td></td>";
         text += "</tr>";
     }
     text += "</table>";
-    for (int b = 0; b < TrailingBlocks; ++b)
+    for (int b = 0; b < trailingBlocks; ++b)
         text += "<div class=\"row\"></div>";
+    text += "</div></html>";
+    return text;
+}
+
+// The sectioned page at about `elements` elements: its sections (48 elements each), the table, and stacked
+// blocks for the rest.
+std::string sizedPageText(int elements)
+{
+    constexpr int SectionElements = 1 + InlineBlocksPerSection + 3 + BlocksPerSection;
+    constexpr int TableElements = 1 + TableRows * (1 + TableColumns);
+    const int sections = (elements - 1 - TableElements) / SectionElements;
+    return pageText(sections, TableRows, elements - 1 - TableElements - sections * SectionElements);
+}
+
+std::string longListText(int blocks)
+{
+    std::string text = "<style>div { display: block; width: 400px; height: auto; } "
+                       "p { display: block; height: 10px; margin: 2px; }</style><html><div>";
+    for (int b = 0; b < blocks; ++b)
+        text += "<p></p>";
     text += "</div></html>";
     return text;
 }
@@ -108,6 +139,10 @@ struct Page
         if (!g_resources.setWriteDir(dir.path().string(), false))
             std::fprintf(stderr, "cannot mount %s\n", dir.path().c_str());
         dir.write("modules/bench/page.html", pageText());
+        dir.write("modules/bench/list200.html", longListText(ShortListBlocks));
+        dir.write("modules/bench/list2000.html", longListText(LongListBlocks));
+        dir.write("modules/bench/page1000.html", sizedPageText(SmallPageElements));
+        dir.write("modules/bench/page10000.html", sizedPageText(LargePageElements));
         g_lua.init();
         g_lua.registerClass<UIWidget>();
         g_lua.bindClassStaticFunction<UIWidget>("create", [] { return UIWidget::create(); });
@@ -139,8 +174,10 @@ struct Page
 
 Page& page()
 {
-    static Page instance;
-    return instance;
+    // Never destroyed as a static: its destructor would run before the exit hook that ends it (registered
+    // during construction), and the hook would then release the holder a second time.
+    static Page* const instance = new Page;
+    return *instance;
 }
 
 // Runs `load` as the measured work and `reference` beside it, each after `clear` has removed the previous
@@ -173,12 +210,59 @@ void loadAgainstReference(benchmark::State& state, Load&& load, Reference&& refe
     }
 }
 
-uint32_t loadHtmlPage()
+uint32_t loadHtmlPage(const std::string& file = "page.html")
 {
-    const uint32_t id = g_html.load("bench", "page.html", page().holder);
+    const uint32_t id = g_html.load("bench", file, page().holder);
     runDeferredPhase();
     return id;
 }
+
+// Loads `file` as the measured work and `referenceFile` beside it, each into the empty holder; false (with
+// the benchmark skipped) when either page does not build `elements` and `referenceElements` widgets.
+bool loadPagesAgainstEachOther(benchmark::State& state, const std::string& file, size_t elements,
+                               const std::string& referenceFile, size_t referenceElements)
+{
+    page();
+    for (const auto& [name, count] : {std::pair{file, elements}, std::pair{referenceFile, referenceElements}}) {
+        const uint32_t id = loadHtmlPage(name);
+        const UIWidgetPtr root = g_html.getRootWidget(id);
+        const size_t built = root ? root->recursiveGetChildren().size() + 1 : 0;
+        g_html.destroy(id);
+        runDeferredPhase();
+        if (built != count) {
+            state.SkipWithError((name + " built " + std::to_string(built) + " widgets").c_str());
+            return false;
+        }
+    }
+    uint32_t document = 0;
+    const auto clear = [&] {
+        if (document) {
+            g_html.destroy(document);
+            document = 0;
+        }
+        runDeferredPhase();
+        g_lua.collectGarbage();
+    };
+    loadAgainstReference(
+        state, [&] { document = loadHtmlPage(file); }, [&] { document = loadHtmlPage(referenceFile); }, clear);
+    clear();
+    return true;
+}
+
+void BM_PlaceLongList(benchmark::State& state)
+{
+    if (!loadPagesAgainstEachOther(state, "list2000.html", LongListBlocks + 1, "list200.html", ShortListBlocks + 1))
+        return;
+    state.counters["time_per_block_vs_reference"] =
+        state.counters["time_vs_reference"] * ShortListBlocks / static_cast<double>(LongListBlocks);
+}
+BENCHMARK(BM_PlaceLongList)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LoadPage(benchmark::State& state)
+{
+    loadPagesAgainstEachOther(state, "page10000.html", LargePageElements, "page1000.html", SmallPageElements);
+}
+BENCHMARK(BM_LoadPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadHtmlPage(benchmark::State& state)
 {
