@@ -235,4 +235,25 @@ TEST_F(HtmlPageTest, ABlockStartsBelowTheLineOfInlineBlocksBeforeIt)
         ASSERT_TRUE(root);
         EXPECT_EQ(boxesIn(root, c.boxes), c.boxes) << c.align << " " << c.items;
     }
+
+// Hundreds of stacked blocks are placed by one update of their parent at the end of the relayout pass; the
+// inline items after them still wrap by the places of their line.
+TEST_F(HtmlPageTest, ALongListStacksAndTheLineAfterItWraps)
+{
+    std::string page = R"(<style>
+div { display: block; width: auto; }
+p { display: block; width: auto; height: 10px; }
+span { display: inline-block; width: 150px; height: 20px; }
+#page { width: 400px; height: 5000px; text-align: left; }
+#after { height: 5px; }
+</style>
+<html><div id='page'>)";
+    for (int i = 0; i < 300; ++i)
+        page += "<p id='p" + std::to_string(i) + "'></p>";
+    page += "<span id='s1'></span><span id='s2'></span><span id='s3'></span><div id='after'></div></div></html>";
+    const std::vector<std::string> expected{
+        "p0 0,0 400x10",     "p1 0,10 400x10",     "p299 0,2990 400x10", "s1 0,3000 150x20",
+        "s2 150,3000 150x20", "s3 0,3020 150x20", "after 0,3040 400x5",
+    };
+    EXPECT_EQ(boxesOf("list.html", page, expected), expected);
 }
