@@ -235,6 +235,7 @@ TEST_F(HtmlPageTest, ABlockStartsBelowTheLineOfInlineBlocksBeforeIt)
         ASSERT_TRUE(root);
         EXPECT_EQ(boxesIn(root, c.boxes), c.boxes) << c.align << " " << c.items;
     }
+}
 
 // Hundreds of stacked blocks are placed by one update of their parent at the end of the relayout pass; the
 // inline items after them still wrap by the places of their line.
