@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -418,4 +420,52 @@ end)
     const std::vector<Rgb> known = pixelsInside(*shot, around, 0);
     const auto coloured = std::count_if(known.begin(), known.end(), [](const Rgb& p) { return p.r + p.g + p.b > 60; });
     EXPECT_GE(coloured * 10, static_cast<long>(known.size()) * 9) << "the minimap around the player";
+}
+
+TEST_F(SampleModules, WatchingTheSamplePlaysItsAmbienceToTheSoundOutput)
+{
+    // What `make run` plays: the art set with its session, the sounds catalog beside its thing types, and
+    // the catalog's tones where the client plays catalog sounds from.
+    useSet(MORLIXA_SAMPLE_ART_THINGS, MORLIXA_SAMPLE_ART_SESSION);
+    const fs::path things = MORLIXA_SAMPLE_ART_THINGS;
+    fs::copy(things / "sounds", m_dir / "things/sounds", fs::copy_options::recursive);
+    fs::create_directories(m_dir / "sounds");
+    fs::copy(fs::path(MORLIXA_SAMPLE_TONES) / "1098", m_dir / "sounds/1098", fs::copy_options::recursive);
+    const fs::path wav = m_dir / "mix.wav";
+    m_dir.write("alsoft.conf", "[general]\nfrequency = 48000\nchannels = stereo\nsample-type = int16\n[wave]\nfile = " +
+                                   wav.string() + "\n");
+    m_dir.write("steps.lua", R"lua(
+waitFor(function() return g_window.isVisible() end, function()
+  click('watchSampleButton')
+  waitFor(function() return g_game.isOnline() and shown('gameMapPanel') end, function()
+    keep.listen = function()
+      local ambient = 0
+      for _, source in ipairs(g_sounds.getDebugSnapshot().sources) do
+        if source.kind == 'item-ambient' then ambient = ambient + 1 end
+      end
+      say('ambient sources ' .. ambient)
+      finish()
+    end
+    g_dispatcher.scheduleEvent(keep.listen, 2000)
+  end)
+end)
+)lua");
+    const ProgramResult result = runProgram(
+        MORLIXA_BINARY, {},
+        {m_dir.path(), {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", (m_dir / "alsoft.conf").string()}}}, 60s);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_THAT(result.out, Not(HasSubstr("ambient sources 0")));
+    EXPECT_THAT(result.out, HasSubstr("ambient sources "));
+
+    // The loudest 16-bit sample of the mix: well above the writer's dither.
+    const std::string mix = readFile("mix.wav");
+    const size_t data = mix.find("data");
+    ASSERT_NE(data, std::string::npos) << "no wave data in " << mix.size() << " bytes";
+    int peak = 0;
+    for (size_t at = data + 8; at + 1 < mix.size(); at += 2) {
+        int16_t sample = 0;
+        std::memcpy(&sample, mix.data() + at, 2);
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    EXPECT_GT(peak, 300);
 }

@@ -165,7 +165,10 @@ TEST_F(SoundCatalogTest, TheSoundsOfANumericEffect)
 
 TEST_F(SoundCatalogTest, TheGeneratedCatalogLoads)
 {
-    ChildProcess writer(MAKE_ASSETS_BINARY, {"--out", (dir / "generated").string(), "--types", "20", "--sprites", "40"}, {});
+    ChildProcess writer(MAKE_ASSETS_BINARY,
+                        {"--out", (dir / "generated").string(), "--types", "20", "--sprites", "40", "--tones",
+                         (dir / "sounds").string()},
+                        {});
     ASSERT_EQ(writer.wait(std::chrono::seconds(120)), 0) << writer.err();
 
     EXPECT_TRUE(g_sounds.loadClientFiles("/generated/sounds/"));
@@ -176,10 +179,15 @@ TEST_F(SoundCatalogTest, TheGeneratedCatalogLoads)
     EXPECT_THAT(g_sounds.getRandomSoundIds(2), ElementsAre(101u, 102u, 103u));
     EXPECT_EQ(g_sounds.getSoundEffectType(3), 12u);
     const auto& streams = g_sounds.getAmbienceObjectStreams();
-    ASSERT_EQ(streams.size(), 3u);
+    ASSERT_EQ(streams.size(), 4u);
     EXPECT_EQ(streams.at(1).maxSoundDistance, 6u);
     EXPECT_EQ(streams.at(3).maxSoundDistance, 8u);
     EXPECT_EQ(g_sounds.getMaxAmbienceObjectDistance(), 12u);
     EXPECT_THAT(g_sounds.getObjectStreamsByAppearance().at(101), ElementsAre(1u));
-    EXPECT_TRUE(std::filesystem::exists(dir / "generated/sounds/1098/loop-220.ogg"));
+    // Every other item type counts for the last stream.
+    EXPECT_THAT(g_sounds.getObjectStreamsByAppearance().at(119), ElementsAre(4u));
+    EXPECT_EQ(g_sounds.getObjectStreamsByAppearance().count(120), 0u);
+    // The tones go where the client plays catalog sounds from: "/sounds/<protocol version>/".
+    EXPECT_TRUE(std::filesystem::exists(dir / "sounds/1098/loop-220.ogg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "generated/sounds/1098"));
 }

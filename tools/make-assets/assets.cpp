@@ -129,7 +129,8 @@ void generateAssets(const AssetOptions& options)
     std::vector<uint16_t> versions;
     for (const VersionProfile& profile : versionProfiles())
         versions.push_back(profile.version);
-    const nlohmann::ordered_json sounds = writeSoundCatalog(options.out, versions);
+    const std::filesystem::path tones = options.tones.empty() ? options.out / "sounds" : options.tones;
+    const nlohmann::ordered_json sounds = writeSoundCatalog(options.out, tones, versions, options.itemTypes);
 
     writeManifest(options.out, {
                                    {"seed", options.seed},

@@ -14,6 +14,8 @@ struct AssetOptions
     uint32_t plainAppearances = 0;
     // The dat and spr sets show the sample's art instead of the sprite rule.
     bool art = false;
+    // Where the sounds catalog's tones go, one folder per version; empty: <out>/sounds.
+    std::filesystem::path tones;
 };
 
 // Throws std::runtime_error on a file that cannot be written.

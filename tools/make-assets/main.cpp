@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: make-assets --out <folder> [--seed <n>] [--types <n>] [--sprites <n>] [--appearances <n>] [--art]\n"
+    "                   [--tones <folder>]\n"
     "       make-assets --sound <file.ogg> --hz <f> --frames <n> [--rate 22050] [--channels 1] [--amplitude 0.5]\n"
     "       make-assets --session <file> --things <folder> [--describe <file.json>] [--typing-icon <file.png>]\n"
     "\n"
@@ -47,6 +48,7 @@ constexpr const char* Usage =
     "  sounds/catalog-sound.json, sounds/sounds.dat the sounds catalog: tones, numeric sound effects (simple\n"
     "                                               and random) and ambience object streams with count\n"
     "                                               pairs; the tones in sounds/<version>/ for each version\n"
+    "                                               (or in <version>/ of the --tones folder)\n"
     "  manifest.json, manifest.lua                  per set the version, the game features the files are\n"
     "                                               written for, the sprite size, the signatures and\n"
     "                                               counts, and the expected values of known thing types\n"
@@ -65,6 +67,7 @@ constexpr const char* Usage =
     "                   the outfit's head, body, legs and feet, and round effects and missiles; each type\n"
     "                   keeps its attributes and frame groups and gets the minimap colour of its kind, and\n"
     "                   the manifest names its kind (\"art\")\n"
+    "  --tones <folder> write the catalog's tones into <folder>/<version>/, the client's \"/sounds/\" folder\n"
     "  --help           this text\n"
     "\n";
 
@@ -224,6 +227,8 @@ int main(int argc, char* argv[])
             options.out = std::string(value);
         else if (arg == "--seed")
             ok = parseNumber(value, options.seed);
+        else if (arg == "--tones")
+            options.tones = std::string(value);
         else if (arg == "--types")
             ok = parseNumber(value, options.itemTypes) && options.itemTypes <= 65535 - 99;
         else if (arg == "--appearances")

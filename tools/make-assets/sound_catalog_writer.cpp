@@ -45,13 +45,25 @@ struct CatalogStream
     uint32_t maxSoundDistance;  // 0: the client's default
 };
 
-const CatalogStream Streams[] = {
-    {1, {100, 101}, {{1, 201}, {3, 202}}, 6},
-    {2, {102}, {{1, 203}}, 12},
-    {3, {103}, {{0, 201}}, 0},
-};
+// The first item type; the sets' item ids run on from it.
+constexpr uint32_t FirstItemId = 100;
 
-std::string soundsFile()
+// Three streams of their own items, and one that every other item type counts for: the scenery of any
+// scene built from the sets hums.
+std::vector<CatalogStream> catalogStreams(uint32_t itemTypes)
+{
+    std::vector<CatalogStream> streams = {
+        {1, {100, 101}, {{1, 201}, {3, 202}}, 6},
+        {2, {102}, {{1, 203}}, 12},
+        {3, {103}, {{0, 201}}, 0},
+        {4, {}, {{1, 202}}, 0},
+    };
+    for (uint32_t id = 104; id < FirstItemId + itemTypes; ++id)
+        streams.back().countedAppearances.push_back(id);
+    return streams;
+}
+
+std::string soundsFile(const std::vector<CatalogStream>& streams)
 {
     ProtoWriter sounds;
     for (const CatalogTone& tone : Tones)
@@ -71,7 +83,7 @@ std::string soundsFile()
     }
     // An ambience stream and a music template: read with the message, used by nobody.
     sounds.message(3, ProtoWriter().varint(1, 9).varint(2, 201));
-    for (const CatalogStream& stream : Streams) {
+    for (const CatalogStream& stream : streams) {
         ProtoWriter record;
         record.varint(1, stream.id);
         for (const uint32_t appearance : stream.countedAppearances)
@@ -88,10 +100,12 @@ std::string soundsFile()
 
 } // namespace
 
-nlohmann::ordered_json writeSoundCatalog(const std::filesystem::path& out, const std::vector<uint16_t>& versions)
+nlohmann::ordered_json writeSoundCatalog(const std::filesystem::path& out, const std::filesystem::path& tones,
+                                         const std::vector<uint16_t>& versions, uint32_t itemTypes)
 {
+    const std::vector<CatalogStream> streams = catalogStreams(itemTypes);
     const std::filesystem::path folder = out / "sounds";
-    writeFile(folder / "sounds.dat", soundsFile());
+    writeFile(folder / "sounds.dat", soundsFile(streams));
     const nlohmann::ordered_json index = nlohmann::ordered_json::array(
         {{{"type", "appearances"}, {"file", "appearances.dat"}}, {{"type", "sounds"}, {"file", "sounds.dat"}}});
     writeFile(folder / "catalog-sound.json", index.dump(2) + "\n");
@@ -100,7 +114,7 @@ nlohmann::ordered_json writeSoundCatalog(const std::filesystem::path& out, const
     for (const uint16_t version : versions) {
         for (const CatalogTone& tone : Tones) {
             ToneOptions options;
-            options.out = folder / std::to_string(version) / tone.file;
+            options.out = tones / std::to_string(version) / tone.file;
             options.hz = tone.hz;
             options.frames = tone.frames;
             std::filesystem::create_directories(options.out.parent_path());
@@ -115,11 +129,11 @@ nlohmann::ordered_json writeSoundCatalog(const std::filesystem::path& out, const
                            {"type", effect.type},
                            {"simpleSoundId", effect.simpleSoundId},
                            {"randomSoundIds", effect.randomSoundIds}});
-    nlohmann::ordered_json streams = nlohmann::ordered_json::array();
-    for (const CatalogStream& stream : Streams)
-        streams.push_back({{"id", stream.id},
+    nlohmann::ordered_json streamList = nlohmann::ordered_json::array();
+    for (const CatalogStream& stream : streams)
+        streamList.push_back({{"id", stream.id},
                            {"countedAppearances", stream.countedAppearances},
                            {"countSounds", stream.countSounds},
                            {"maxSoundDistance", stream.maxSoundDistance == 0 ? 8 : stream.maxSoundDistance}});
-    return {{"dir", "sounds/"}, {"files", files}, {"effects", effects}, {"ambienceStreams", streams}};
+    return {{"dir", "sounds/"}, {"files", files}, {"effects", effects}, {"ambienceStreams", streamList}};
 }
