@@ -2,72 +2,51 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
+#include <cstring>
 #include <limits>
-
-#include "core/file_stream.h"
 
 namespace {
 
 size_t oggRead(void* data, size_t size, size_t count, void* source)
 {
-    auto* file = static_cast<FileStream*>(source);
-    if (size == 0 || size > std::numeric_limits<uint32_t>::max())
+    auto* cursor = static_cast<OggSoundFile::Cursor*>(source);
+    if (size == 0)
         return 0;
-    const size_t items = std::min<size_t>(count, std::numeric_limits<uint32_t>::max() / size);
-    try {
-        return file->read(data, static_cast<uint32_t>(size), static_cast<uint32_t>(items));
-    } catch (const std::exception&) {
-        return 0;
-    }
+    const size_t left = cursor->bytes->data.size() - cursor->position;
+    const size_t items = std::min(count, left / size);
+    std::memcpy(data, cursor->bytes->data.data() + cursor->position, items * size);
+    cursor->position += items * size;
+    return items;
 }
 
 int oggSeek(void* source, ogg_int64_t offset, int whence)
 {
-    auto* file = static_cast<FileStream*>(source);
-    try {
-        int64_t base = 0;
-        if (whence == SEEK_CUR)
-            base = file->tell();
-        else if (whence == SEEK_END)
-            base = file->size();
-        else if (whence != SEEK_SET)
-            return -1;
-        // A target outside the file is refused here rather than by an exception from the stream.
-        if (offset > std::numeric_limits<uint32_t>::max() || offset < -int64_t{std::numeric_limits<uint32_t>::max()})
-            return -1;
-        const int64_t target = base + offset;
-        if (target < 0 || target > file->size())
-            return -1;
-        file->seek(static_cast<uint32_t>(target));
-        return 0;
-    } catch (const std::exception&) {
+    auto* cursor = static_cast<OggSoundFile::Cursor*>(source);
+    const auto size = static_cast<int64_t>(cursor->bytes->data.size());
+    int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<int64_t>(cursor->position);
+    else if (whence == SEEK_END)
+        base = size;
+    else if (whence != SEEK_SET)
         return -1;
-    }
-}
-
-int oggClose(void* source)
-{
-    try {
-        static_cast<FileStream*>(source)->close();
-    } catch (const std::exception&) {
-        return EOF;
-    }
+    // A target outside the bytes is refused; the offsets cannot overflow with sizes below 4 GiB.
+    if (offset > size || offset < -size)
+        return -1;
+    const int64_t target = base + offset;
+    if (target < 0 || target > size)
+        return -1;
+    cursor->position = static_cast<size_t>(target);
     return 0;
 }
 
-long oggTell(void* source)
-{
-    try {
-        return static_cast<long>(static_cast<FileStream*>(source)->tell());
-    } catch (const std::exception&) {
-        return -1;
-    }
-}
+int oggClose(void*) { return 0; }
+
+long oggTell(void* source) { return static_cast<long>(static_cast<OggSoundFile::Cursor*>(source)->position); }
 
 } // namespace
 
-OggSoundFile::OggSoundFile(std::shared_ptr<FileStream> file) : SoundFile(std::move(file)) {}
+OggSoundFile::OggSoundFile(SoundBytesPtr bytes) : SoundFile(bytes->name), m_cursor{std::move(bytes), 0} {}
 
 OggSoundFile::~OggSoundFile()
 {
@@ -79,7 +58,7 @@ bool OggSoundFile::prepareOgg()
 {
     const ov_callbacks callbacks{oggRead, oggSeek, oggClose, oggTell};
     // On failure the decoder clears itself; only a successful open needs ov_clear later.
-    m_opened = ov_open_callbacks(m_file.get(), &m_vorbisFile, nullptr, 0, callbacks) == 0;
+    m_opened = ov_open_callbacks(&m_cursor, &m_vorbisFile, nullptr, 0, callbacks) == 0;
     if (!m_opened)
         return false;
     const vorbis_info* info = ov_info(&m_vorbisFile, -1);

@@ -1,5 +1,5 @@
-// An Ogg Vorbis sound file decoded by libvorbisfile from the client's in-memory file stream. The decoder's
-// callbacks turn file-stream errors into libvorbisfile's error results, so no exception crosses its C frames.
+// An Ogg Vorbis sound file decoded by libvorbisfile from bytes in memory, which it shares with the other
+// decoders of the same file; each decoder keeps its own read position.
 #pragma once
 
 #include <vorbis/vorbisfile.h>
@@ -9,7 +9,7 @@
 class OggSoundFile : public SoundFile
 {
 public:
-    explicit OggSoundFile(std::shared_ptr<FileStream> file);
+    explicit OggSoundFile(SoundBytesPtr bytes);
     ~OggSoundFile() override;
 
     // Opens the decoder and reads the stream information: 16-bit samples, the channels and rate, and the
@@ -20,7 +20,15 @@ public:
     int read(void* buffer, int length) override;
     int reset() override;
 
+    // The decoder's callbacks read through this cursor.
+    struct Cursor
+    {
+        SoundBytesPtr bytes;
+        size_t position = 0;
+    };
+
 private:
+    Cursor m_cursor;
     OggVorbis_File m_vorbisFile{};
     bool m_opened = false;
 };

@@ -28,6 +28,7 @@ SoundSourcePtr SoundChannel::play(const std::string& file, float fadeTime, float
         return nullptr;
     if (m_current)
         m_current->stop();
+    m_currentFromQueue.reset();
     m_current = m_manager.play(file, fadeTime, gain * m_gain, pitch);
     markCurrent();
     return m_current;
@@ -45,8 +46,14 @@ void SoundChannel::enqueue(const std::string& file, float fadeTime, float gain, 
 
 void SoundChannel::update()
 {
-    if (m_current && !m_current->isPlaying())
+    if (m_current && !m_current->isPlaying()) {
+        // A queued file that could not be loaded is reported once, by its load: the queue moves past it.
+        const auto stream = std::dynamic_pointer_cast<StreamSoundSource>(m_current);
+        if (stream && stream->hasLoadFailed() && m_currentFromQueue)
+            dropQueued(*m_currentFromQueue);
         m_current.reset();
+        m_currentFromQueue.reset();
+    }
     if (m_current || m_queue.empty() || !canStart())
         return;
     QueuedSound entry = m_queue.front();
@@ -54,6 +61,21 @@ void SoundChannel::update()
     m_queue.push_back(entry);
     m_current = m_manager.play(entry.file, entry.fadeTime, entry.gain * m_gain, entry.pitch);
     markCurrent();
+    if (m_current)
+        m_currentFromQueue = entry;
+    else
+        dropQueued(entry);
+}
+
+void SoundChannel::dropQueued(const QueuedSound& entry)
+{
+    // The entry played last sits at the back.
+    const auto it = std::find_if(m_queue.rbegin(), m_queue.rend(), [&entry](const QueuedSound& queued) {
+        return queued.file == entry.file && queued.fadeTime == entry.fadeTime && queued.gain == entry.gain &&
+            queued.pitch == entry.pitch;
+    });
+    if (it != m_queue.rend())
+        m_queue.erase(std::next(it).base());
 }
 
 void SoundChannel::stop(float fadeTime)

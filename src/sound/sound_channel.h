@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "lua/lua_object.h"
@@ -53,10 +54,14 @@ public:
 private:
     bool canStart() const;
     void markCurrent();
+    // Removes the queue's entry equal to this one (the one nearest the back).
+    void dropQueued(const QueuedSound& entry);
 
     SoundManager& m_manager;
     std::deque<QueuedSound> m_queue;
     SoundSourcePtr m_current;
+    // The queue entry `m_current` plays; none for a sound started by play().
+    std::optional<QueuedSound> m_currentFromQueue;
     bool m_enabled = true;
     int m_id;
     float m_gain = 1.0f;

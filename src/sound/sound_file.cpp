@@ -1,6 +1,5 @@
 #include "sound/sound_file.h"
 
-#include <array>
 #include <cstring>
 #include <exception>
 
@@ -10,11 +9,9 @@
 #include "core/resource_manager.h"
 #include "sound/ogg_sound_file.h"
 
-SoundFile::SoundFile(std::shared_ptr<FileStream> file) : m_file(std::move(file)) {}
+SoundFile::SoundFile(std::string name) : m_name(std::move(name)) {}
 
 SoundFile::~SoundFile() = default;
-
-std::string SoundFile::getName() const { return m_file ? m_file->name() : std::string(); }
 
 ALenum SoundFile::getSampleFormat() const
 {
@@ -29,26 +26,33 @@ ALenum SoundFile::getSampleFormat() const
     return AL_UNDETERMINED;
 }
 
-SoundFilePtr openSoundFile(const std::string& path)
+SoundBytesPtr readSoundBytes(const std::string& path)
 {
     FileStreamPtr file = g_resources.openFile(path);
     if (!file)
         throw stdext::exception(fmt::format("unable to open {}", path));
     file->cache();
+    auto bytes = std::make_shared<SoundBytes>();
+    bytes->name = file->name();
+    bytes->data.resize(file->size());
+    if (!bytes->data.empty() && file->read(bytes->data.data(), static_cast<uint32_t>(bytes->data.size())) != 1)
+        throw stdext::exception(fmt::format("unable to read {}", path));
+    return bytes;
+}
 
-    std::array<char, 4> magic{};
-    const bool haveMagic = file->read(magic.data(), 1, 4) == 4;
-    file->seek(0);
-    if (!haveMagic || std::memcmp(magic.data(), "OggS", 4) != 0)
-        throw stdext::exception(fmt::format("unknown sound file format {}", path));
-
-    auto sound = std::make_shared<OggSoundFile>(file);
+SoundFilePtr openSoundBytes(const SoundBytesPtr& bytes)
+{
+    if (bytes->data.size() < 4 || std::memcmp(bytes->data.data(), "OggS", 4) != 0)
+        throw stdext::exception(fmt::format("unknown sound file format {}", bytes->name));
+    auto sound = std::make_shared<OggSoundFile>(bytes);
     if (!sound->prepareOgg()) {
-        g_logger.error("Ogg file not supported: {}", file->name());
+        g_logger.error("Ogg file not supported: {}", bytes->name);
         return nullptr;
     }
     return sound;
 }
+
+SoundFilePtr openSoundFile(const std::string& path) { return openSoundBytes(readSoundBytes(path)); }
 
 SoundFilePtr tryOpenSoundFile(const std::string& path)
 {

@@ -157,6 +157,11 @@ void SoundManager::closeDevice()
 
 void SoundManager::waitForPendingStreams()
 {
+    // Loads that have not started yet read nothing.
+    for (PendingStream& pending : m_pendingStreams) {
+        if (pending.ticket)
+            pending.ticket->cancelled = true;
+    }
     for (PendingStream& pending : m_pendingStreams) {
         if (pending.file.valid())
             pending.file.wait();
@@ -214,9 +219,24 @@ SoundEffectPtr SoundManager::createSoundEffect()
     return std::make_shared<SoundEffect>(m_device, m_alc);
 }
 
+void SoundManager::stopAllSourcesAtOnce()
+{
+    std::vector<ALuint> ids;
+    ids.reserve(m_sources.size());
+    for (const SoundSourcePtr& source : m_sources) {
+        if (source->hasSource())
+            ids.push_back(source->getSourceId());
+    }
+    if (!ids.empty())
+        alSourceStopv(static_cast<ALsizei>(ids.size()), ids.data());
+}
+
 void SoundManager::terminate()
 {
     ensureContext();
+    // Silence first, and no more decoding: what is left only releases.
+    stopAllSourcesAtOnce();
+    m_streamDecoder.stop();
     clearAmbience();
     waitForPendingStreams();
     m_sources.clear();
@@ -230,5 +250,7 @@ void SoundManager::terminate()
     m_soundsDir.clear();
     m_soundsDirVersion = -1;
     m_audioEnabled = false;
+    m_gameSoundsThisMessage = 0;
+    m_gameSoundsThisPoll = 0;
     closeDevice();
 }

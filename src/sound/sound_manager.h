@@ -5,7 +5,8 @@
 //
 // Threads: everything runs on the thread that may call Lua (the logic thread while the application runs,
 // the main thread during start-up and shutdown); there is no lock. Sound files are opened by thread-pool
-// tasks whose only link back is the future in the pending loads, read by the poll without waiting.
+// tasks whose only link back is the future in the pending loads, read by the poll without waiting; the
+// streams' pieces are decoded by the decoding thread (StreamDecoder), which makes no OpenAL call.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +33,12 @@
 #include "sound/sound_debug.h"
 #include "sound/sound_effect.h"
 #include "sound/sound_file.h"
+#include "sound/sound_file_cache.h"
 #include "sound/sound_settings.h"
 #include "sound/sound_source.h"
 #include "sound/sound_world.h"
 #include "sound/sounds_catalog.h"
+#include "sound/stream_decoder.h"
 #include "sound/stream_sound_source.h"
 
 class SoundManager
@@ -58,6 +61,10 @@ public:
     // The same sound effect starts at most once in this time; older entries are purged this often.
     static constexpr int64_t RepeatGuardMillis = 1000;
     static constexpr int64_t RepeatPurgeMillis = 10000;
+    // The server's sound effects that start per message and per poll interval: a message may carry
+    // thousands, and every start costs a voice, a load and decoding.
+    static constexpr int MaxGameSoundsPerMessage = 8;
+    static constexpr int MaxGameSoundsPerPoll = 16;
 
     SoundManager();
     // Releases the members only; no OpenAL call.
@@ -109,6 +116,8 @@ public:
     }
     uint32_t getMaxAmbienceObjectDistance() const { return m_maxAmbienceObjectDistance; }
 
+    // A message of the server's sound effects begins: its starts are counted afresh.
+    void beginGameSoundMessage() { m_gameSoundsThisMessage = 0; }
     // The server's sound effects: channel 3, and channel 12 for the secondary path (whose kind is not used).
     void playProtocolSoundEffect(uint8_t origin, uint16_t soundEffectId, const Position& position);
     void playSecondaryProtocolSoundEffect(uint8_t origin, uint8_t kind, uint16_t soundEffectId,
@@ -193,6 +202,8 @@ public:
     ALCdevice* getDevice() const { return m_device; }
     const std::vector<SoundSourcePtr>& getSources() const { return m_sources; }
     size_t getPendingStreamCount() const { return m_pendingStreams.size(); }
+    // Blocks until the decoding thread has decoded ahead what the streams want (tests and benchmarks).
+    void waitForStreamDecoding() { m_streamDecoder.waitForIdle(); }
     bool isCached(const std::string& resolvedPath) const { return m_bufferCache.count(resolvedPath) != 0; }
     bool isAmbienceRebuildPending() const { return m_ambienceRebuildPending; }
     bool isAmbienceUpdatePending() const { return m_ambienceUpdatePending; }
@@ -209,6 +220,8 @@ private:
     {
         StreamSoundSourcePtr source;
         std::future<SoundFilePtr> file;
+        SoundLoadTicketPtr ticket;
+        std::string path;
     };
 
     // Makes the context current (when there is one).
@@ -220,6 +233,15 @@ private:
     bool createContext(const ALCint* attributes);
     void closeDevice();
     void waitForPendingStreams();
+    // Opens the file on the thread pool for the stream (at once without the pool).
+    void startLoad(const StreamSoundSourcePtr& stream, const std::string& path);
+    // Stops every source with one OpenAL call.
+    void stopAllSourcesAtOnce();
+    // A game sound may start now: neither the message's nor the poll's share is spent.
+    bool hasGameSoundBudget() const
+    {
+        return m_gameSoundsThisMessage < MaxGameSoundsPerMessage && m_gameSoundsThisPoll < MaxGameSoundsPerPoll;
+    }
     void clearEvents() { m_soundEvents.clear(); }
     void pruneEvents(int64_t now);
     void playProtocolSound(uint8_t origin, uint16_t soundEffectId, const Position& position, int channelId);
@@ -337,6 +359,8 @@ private:
     uint64_t m_contextNumber = 0;
     std::string m_audioDevice;
     std::vector<PendingStream> m_pendingStreams;
+    std::shared_ptr<SoundFileCache> m_fileCache = std::make_shared<SoundFileCache>();
+    StreamDecoder m_streamDecoder;
     std::unordered_map<std::string, SoundBufferPtr> m_bufferCache;
     std::map<int, SoundChannelPtr> m_channels;
     std::vector<SoundSourcePtr> m_sources;
@@ -371,6 +395,8 @@ private:
     std::vector<NearestTile> m_nearestScratch;
     std::unordered_map<uint16_t, int64_t> m_lastPlayedByEffect;
     int64_t m_lastPlayedPurge = 0;
+    int m_gameSoundsThisMessage = 0;
+    int m_gameSoundsThisPoll = 0;
     std::deque<SoundEvent> m_soundEvents;
     bool m_debugMode = false;
     ProtocolSoundSettings m_settings;

@@ -396,8 +396,9 @@ void SoundManager::refreshAmbience()
         const uint32_t soundId = total.itemCount == 0 || stream == m_ambienceObjectStreams.end()
             ? 0
             : pickObjectStreamSoundId(stream->second, total.itemCount);
+        // Sound id 0 is "no pair qualifies", even where the catalog names a file for id 0.
         const std::string& fileName = audioFileName(soundId);
-        if (fileName.empty()) {
+        if (soundId == 0 || fileName.empty()) {
             stopAmbienceStream(streamId);
             continue;
         }

@@ -151,6 +151,14 @@ bool SoundManager::playPositional(uint16_t soundEffectId, uint32_t audioFileId, 
         playOnChannel(channelId, withSoundsDir(fileName), 0.0f, positionalGain(distance, gain), 1.0f);
     if (!source)
         return false;
+    // Every voice is taken: the sound is not heard, and no other game sound tries before the next poll.
+    if (!source->hasSource()) {
+        source->stop();
+        m_gameSoundsThisPoll = MaxGameSoundsPerPoll;
+        return false;
+    }
+    ++m_gameSoundsThisMessage;
+    ++m_gameSoundsThisPoll;
     source->setPan(pan);
     m_lastPlayedByEffect[soundEffectId] = g_clock.millis();
     return true;
@@ -158,7 +166,8 @@ bool SoundManager::playPositional(uint16_t soundEffectId, uint32_t audioFileId, 
 
 void SoundManager::playProtocolSound(uint8_t origin, uint16_t soundEffectId, const Position& position, int channelId)
 {
-    if (!soundTypeSubChannelEnabled(origin, soundEffectId) || wasPlayedRecently(soundEffectId))
+    if (!hasGameSoundBudget() || !soundTypeSubChannelEnabled(origin, soundEffectId) ||
+        wasPlayedRecently(soundEffectId))
         return;
     const std::optional<uint32_t> audioFileId = pickAudioFileId(soundEffectId);
     if (!audioFileId)

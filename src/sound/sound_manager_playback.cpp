@@ -49,21 +49,38 @@ SoundSourcePtr SoundManager::createSoundSource(const std::string& name)
             return source;
         }
         auto source = std::make_shared<StreamSoundSource>();
-        std::future<SoundFilePtr> file;
-        if (g_threadPool) {
-            file = g_threadPool->submit([path] { return tryOpenSoundFile(path); });
-        } else {
-            // Without the pool (after the application's end) the file opens here.
-            std::promise<SoundFilePtr> opened;
-            opened.set_value(tryOpenSoundFile(path));
-            file = opened.get_future();
-        }
-        m_pendingStreams.push_back({source, std::move(file)});
+        // Without an OpenAL source (all voices taken, or no device) the stream stays silent: nothing to load.
+        if (source->hasSource())
+            startLoad(source, path);
         return source;
     } catch (const std::exception& e) {
         g_logger.error("Failed to load sound source: '{}'", e.what());
         return nullptr;
     }
+}
+
+void SoundManager::startLoad(const StreamSoundSourcePtr& stream, const std::string& path)
+{
+    auto ticket = std::make_shared<SoundLoadTicket>();
+    stream->setDecoder(&m_streamDecoder);
+    stream->setLoadTicket(ticket);
+    const auto load = [cache = m_fileCache, path, ticket]() -> SoundFilePtr {
+        if (ticket->cancelled) {
+            ticket->skipped = true;
+            return nullptr;
+        }
+        return cache->tryOpen(path);
+    };
+    std::future<SoundFilePtr> file;
+    if (g_threadPool) {
+        file = g_threadPool->submit(load);
+    } else {
+        // Without the pool (after the application's end) the file opens here.
+        std::promise<SoundFilePtr> opened;
+        opened.set_value(load());
+        file = opened.get_future();
+    }
+    m_pendingStreams.push_back({stream, std::move(file), std::move(ticket), path});
 }
 
 SoundSourcePtr SoundManager::play(const std::string& file, float fadeTime, float gain, float pitch)

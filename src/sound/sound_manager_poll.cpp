@@ -49,6 +49,7 @@ void SoundManager::poll()
     if (now - m_lastPollMillis < PollIntervalMillis)
         return;
     m_lastPollMillis = now;
+    m_gameSoundsThisPoll = 0;
     ensureContext();
 
     if (m_ambienceRebuildPending) {
@@ -71,11 +72,21 @@ void SoundManager::poll()
             ++it;
             continue;
         }
-        if (const SoundFilePtr file = takeLoadedFile(it->file))
-            it->source->setSoundFile(file);
-        else
-            it->source->stop();
+        const SoundFilePtr file = takeLoadedFile(it->file);
+        const StreamSoundSourcePtr source = std::move(it->source);
+        const bool skipped = it->ticket && it->ticket->skipped;
+        const std::string path = std::move(it->path);
         it = m_pendingStreams.erase(it);
+        if (file) {
+            source->setSoundFile(file);
+        } else if (skipped && source->isPlaying()) {
+            // Played again after its load was cancelled: the file is wanted after all.
+            startLoad(source, path);
+            it = m_pendingStreams.begin();
+        } else {
+            source->markLoadFailed();
+            source->stop();
+        }
     }
 
     // A source without an OpenAL source of the current context makes no sound: it goes too.

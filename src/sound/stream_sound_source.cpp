@@ -1,32 +1,27 @@
 #include "sound/stream_sound_source.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "core/logger.h"
 #include "sound/al_error.h"
 #include "sound/pcm_fade.h"
 
-namespace {
-
-// One block shared by every stream: all refills run on the logic thread, one at a time.
-std::vector<char>& refillScratch()
-{
-    static std::vector<char> scratch(StreamSoundSource::StreamFragmentSize);
-    return scratch;
-}
-
-} // namespace
-
 StreamSoundSource::StreamSoundSource() : SoundSource(Streaming)
 {
-    for (auto& buffer : m_buffers)
+    if (!hasSource())
+        return;
+    for (auto& buffer : m_buffers) {
         buffer = std::make_shared<SoundBuffer>();
+        m_freeBuffers.push_back(buffer->getBufferId());
+    }
 }
 
 StreamSoundSource::~StreamSoundSource()
 {
     // The buffers must leave the queue before they can be deleted.
     StreamSoundSource::stop();
+    if (m_feed)
+        m_feed->close();
     for (auto& buffer : m_buffers)
         buffer.reset();
     m_soundFile.reset();
@@ -37,6 +32,8 @@ void StreamSoundSource::play()
     m_playing = true;
     if (!m_soundFile) {
         m_waitingForFile = true;
+        if (m_loadTicket)
+            m_loadTicket->cancelled = false;
         return;
     }
     startStreaming();
@@ -51,25 +48,85 @@ void StreamSoundSource::startStreaming()
         return;
     }
     if (m_endOfFile) {
-        m_soundFile->reset();
+        m_feed->rewind();
         m_endOfFile = false;
     }
     if (!hasSource())
         return;
-    ALint queued = 0;
-    alGetSourcei(m_sourceId, AL_BUFFERS_QUEUED, &queued);
-    for (int i = 0; i < StreamBuffers - queued; ++i) {
-        if (!fillBufferAndQueue(m_buffers[static_cast<size_t>(i)]->getBufferId()))
+    m_startPending = true;
+    queueReadyFills();
+}
+
+void StreamSoundSource::queueReadyFills()
+{
+    if (!m_feed)
+        return;
+    while (!m_freeBuffers.empty() && !m_endOfFile) {
+        if (queueNextFill(m_freeBuffers.back()) == FillResult::NothingReady)
             break;
+        m_freeBuffers.pop_back();
     }
-    alSourcePlay(m_sourceId);
+    m_feed->setWanted(m_endOfFile ? 0 : static_cast<int>(m_freeBuffers.size()));
+    if (m_startPending && queuedBuffers() > 0) {
+        m_startPending = false;
+        alSourcePlay(m_sourceId);
+    }
+}
+
+StreamSoundSource::FillResult StreamSoundSource::queueNextFill(ALuint buffer)
+{
+    std::optional<StreamFill> fill = m_feed->take();
+    if (!fill)
+        return FillResult::NothingReady;
+    // Decoded while the stream still looped: it ends where the file began again.
+    if (!m_streamLooping && fill->wrapAt >= 0) {
+        fill->bytes = fill->wrapAt;
+        fill->endOfFile = true;
+    }
+    if (fill->exhausted || (fill->endOfFile && !m_streamLooping))
+        m_endOfFile = true;
+    const int bytes = fill->bytes;
+    if (bytes > 0 && hasSource()) {
+        if (m_fadeInSamples) {
+            m_fadeInFramesWritten += applyFadeInRamp(fill->data.data(), bytes, m_soundFile->getSampleFormat(),
+                                                     m_fadeInFramesWritten,
+                                                     fadeRampFrames(m_fadeTime, m_soundFile->getRate()));
+        }
+        takeAlError();
+        alBufferData(buffer, m_soundFile->getSampleFormat(), fill->data.data(), bytes, m_soundFile->getRate());
+        if (const std::string error = takeAlError(); !error.empty())
+            g_logger.error("Unable to refill audio buffer for '{}': {}", m_soundFile->getName(), error);
+        alSourceQueueBuffers(m_sourceId, 1, &buffer);
+        if (const std::string error = takeAlError(); !error.empty())
+            g_logger.error("Unable to queue audio buffer for '{}': {}", m_soundFile->getName(), error);
+    }
+    m_feed->giveBack(std::move(*fill));
+    if (bytes <= 0)
+        return FillResult::NothingReady;
+    return m_endOfFile ? FillResult::QueuedLast : FillResult::Queued;
+}
+
+bool StreamSoundSource::fillBufferAndQueue(ALuint buffer)
+{
+    if (m_waitingForFile || !m_feed)
+        return false;
+    const auto free = std::find(m_freeBuffers.begin(), m_freeBuffers.end(), buffer);
+    const FillResult result = queueNextFill(buffer);
+    if (result != FillResult::NothingReady && free != m_freeBuffers.end())
+        m_freeBuffers.erase(free);
+    return result == FillResult::Queued;
 }
 
 void StreamSoundSource::stop()
 {
     m_playing = false;
-    if (m_waitingForFile)
+    m_startPending = false;
+    if (m_waitingForFile) {
+        // The file need not be read at all.
+        if (m_loadTicket)
+            m_loadTicket->cancelled = true;
         return;
+    }
     // The ramp leaves with the queued buffers: what is left of the fade runs on the gain.
     returnFadeToGain();
     stopSource();
@@ -81,12 +138,17 @@ void StreamSoundSource::stop()
         ALuint buffer = 0;
         alSourceUnqueueBuffers(m_sourceId, 1, &buffer);
     }
+    m_freeBuffers.clear();
+    for (const auto& buffer : m_buffers)
+        m_freeBuffers.push_back(buffer->getBufferId());
 }
 
 void StreamSoundSource::setLooping(bool looping)
 {
     m_streamLooping = looping;
     m_looping = looping;
+    if (m_feed)
+        m_feed->setLooping(looping);
     if (hasSource())
         alSourcei(m_sourceId, AL_LOOPING, AL_FALSE);
 }
@@ -136,7 +198,16 @@ bool StreamSoundSource::isFadeInWritten() const
 
 void StreamSoundSource::setSoundFile(const SoundFilePtr& soundFile)
 {
+    if (m_feed)
+        m_feed->close();
+    m_feed.reset();
     m_soundFile = soundFile;
+    if (m_soundFile) {
+        m_feed = std::make_shared<StreamFeed>(m_soundFile, m_streamLooping);
+        // A stream without an OpenAL source never plays: nothing is decoded for it.
+        if (m_decoder && hasSource())
+            m_decoder->attach(m_feed);
+    }
     if (!m_waitingForFile)
         return;
     m_waitingForFile = false;
@@ -146,45 +217,6 @@ void StreamSoundSource::setSoundFile(const SoundFilePtr& soundFile)
     // fills, which take long on a slow machine.
     if (m_fadeState == FadingOn)
         m_fadeStartTime = fadeNow();
-}
-
-bool StreamSoundSource::fillBufferAndQueue(ALuint buffer)
-{
-    if (m_waitingForFile || !m_soundFile)
-        return false;
-    std::vector<char>& scratch = refillScratch();
-    int bytes = 0;
-    bool afterRewind = false;
-    while (bytes < StreamFragmentSize) {
-        const int got = std::max(0, m_soundFile->read(scratch.data() + bytes, StreamFragmentSize - bytes));
-        bytes += got;
-        if (bytes >= StreamFragmentSize)
-            break;
-        // A short read is the end of the file. A looping stream rewinds, unless a rewind just gave nothing:
-        // such a file would be read forever, so it ends like a file that does not loop.
-        if (m_streamLooping && !(afterRewind && got == 0)) {
-            m_soundFile->reset();
-            afterRewind = true;
-            continue;
-        }
-        m_endOfFile = true;
-        break;
-    }
-    if (bytes > 0 && hasSource()) {
-        if (m_fadeInSamples) {
-            m_fadeInFramesWritten += applyFadeInRamp(scratch.data(), bytes, m_soundFile->getSampleFormat(),
-                                                     m_fadeInFramesWritten,
-                                                     fadeRampFrames(m_fadeTime, m_soundFile->getRate()));
-        }
-        takeAlError();
-        alBufferData(buffer, m_soundFile->getSampleFormat(), scratch.data(), bytes, m_soundFile->getRate());
-        if (const std::string error = takeAlError(); !error.empty())
-            g_logger.error("Unable to refill audio buffer for '{}': {}", m_soundFile->getName(), error);
-        alSourceQueueBuffers(m_sourceId, 1, &buffer);
-        if (const std::string error = takeAlError(); !error.empty())
-            g_logger.error("Unable to queue audio buffer for '{}': {}", m_soundFile->getName(), error);
-    }
-    return bytes >= StreamFragmentSize && !m_endOfFile;
 }
 
 void StreamSoundSource::update()
@@ -203,22 +235,28 @@ void StreamSoundSource::update()
     for (ALint i = 0; i < processed; ++i) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(m_sourceId, 1, &buffer);
-        if (!fillBufferAndQueue(buffer))
-            break;
+        m_freeBuffers.push_back(buffer);
     }
+    queueReadyFills();
 
     ALint state = AL_PLAYING;
     alGetSourcei(m_sourceId, AL_SOURCE_STATE, &state);
-    if (state != AL_STOPPED || !m_playing)
+    if (state != AL_STOPPED || !m_playing || m_startPending)
         return;
     // End of file is set for a looping stream only when its file gave nothing after a rewind.
     if (m_endOfFile) {
         stop();
         return;
     }
+    // The decoder is behind: the source starts again with the next piece it makes.
+    if (queuedBuffers() == 0) {
+        g_logger.traceError("audio buffer underrun");
+        m_startPending = true;
+        return;
+    }
     // A stopped source reports every queued buffer as processed, so a starved stream that has just been
     // refilled must restart now: waiting for an update with nothing processed would wait forever.
     if (processed == 0 || !m_streamLooping)
         g_logger.traceError("audio buffer underrun");
-    play();
+    alSourcePlay(m_sourceId);
 }

@@ -308,3 +308,17 @@ TEST_F(AmbienceTest, AHugeStreamDistanceVisitsOnlyTheTilesThatCanExist)
     moveTo(Position(1, 1, 7));
     EXPECT_TRUE(g_sounds.isAmbienceActive());
 }
+
+TEST_F(AmbienceTest, WhereNoCountQualifiesTheStreamIsSilentEvenWithACatalogSoundOfIdZero)
+{
+    soundproto::Sounds sounds;
+    addSound(sounds, 0, files[1]);
+    addSound(sounds, 2, files[2]);
+    addStream(sounds, FountainStream, {Fountain}, {{3, 2}}, 0);
+    ASSERT_TRUE(loadCatalog(sounds));
+    addItem(at(2, 0), Fountain);
+    workingPoll();
+    ASSERT_EQ(itemCount(FountainStream), 1u);
+    EXPECT_EQ(g_sounds.getAmbienceSource(FountainStream), nullptr);
+    EXPECT_THAT(g_sounds.getSources(), IsEmpty());
+}

@@ -257,3 +257,50 @@ TEST_F(GameSoundsTest, TheSecondaryPathPlaysOnChannel12AndDebugModeLogsEachSound
                                    "soundSource=2, soundEffectId=100, audioFileId=1, channelId=12",
                                    "soundPos=(98, 100, 7), playerPos=(100, 100, 7)", "distance=2, gain=0.75"));
 }
+
+TEST_F(GameSoundsTest, AFloodOfDistinctEffectsStartsABoundedNumberPerMessageAndPerPoll)
+{
+    // 2,000 effects, all sounding one streamed file.
+    soundproto::Sounds sounds;
+    addSound(sounds, 9, tone({.hz = 700, .frames = 22050}));
+    for (uint16_t id = 1; id <= 2000; ++id)
+        addSimpleEffect(sounds, id, SoundTypeSpellAttack, 9);
+    ASSERT_TRUE(loadCatalog(sounds));
+    workingPoll();
+    const auto message = [](uint16_t first, uint16_t count) {
+        g_sounds.beginGameSoundMessage();
+        for (uint16_t id = first; id < first + count; ++id)
+            g_sounds.playProtocolSoundEffect(1, id, offset(1, 0));
+    };
+
+    message(1, 1000);
+    EXPECT_EQ(countOnChannel(SoundManager::ProtocolChannel), size_t{SoundManager::MaxGameSoundsPerMessage});
+    EXPECT_EQ(g_sounds.getPendingStreamCount(), size_t{SoundManager::MaxGameSoundsPerMessage});
+    // More messages before the next poll start only what is left of the poll's share.
+    message(1001, 500);
+    message(1501, 500);
+    EXPECT_EQ(countOnChannel(SoundManager::ProtocolChannel), size_t{SoundManager::MaxGameSoundsPerPoll});
+    workingPoll();
+    message(1, 1000);
+    EXPECT_EQ(countOnChannel(SoundManager::ProtocolChannel),
+              size_t{SoundManager::MaxGameSoundsPerPoll + SoundManager::MaxGameSoundsPerMessage});
+}
+
+TEST_F(GameSoundsTest, WithEveryVoiceTakenGameSoundsStartNothingAndLoadNothing)
+{
+    const std::string busy = tone({.hz = 250, .frames = 22050 * 4});
+    for (int i = 0; i < 300; ++i)
+        g_sounds.play(busy, 0, 0.01f, 1);
+    const size_t loads = g_sounds.getPendingStreamCount();
+    ASSERT_LT(loads, 300u);
+    for (const uint16_t id : {SpellAttack, RandomOfOne, RandomOfThree})
+        g_sounds.playProtocolSoundEffect(1, id, offset(1, 0));
+    const auto& sources = g_sounds.getSources();
+    EXPECT_EQ(std::count_if(sources.begin(), sources.end(),
+                            [](const SoundSourcePtr& s) {
+                                return s->getChannelId() == SoundManager::ProtocolChannel && s->isPlaying();
+                            }),
+              0);
+    EXPECT_EQ(g_sounds.getPendingStreamCount(), loads);
+    EXPECT_THAT(g_sounds.getDebugSnapshot().events, IsEmpty());
+}

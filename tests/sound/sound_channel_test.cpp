@@ -158,3 +158,44 @@ TEST_F(SoundChannelTest, WithoutUsableAudioChannelsStartNothing)
     workingPoll();
     EXPECT_NE(channel->getCurrent(), nullptr);
 }
+
+TEST_F(SoundChannelTest, WithEveryVoiceTakenAChannelWaitsAndPlaysItsQueueOnceOneComesFree)
+{
+    // 300 quiet one-shots of 100 ms: OpenAL hands out at most 256 voices.
+    const std::string shot = tone({.hz = 300, .frames = 2205});
+    std::vector<SoundSourcePtr> shots;
+    for (int i = 0; i < 300; ++i)
+        shots.push_back(g_sounds.play(shot, 0, 0.01f, 1));
+    const auto voiced = std::count_if(shots.begin(), shots.end(), [](const SoundSourcePtr& s) { return s->hasSource(); });
+    ASSERT_LT(voiced, 300);
+    // A sound without a voice is not playing: nothing waits for it to end.
+    EXPECT_FALSE(shots.back()->isPlaying());
+    // The voices come free as the one-shots that end are let go.
+    shots.clear();
+
+    const SoundChannelPtr channel = g_sounds.getChannel(6);
+    const SoundSourcePtr direct = channel->play(longFile, 0, 1, 1);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_FALSE(direct->isPlaying());
+    channel->enqueue(longFile, 0, 1, 1);
+    playFor(1500);
+    ASSERT_NE(channel->getCurrent(), nullptr);
+    EXPECT_TRUE(channel->getCurrent()->isPlaying());
+    // The one-shots are over by 400 ms: what is heard after is the queued sound.
+    EXPECT_GT(rms(1000, 1500), 0.1);
+}
+
+TEST_F(SoundChannelTest, AQueuedFileThatCannotBeOpenedIsReportedOnceAndLeftBehind)
+{
+    const SoundChannelPtr channel = g_sounds.getChannel(7);
+    // A short sound beside it: the queue comes round to the missing file again and again.
+    channel->enqueue("/missing-tone", 0, 1, 1);
+    channel->enqueue(files[0], 0, 1, 1);
+    playFor(3000);
+    const auto errors = logged(Fw::LogError);
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [](const std::string& line) { return line.find("missing-tone") != std::string::npos; }),
+              1);
+    ASSERT_EQ(channel->getQueue().size(), 1u);
+    EXPECT_EQ(channel->getQueue().front().file, files[0]);
+}

@@ -1,3 +1,6 @@
+#include <future>
+
+#include "app/thread_pool.h"
 #include "core/config.h"
 #include "core/config_manager.h"
 #include "sound/sound_test_fixture.h"
@@ -202,4 +205,34 @@ TEST_F(SoundSettingsTest, OpeningTheDeviceReadsTheSettingsAndTheSnapshotClampsTh
         settings->setValue("soundMaster", text);
         EXPECT_EQ(g_sounds.getDebugSnapshot().masterVolume, expected) << text;
     }
+}
+
+TEST_F(SoundPollTest, AStreamStoppedBeforeItsFileArrivesHasNothingRead)
+{
+    // The pool's workers wait until the plays are made, so no load can start before its stream stops.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (unsigned i = 0; i < g_threadPool->size(); ++i)
+        g_threadPool->detach([released] { released.wait(); });
+    const std::string file = tone({.frames = 60000});
+    std::vector<std::shared_ptr<StreamSoundSource>> stopped;
+    for (int i = 0; i < 20; ++i) {
+        auto stream = std::dynamic_pointer_cast<StreamSoundSource>(g_sounds.play(file, 0, 1, 1));
+        ASSERT_NE(stream, nullptr);
+        stream->stop();
+        stopped.push_back(stream);
+    }
+    // Played again before its load ran: that one is wanted after all.
+    const SoundSourcePtr again = stopped.back();
+    again->play();
+    release.set_value();
+    ASSERT_TRUE(pollUntil([] { return g_sounds.getPendingStreamCount() == 0; }));
+
+    for (size_t i = 0; i + 1 < stopped.size(); ++i) {
+        EXPECT_TRUE(stopped[i]->getLoadTicket()->skipped) << i;
+        EXPECT_EQ(stopped[i]->getSoundFile(), nullptr) << i;
+    }
+    EXPECT_THAT(logged(Fw::LogError), IsEmpty());
+    ASSERT_TRUE(pollUntil([&] { return stopped.back()->getSoundFile() != nullptr; }));
+    EXPECT_TRUE(again->isPlaying());
 }

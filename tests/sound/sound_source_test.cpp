@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "sound/pattern_sound_file.h"
 #include "sound/sound_test_fixture.h"
 
 using testing::Contains;
@@ -49,7 +50,7 @@ std::vector<ALint> queuedBufferSizes(const std::shared_ptr<StreamSoundSource>& s
 class OnceOnlySoundFile : public SoundFile
 {
 public:
-    explicit OnceOnlySoundFile(int bytes) : SoundFile(nullptr), m_left(bytes)
+    explicit OnceOnlySoundFile(int bytes) : SoundFile(""), m_left(bytes)
     {
         m_channels = 1;
         m_rate = 22050;
@@ -92,6 +93,16 @@ protected:
         EXPECT_TRUE(pollUntil([] { return g_sounds.getPendingStreamCount() == 0; }));
         return stream;
     }
+
+    // The decoding thread hands its first pieces over at the updates after a play: polls and updates (a
+    // stream made without play() is not the poll's) until the source plays with this many buffers queued.
+    static bool pollUntilStreaming(const SoundSourcePtr& stream, ALint buffers = 1)
+    {
+        return pollUntil([&] {
+            stream->update();
+            return sourceValue(stream, AL_SOURCE_STATE) == AL_PLAYING && sourceValue(stream, AL_BUFFERS_QUEUED) >= buffers;
+        });
+    }
 };
 
 TEST_F(SoundSourceTest, AStreamPlayedBeforeItsFileLoadsStartsWhenTheFileArrives)
@@ -100,8 +111,7 @@ TEST_F(SoundSourceTest, AStreamPlayedBeforeItsFileLoadsStartsWhenTheFileArrives)
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(stream->isPlaying());
     EXPECT_EQ(stream->getSoundFile(), nullptr);
-    ASSERT_TRUE(pollUntil([] { return g_sounds.getPendingStreamCount() == 0; }));
-    EXPECT_EQ(sourceValue(stream, AL_SOURCE_STATE), AL_PLAYING);
+    ASSERT_TRUE(pollUntilStreaming(stream));
     EXPECT_TRUE(stream->isPlaying());
 }
 
@@ -121,6 +131,7 @@ TEST_F(SoundSourceTest, ALoopingStreamOfAShortFileFillsEveryBufferByRewinding)
     // 1,000 mono frames are 2,000 bytes, far less than one buffer fill.
     const auto looping = loadedStream(tone({.frames = 1000}), true);
     looping->play();
+    ASSERT_TRUE(pollUntilStreaming(looping, StreamSoundSource::StreamBuffers));
     EXPECT_EQ(sourceValue(looping, AL_LOOPING), AL_FALSE);
     EXPECT_THAT(queuedBufferSizes(looping),
                 testing::ElementsAre(StreamSoundSource::StreamFragmentSize, StreamSoundSource::StreamFragmentSize,
@@ -128,6 +139,7 @@ TEST_F(SoundSourceTest, ALoopingStreamOfAShortFileFillsEveryBufferByRewinding)
 
     const auto once = loadedStream(tone({.frames = 1000}), false);
     once->play();
+    ASSERT_TRUE(pollUntilStreaming(once));
     EXPECT_THAT(queuedBufferSizes(once), testing::ElementsAre(2000));
 }
 
@@ -135,13 +147,14 @@ TEST_F(SoundSourceTest, AShortStreamEndsAfterItsLastBuffer)
 {
     const auto stream = loadedStream(tone({.frames = 1000}), false);
     stream->play();
+    ASSERT_TRUE(pollUntilStreaming(stream));
     playFor(200);
     stream->update();
     EXPECT_FALSE(stream->isPlaying());
     // A later play rewinds and starts over.
     stream->play();
     EXPECT_TRUE(stream->isPlaying());
-    EXPECT_EQ(sourceValue(stream, AL_SOURCE_STATE), AL_PLAYING);
+    EXPECT_TRUE(pollUntilStreaming(stream));
 }
 
 TEST_F(SoundSourceTest, ALoopingStreamWhoseFileGivesNothingAfterARewindEnds)
@@ -162,25 +175,33 @@ TEST_F(SoundSourceTest, ALoopingStreamWhoseFileGivesNothingAfterARewindEnds)
 
 TEST_F(SoundSourceTest, ALongStereoStreamPlaysToItsEndWithoutAGap)
 {
-    // 2.5 s of 48 kHz stereo need more than the four buffers' 2.13 s: the polls must refill in time.
-    const SoundSourcePtr stream = g_sounds.play(tone({.frames = 120000, .rate = 48000, .channels = 2}), 0, 1, 1);
-    ASSERT_TRUE(pollUntil([] { return g_sounds.getPendingStreamCount() == 0; }));
-    playFor(3000);
-    EXPECT_THAT(logged(Fw::LogError), Not(Contains(testing::HasSubstr("audio buffer underrun"))));
-    EXPECT_FALSE(stream->isPlaying());
-    EXPECT_THAT(g_sounds.getSources(), IsEmpty());
-    // Every 20 ms window of the tone carries it; the windows after its end are silent.
-    for (int start = 0; start < 2480; start += 20)
-        EXPECT_GT(rms(start, start + 20), 0.2) << "window at " << start << " ms";
-    EXPECT_LT(rms(2520, 3000), 0.001);
+    // 2.5 s of 48 kHz stereo need more than the four buffers' 2.13 s: the polls must refill in time. A file
+    // of 6.25 s is too long to be decoded whole: the decoding thread decodes it piece by piece.
+    for (const int millis : {2500, 6250}) {
+        SCOPED_TRACE(millis);
+        const int from = mixedMillis();
+        const SoundSourcePtr stream =
+            g_sounds.play(tone({.frames = static_cast<uint32_t>(48 * millis), .rate = 48000, .channels = 2}), 0, 1, 1);
+        ASSERT_TRUE(pollUntilStreaming(stream, StreamSoundSource::StreamBuffers));
+        playFor(millis + 500);
+        EXPECT_THAT(logged(Fw::LogError), Not(Contains(testing::HasSubstr("audio buffer underrun"))));
+        EXPECT_FALSE(stream->isPlaying());
+        EXPECT_THAT(g_sounds.getSources(), IsEmpty());
+        // Every 20 ms window of the tone carries it; the windows after its end are silent.
+        for (int start = 0; start < millis - 20; start += 20)
+            ASSERT_GT(rms(from + start, from + start + 20), 0.2) << "window at " << start << " ms";
+        EXPECT_LT(rms(from + millis + 20, from + millis + 500), 0.001);
+    }
 }
 
 TEST_F(SoundSourceTest, AStarvedStreamReportsTheUnderrunAndRestarts)
 {
     const auto stream = loadedStream(tone({.frames = 480000, .rate = 48000, .channels = 2}), false);
     stream->play();
+    ASSERT_TRUE(pollUntilStreaming(stream, StreamSoundSource::StreamBuffers));
     // Nothing refills for longer than the four buffers last.
     render(48000 * 3);
+    g_sounds.waitForStreamDecoding();
     stream->update();
     EXPECT_THAT(logged(Fw::LogError), Contains(testing::HasSubstr("audio buffer underrun")));
     EXPECT_TRUE(stream->isPlaying());
@@ -254,7 +275,7 @@ TEST_F(SoundSourceTest, AFadeTurnedHalfWayContinuesFromWhereTheRunningFadeWas)
 TEST_F(SoundSourceTest, AStreamsFadeInRisesWithItsSamplesHoweverLateThePollsCome)
 {
     const SoundSourcePtr stream = g_sounds.play(tone({.frames = 48000 * 3, .rate = 48000, .channels = 2}), 1.0f, 1, 1);
-    ASSERT_TRUE(pollUntil([] { return g_sounds.getPendingStreamCount() == 0; }));
+    ASSERT_TRUE(pollUntilStreaming(stream, StreamSoundSource::StreamBuffers));
     EXPECT_EQ(stream->getFadeState(), SoundSource::FadingOn);
     // No poll while the whole fade is mixed.
     render(LoopbackRate * 6 / 5);
@@ -303,4 +324,19 @@ TEST_F(SoundSourceTest, SourcesOfAnEndedContextMakeNoCalls)
     source->setGain(0.25f);
     source->play();
     EXPECT_EQ(source->getGain(), 0.25f);
+}
+
+TEST_F(SoundSourceTest, AStreamThatStopsLoopingEndsWithItsFileThoughPiecesWereDecodedAhead)
+{
+    // Declared first: the decoder outlives the stream.
+    StreamDecoder decoder;
+    auto stream = std::make_shared<StreamSoundSource>();
+    stream->setDecoder(&decoder);
+    stream->setLooping(true);
+    stream->setSoundFile(std::make_shared<PatternSoundFile>(3000));
+    // Decoded while looping: the pieces run on into the file's next pass.
+    decoder.waitForIdle();
+    stream->setLooping(false);
+    stream->play();
+    EXPECT_THAT(queuedBufferSizes(stream), testing::ElementsAre(3000));
 }

@@ -115,9 +115,11 @@ protected:
 
     static std::string tone(const ToneSpec& spec = {}) { return ToneLibrary::instance().make(spec); }
 
-    // A poll that does its work: the clock first moves a whole interval on.
+    // A poll that does its work: the clock first moves a whole interval on. The decoding thread has made
+    // what the streams want first, as it has on a machine that keeps up.
     static void workingPoll()
     {
+        g_sounds.waitForStreamDecoding();
         advanceClock(SoundManager::PollIntervalMillis);
         g_sounds.poll();
     }

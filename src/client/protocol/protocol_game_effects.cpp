@@ -96,6 +96,7 @@ void ProtocolGame::parseMagicEffect(const InputMessagePtr& msg)
     }
 
     const bool sourceClasses = g_game.getFeature(GameEffectSourceClass);
+    g_sounds.beginGameSoundMessage();
     for (uint8_t type = msg->getU8(); type != EntryEnd; type = msg->getU8()) {
         switch (type) {
         case EntryEffect: {

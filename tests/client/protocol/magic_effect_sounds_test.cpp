@@ -110,3 +110,24 @@ TEST_F(MagicEffectSoundsTest, SoundEntriesPlayAroundTheLocalPlayer)
         advanceClock(SoundManager::RepeatGuardMillis);
     }
 }
+
+TEST_F(MagicEffectSoundsTest, OneMessageOfManySoundEntriesStartsABoundedNumber)
+{
+    // 1,000 effects of distinct ids, all sounding the one file, in one message.
+    constexpr uint16_t Effects = 1000;
+    soundproto::Sounds sounds;
+    addSound(sounds, ReplayedSoundId, "spell.ogg");
+    for (uint16_t id = 1; id <= Effects; ++id)
+        addSimpleEffect(sounds, id, SoundTypeSpellAttack, ReplayedSoundId);
+    std::ofstream(dir / "assets" / "sounds.dat", std::ios::binary | std::ios::trunc) << sounds.SerializeAsString();
+    ASSERT_TRUE(g_sounds.loadClientFiles("/assets/"));
+    advanceClock(SoundManager::PollIntervalMillis);
+    g_sounds.poll();
+
+    Bytes bytes;
+    position(bytes.u8(0x83), Position(Center.x + 1, Center.y, Center.z));
+    for (uint16_t id = 1; id <= Effects; ++id)
+        bytes.u8(SoundEntry).u8(OwnOrigin).u16(id);
+    feedAndExpectInStep(bytes.u8(EndOfEntries));
+    EXPECT_EQ(sourcesOnChannel(SoundManager::ProtocolChannel), size_t{SoundManager::MaxGameSoundsPerMessage});
+}

@@ -1,0 +1,33 @@
+// A sound file decoded whole once, read from its samples in memory. The samples are shared by every play of
+// the file; each PcmSoundFile keeps its own read position, so rewinding a looping stream costs nothing.
+#pragma once
+
+#include <vector>
+
+#include "sound/sound_file.h"
+
+// The decoded samples of one file and their layout. Immutable once made.
+struct DecodedSound
+{
+    std::string name;
+    int channels = 0;
+    int rate = 0;
+    std::vector<char> samples; // 16-bit, interleaved
+};
+using DecodedSoundPtr = std::shared_ptr<const DecodedSound>;
+
+class PcmSoundFile : public SoundFile
+{
+public:
+    explicit PcmSoundFile(DecodedSoundPtr sound);
+
+    int read(void* buffer, int length) override;
+    int reset() override;
+
+    // Decodes the whole file; null when it gave no samples.
+    static DecodedSoundPtr decodeWhole(SoundFile& file);
+
+private:
+    DecodedSoundPtr m_sound;
+    size_t m_position = 0;
+};
