@@ -2,6 +2,8 @@
 // the same sounds played with bare OpenAL calls, streams decoded with ov_fopen and ov_read into four
 // 102,400-byte buffers. Both render in 1,024-frame blocks and serve their streams every 100 ms of audio.
 // Counter "underruns": streams of the manager that ran dry (0 expected).
+// Many looping streams polled as the logic loop does (256 against 64), and one server message of 10,000 game
+// sounds against one of 100, with the memory it costs.
 // The ambience around a walking player among 400 counted items of 20 streams: one step (kept up to date
 // tile by tile) against a full rebuild at the same place, and a rebuild whose stream reaches 4,000,000,000
 // tiles against the plain rebuild. Counter "tiles_recomputed": tiles a step computed.
@@ -12,7 +14,9 @@
 #include <AL/alext.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -154,6 +158,8 @@ struct MixScene
 
     static void managerPoll()
     {
+        // The decoding thread keeps up in the 100 ms of a real poll interval.
+        g_sounds.waitForStreamDecoding();
         g_clock.setMicros(g_clock.micros() + SoundManager::PollIntervalMillis * 1000);
         g_sounds.poll();
     }
@@ -402,5 +408,212 @@ void BM_AmbienceRebuildHugeRadius(benchmark::State& state)
     hugeManager.terminate();
 }
 BENCHMARK(BM_AmbienceRebuildHugeRadius)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Looping streams of short files polled as the logic loop does: every iteration mixes 100 ms of audio on
+// the scene's loopback device (not timed), lets the decoding thread catch up as it does in those 100 ms, and
+// times the poll. BM_Streams256 runs 256 streams against 64 in the same iterations ("time_vs_reference",
+// at most 4.5 expected); "logic_share" is the part of one core the poll takes, "underruns" the streams that
+// ran dry.
+constexpr int ShortFiles = 16;
+constexpr int ShortFileFrames = 24000; // half a second of 48 kHz stereo: 96,000 decoded bytes
+
+class StreamsScene
+{
+public:
+    explicit StreamsScene(int streams)
+    {
+        MixScene& mix = scene();
+        static const std::vector<std::string> files = [&mix] {
+            std::vector<std::string> names;
+            for (int i = 0; i < ShortFiles; ++i) {
+                const std::string name = "short" + std::to_string(i) + ".ogg";
+                runOrThrow(std::string(MAKE_ASSETS_BINARY) + " --sound " + (mix.folder / name).string() +
+                           " --hz " + std::to_string(300 + 20 * i) + " --frames " + std::to_string(ShortFileFrames) +
+                           " --rate 48000 --channels 2 --amplitude 0.01");
+                names.push_back("/" + name);
+            }
+            return names;
+        }();
+        device = mix.openLoopback(nullptr);
+        manager.openDevice(device, LoopbackAttributes);
+        for (int i = 0; i < streams; ++i) {
+            const SoundSourcePtr source = manager.play(files[static_cast<size_t>(i % ShortFiles)], 0, 1, 1);
+            if (!source || !source->hasSource())
+                throw std::runtime_error("no voice for stream " + std::to_string(i));
+            source->setLooping(true);
+        }
+        while (manager.getPendingStreamCount() > 0)
+            poll();
+        // The first rounds start the streams and fill their buffers; what is measured is the steady state.
+        for (int i = 0; i < 30; ++i)
+            mixAndPoll();
+    }
+
+    ~StreamsScene() { manager.terminate(); }
+
+    // Mixes 100 ms and polls; the poll's time in seconds.
+    double mixAndPoll()
+    {
+        MixScene& mix = scene();
+        for (int frames = 0; frames < PollFrames; frames += BlockFrames)
+            mix.renderSamples(device, mix.block.data(), std::min(BlockFrames, PollFrames - frames));
+        manager.waitForStreamDecoding();
+        const auto start = std::chrono::steady_clock::now();
+        poll();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    void poll()
+    {
+        g_clock.setMicros(g_clock.micros() + SoundManager::PollIntervalMillis * 1000);
+        manager.poll();
+    }
+
+    SoundManager manager;
+    ALCdevice* device = nullptr;
+};
+
+void reportStreams(benchmark::State& state, double pollSeconds, int64_t underrunsBefore)
+{
+    const double perPoll = pollSeconds / static_cast<double>(state.iterations());
+    state.counters["logic_share"] = perPoll / (static_cast<double>(SoundManager::PollIntervalMillis) / 1000.0);
+    state.counters["underruns"] = static_cast<double>(underrunsLogged() - underrunsBefore);
+}
+
+void BM_Streams64(benchmark::State& state)
+{
+    StreamsScene streams(64);
+    const int64_t before = underrunsLogged();
+    double total = 0;
+    for (auto _ : state) {
+        const double seconds = streams.mixAndPoll();
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    reportStreams(state, total, before);
+}
+BENCHMARK(BM_Streams64)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Streams256(benchmark::State& state)
+{
+    StreamsScene reference(64);
+    StreamsScene streams(256);
+    const int64_t before = underrunsLogged();
+    double total = 0;
+    double referenceTotal = 0;
+    for (auto _ : state) {
+        const double seconds = streams.mixAndPoll();
+        total += seconds;
+        referenceTotal += reference.mixAndPoll();
+        state.SetIterationTime(seconds);
+    }
+    reportStreams(state, total, before);
+    if (referenceTotal > 0)
+        state.counters["time_vs_reference"] = total / referenceTotal;
+}
+BENCHMARK(BM_Streams256)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A memory figure of /proc/self/status in KiB: "VmHWM" (the peak since the last reset) or "VmRSS".
+int64_t statusKib(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stoll(line.substr(key.size() + 1));
+    }
+    return 0;
+}
+
+// Linux resets the peak on writing 5 to clear_refs.
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// One message of the server's sound effects with 10,000 entries of distinct effect ids, all naming one
+// short file, into a live manager around a listener, against a message of 100 such entries in the same
+// iterations (at most 20 times its cost expected). Each message is followed by the poll that starts what
+// it played once the loads are done, and the sounds are stopped before the next. "peak_mib": how far the
+// resident memory rose above where it was before the benchmark (under 64 MiB expected); "started": the
+// sounds one message started.
+constexpr int FloodEntries = 10000;
+constexpr int SmallMessageEntries = 100;
+
+class FloodScene
+{
+public:
+    FloodScene()
+    {
+        MixScene& mix = scene();
+        runOrThrow(std::string(MAKE_ASSETS_BINARY) + " --sound " + (mix.folder / "flood.ogg").string() +
+                   " --hz 700 --frames 22050 --rate 22050 --channels 1 --amplitude 0.2");
+        vantor::protobuf::sounds::Sounds sounds;
+        auto* sound = sounds.add_sound();
+        sound->set_id(1);
+        sound->set_filename("/flood.ogg");
+        for (int i = 1; i <= FloodEntries; ++i) {
+            auto* effect = sounds.add_numeric_sound_effect();
+            effect->set_id(static_cast<uint32_t>(i));
+            effect->set_numeric_sound_type(vantor::protobuf::sounds::NUMERIC_SOUND_TYPE_SPELL_ATTACK);
+            effect->mutable_simple_sound_effect()->set_sound_id(1);
+        }
+        std::filesystem::create_directories(mix.folder / "flood");
+        std::ofstream(mix.folder / "flood" / "sounds.dat", std::ios::binary) << sounds.SerializeAsString();
+        std::ofstream(mix.folder / "flood" / "catalog-sound.json") << R"([{"type": "sounds", "file": "sounds.dat"}])";
+
+        world = std::make_shared<FakeSoundWorld>();
+        world->listener = Position(1000, 1000, 7);
+        manager.setWorld(world);
+        manager.openDevice(mix.openLoopback(nullptr), LoopbackAttributes);
+        if (!manager.loadClientFiles("/flood/"))
+            throw std::runtime_error("the flood catalog did not load");
+        // Protocol version 0: catalog sounds are named as they stand, here the bench folder's root.
+        poll();
+    }
+
+    ~FloodScene()
+    {
+        manager.terminate();
+        manager.setWorld(nullptr);
+    }
+
+    // One message of `entries` sound effects and what it starts; the number of sounds it started.
+    size_t message(int entries)
+    {
+        // A second on: the repeat guard lets every id play again.
+        g_clock.setMicros(g_clock.micros() + SoundManager::RepeatGuardMillis * 1000);
+        manager.beginGameSoundMessage();
+        for (int i = 1; i <= entries; ++i)
+            manager.playProtocolSoundEffect(1, static_cast<uint16_t>(i), Position(1002, 1001, 7));
+        const size_t started = manager.getSources().size();
+        while (manager.getPendingStreamCount() > 0)
+            poll();
+        manager.waitForStreamDecoding();
+        poll();
+        manager.stopAll();
+        poll();
+        return started;
+    }
+
+    void poll()
+    {
+        g_clock.setMicros(g_clock.micros() + SoundManager::PollIntervalMillis * 1000);
+        manager.poll();
+    }
+
+    SoundManager manager;
+    std::shared_ptr<FakeSoundWorld> world;
+};
+
+void BM_GameSoundFlood(benchmark::State& state)
+{
+    FloodScene flood;
+    resetPeakResident();
+    const int64_t baseline = statusKib("VmRSS");
+    size_t started = 0;
+    bench::runAgainstReference(
+        state, [&] { started = flood.message(FloodEntries); }, [&] { flood.message(SmallMessageEntries); });
+    state.counters["peak_mib"] = static_cast<double>(std::max<int64_t>(0, statusKib("VmHWM") - baseline)) / 1024.0;
+    state.counters["started"] = static_cast<double>(started);
+}
+BENCHMARK(BM_GameSoundFlood)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
