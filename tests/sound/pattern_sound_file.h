@@ -1,5 +1,6 @@
 // A mono 22,050 Hz sound file of `passBytes` bytes whose every byte is its place in the file (mod 251), so a
-// test can tell where in the file a piece came from. It counts rewinds and notes the threads that read it.
+// test can tell where in the file a piece came from. It counts rewinds and notes the threads that read it. A
+// file made with Rewind::GivesNothing stays at its end when rewound.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +13,10 @@
 class PatternSoundFile : public SoundFile
 {
 public:
-    explicit PatternSoundFile(int passBytes) : SoundFile("pattern"), m_passBytes(passBytes)
+    enum class Rewind { ToStart, GivesNothing };
+
+    explicit PatternSoundFile(int passBytes, Rewind rewind = Rewind::ToStart)
+        : SoundFile("pattern"), m_passBytes(passBytes), m_rewind(rewind)
     {
         m_channels = 1;
         m_rate = 22050;
@@ -33,7 +37,8 @@ public:
     }
     int reset() override
     {
-        m_position = 0;
+        if (m_rewind == Rewind::ToStart)
+            m_position = 0;
         std::lock_guard lock(m_mutex);
         ++m_rewinds;
         return 0;
@@ -52,6 +57,7 @@ public:
 
 private:
     const int m_passBytes;
+    const Rewind m_rewind;
     int m_position = 0;
     mutable std::mutex m_mutex;
     std::set<std::thread::id> m_readers;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "sound/pattern_sound_file.h"
@@ -45,37 +44,6 @@ std::vector<ALint> queuedBufferSizes(const std::shared_ptr<StreamSoundSource>& s
     }
     return sizes;
 }
-
-// A mono 22,050 Hz file that decodes `bytes` bytes once and nothing at all after a rewind.
-class OnceOnlySoundFile : public SoundFile
-{
-public:
-    explicit OnceOnlySoundFile(int bytes) : SoundFile(""), m_left(bytes)
-    {
-        m_channels = 1;
-        m_rate = 22050;
-        m_bitsPerSample = 16;
-        m_size = bytes;
-    }
-
-    int read(void* buffer, int length) override
-    {
-        const int count = std::max(0, std::min(length, m_left));
-        std::memset(buffer, 0x10, static_cast<size_t>(count));
-        m_left -= count;
-        return count;
-    }
-    int reset() override
-    {
-        ++rewinds;
-        return 0;
-    }
-
-    int rewinds = 0;
-
-private:
-    int m_left;
-};
 
 } // namespace
 
@@ -160,17 +128,17 @@ TEST_F(SoundSourceTest, AShortStreamEndsAfterItsLastBuffer)
 TEST_F(SoundSourceTest, ALoopingStreamWhoseFileGivesNothingAfterARewindEnds)
 {
     auto stream = std::make_shared<StreamSoundSource>();
-    auto file = std::make_shared<OnceOnlySoundFile>(1000);
+    auto file = std::make_shared<PatternSoundFile>(1000, PatternSoundFile::Rewind::GivesNothing);
     stream->setSoundFile(file);
     stream->setLooping(true);
     stream->play();
     // The first fill rewinds once, finds nothing and queues what it had.
-    EXPECT_EQ(file->rewinds, 1);
+    EXPECT_EQ(file->rewinds(), 1);
     EXPECT_EQ(sourceValue(stream, AL_BUFFERS_QUEUED), 1);
     render(4800);
     stream->update();
     EXPECT_FALSE(stream->isPlaying());
-    EXPECT_LE(file->rewinds, 2);
+    EXPECT_LE(file->rewinds(), 2);
 }
 
 TEST_F(SoundSourceTest, ALongStereoStreamPlaysToItsEndWithoutAGap)

@@ -97,14 +97,7 @@ TEST_F(StreamDecoderTest, ARewindDropsWhatWasDecodedAheadAndStartsOver)
 
 TEST_F(StreamDecoderTest, ALoopingFileThatGivesNothingAfterARewindIsExhausted)
 {
-    // A file whose rewind leaves it at its end: it reads nothing on the second pass.
-    class OnceOnly : public PatternSoundFile
-    {
-    public:
-        OnceOnly() : PatternSoundFile(1000) {}
-        int reset() override { return 0; }
-    };
-    auto file = std::make_shared<OnceOnly>();
+    auto file = std::make_shared<PatternSoundFile>(1000, PatternSoundFile::Rewind::GivesNothing);
     auto feed = std::make_shared<StreamFeed>(file, true);
     decoder.attach(feed);
     decoder.waitForIdle();
