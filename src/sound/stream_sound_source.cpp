@@ -59,7 +59,8 @@ void StreamSoundSource::startStreaming()
 
 void StreamSoundSource::queueReadyFills()
 {
-    if (!m_feed)
+    // A stopped stream, or one of a layout OpenAL cannot take, queues nothing.
+    if (!m_feed || !m_playing || m_soundFile->getSampleFormat() == AL_UNDETERMINED)
         return;
     while (!m_freeBuffers.empty() && !m_endOfFile) {
         if (queueNextFill(m_freeBuffers.back()) == FillResult::NothingReady)
@@ -204,8 +205,9 @@ void StreamSoundSource::setSoundFile(const SoundFilePtr& soundFile)
     m_soundFile = soundFile;
     if (m_soundFile) {
         m_feed = std::make_shared<StreamFeed>(m_soundFile, m_streamLooping);
-        // A stream without an OpenAL source never plays: nothing is decoded for it.
-        if (m_decoder && hasSource())
+        // A stream without an OpenAL source, or of a layout OpenAL cannot take, never plays: nothing is
+        // decoded for it.
+        if (m_decoder && hasSource() && m_soundFile->getSampleFormat() != AL_UNDETERMINED)
             m_decoder->attach(m_feed);
     }
     if (!m_waitingForFile)

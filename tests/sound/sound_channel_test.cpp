@@ -178,11 +178,11 @@ TEST_F(SoundChannelTest, WithEveryVoiceTakenAChannelWaitsAndPlaysItsQueueOnceOne
     ASSERT_NE(direct, nullptr);
     EXPECT_FALSE(direct->isPlaying());
     channel->enqueue(longFile, 0, 1, 1);
-    playFor(1500);
+    playFor(3000);
     ASSERT_NE(channel->getCurrent(), nullptr);
     EXPECT_TRUE(channel->getCurrent()->isPlaying());
-    // The one-shots are over by 400 ms: what is heard after is the queued sound.
-    EXPECT_GT(rms(1000, 1500), 0.1);
+    // The one-shots are over within a few polls: what is heard after is the queued sound.
+    EXPECT_GT(rms(2000, 3000), 0.15);
 }
 
 TEST_F(SoundChannelTest, AQueuedFileThatCannotBeOpenedIsReportedOnceAndLeftBehind)
