@@ -178,11 +178,22 @@ TEST_F(SoundChannelTest, WithEveryVoiceTakenAChannelWaitsAndPlaysItsQueueOnceOne
     ASSERT_NE(direct, nullptr);
     EXPECT_FALSE(direct->isPlaying());
     channel->enqueue(longFile, 0, 1, 1);
-    playFor(3000);
-    ASSERT_NE(channel->getCurrent(), nullptr);
-    EXPECT_TRUE(channel->getCurrent()->isPlaying());
-    // The one-shots are over within a few polls: what is heard after is the queued sound.
-    EXPECT_GT(rms(2000, 3000), 0.15);
+    // The one-shots end within a few polls; the queued sound's file then loads on the pool, whenever it
+    // gets there, and its stream starts.
+    const auto streaming = [&channel] {
+        const SoundSourcePtr current = channel->getCurrent();
+        ALint state = AL_INITIAL;
+        if (current && current->hasSource())
+            alGetSourcei(current->getSourceId(), AL_SOURCE_STATE, &state);
+        return current && current->isPlaying() && state == AL_PLAYING;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!streaming() && std::chrono::steady_clock::now() < deadline)
+        playFor(100);
+    ASSERT_TRUE(streaming());
+    const int from = mixedMillis();
+    playFor(500);
+    EXPECT_GT(rms(from, from + 500), 0.15);
 }
 
 TEST_F(SoundChannelTest, AQueuedFileThatCannotBeOpenedIsReportedOnceAndLeftBehind)
@@ -191,7 +202,11 @@ TEST_F(SoundChannelTest, AQueuedFileThatCannotBeOpenedIsReportedOnceAndLeftBehin
     // A short sound beside it: the queue comes round to the missing file again and again.
     channel->enqueue("/missing-tone", 0, 1, 1);
     channel->enqueue(files[0], 0, 1, 1);
-    playFor(3000);
+    // The load fails on the pool, whenever it gets there; the queue then moves past the file for good.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (channel->getQueue().size() != 1 && std::chrono::steady_clock::now() < deadline)
+        playFor(100);
+    playFor(1000);
     const auto errors = logged(Fw::LogError);
     EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
                             [](const std::string& line) { return line.find("missing-tone") != std::string::npos; }),
