@@ -101,6 +101,8 @@ std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type, TextureAtlasPtr at
             pool->m_framebuffer->disableBlend();
         } else {
             pool->m_refreshDelay = ForegroundRefreshDelay;
+            // Translucent widgets blend into the transparent framebuffer once; composing takes that as it is.
+            pool->m_framebuffer->setPremultiplied(true);
             pool->getTemporaryFrameBuffer(0)->setSmooth(true);
         }
     } else if (type == DrawPoolType::CREATURE_INFORMATION || type == DrawPoolType::FOREGROUND_MAP) {
@@ -126,6 +128,7 @@ DrawPool::~DrawPool()
         objects.clear();
     m_flushedObjects.clear();
     m_buildingObjects.clear();
+    m_discardedObjects.clear();
     m_drawingObjects.clear();
     m_temporaryFramebuffers.clear();
     for (CoordsBuffer* buffer : m_freeCoordsBuffers)

@@ -193,6 +193,10 @@ public:
     void repaint();
     // Render thread: creates the framebuffer when missing and gives it that size.
     void resize(const Size& size);
+    // The pool shows nothing until its next published frame: the frame waiting for the render thread and the
+    // one it replays are dropped, and a framebuffer's image is no longer composed (any thread; for a pool
+    // whose last user is gone).
+    void discardFrames();
 
     DrawPoolType getType() const { return m_type; }
     bool isEnabled() const { return m_enabled; }
@@ -284,6 +288,12 @@ private:
     static void appendObjects(std::vector<DrawObject>& target, std::vector<DrawObject>& objects);
     // Render thread: takes a published frame; false when there is none. Binds nothing.
     bool takeFrame();
+    // Under the lock: moves the objects to the discarded ones, which the preparing thread destroys.
+    void keepForDestruction(std::vector<DrawObject>& objects);
+    // Render thread: carries out a discardFrames asked for since the last call, unless a newer frame came.
+    void takeDiscard();
+    // Whether the framebuffer holds a frame's image to compose (render thread).
+    bool hasImage() const { return m_hasImage; }
 
     std::atomic<bool> m_enabled{true};
     bool m_alwaysGroupDrawings{false};
@@ -339,6 +349,10 @@ private:
     std::array<std::vector<DrawObject>, DrawOrderCount> m_objects;
     std::vector<DrawObject> m_flushedObjects;
     std::vector<DrawObject> m_buildingObjects; // guarded by m_lock
+    // Discarded objects, left for the preparing thread to destroy (guarded by m_lock).
+    std::vector<DrawObject> m_discardedObjects;
+    std::atomic<bool> m_discardPending{false};
+    bool m_hasImage{false}; // render thread
     std::vector<DrawObject> m_drawingObjects;  // render thread
     // The replayed list's geometry in one vertex buffer, a range per object; valid while m_streamed (render thread).
     VertexStream m_vertexStream;

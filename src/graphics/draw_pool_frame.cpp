@@ -107,8 +107,10 @@ void DrawPool::release()
 
     // The frame before last came back through the swap; destroy it outside the lock.
     std::vector<DrawObject> stale;
+    std::vector<DrawObject> discarded;
     lock();
     stale.swap(m_buildingObjects);
+    discarded.swap(m_discardedObjects);
     m_buildingObjects.swap(m_flushedObjects);
     for (auto& objects : m_objects)
         appendObjects(m_buildingObjects, objects);
@@ -116,6 +118,7 @@ void DrawPool::release()
     m_ready.store(true, std::memory_order_release);
     unlock();
     stale.clear();
+    discarded.clear();
     m_flushedObjects.clear();
 }
 
@@ -130,6 +133,44 @@ void DrawPool::resize(const Size& size)
     const Rect whole(0, 0, size.width(), size.height());
     m_framebuffer->prepare(whole, whole, Color::alpha);
     repaint();
+}
+
+void DrawPool::discardFrames()
+{
+    lock();
+    keepForDestruction(m_buildingObjects);
+    m_ready.store(false, std::memory_order_release);
+    m_discardPending.store(true, std::memory_order_release);
+    unlock();
+}
+
+void DrawPool::takeDiscard()
+{
+    if (!m_discardPending.load(std::memory_order_acquire))
+        return;
+    lock();
+    m_discardPending.store(false, std::memory_order_relaxed);
+    // A frame published since replaces the one replayed as any new frame does.
+    const bool superseded = m_ready.load(std::memory_order_relaxed);
+    if (!superseded)
+        keepForDestruction(m_drawingObjects);
+    unlock();
+    if (superseded)
+        return;
+    m_drawRanges.clear();
+    m_streamed = false;
+    m_drawnRecordsExact = false;
+    m_hasImage = false;
+    m_beforeDraw = nullptr;
+    m_afterDraw = nullptr;
+}
+
+void DrawPool::keepForDestruction(std::vector<DrawObject>& objects)
+{
+    // Moved, not merged: releasing a coords buffer here would touch the preparing thread's free list.
+    m_discardedObjects.insert(m_discardedObjects.end(), std::make_move_iterator(objects.begin()),
+                              std::make_move_iterator(objects.end()));
+    objects.clear();
 }
 
 bool DrawPool::takeFrame()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include <absl/hash/hash.h>
+
 #include "core/config_manager.h"
 #include "graphics/draw_records.h"
 #include "graphics/graphics.h"
@@ -76,6 +78,10 @@ void DrawPoolManager::preDraw(DrawPoolType type, const std::function<void()>& dr
     if (beforeRelease)
         beforeRelease();
     if (pool->hasFrameBuffer()) {
+        // Where and on what the image goes is part of the frame: a moved or resized map with the same
+        // content must still be published.
+        pool->updateHash(absl::HashOf(dest.left(), dest.top(), dest.right(), dest.bottom(), src.left(), src.top(),
+                                      src.right(), src.bottom(), color.rgba()));
         pool->actionList().push_back(DrawPool::DrawObject{
             [frameBuffer = pool->getFrameBuffer(), dest, src, color] { frameBuffer->prepare(dest, src, color); },
             nullptr, DrawPool::PoolState{}, true});
@@ -175,9 +181,16 @@ void DrawPoolManager::uploadFrame(DrawPool& pool)
     pool.m_vertexStream.finish();
 }
 
-void DrawPoolManager::drawObjects(DrawPool& pool)
+void DrawPoolManager::drawObjects(DrawPool& pool) { replayFrame(pool, takeFrame(pool)); }
+
+bool DrawPoolManager::takeFrame(DrawPool& pool)
 {
-    const bool newFrame = pool.takeFrame();
+    pool.takeDiscard();
+    return pool.takeFrame();
+}
+
+void DrawPoolManager::replayFrame(DrawPool& pool, bool newFrame)
+{
     if (pool.hasFrameBuffer())
         pool.m_damage.reset(pool.getFrameBuffer()->getSize());
     if (!newFrame && pool.hasFrameBuffer())
@@ -190,6 +203,11 @@ void DrawPoolManager::drawObjects(DrawPool& pool)
         replayObjects(pool, nullptr);
     } else {
         const FrameBufferPtr& frameBuffer = pool.getFrameBuffer();
+        // First: the frame's fill colour is what the redraw clears to.
+        for (const DrawPool::DrawObject& object : pool.m_drawingObjects) {
+            if (object.preparesFrameBuffer)
+                object.action();
+        }
         findDamage(pool);
         if (pool.m_damage.isFull()) {
             frameBuffer->bind();
@@ -205,12 +223,9 @@ void DrawPoolManager::drawObjects(DrawPool& pool)
                 replayObjects(pool, &rect);
             }
             g_painter->setScissorLimit(Rect());
-            for (const DrawPool::DrawObject& object : pool.m_drawingObjects) {
-                if (object.preparesFrameBuffer)
-                    object.action();
-            }
         }
         frameBuffer->release();
+        pool.m_hasImage = true;
     }
     if (pool.m_atlas)
         pool.m_atlas->flush();
@@ -282,8 +297,7 @@ bool DrawPoolManager::composesFromFrameBuffersOnly() const
     for (const auto& pool : m_pools) {
         if (!pool || !pool->isEnabled())
             continue;
-        if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw
-                                   : pool->isReady() || !pool->m_drawingObjects.empty())
+        if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw : !pool->m_drawingObjects.empty())
             return false;
     }
     return true;
@@ -294,7 +308,8 @@ uint64_t DrawPoolManager::composeKey() const
     uint64_t key = 0xc0ffeeu;
     for (size_t type = 0; type < PoolCount; ++type) {
         const auto& pool = m_pools[type];
-        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer() || !pool->getFrameBuffer()->getTexture())
+        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer() || !pool->hasImage() ||
+            !pool->getFrameBuffer()->getTexture())
             continue;
         // A framebuffer put elsewhere than texel for pixel spreads its changes: no partial composition.
         if (!pool->getFrameBuffer()->isPreparedWholeOn(m_size))
@@ -312,9 +327,12 @@ bool DrawPoolManager::isWindowCovered() const
             continue;
         if (!pool->hasFrameBuffer())
             return false;
+        if (!pool->hasImage())
+            continue;
         const FrameBufferPtr& frameBuffer = pool->getFrameBuffer();
+        // Hooks may fade the image over what is beneath.
         if (frameBuffer->getTexture())
-            return frameBuffer->isBlendDisabled() && frameBuffer->isPreparedWholeOn(m_size);
+            return frameBuffer->isBlendDisabled() && frameBuffer->isPreparedWholeOn(m_size) && !pool->m_beforeDraw;
     }
     return false;
 }
@@ -326,7 +344,7 @@ void DrawPoolManager::composeFrameBuffers(bool clearFirst)
         g_painter->clear(Color::black);
     }
     for (auto& pool : m_pools) {
-        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer())
+        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer() || !pool->hasImage())
             continue;
         g_painter->resetState();
         if (!pool->ghostOpacityPerDraw())
@@ -346,6 +364,14 @@ void DrawPoolManager::draw()
     }
     m_frameDamage.reset(m_size);
 
+    // Every pool's frame is taken before the way of drawing is chosen, so the choice sees what is drawn: a
+    // frame published meanwhile waits for the next draw.
+    std::array<bool, PoolCount> newFrames{};
+    for (size_t type = 0; type < PoolCount; ++type) {
+        if (m_pools[type] && m_pools[type]->isEnabled())
+            newFrames[type] = takeFrame(*m_pools[type]);
+    }
+
     const bool screenPath = m_screenShader && m_size.width() >= 1 && m_size.height() >= 1;
     const bool ghostMode = getGhostOpacity() < 1.0f ||
         std::ranges::any_of(m_pools, [](const auto& pool) { return pool && pool->m_drawingOpacity < 1.0f; });
@@ -353,9 +379,9 @@ void DrawPoolManager::draw()
     // The window keeps the last frame, which only framebuffers composed texel for texel made: put them
     // again only where they changed.
     if (m_windowKeepsFrame && !resized && !screenPath && !ghostMode && composesFromFrameBuffersOnly()) {
-        for (auto& pool : m_pools) {
-            if (pool && pool->isEnabled())
-                drawObjects(*pool);
+        for (size_t type = 0; type < PoolCount; ++type) {
+            if (m_pools[type] && m_pools[type]->isEnabled())
+                replayFrame(*m_pools[type], newFrames[type]);
         }
         const uint64_t key = composeKey();
         if (key == 0 || key != m_composedKey)
@@ -400,11 +426,12 @@ void DrawPoolManager::draw()
         g_painter->clear(Color::black);
     }
 
-    for (auto& pool : m_pools) {
+    for (size_t type = 0; type < PoolCount; ++type) {
+        const auto& pool = m_pools[type];
         if (!pool || !pool->isEnabled())
             continue;
-        drawObjects(*pool);
-        if (pool->hasFrameBuffer()) {
+        replayFrame(*pool, newFrames[type]);
+        if (pool->hasFrameBuffer() && pool->hasImage()) {
             g_painter->resetState();
             if (!pool->ghostOpacityPerDraw())
                 g_painter->setOpacity(pool->m_drawingOpacity);
@@ -448,7 +475,7 @@ bool DrawPoolManager::isLastFrameCurrent() const
     for (const auto& pool : m_pools) {
         if (!pool || !pool->isEnabled())
             continue;
-        if (pool->isReady())
+        if (pool->isReady() || pool->m_discardPending.load(std::memory_order_acquire))
             return false;
         if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw : !pool->m_drawingObjects.empty())
             return false;

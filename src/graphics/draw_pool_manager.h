@@ -92,13 +92,17 @@ public:
     void removeTextureFromAtlases(GLuint glId, uint8_t layer);
 
 private:
+    // Render thread: takes the pool's published frame (or carries out its discard); true for a new frame.
+    static bool takeFrame(DrawPool& pool);
+    // Render thread: replays the pool's list; a framebuffer pool only a new frame.
+    void replayFrame(DrawPool& pool, bool newFrame);
     // Render thread: the replayed list's geometry into the pool's vertex stream.
     static void uploadFrame(DrawPool& pool);
     // Render thread: the pool's damage from its new frame's records against those of the frame it holds.
     static void findDamage(DrawPool& pool);
     // Render thread: replays the list, or only the draws that reach `area` (whose records are the pool's).
     static void replayObjects(DrawPool& pool, const Rect* area);
-    // Render thread: true when the window's pixels come from the pools' framebuffers alone.
+    // Render thread, frames taken: true when the window's pixels come from the pools' framebuffers alone.
     bool composesFromFrameBuffersOnly() const;
     // Render thread: what the window's composition depends on besides the framebuffers' pixels; 0 when it
     // cannot be composed in parts.

@@ -158,9 +158,21 @@ void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& fillCo
 
 void FrameBuffer::draw()
 {
-    if (m_disableBlend)
-        glDisable(GL_BLEND);
     g_painter->setCompositionMode(m_compositionMode);
+    const float opacity = g_painter->getOpacity();
+    const bool fading = m_disableBlend && opacity < 1.0f;
+    const bool premultiplied = m_premultiplied && !m_disableBlend && m_compositionMode == CompositionMode::Normal;
+    if (m_disableBlend && !fading)
+        glDisable(GL_BLEND);
+    if (fading || premultiplied) {
+        // The opacity as a constant: the shader scales only the alpha, and an opaque image's alpha may be
+        // anything (its framebuffer need not write it).
+        glBlendColor(0.0f, 0.0f, 0.0f, opacity);
+        if (fading)
+            glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+        else
+            glBlendFuncSeparate(GL_CONSTANT_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     g_painter->setTexture(m_texture);
     // Not under a program of the caller's, which may sample between texels.
     const bool nearest = m_oneToOne && !g_painter->getShaderProgram() && m_texture && m_texture->isSmooth() &&
@@ -172,8 +184,10 @@ void FrameBuffer::draw()
     g_painter->drawCoords(m_drawCoords, GL_TRIANGLE_STRIP);
     if (nearest)
         setFilter(GL_LINEAR);
+    if (fading || premultiplied)
+        g_painter->restoreCompositionMode();
     g_painter->setCompositionMode(CompositionMode::Normal);
-    if (m_disableBlend)
+    if (m_disableBlend && !fading)
         glEnable(GL_BLEND);
 }
 

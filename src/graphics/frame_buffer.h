@@ -62,6 +62,8 @@ public:
     // Draws the prepared quad with the painter's colour, opacity, program and transform. Drawn texel for
     // pixel with the built-in program, a smooth texture is sampled nearest for that draw: linear filtering at
     // texel centres gives the same pixels at several times the software rasteriser's cost.
+    // An image drawn without blending is faded over what is beneath below full opacity, whatever alpha its
+    // texels hold; a premultiplied one takes its colours once, scaled only by the opacity.
     void draw();
     // The prepared quad puts the whole texture, unflipped, texel for texel onto a target of that size, so
     // a pixel of the texture changes only the same pixel of the target.
@@ -74,6 +76,10 @@ public:
     void setAlphaWriting(bool enable) { m_alphaWriting = enable; }
     void disableBlend(bool disable = true) { m_disableBlend = disable; }
     bool isBlendDisabled() const { return m_disableBlend; }
+    // The image's colours are already multiplied by their alpha, as drawing with blending onto a transparent
+    // texture leaves them: drawing them blended by their alpha again would apply every opacity twice.
+    void setPremultiplied(bool premultiplied) { m_premultiplied = premultiplied; }
+    bool isPremultiplied() const { return m_premultiplied; }
     void setResetPainterStateOnBind(bool reset) { m_resetPainterStateOnBind = reset; }
     void setClearOnBind(bool clear) { m_clearOnBind = clear; }
 
@@ -103,6 +109,7 @@ private:
     bool m_smooth{true};
     bool m_alphaWriting{true};
     bool m_disableBlend{false};
+    bool m_premultiplied{false};
     bool m_resetPainterStateOnBind{false};
     bool m_clearOnBind{true};
     bool m_oneToOne{false}; // the prepared quad maps one texel onto one pixel

@@ -38,6 +38,8 @@ public:
 
     // State setters: GL is called only on a change.
     void setCompositionMode(CompositionMode mode);
+    // Sets GL's blend function to the current composition mode's again, after a draw that set its own.
+    void restoreCompositionMode() { applyCompositionMode(); }
     void setBlendEquation(GLenum equation);
     // (0, 0, -1, -1), or any invalid rectangle, clips nothing.
     void setClipRect(const Rect& clipRect);

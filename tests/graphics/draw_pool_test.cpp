@@ -2,9 +2,11 @@
 // cycle (publish or drop, refresh delays, repaint) and the replay through the manager.
 #include "graphics/draw_pool.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "graphics/draw_pool_manager.h"
 #include "graphics/image.h"
@@ -868,3 +870,168 @@ TEST_F(DrawPoolTest, FramesHandedToTheRenderThreadAreConsistent)
 }
 
 } // namespace
+
+// A translucent draw blends into the interface's transparent framebuffer once; composing that image takes its
+// colours as they are, so over black a draw shows at its opacity (and ghost mode's), not at its square.
+TEST_F(DrawPoolTest, TranslucentInterfaceDrawsAreComposedAtTheirOpacityOnce)
+{
+    pool(DrawPoolType::FOREGROUND).resize(Size(SurfaceWidth, SurfaceHeight));
+    struct Case
+    {
+        float opacity;
+        float ghost;
+        int red;
+    };
+    for (const Case c : {Case{0.5f, 1.0f, 128}, Case{0.8f, 1.0f, 204}, Case{1.0f, 1.0f, 255}, Case{0.5f, 0.5f, 64}}) {
+        SCOPED_TRACE(std::to_string(c.opacity) + " in ghost mode " + std::to_string(c.ghost));
+        g_drawPool.setGhostOpacity(c.ghost);
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, [&] {
+            pool(DrawPoolType::FOREGROUND).setOpacity(c.opacity);
+            fill(corners(10, 10, 29, 29), Color::red);
+        });
+        g_painter->setAlphaWriting(true);
+        g_painter->clear(Color::black);
+        g_drawPool.draw();
+        EXPECT_NEAR(pixelAt(20, 20)[0], c.red, 1);
+        EXPECT_EQ(pixelAt(40, 20), (Pixel{0, 0, 0, 255})) << "transparent around it";
+    }
+    g_drawPool.setGhostOpacity(1.0f);
+}
+
+// The map image is put where the frame says, cleared to the frame's own colour, even when its draws are
+// those of the frame before: after a resize of its framebuffer, and after a move of its rectangle alone.
+TEST_F(DrawPoolTest, TheMapImageTakesEachFramesRectAndClearColour)
+{
+    DrawPool& map = pool(DrawPoolType::MAP);
+    map.setAfterDraw([] { g_painter->setAlphaWriting(true); });
+    const Color sea(39, 76, 165, 255);
+    const auto frame = [&](const Size& buffer, const Point& at) {
+        map.resize(buffer);
+        g_drawPool.preDraw(
+            DrawPoolType::MAP, [] { fill(corners(0, 0, 9, 9), Color::red); }, nullptr,
+            Rect(at, buffer), Rect(Point(0, 0), buffer), sea);
+        const bool published = map.isReady();
+        g_painter->setAlphaWriting(true);
+        g_painter->clear(Color::black);
+        g_drawPool.draw();
+        return published;
+    };
+    for (const Size& buffer : {Size(40, 30), Size(50, 40), Size(40, 30)}) {
+        SCOPED_TRACE(std::to_string(buffer.width()) + "x" + std::to_string(buffer.height()));
+        frame(buffer, Point(0, 0));
+        EXPECT_EQ(pixelAt(5, 5), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(pixelAt(20, 20), (Pixel{39, 76, 165, 255})) << "the frame's colour under what it leaves empty";
+    }
+
+    ASSERT_FALSE(frame(Size(40, 30), Point(0, 0))) << "the same frame is dropped";
+    EXPECT_TRUE(frame(Size(40, 30), Point(100, 50))) << "moved";
+    EXPECT_EQ(pixelAt(105, 55), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(5, 5), (Pixel{0, 0, 0, 255}));
+    g_drawPool.preDraw(
+        DrawPoolType::MAP, [] { fill(corners(0, 0, 9, 9), Color::red); }, nullptr, Rect(100, 50, 20, 15),
+        Rect(0, 0, 40, 30), sea);
+    EXPECT_TRUE(map.isReady()) << "narrowed";
+    g_drawPool.draw();
+    EXPECT_EQ(pixelAt(102, 52), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(125, 60), (Pixel{0, 0, 0, 255}));
+}
+
+// A pool whose frames are discarded shows nothing from the next draw on, until it publishes again; a frame
+// published after the discard is drawn as usual.
+TEST_F(DrawPoolTest, DiscardedFramesAreNeitherReplayedNorComposed)
+{
+    DrawPool& map = pool(DrawPoolType::MAP);
+    DrawPool& light = pool(DrawPoolType::LIGHT);
+    map.resize(Size(SurfaceWidth, SurfaceHeight));
+    map.setAfterDraw([] { g_painter->setAlphaWriting(true); });
+    const auto publish = [&] {
+        map.repaint();
+        g_drawPool.preDraw(DrawPoolType::MAP, [] { fill(corners(0, 0, 9, 9), Color::red); });
+        g_drawPool.preDraw(DrawPoolType::LIGHT, [] { fill(corners(20, 0, 29, 9), Color::green); });
+    };
+    const auto shown = [] {
+        g_painter->setAlphaWriting(true);
+        g_painter->clear(Color::black);
+        g_drawPool.draw();
+        return std::pair(pixelAt(5, 5)[0] == 255, pixelAt(25, 5)[1] == 255);
+    };
+    publish();
+    EXPECT_EQ(shown(), std::pair(true, true));
+
+    map.discardFrames();
+    light.discardFrames();
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    EXPECT_EQ(shown(), std::pair(false, false));
+    EXPECT_EQ(shown(), std::pair(false, false));
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent()) << "nothing is replayed any more";
+
+    // Published but not yet replayed, then discarded: dropped too.
+    publish();
+    map.discardFrames();
+    light.discardFrames();
+    EXPECT_EQ(shown(), std::pair(false, false));
+
+    map.discardFrames();
+    light.discardFrames();
+    publish();
+    EXPECT_EQ(shown(), std::pair(true, true));
+}
+
+// A texture made on its first replay, which publishes another pool's frame as a preparing thread may at that
+// moment.
+class PublishingTexture : public Texture
+{
+public:
+    PublishingTexture(const ImagePtr& image, std::function<void()> onCreate)
+        : Texture(image, false), m_onCreate(std::move(onCreate))
+    {
+    }
+    void create() override
+    {
+        Texture::create();
+        if (auto onCreate = std::exchange(m_onCreate, nullptr))
+            onCreate();
+    }
+
+private:
+    std::function<void()> m_onCreate;
+};
+
+// A window composed in parts puts on screen only what changed; a frame published while the render thread
+// draws must not be drawn outside what it presents, or the window would never show it.
+TEST_F(DrawPoolTest, AFramePublishedDuringADrawInPartsWaitsForTheNextDraw)
+{
+    DrawPool& map = pool(DrawPoolType::MAP);
+    map.resize(Size(SurfaceWidth, SurfaceHeight));
+    pool(DrawPoolType::FOREGROUND).resize(Size(SurfaceWidth, SurfaceHeight));
+    const Rect lightSquare = corners(60, 40, 69, 49);
+    std::vector<uint8_t> white(8 * 8 * 4, 255);
+    const auto texture = std::make_shared<PublishingTexture>(std::make_shared<Image>(Size(8, 8), 4, white.data()), [&] {
+        g_drawPool.preDraw(DrawPoolType::LIGHT, [&] { fill(lightSquare, Color::green); });
+    });
+    g_drawPool.setWindowKeepsFrame(true);
+    g_painter->setAlphaWriting(true);
+    g_painter->clear(Color::black);
+    g_drawPool.preDraw(DrawPoolType::MAP, [] { fill(corners(0, 0, 9, 9), Color::red); });
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [] { fill(corners(0, 20, 9, 29), Color::blue); });
+    // Drawn whole, then composed in parts from the next draw on.
+    g_drawPool.draw();
+    g_drawPool.draw();
+    g_drawPool.preDraw(DrawPoolType::MAP, [&] {
+        fill(corners(0, 0, 9, 9), Color::red);
+        g_drawPool.addTexturedRect(corners(20, 0, 27, 7), texture, Rect(0, 0, 8, 8));
+    });
+
+    for (int draw = 0; draw < 2; ++draw) {
+        SCOPED_TRACE("draw " + std::to_string(draw));
+        g_drawPool.draw();
+        const FrameDamage& damage = g_drawPool.getFrameDamage();
+        const bool presented = damage.isFull() || std::ranges::any_of(damage.rects(), [&](const Rect& rect) {
+            return rect.contains(lightSquare.topLeft()) && rect.contains(lightSquare.bottomRight());
+        });
+        if (pixelAt(65, 45)[1] == 255)
+            EXPECT_TRUE(presented) << "drawn where the window is not put again";
+    }
+    EXPECT_EQ(pixelAt(65, 45)[1], 255) << "shown by the draw after";
+    EXPECT_EQ(pixelAt(23, 3), (Pixel{255, 255, 255, 255}));
+}
