@@ -68,10 +68,16 @@ void MapView::postBufferResize()
     m_bufferResizePending = weak.expired();
     if (m_bufferResizePending)
         return;
-    g_renderDispatcher.addEvent([weak, bufferSize = m_rectDimension.size()] {
+    // The view's smoothing goes with every resize: the pool's framebuffer may come from another view.
+    g_renderDispatcher.addEvent([weak, bufferSize = m_rectDimension.size(),
+                                 smooth = m_antiAliasingMode != Vtr::AntialiasingDisabled] {
         const auto view = weak.lock();
-        if (view && view->m_pool)
-            view->m_pool->resize(bufferSize);
+        if (!view || !view->m_pool)
+            return;
+        const FrameBufferPtr& frameBuffer = view->m_pool->getFrameBuffer();
+        if (frameBuffer && frameBuffer->isSmooth() != smooth)
+            frameBuffer->setSmooth(smooth);
+        view->m_pool->resize(bufferSize);
     });
 }
 
@@ -165,12 +171,9 @@ void MapView::updateGeometry(const Size& dimension)
 void MapView::setAntiAliasingMode(Vtr::AntialiasingMode mode)
 {
     m_antiAliasingMode = mode;
-    g_renderDispatcher.addEvent([weak = weakSelf(), smooth = mode != Vtr::AntialiasingDisabled] {
-        const auto view = weak.lock();
-        if (view && view->m_pool && view->m_pool->getFrameBuffer())
-            view->m_pool->getFrameBuffer()->setSmooth(smooth);
-    });
     updateGeometry(m_visibleDimension);
+    // Refused geometry posts nothing; the smoothing still changes.
+    postBufferResize();
 }
 
 void MapView::setCrosshairTexture(const std::string& path)

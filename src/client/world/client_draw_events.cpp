@@ -16,6 +16,16 @@ bool poolCanRepaint(DrawPoolType type)
     return pool && pool->canRepaint();
 }
 
+// With the panel gone nothing draws the map pools: they must not keep showing its last frames.
+void discardMapFrames()
+{
+    for (const DrawPoolType type : {DrawPoolType::MAP, DrawPoolType::CREATURE_INFORMATION, DrawPoolType::LIGHT,
+                                    DrawPoolType::FOREGROUND_MAP}) {
+        if (DrawPool* pool = g_drawPool.get(type))
+            pool->discardFrames();
+    }
+}
+
 } // namespace
 
 std::shared_ptr<MapPanel> Client::getMapPanel() const
@@ -27,15 +37,23 @@ std::shared_ptr<MapPanel> Client::getMapPanel() const
 void Client::dropMapPanel()
 {
     std::shared_ptr<MapPanel> dropped;
-    std::lock_guard lock(m_mapPanelMutex);
-    dropped.swap(m_mapPanel);
+    {
+        std::lock_guard lock(m_mapPanelMutex);
+        dropped.swap(m_mapPanel);
+    }
+    if (dropped)
+        discardMapFrames();
 }
 
 void Client::dropMapPanelIfStill(std::shared_ptr<MapPanel> panel)
 {
-    std::lock_guard lock(m_mapPanelMutex);
-    if (m_mapPanel == panel)
+    {
+        std::lock_guard lock(m_mapPanelMutex);
+        if (!panel || m_mapPanel != panel)
+            return;
         m_mapPanel.reset();
+    }
+    discardMapFrames();
 }
 
 std::shared_ptr<MapPanel> Client::findMapPanel()

@@ -32,7 +32,12 @@ public:
     using UIWidget::draw;
 
     bool isDestroyed() const override { return m_gone; }
-    void draw(DrawPoolType type) override { record("draw " + std::to_string(static_cast<int>(type))); }
+    void draw(DrawPoolType type) override
+    {
+        record("draw " + std::to_string(static_cast<int>(type)));
+        if (drawer)
+            drawer(type);
+    }
     void updateMapRect() override { record("updateMapRect"); }
     void preLoad() override { record("preLoad"); }
     bool isDrawingLights() const override { return drawingLights; }
@@ -56,6 +61,8 @@ public:
     }
 
     std::atomic<bool> drawingLights{false};
+    // What the panel puts into the pools, when set.
+    std::function<void(DrawPoolType)> drawer;
 
 private:
     void record(std::string call)
@@ -362,3 +369,48 @@ TEST_F(ClientDrawEventsTest, ThePanelIsReplacedWhilePoolsPrepare)
 }
 
 } // namespace
+
+// Once the client lets go of the panel, destroyed while online or left behind by going offline, its map
+// pools show nothing more: the window shows what lies beneath, until a panel draws again.
+TEST_F(ClientDrawEventsTest, ThePoolsOfAPanelLetGoOfAreNoLongerShown)
+{
+    g_drawPool.get(DrawPoolType::MAP)->resize(Size(320, 240));
+    const auto shown = [] {
+        g_drawPool.draw();
+        const auto map = readPixel(20, 20, 240);
+        const auto information = readPixel(80, 20, 240);
+        return std::pair(map[0] == 255, information[1] == 255);
+    };
+    const std::vector<std::pair<const char*, std::function<void(FakeMapPanel&)>>> leaves = {
+        {"destroyed", [](FakeMapPanel& panel) {
+             panel.destroyPanel();
+             g_client.preLoad();
+         }},
+        {"offline", [](FakeMapPanel&) {
+             g_game.processDisconnect();
+             g_client.draw(DrawPoolType::FOREGROUND);
+         }},
+    };
+    for (const auto& [how, leave] : leaves) {
+        SCOPED_TRACE(how);
+        goOnline();
+        const auto panel = addPanel();
+        panel->drawer = [](DrawPoolType type) {
+            if (type != DrawPoolType::MAP)
+                return;
+            g_drawPool.get(DrawPoolType::MAP)->repaint();
+            g_drawPool.preDraw(DrawPoolType::MAP, [] { g_drawPool.addFilledRect(Rect(10, 10, 20, 20), Color::red); });
+            g_drawPool.select(DrawPoolType::CREATURE_INFORMATION);
+            g_drawPool.addFilledRect(Rect(70, 10, 20, 20), Color::green);
+            g_drawPool.preDraw(DrawPoolType::CREATURE_INFORMATION, nullptr);
+        };
+        g_client.draw(DrawPoolType::MAP);
+        ASSERT_EQ(shown(), std::pair(true, true));
+        leave(*panel);
+        EXPECT_EQ(g_client.getMapPanel(), nullptr);
+        EXPECT_EQ(shown(), std::pair(false, false));
+        EXPECT_EQ(shown(), std::pair(false, false));
+        if (!panel->isDestroyed())
+            panel->destroyPanel();
+    }
+}

@@ -8,6 +8,7 @@
 #include "client/view/map_view_assets.h"
 #include "client/view/map_view_fixture.h"
 #include "client/view/ui_map.h"
+#include "graphics/shader_manager.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/support/headless_gl.h"
@@ -45,6 +46,8 @@ protected:
         g_dispatcher.poll();
         g_map.clean();
         g_sprites.unload();
+        // Script programs are GL objects.
+        g_shaders.clear();
         stopDrawing();
         MapViewTest::TearDown();
     }
@@ -57,6 +60,13 @@ protected:
         g_renderDispatcher.poll();
         widget->draw(DrawPoolType::MAP);
         g_drawPool.draw();
+    }
+
+    // The widget's new rect, with the geometry change it brings.
+    void place(const Rect& rect)
+    {
+        widget->setRect(rect);
+        g_dispatcher.poll();
     }
 
     static Color pixel(int x, int y)
@@ -95,9 +105,6 @@ TEST_F(UIMapPixelsTest, GroundsItemsAboveAndCreaturesShowOnTheirSquares)
     g_map.addThing(walker, Position(Camera.x + 1, Camera.y, 7));
     widget->setDrawNames(false);
     widget->setDrawHealthBars(false);
-    render();
-    // The frame buffer is filled with the colour a frame hands it when the next frame binds it.
-    g_drawPool.get(DrawPoolType::MAP)->repaint();
     render();
 
     EXPECT_EQ(widget->getMapRect(), Rect(1, 1, 480, 352));
@@ -157,4 +164,87 @@ TEST_F(UIMapPixelsTest, NightDarkensTheMapAwayFromLightsAndTheMinimumAmbientKeep
         EXPECT_EQ(seen.r(), 0);
         EXPECT_NEAR(seen.g(), GroundColor.g() * 127 / 255, 2) << square.x;
     }
+}
+
+// Every frame shows the sea under squares without a tile, the first one and those after zooms that give the
+// map a framebuffer of another size, and the map follows its widget when only the widget changed.
+TEST_F(UIMapPixelsTest, TheMapFollowsZoomsAndItsWidgetWithNoChangeOnTheMap)
+{
+    g_map.addThing(Item::create(GroundId), Camera);
+    const Color sea(39, 76, 165);
+    for (const int zoom : {9, 11, 9, 11}) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        widget->setZoom(zoom);
+        render();
+        const Rect& rect = widget->getMapRect();
+        EXPECT_EQ(pixel(rect.left() + 2, rect.top() + 2), sea);
+        EXPECT_EQ(pixel(rect.center().x, rect.center().y), GroundColor);
+    }
+
+    // Moved by (100, 50), then narrowed to 322 pixels: the next frame shows the map in its new rect.
+    place(Rect(0, 0, 242, 178));
+    render();
+    place(Rect(100, 50, 242, 178));
+    render();
+    EXPECT_EQ(widget->getMapRect(), Rect(101, 51, 240, 176));
+    EXPECT_EQ(pixel(20, 20), Color(0, 0, 0)) << "where the map was";
+    EXPECT_EQ(pixel(110, 60), sea);
+    EXPECT_EQ(pixel(221, 139), GroundColor) << "the camera square's centre";
+
+    place(Rect(0, 0, 322, Surface.height()));
+    render();
+    const Rect narrowed = widget->getMapRect();
+    ASSERT_EQ(narrowed.width(), 320);
+    EXPECT_EQ(pixel(400, 170), Color(0, 0, 0)) << "beside the narrowed map";
+    EXPECT_EQ(pixel(narrowed.center().x, narrowed.center().y), GroundColor);
+}
+
+// A new view's antialiasing mode is 0: a map drawn at another size than its framebuffer is not smoothed,
+// every pixel across the edge of a square is the square's colour or the sea's.
+TEST_F(UIMapPixelsTest, ANewViewDrawsAStretchedMapUnsmoothed)
+{
+    g_map.addThing(Item::create(GroundId), Camera);
+    place(Rect(0, 0, 322, Surface.height()));
+    render();
+    const Rect rect = widget->getMapRect();
+    const int y = rect.center().y;
+    for (int x = rect.center().x - 20; x <= rect.center().x + 20; ++x) {
+        const Color seen = pixel(x, y);
+        EXPECT_TRUE(seen == GroundColor || seen == Color(39, 76, 165)) << x << ": " << seen.rgba();
+    }
+}
+
+// The map shader's cross-fade reaches the map's image: a shader set with a fade-in of 2 s shows the map at
+// about half its colour after 1 s; switched with a fade-out of 1 s, the old one is at half after 0.5 s.
+TEST_F(UIMapPixelsTest, TheMapShaderFadesTheMapInAndOut)
+{
+    g_map.addThing(Item::create(GroundId), Camera);
+    const char* const passThrough = R"(
+        varying mediump vec2 v_TexCoord;
+        uniform sampler2D u_Tex0;
+        void main() { gl_FragColor = texture2D(u_Tex0, v_TexCoord); }
+    )";
+    g_shaders.createFragmentShaderFromCode("first", passThrough, false);
+    g_shaders.createFragmentShaderFromCode("second", passThrough, false);
+    g_renderDispatcher.poll();
+    ASSERT_NE(g_shaders.getShader("first"), nullptr);
+    const auto green = [] { return static_cast<int>(pixel(240, 176).g()); };
+
+    render();
+    ASSERT_EQ(green(), GroundColor.g());
+    widget->setShader("first", 2.0f, 0.0f);
+    render();
+    advance(1000);
+    render();
+    EXPECT_NEAR(green(), GroundColor.g() / 2, 3);
+    advance(1500);
+    render();
+    EXPECT_EQ(green(), GroundColor.g());
+
+    widget->setShader("second", 0.0f, 1.0f);
+    render();
+    EXPECT_TRUE(widget->isSwitchingShader());
+    advance(500);
+    render();
+    EXPECT_NEAR(green(), GroundColor.g() / 2, 3);
 }
