@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "graphics/image.h"
+#include "screenshot_pixels.h"
 #include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
@@ -51,20 +52,6 @@ g_dispatcher.cycleEvent(function()
   end, pause)
 end, 20)
 )";
-
-ImagePtr loadScreenshot(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return Image::loadFromMemory(bytes.data(), bytes.size());
-}
-
-std::array<int, 3> rgbAt(const Image& image, int x, int y)
-{
-    const auto& pixels = image.getPixels();
-    const size_t at = (static_cast<size_t>(y) * image.getWidth() + x) * 4;
-    return {pixels[at], pixels[at + 1], pixels[at + 2]};
-}
 
 } // namespace
 
