@@ -24,20 +24,7 @@ namespace {
 
 // A white square on the black window; one screenshot in ghost mode at half opacity, one after it. `pause`
 // (set before the script) leaves time for a frame between steps.
-const char* const GhostScript = R"(
-local dir = g_resources.getWorkDir()
-if dir:sub(-1) ~= '/' then dir = dir .. '/' end
-g_resources.setWriteDir(dir, false)
-print('writedir ' .. g_resources.getWriteDir())
-io.stdout:flush()
-local root = g_ui.getRootWidget()
-g_window.show()
-g_window.resize({width = 800, height = 600})
-local started = false
-g_dispatcher.cycleEvent(function()
-  local size = root:getSize()
-  if started or size.width ~= 800 or size.height ~= 600 then return end
-  started = true
+const std::string GhostScript = onAnEmptyWindow(R"(
   local square = g_ui.loadUIFromString('UIWidget\n  pos: 50 50\n  size: 100 100\n  background-color: white\n', root)
   g_map.beginGhostMode(0.5)
   g_dispatcher.scheduleEvent(function()
@@ -50,8 +37,7 @@ g_dispatcher.cycleEvent(function()
       end, pause)
     end, pause)
   end, pause)
-end, 20)
-)";
+)");
 
 } // namespace
 

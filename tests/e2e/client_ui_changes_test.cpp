@@ -20,21 +20,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Widgets on the black window, a screenshot, the changes, and a screenshot `pause` later.
-const char* const ChangesScript = R"(
-local dir = g_resources.getWorkDir()
-if dir:sub(-1) ~= '/' then dir = dir .. '/' end
-g_resources.setWriteDir(dir, false)
-print('writedir ' .. g_resources.getWriteDir())
-io.stdout:flush()
-local root = g_ui.getRootWidget()
-g_window.show()
-g_window.resize({width = 800, height = 600})
-local started = false
-local function add(style) return g_ui.loadUIFromString('UIWidget\n' .. style, root) end
-g_dispatcher.cycleEvent(function()
-  local size = root:getSize()
-  if started or size.width ~= 800 or size.height ~= 600 then return end
-  started = true
+const std::string ChangesScript = onAnEmptyWindow(R"(
+  local function add(style) return g_ui.loadUIFromString('UIWidget\n' .. style, root) end
   local coloured = add('  pos: 10 10\n  size: 100 100\n  background-color: blue\n')
   local sized = add('  pos: 150 10\n  size: 50 50\n  background-color: white\n')
   local image = add('  pos: 300 10\n  size: 32 32\n  image-source: /white.png\n')
@@ -57,8 +44,7 @@ g_dispatcher.cycleEvent(function()
       end, pause)
     end, pause)
   end, pause)
-end, 20)
-)";
+)");
 
 using Rgb = std::array<int, 3>;
 
