@@ -6,13 +6,6 @@
 #include "ui/layout_arithmetic.h"
 #include "ui/ui_widget.h"
 
-namespace {
-
-// Widgets carry no text alignment of their own yet; every one has the default, centred both ways.
-constexpr uint32_t ChildTextAlign = Fw::AlignCenter;
-
-} // namespace
-
 void UIBoxLayout::applyStyle(const VTMLNodePtr& styleNode)
 {
     for (const VTMLNodePtr& key : styleNode->children()) {
@@ -75,7 +68,7 @@ bool UIVerticalLayout::internalUpdate()
         const int64_t marginsX = int64_t{child->getMarginLeft()} + child->getMarginRight();
         if (child->isFixedSize()) {
             width = child->getWidth();
-            if (ChildTextAlign & Fw::AlignLeft)
+            if (child->getTextAlign() & Fw::AlignLeft)
                 x = int64_t{padding.left()} + child->getMarginLeft();
             else
                 x = std::max<int64_t>(padding.left(), padding.left() + (paddingWidth - width - marginsX) / 2);
@@ -143,9 +136,10 @@ bool UIHorizontalLayout::internalUpdate()
         const int64_t marginsY = int64_t{child->getMarginTop()} + child->getMarginBottom();
         if (child->isFixedSize()) {
             height = child->getHeight();
-            if (ChildTextAlign & Fw::AlignTop)
+            const uint32_t align = child->getTextAlign();
+            if (align & Fw::AlignTop)
                 y = int64_t{padding.top()} + child->getMarginTop();
-            else if (ChildTextAlign & Fw::AlignBottom)
+            else if (align & Fw::AlignBottom)
                 y = std::max<int64_t>(padding.top(), int64_t{padding.bottom()} - child->getMarginBottom() - height);
             else
                 y = std::max<int64_t>(padding.top(), padding.top() + (paddingHeight - height - marginsY) / 2);

@@ -1,5 +1,7 @@
 #include "ui/ui_test_fixture.h"
 
+#include <fmt/format.h>
+
 #include "ui/ui_box_layout.h"
 #include "ui/ui_grid_layout.h"
 
@@ -91,6 +93,43 @@ TEST_F(BoxGridLayout, ColumnSkipsHiddenChildrenAndCentresFixedOnes)
       owner:getLayout():update()
       eq(rects(owner), {'1,2,3,4', '18,10,10,20', '0,35,50,30'})
     )"});
+}
+
+// A fixed-size child keeps its size and is placed across the axis by its text alignment: the column honours
+// only the left bit, the row the top and the bottom bits; anything else centres it.
+TEST_F(BoxGridLayout, FixedChildrenFollowTheirTextAlignmentAcrossTheAxis)
+{
+    runLua(LayoutPrelude);
+    runLua(R"(
+      function placed(vertical, align)
+        local owner = w('owner')
+        owner:setRect({x = 0, y = 0, width = 100, height = 100})
+        owner:setLayout(vertical and UIVerticalLayout.create(owner) or UIHorizontalLayout.create(owner))
+        local child = w('child', owner)
+        child:setFixedSize(true)
+        child:resize(20, 20)
+        child:setTextAlign(align)
+        owner:getLayout():update()
+        local r = child:getRect()
+        owner:destroy()
+        return r.x .. ',' .. r.y
+      end
+    )");
+    // Alignment bits: left 1, right 2, top 4, bottom 8, centred 48.
+    const struct
+    {
+        const char* name;
+        bool column;
+        int align;
+        const char* position;
+    } cases[] = {
+        {"column left", true, 33, "0,0"},         {"column top left", true, 5, "0,0"},
+        {"column right is centred", true, 34, "40,0"}, {"column centre", true, 48, "40,0"},
+        {"row top", false, 20, "0,0"},            {"row bottom", false, 24, "0,79"},
+        {"row bottom right", false, 10, "0,79"},  {"row left is centred", false, 33, "0,40"},
+    };
+    for (const auto& c : cases)
+        expectPasses({c.name, fmt::format("eq(placed({}, {}), '{}')", c.column, c.align, c.position)});
 }
 
 TEST_F(BoxGridLayout, RowFromTheRightAndMarginsAcrossTheAxis)
