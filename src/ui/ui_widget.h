@@ -811,6 +811,9 @@ private:
     UIWidgetPtr buildHtmlText(const std::string& html);
     // Whether a child change is made on the nodes too: both widgets have their own nodes.
     bool mirrorsHtmlChild(const UIWidgetPtr& child) const;
+    // refreshFlowAncestors for a change among this widget's children: from this widget upwards, queueing them
+    // all; also when the change left none of them behind.
+    void refreshFlowOfChildren(bool queueChildren);
     void insertHtmlChildNode(const UIWidgetPtr& child, size_t position);
     UIWidgetPtr asUIWidget() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
     void renumberChildren(size_t from, size_t to);

@@ -25,8 +25,13 @@ void UIWidget::refreshFlowAncestors(bool queueSiblings)
 {
     if (!isOnHtml() || !m_parent)
         return;
+    m_parent->refreshFlowOfChildren(queueSiblings);
+}
+
+void UIWidget::refreshFlowOfChildren(bool queueChildren)
+{
     UIWidgetPtr fitWidth, fitHeight;
-    for (UIWidgetPtr ancestor = m_parent; ancestor && ancestor->isOnHtml(); ancestor = ancestor->m_parent) {
+    for (UIWidgetPtr ancestor = asUIWidget(); ancestor && ancestor->isOnHtml(); ancestor = ancestor->m_parent) {
         if (ancestor->m_width.unit == CssUnit::FitContent)
             fitWidth = ancestor;
         if (ancestor->m_height.unit == CssUnit::FitContent)
@@ -36,14 +41,13 @@ void UIWidget::refreshFlowAncestors(bool queueSiblings)
         fitWidth->reapplyDimension(true);
     if (fitHeight)
         fitHeight->reapplyDimension(false);
-    if (!queueSiblings || !m_parent || m_parent == g_ui.getRootWidget() || m_parent->testFlag(PropChildrenFlowQueued))
+    if (!queueChildren || this == g_ui.getRootWidget().get() || testFlag(PropChildrenFlowQueued))
         return;
-    // A request never changes the children. Noted on the parent, so that the requests of a long list of
-    // siblings, each asking for all of them, cost one walk until one of them is laid out.
-    const UIWidgetPtr parent = m_parent;
-    for (const UIWidgetPtr& child : parent->m_children)
+    // A request never changes the children. Noted here, so that the requests of a long list of children,
+    // each asking for all of them, cost one walk until one of them is laid out.
+    for (const UIWidgetPtr& child : m_children)
         child->scheduleLayoutUpdate(PropDisplayRelayoutPending);
-    parent->m_flags |= PropChildrenFlowQueued;
+    m_flags |= PropChildrenFlowQueued;
 }
 
 void UIWidget::invalidateFitContentHeights()

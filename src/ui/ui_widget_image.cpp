@@ -203,8 +203,12 @@ void UIWidget::applyImageTexture()
     const bool autoResize = isImageAutoResize();
     const int width = autoResize || m_rect.right() < m_rect.left() ? m_imageTexture->getWidth() : m_rect.width();
     const int height = autoResize || m_rect.bottom() < m_rect.top() ? m_imageTexture->getHeight() : m_rect.height();
-    // Widgets built from HTML would queue their ancestors' size updates here; none exist yet.
-    setRect(Rect(m_rect.topLeft(), Size(width, height)));
+    if (!setRect(Rect(m_rect.topLeft(), Size(width, height))) || !isOnHtml())
+        return;
+    // The image gave an HTML widget its size: the content-sized ancestors and the flow around it follow.
+    invalidateFitContentHeights();
+    updateParentFlexLayout();
+    refreshFlowAncestors(true);
 }
 
 void UIWidget::setImageClip(const Rect& clip)

@@ -337,6 +337,7 @@ void UIWidget::setVisible(bool visible)
         g_ui.onWidgetPresenceChange(asUIWidget());
     if (visible)
         playSound(DisplaySound);
+    refreshFlowAncestors(true);
 }
 
 void UIWidget::showChildren()

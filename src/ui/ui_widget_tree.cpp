@@ -108,6 +108,7 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     if (mirrorsHtmlChild(child)) {
         insertHtmlChildNode(child, static_cast<size_t>(position));
         requestTableLayout();
+        child->refreshFlowAncestors(true);
     }
 
     if (!child->isDestroyed())
@@ -146,8 +147,11 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     removed->setParent(nullptr);
     if (m_layout)
         m_layout->removeWidget(removed);
-    if (mirrorsHtmlChild(removed))
+    // The removed child has left: the siblings that followed it close the gap.
+    if (mirrorsHtmlChild(removed)) {
         m_htmlNode->removeChild(removed->m_htmlNode);
+        refreshFlowOfChildren(true);
+    }
     if (removed->testFlag(PropExplicitId) && g_lua.hasState())
         clearLuaField(removed->getId());
     if (!removed->isDestroyed())
@@ -220,6 +224,7 @@ void UIWidget::raiseChild(const UIWidgetPtr& child)
     if (mirrorsHtmlChild(child)) {
         m_htmlNode->removeChild(child->m_htmlNode);
         insertHtmlChildNode(child, m_htmlNode->children.size());
+        child->refreshFlowAncestors(true);
     }
     updateChildrenIndexStates();
 }
@@ -240,6 +245,7 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
     if (mirrorsHtmlChild(child)) {
         m_htmlNode->removeChild(child->m_htmlNode);
         insertHtmlChildNode(child, 0);
+        child->refreshFlowAncestors(true);
     }
     updateChildrenIndexStates();
 }
@@ -279,6 +285,7 @@ void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
     if (mirrorsHtmlChild(child)) {
         m_htmlNode->removeChild(child->m_htmlNode);
         insertHtmlChildNode(child, newPosition);
+        child->refreshFlowAncestors(true);
     }
     updateChildrenIndexStates();
     updateLayout();
