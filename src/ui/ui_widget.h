@@ -842,6 +842,8 @@ private:
     void setPaddings(int top, int right, int bottom, int left);
     int32_t axisPaddings(bool isWidth) const;
     void runGeometryEvent(const Rect& oldRect);
+    // A flex container moved outside a flex pass: its descendants and their text regions move with it.
+    void shiftFlexContent(const Rect& oldRect);
 
     std::string m_id;
     UIWidgetPtr m_parent;

@@ -31,6 +31,11 @@ Rect boundInto(const Rect& r, const Rect& b)
     return ui::saturatedRect(left, top, width, height);
 }
 
+Rect shifted(const Rect& r, int64_t dx, int64_t dy)
+{
+    return ui::saturatedRect(r.left() + dx, r.top() + dy, r.width(), r.height());
+}
+
 int clampExtent(int requested, int minimum, int maximum)
 {
     const int upper = maximum < 0 ? std::numeric_limits<int>::max() : maximum;
@@ -59,8 +64,40 @@ bool UIWidget::setRect(const Rect& rect)
         return false;
     const Rect oldRect = std::exchange(m_rect, newRect);
     updateLayout();
+    shiftFlexContent(oldRect);
     postGeometryEvent(oldRect);
     return true;
+}
+
+void UIWidget::shiftFlexContent(const Rect& oldRect)
+{
+    // Inside a flex pass the flex layout places every box itself.
+    if (!m_htmlNode || !isFlexContainer() || m_inFlexPass || (m_parent && m_parent->m_inFlexPass))
+        return;
+    if (m_rect.size() != oldRect.size())
+        return;
+    const int64_t dx = int64_t{m_rect.left()} - oldRect.left();
+    const int64_t dy = int64_t{m_rect.top()} - oldRect.top();
+    if (dx == 0 && dy == 0)
+        return;
+    // A moved container keeps its laid-out content: the boxes move with it instead of being laid out again.
+    // An explicit stack, so a deep tree cannot exhaust the call stack.
+    std::vector<UIWidget*> pending;
+    const auto pushChildren = [&pending](const UIWidget& widget) {
+        for (const UIWidgetPtr& child : widget.m_children)
+            pending.push_back(child.get());
+    };
+    pushChildren(*this);
+    while (!pending.empty()) {
+        UIWidget* widget = pending.back();
+        pending.pop_back();
+        if (widget->isDestroyed())
+            continue;
+        widget->m_rect = shifted(widget->m_rect, dx, dy);
+        for (TextEventRect& region : widget->m_textEventRects)
+            region.rect = shifted(region.rect, dx, dy);
+        pushChildren(*widget);
+    }
 }
 
 void UIWidget::postGeometryEvent(const Rect& oldRect)
