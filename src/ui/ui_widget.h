@@ -120,13 +120,8 @@ public:
     // The HTML node this widget shows; null for widgets not built from HTML. Destruction drops it.
     bool isOnHtml() const { return m_htmlNode != nullptr; }
     const HtmlNodePtr& getHtmlNode() const { return m_htmlNode; }
-    void setHtmlNode(const HtmlNodePtr& node)
-    {
-        m_htmlNode = node;
-        // A child on HTML can take requests its parent's note does not cover.
-        if (m_parent)
-            m_parent->m_flags &= ~PropChildrenFlowQueued;
-    }
+    // Measures the natural size of a text set before the node came.
+    void setHtmlNode(const HtmlNodePtr& node);
 
     // HTML documents (widget_html). The html id is "html_" + a counter shared by all documents, handed out
     // anew at every registration; the document id is the one the widget was built in (0: none).
@@ -486,6 +481,10 @@ public:
     float getFontScale() const { return m_fontScale; }
     void setTTFFont(const std::string& file, int size, int strokeWidth, const Color& strokeColor);
     void setStroke(int strokeWidth, const Color& strokeColor);
+    // HTML text (widget_html_text): the text laid out top-left and unwrapped, as the HTML sizes read it;
+    // unchanged without a font.
+    void updateNaturalTextSize();
+    const Size& getNaturalTextSize() const { return m_naturalTextSize; }
     int getStrokeWidth() const { return m_strokeWidth; }
     const Color& getStrokeColor() const { return m_strokeColor; }
     Size getTextSize() const { return m_textSize; }
@@ -933,6 +932,11 @@ private:
     // The overflow cut, then the wrap, glyph positions and text size; auto-resize when asked.
     std::string cutToOverflowLength() const;
     void fitRectToText(float scale);
+    // After a font change: measures, lays out, reports the name and asks the HTML relayout for the new size.
+    void applyNewFont(const std::string& reportedName);
+    // The white-space mode of the HTML node applied to the text just set: collapsed or kept, wrapped or sized
+    // to the text; then the natural size measured again.
+    void applyWhiteSpace();
     // Glyph rectangles for the current rectangle; `fromDraw` leaves any auto-fit to the logic thread.
     void computeTextGlyphRects(bool fromDraw);
     void postTextRelayout(bool glyphRectsOnly);
@@ -952,6 +956,7 @@ private:
     uint8_t m_textDrawOrder{0};
     std::vector<Point> m_glyphsPositions;
     Size m_textSize{-1, -1};
+    Size m_naturalTextSize{-1, -1};
     int m_lastWrapWidth{-1};
     Rect m_textCachedScreenCoords{0, 0, -1, -1};
     const AtlasRegion* m_cachedFontAtlasRegion{nullptr};

@@ -343,8 +343,10 @@ void UIWidget::computeFlexIntrinsicSize(int& maxWidth, int& height, int availabl
                 mh = std::max(mh, c.m_rect.height());
                 mw = std::max(mw, c.m_rect.width());
             } else if (!c.m_text.empty()) {
-                mw = c.m_textSize.width();
-                mh = c.m_textSize.height();
+                // An HTML text not laid out since it was set has only its natural size yet.
+                const Size& size = c.m_textSize.width() >= 0 ? c.m_textSize : c.m_naturalTextSize;
+                mw = size.width();
+                mh = size.height();
             }
         }
 

@@ -73,7 +73,7 @@ void UIWidget::updateHtmlTextSize()
     int target = 0;
     if (parentFits) {
         setProperty(PropTextHorizontalAutoResize, true);
-        target = m_textSize.width();
+        target = m_naturalTextSize.width();
         const int cellInner = parent->m_rect.width() - parent->m_paddingLeft - parent->m_paddingRight;
         if (parent->m_display == DisplayType::TableCell && cellInner >= 0 && cellInner < target) {
             target = cellInner;
@@ -82,8 +82,8 @@ void UIWidget::updateHtmlTextSize()
     } else {
         setProperty(PropTextHorizontalAutoResize, false);
         target = parent->m_rect.width();
-        if (m_textSize.width() > 0 && sharesLine)
-            target = std::min(target, m_textSize.width());
+        if (m_naturalTextSize.width() > 0 && sharesLine)
+            target = std::min(target, m_naturalTextSize.width());
     }
     if (target != m_rect.width()) {
         setRect(Rect(m_rect.left(), m_rect.top(), target, m_rect.height()));
@@ -149,7 +149,7 @@ void UIWidget::resolveHtmlSizes()
     } else if (widthNeeds) {
         int target = m_paddingLeft + m_paddingRight + measureHtmlWidth();
         if (target < 1 && !m_text.empty())
-            target = m_paddingLeft + m_paddingRight + m_textSize.width();
+            target = m_paddingLeft + m_paddingRight + m_naturalTextSize.width();
         target = std::max(0, target);
         if (std::abs(target - m_rect.width()) >= MeasureTolerance)
             setRect(Rect(m_rect.left(), m_rect.top(), target, m_rect.height()));
@@ -194,7 +194,7 @@ void UIWidget::resolveHtmlSizes()
             target = std::max(0, m_paddingTop + m_paddingBottom + measureHtmlHeight());
         }
         if (target < 1 && !m_text.empty())
-            target = std::max(0, m_textSize.height() + m_paddingTop + m_paddingBottom);
+            target = std::max(0, m_naturalTextSize.height() + m_paddingTop + m_paddingBottom);
         if (std::abs(target - m_rect.height()) >= MeasureTolerance)
             setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), target));
         markSizeResolved(m_height, m_rect.height());

@@ -46,8 +46,14 @@ void UIWidget::setText(const std::string& text, bool dontFireEvent)
     m_textEvents.clear();
     std::string oldText = std::move(m_text);
     m_text = std::move(newText);
-    updateText();
-    scheduleLayoutUpdate(PropSizeUpdatePending);
+    if (!isOnHtml() || isTextEdit()) {
+        updateText();
+    } else {
+        // The HTML relayout lays the text out once its box is known.
+        applyWhiteSpace();
+        scheduleLayoutUpdate(PropSizeUpdatePending);
+        refreshFlowAncestors(true);
+    }
     if (!dontFireEvent)
         onTextChange(m_text, oldText);
 }
@@ -76,7 +82,10 @@ void UIWidget::updateText()
     if (isTextWrap() && m_rect.isValid() && m_font) {
         m_wrappedColorRuns = m_colorRuns;
         m_lastWrapWidth = m_rect.width();
-        m_drawText = m_font->wrapText(source, m_rect.width() - m_textOffset.x, m_textWrapStyle,
+        // A text node wraps with its element's rules.
+        const bool textNode = m_htmlNode && m_htmlNode->type == HtmlNode::Text && m_parent;
+        const TextWrapOptions& wrapStyle = textNode ? m_parent->m_textWrapStyle : m_textWrapStyle;
+        m_drawText = m_font->wrapText(source, m_rect.width() - m_textOffset.x, wrapStyle,
                                       m_wrappedColorRuns.empty() ? nullptr : &m_wrappedColorRuns);
     } else {
         m_drawText = std::move(source);
@@ -190,9 +199,17 @@ void UIWidget::setFont(const std::string& fontName)
     m_font = g_fonts.getFont(fontName);
     m_ttfFile.clear();
     m_ttfSize = 0;
+    applyNewFont(fontName);
+}
+
+void UIWidget::applyNewFont(const std::string& reportedName)
+{
+    if (isOnHtml())
+        updateNaturalTextSize();
     updateText();
+    onFontChange(reportedName);
     scheduleLayoutUpdate(PropSizeUpdatePending);
-    onFontChange(fontName);
+    refreshFlowAncestors(true);
 }
 
 std::string UIWidget::getFont() const { return m_font ? m_font->getName() : std::string(); }
@@ -215,9 +232,7 @@ void UIWidget::setTTFFont(const std::string& file, int size, int strokeWidth, co
     m_ttfFile = file;
     m_ttfSize = size;
     m_font = g_fonts.getFont(name);
-    updateText();
-    scheduleLayoutUpdate(PropSizeUpdatePending);
-    onFontChange(file);
+    applyNewFont(file);
 }
 
 void UIWidget::setStroke(int strokeWidth, const Color& strokeColor)

@@ -1,0 +1,86 @@
+// The HTML side of a widget's text: the white-space mode of its node and the text's natural size.
+#include "ui/html_node_queries.h"
+#include "ui/html_white_space.h"
+#include "ui/ui_widget.h"
+
+namespace {
+
+struct WhiteSpaceRule
+{
+    bool stripNewline; // one leading newline dropped
+    bool keepAll;      // the white space stays as written
+    bool keepNewlines; // collapsed, but line feeds kept
+    bool wrap;
+    bool autoResize;
+};
+
+// "normal" and any unknown mode collapse everything and wrap.
+WhiteSpaceRule whiteSpaceRule(const std::string& mode)
+{
+    if (mode == "nowrap")
+        return {false, false, false, false, true};
+    if (mode == "pre")
+        return {true, true, false, false, true};
+    if (mode == "pre-wrap")
+        return {true, true, false, true, false};
+    if (mode == "pre-line")
+        return {true, false, true, true, false};
+    return {false, false, false, true, false};
+}
+
+} // namespace
+
+void UIWidget::setHtmlNode(const HtmlNodePtr& node)
+{
+    m_htmlNode = node;
+    // A child on HTML can take requests its parent's note does not cover.
+    if (m_parent)
+        m_parent->m_flags &= ~PropChildrenFlowQueued;
+    if (m_htmlNode)
+        updateNaturalTextSize();
+}
+
+void UIWidget::applyWhiteSpace()
+{
+    if (!m_htmlNode)
+        return;
+    const WhiteSpaceRule rule = whiteSpaceRule(m_htmlNode->getStyle("white-space"));
+
+    // A text node wraps with its element's rules.
+    TextWrapOptions& wrapStyle = m_htmlNode->type == HtmlNode::Text && m_parent ? m_parent->m_textWrapStyle
+                                                                                : m_textWrapStyle;
+    if (m_htmlNode->getStyle("overflow-wrap").empty())
+        wrapStyle.overflowWrap = 0;
+    if (m_htmlNode->getStyle("word-break").empty())
+        wrapStyle.wordBreak = 0;
+
+    setProperty(PropTextVerticalAutoResize | PropTextHorizontalAutoResize, false);
+    // A blank at an end that touches an inline neighbour separates the two and must survive collapsing.
+    const auto [keepLeading, keepTrailing] = inlineSpaceJoins(m_htmlNode, m_text);
+
+    std::string text = rule.stripNewline ? stripLeadingNewline(m_text) : m_text;
+    if (!rule.keepAll) {
+        text = collapseWhiteSpace(text, rule.keepNewlines);
+        if (text.empty()) {
+            if (keepLeading || keepTrailing)
+                text = " ";
+        } else {
+            if (keepLeading)
+                text.insert(text.begin(), ' ');
+            if (keepTrailing)
+                text += ' ';
+        }
+    }
+    m_text = std::move(text);
+    setProperty(PropTextWrap, rule.wrap);
+    setProperty(PropTextVerticalAutoResize | PropTextHorizontalAutoResize, rule.autoResize);
+    updateNaturalTextSize();
+}
+
+void UIWidget::updateNaturalTextSize()
+{
+    if (!m_font)
+        return;
+    std::vector<Point> positions;
+    m_font->calculateGlyphsPositions(m_text, Fw::AlignTopLeft, positions, &m_naturalTextSize);
+}
