@@ -937,6 +937,9 @@ private:
     // The white-space mode of the HTML node applied to the text just set: collapsed or kept, wrapped or sized
     // to the text; then the natural size measured again.
     void applyWhiteSpace();
+    // An element showing its children's text itself: the text content becomes its text (a bound "{{ }}" text
+    // is handed to the script first) and the children are destroyed.
+    void applyInheritedText();
     // Glyph rectangles for the current rectangle; `fromDraw` leaves any auto-fit to the logic thread.
     void computeTextGlyphRects(bool fromDraw);
     void postTextRelayout(bool glyphRectsOnly);

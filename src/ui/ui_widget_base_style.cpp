@@ -138,6 +138,10 @@ void UIWidget::addBaseStyleKeys(StyleKeyTable& table)
                 w.setEventListener(EVENT_TEXT_HOVER);
         }
     });
+    table.add("inherit-text", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
+        if (w.isOnHtml() && parseBool(key))
+            w.applyInheritedText();
+    });
 }
 
 void UIWidget::applyLayoutKey(const VTMLNodePtr& key)

@@ -1,4 +1,6 @@
-// The HTML side of a widget's text: the white-space mode of its node and the text's natural size.
+// The HTML side of a widget's text: the white-space mode of its node, the text's natural size, and an
+// element that takes its children's text as its own ("inherit-text").
+#include "ui/html_document_link.h"
 #include "ui/html_node_queries.h"
 #include "ui/html_white_space.h"
 #include "ui/ui_widget.h"
@@ -83,4 +85,27 @@ void UIWidget::updateNaturalTextSize()
         return;
     std::vector<Point> positions;
     m_font->calculateGlyphsPositions(m_text, Fw::AlignTopLeft, positions, &m_naturalTextSize);
+}
+
+void UIWidget::applyInheritedText()
+{
+    if (!m_htmlNode)
+        return;
+    // Keeps this widget alive through the script hook and the destruction of its children.
+    const UIWidgetPtr self = asUIWidget();
+    const auto& children = m_htmlNode->children;
+    if (!children.empty() && children.front()->type == HtmlNode::Text && children.front()->isExpression) {
+        const auto& findModule = htmlDocumentLink().findDocumentModule;
+        if (const std::string* module = findModule ? findModule(m_htmlDocumentId) : nullptr) {
+            // A copy: the hook may load or destroy documents.
+            const std::string moduleName = *module;
+            callLuaField("__applyOrBindHtmlAttribute", "*text", m_htmlNode->getTextContent(), false, moduleName,
+                         m_htmlNode->toHtml());
+        }
+    }
+    // The hook may have destroyed the widget, which drops its node.
+    if (!m_htmlNode)
+        return;
+    setText(m_htmlNode->getTextContent());
+    destroyChildren();
 }
