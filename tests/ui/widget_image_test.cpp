@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/base64.h"
+#include "html/html_node.h"
 #include "graphics/image_builders.h"
 #include "graphics/texture_manager.h"
 #include "ui/ui_draw_fixture.h"
@@ -175,6 +176,39 @@ TEST_F(WidgetImageTest, LoadingResizesOnlyWidgetsWithoutAValidRectangleOrWithAut
     EXPECT_EQ(sized->getSize(), Size(32, 24));
     record(sized);
     EXPECT_TRUE(quads().empty());
+}
+
+// An image that gives an HTML widget its size reaches the flow: a parent whose height fits its content is
+// sized again and the siblings are laid out again. An image that leaves the size alone asks for nothing.
+TEST_F(WidgetImageTest, ImageSizingAnHtmlWidgetRefreshesTheFlowAroundIt)
+{
+    writePng("pic.png", 32, 24);
+    const UIWidgetPtr parent = make(Rect(0, 0, 200, 100));
+    parent->setHtmlNode(HtmlNode::create());
+    parent->setHeight("fit-content");
+    const UIWidgetPtr image = make(Rect(), parent);
+    image->setHtmlNode(HtmlNode::create());
+    const UIWidgetPtr sibling = make(Rect(), parent);
+    sibling->setHtmlNode(HtmlNode::create());
+    // Settles whatever the setup queued.
+    for (int i = 0; i < 4; ++i)
+        poll();
+    ASSERT_FALSE(parent->testFlag(UIWidget::PropSizeUpdatePending));
+    ASSERT_FALSE(sibling->testFlag(UIWidget::PropDisplayRelayoutPending));
+
+    image->setRect(Rect(0, 0, 32, 24));
+    image->setImageSource("/pic.png");
+    EXPECT_FALSE(parent->testFlag(UIWidget::PropSizeUpdatePending)) << "the size did not change";
+    EXPECT_FALSE(sibling->testFlag(UIWidget::PropDisplayRelayoutPending));
+
+    image->setImageAutoResize(true);
+    image->setRect(Rect(0, 0, 10, 10));
+    for (int i = 0; i < 4; ++i)
+        poll();
+    image->setImageSource("/pic.png");
+    EXPECT_EQ(image->getSize(), Size(32, 24));
+    EXPECT_TRUE(parent->testFlag(UIWidget::PropSizeUpdatePending));
+    EXPECT_TRUE(sibling->testFlag(UIWidget::PropDisplayRelayoutPending));
 }
 
 TEST_F(WidgetImageTest, StyleSourcesResolveAgainstTheStyleFileOrCarryBase64Data)
