@@ -934,6 +934,8 @@ private:
     void fitRectToText(float scale);
     // After a font change: measures, lays out, reports the name and asks the HTML relayout for the new size.
     void applyNewFont(const std::string& reportedName);
+    // The wrap rules the text is laid out with: a text node's are its element's.
+    TextWrapOptions& wrapStyleInUse();
     // The white-space mode of the HTML node applied to the text just set: collapsed or kept, wrapped or sized
     // to the text; then the natural size measured again.
     void applyWhiteSpace();

@@ -48,9 +48,7 @@ void UIWidget::applyWhiteSpace()
         return;
     const WhiteSpaceRule rule = whiteSpaceRule(m_htmlNode->getStyle("white-space"));
 
-    // A text node wraps with its element's rules.
-    TextWrapOptions& wrapStyle = m_htmlNode->type == HtmlNode::Text && m_parent ? m_parent->m_textWrapStyle
-                                                                                : m_textWrapStyle;
+    TextWrapOptions& wrapStyle = wrapStyleInUse();
     if (m_htmlNode->getStyle("overflow-wrap").empty())
         wrapStyle.overflowWrap = 0;
     if (m_htmlNode->getStyle("word-break").empty())
@@ -77,6 +75,14 @@ void UIWidget::applyWhiteSpace()
     setProperty(PropTextWrap, rule.wrap);
     setProperty(PropTextVerticalAutoResize | PropTextHorizontalAutoResize, rule.autoResize);
     updateNaturalTextSize();
+}
+
+TextWrapOptions& UIWidget::wrapStyleInUse()
+{
+    // A text node wraps with its element's rules.
+    if (m_htmlNode && m_htmlNode->type == HtmlNode::Text && m_parent)
+        return m_parent->m_textWrapStyle;
+    return m_textWrapStyle;
 }
 
 void UIWidget::updateNaturalTextSize()

@@ -82,10 +82,7 @@ void UIWidget::updateText()
     if (isTextWrap() && m_rect.isValid() && m_font) {
         m_wrappedColorRuns = m_colorRuns;
         m_lastWrapWidth = m_rect.width();
-        // A text node wraps with its element's rules.
-        const bool textNode = m_htmlNode && m_htmlNode->type == HtmlNode::Text && m_parent;
-        const TextWrapOptions& wrapStyle = textNode ? m_parent->m_textWrapStyle : m_textWrapStyle;
-        m_drawText = m_font->wrapText(source, m_rect.width() - m_textOffset.x, wrapStyle,
+        m_drawText = m_font->wrapText(source, m_rect.width() - m_textOffset.x, wrapStyleInUse(),
                                       m_wrappedColorRuns.empty() ? nullptr : &m_wrappedColorRuns);
     } else {
         m_drawText = std::move(source);
