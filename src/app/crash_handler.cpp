@@ -23,6 +23,7 @@
 #include "app/executable_symbols.h"
 #include "app/graphical_application.h"
 #include "core/logger.h"
+#include "core/thread_signal_stack.h"
 
 // The handler runs while the process is failing: it works in buffers reserved at install time and writes
 // with write(2). The demangler and the logger may allocate or lock; the file is written before them, and
@@ -31,8 +32,6 @@ namespace {
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
 
-// The handler, the unwinder, dladdr and the demangler all run on this stack.
-constexpr size_t AltStackSize = 256 * 1024;
 constexpr size_t ReportCapacity = 64 * 1024;
 // A runaway recursion is tens of thousands of frames deep; its top is what matters.
 constexpr int MaxFrames = 128;
@@ -97,7 +96,8 @@ private:
 };
 
 // Everything the handler needs, reserved when installing.
-alignas(16) char altStack[AltStackSize];
+// The installing thread's alternate stack; the threads the client starts make their own.
+alignas(16) char altStack[ThreadSignalStack::Size];
 char reportData[ReportCapacity];
 // Two headers: the handler reads the published one while a rename writes the other.
 struct ReportHeader

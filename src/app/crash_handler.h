@@ -5,9 +5,10 @@
 // so the exit status names the signal.
 //
 // Threads: install once, on the main thread, early in the application's initialisation; it is never
-// removed. The handler runs on the crashing thread; only the installing thread gets an alternate signal
-// stack, so a stack overflow is reported when it happens on that thread. The identity texts are taken from
-// `g_app` when installing and again whenever the application is renamed.
+// removed. The handler runs on the crashing thread, on that thread's alternate signal stack: the installing
+// thread gets one here, every other thread the client starts has its own (startThread), so a stack overflow
+// is reported on any of them. The identity texts are taken from `g_app` when installing and again whenever
+// the application is renamed.
 #pragma once
 
 void installCrashHandler();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/logger.h"
+#include "core/thread_signal_stack.h"
 
 std::unique_ptr<ThreadPool> g_threadPool =
     std::make_unique<ThreadPool>(ThreadPool::workerCountFor(std::thread::hardware_concurrency()));
@@ -28,7 +29,7 @@ ThreadPool::ThreadPool(unsigned workers)
 {
     m_threads.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)
-        m_threads.emplace_back([this] { workerLoop(); });
+        m_threads.push_back(startThread([this] { workerLoop(); }));
 }
 
 ThreadPool::~ThreadPool()

@@ -8,6 +8,7 @@
 
 #include "core/logger.h"
 #include "core/string_utils.h"
+#include "core/thread_signal_stack.h"
 #include "net/ca_bundle.h"
 #include "net/http_url.h"
 
@@ -60,7 +61,7 @@ void HttpClient::StoreDeleter::operator()(X509_STORE* store) const { X509_STORE_
 
 HttpClient::HttpClient(const std::string& caBundlePem) : m_caStore(ca_bundle::makeStore(caBundlePem))
 {
-    m_worker = std::thread([this] { work(); });
+    m_worker = startThread([this] { work(); });
 }
 
 HttpClient::~HttpClient()

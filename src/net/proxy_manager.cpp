@@ -6,6 +6,7 @@
 #include <asio/error.hpp>
 
 #include "core/logger.h"
+#include "core/thread_signal_stack.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void ProxyManager::init()
         m_context.restart();
         m_workGuard.emplace(asio::make_work_guard(m_context));
     }
-    m_thread = std::thread([this] {
+    m_thread = startThread([this] {
         // A throwing handler must not end the thread (and the program): log it and run the rest.
         for (;;) {
             try {

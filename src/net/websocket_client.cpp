@@ -21,6 +21,7 @@
 #include <deque>
 #include <optional>
 
+#include "core/thread_signal_stack.h"
 #include "net/ca_bundle.h"
 #include "net/http_url.h"
 
@@ -462,7 +463,7 @@ void WebSocketClient::start()
     if (m_thread.joinable())
         return;
     m_impl->postBegin();
-    m_thread = std::thread([impl = m_impl] { impl->run(); });
+    m_thread = startThread([impl = m_impl] { impl->run(); });
 }
 
 void WebSocketClient::send(const std::string& text) { m_impl->send(text); }

@@ -47,6 +47,8 @@ const CrashCase crashCases[] = {
     {"null-write", SIGSEGV, "exception: Access violation (0xC0000005)", "crash_probe::writeThroughNull()"},
     {"divide", SIGFPE, "exception: Integer divide by zero (0xC0000094)", "crash_probe::divideByZero(int)"},
     {"recursion", SIGSEGV, "exception: Stack overflow (0xC00000FD)", "crash_probe::recurseForever(int)"},
+    // The logic loop runs scripts on a pool worker: its overflow is reported too.
+    {"worker-recursion", SIGSEGV, "exception: Stack overflow (0xC00000FD)", "crash_probe::recurseForever(int)"},
     {"illegal", SIGILL, "exception: Illegal instruction (0xC000001D)",
      "crash_probe::executeIllegalInstruction()"},
     {"abort", SIGABRT, "exception: Unknown exception (0x00000006)", ""},

@@ -1,6 +1,6 @@
 // A program for the crash handler tests: installs the handler and then crashes in the way its first argument
-// names ("null-write", "divide", "recursion", "abort", "illegal"); a second argument renames the application
-// first, as init.lua does. Like the client, it exports no functions: the report names them from its file.
+// names ("null-write", "divide", "recursion", "worker-recursion", "abort", "illegal"); a second argument
+// renames the application first, as init.lua does. Like the client, it exports no functions: the report names them from its file.
 #include <cstdlib>
 #include <cstdio>
 #include <string_view>
@@ -9,6 +9,7 @@
 
 #include "app/crash_handler.h"
 #include "app/graphical_application.h"
+#include "app/thread_pool.h"
 
 namespace crash_probe {
 
@@ -50,6 +51,8 @@ int main(int argc, char* argv[])
         return crash_probe::divideByZero(1);
     else if (mode == "recursion")
         return crash_probe::recurseForever(0);
+    else if (mode == "worker-recursion")
+        return g_threadPool->submit([] { return crash_probe::recurseForever(0); }).get();
     else if (mode == "abort")
         std::abort();
     else if (mode == "illegal")

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/logger.h"
+#include "core/thread_signal_stack.h"
 
 extern char** environ;
 
@@ -56,7 +57,7 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, Pat
         return false;
     }
 
-    std::thread([pid] {
+    startThread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
         }
