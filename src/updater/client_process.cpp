@@ -119,7 +119,7 @@ bool isProcessAlive(uint32_t pid)
 
 uint32_t launchClient()
 {
-    const json journal = readControlFile(stateDir / kJournalFile);
+    const json journal = readJournal();
     const std::string release = journal.empty() ? std::string() : journalRelease(journal);
     const int set = release.empty() ? ::unsetenv(kBootVariable) : ::setenv(kBootVariable, release.c_str(), 1);
     if (set != 0)

@@ -94,6 +94,15 @@ json readControlFile(const fs::path& path)
     return parseControlJson(bytes);
 }
 
+json readControlFile(const fs::path& path, const char* invalidText)
+{
+    try {
+        return readControlFile(path);
+    } catch (const json::exception&) {
+        throw UpdateError(invalidText);
+    }
+}
+
 std::string compactJson(const json& document)
 {
     // nlohmann keeps object members in a std::map, so they come out in ascending byte order of their names;
@@ -159,9 +168,16 @@ void replaceFileAtomically(const fs::path& source, const fs::path& destination)
     }
 }
 
-std::string textMember(const json& document, const char* key)
+std::string textMember(const json& document, const char* key, const char* invalidText)
 {
-    return document.value(key, std::string());
+    if (!document.is_object())
+        throw UpdateError(invalidText);
+    const auto member = document.find(key);
+    if (member == document.end())
+        return {};
+    if (!member->is_string())
+        throw UpdateError(invalidText);
+    return member->get<std::string>();
 }
 
 } // namespace updater

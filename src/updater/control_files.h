@@ -37,6 +37,10 @@ void writeControlFile(const std::filesystem::path& path, std::string_view text);
 // The file parsed with parseControlJson (4 MiB limit); a missing or empty file gives an empty object.
 [[nodiscard]] json readControlFile(const std::filesystem::path& path);
 
+// readControlFile with the updater's own text for a file that is not strict JSON (or nests too deep): throws
+// UpdateError(invalidText) where the other throws the JSON library's parse error.
+[[nodiscard]] json readControlFile(const std::filesystem::path& path, const char* invalidText);
+
 // Control files are compact JSON with object members in ascending byte order of their names.
 [[nodiscard]] std::string compactJson(const json& document);
 
@@ -56,7 +60,7 @@ void appendUpdateLog(std::string_view text);
 void replaceFileAtomically(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // The text member `key` of a control document; "" when the document has no such member. A document that is not an
-// object, or a member that is not a text, throws the JSON library's type error.
-[[nodiscard]] std::string textMember(const json& document, const char* key);
+// object, or a member that is not a text, throws UpdateError(invalidText).
+[[nodiscard]] std::string textMember(const json& document, const char* key, const char* invalidText);
 
 } // namespace updater

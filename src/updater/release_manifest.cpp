@@ -34,7 +34,7 @@ uint64_t manifestSize(const json& size)
     }
     default:
         // The library itself would turn a boolean into 0 or 1.
-        throw json::type_error::create(302, std::string("type must be number, but is ") + size.type_name(), &size);
+        throw UpdateError(kRefusedEntry);
     }
 }
 
@@ -49,13 +49,30 @@ std::vector<std::string> removedPaths(const json& manifest)
     return paths;
 }
 
+namespace {
+
+// The text member `key` of a manifest entry; a missing member, a non-text or an entry that is not an object is
+// refused (find gives end() on anything but an object).
+const std::string& entryText(const json& entry, const char* key)
+{
+    const auto member = entry.find(key);
+    if (member == entry.end() || !member->is_string())
+        throw UpdateError(kRefusedEntry);
+    return member->get_ref<const std::string&>();
+}
+
+} // namespace
+
 void validateStagedRelease(const json& manifest)
 {
-    const std::string release = manifest.at("release").get<std::string>();
+    const auto releaseMember = manifest.find("release");
+    if (releaseMember == manifest.end() || !releaseMember->is_string())
+        throw UpdateError(kInvalidManifest);
+    const std::string& release = releaseMember->get_ref<const std::string&>();
     const auto files = manifest.find("files");
     if (!isValidReleaseId(release) || files == manifest.end() || !files->is_array() ||
         files->size() > kMaxManifestFiles)
-        throw UpdateError("Pacote de atualizacao invalido.");
+        throw UpdateError(kInvalidManifest);
 
     // Compiled once: building the pattern costs far more than matching it, and a release lists thousands of files.
     static const std::regex digestForm("[a-f0-9]{64}");
@@ -63,14 +80,17 @@ void validateStagedRelease(const json& manifest)
     std::set<std::string> seen;
     uint64_t total = 0;
     for (const json& entry : *files) {
-        const std::string path = entry.at("path").get<std::string>();
-        const std::string sha256 = entry.at("sha256").get<std::string>();
-        const uint64_t size = manifestSize(entry.at("size"));
+        const std::string& path = entryText(entry, "path");
+        const std::string& sha256 = entryText(entry, "sha256");
+        const auto sizeMember = entry.find("size");
+        if (sizeMember == entry.end())
+            throw UpdateError(kRefusedEntry);
+        const uint64_t size = manifestSize(*sizeMember);
         const uint64_t limit = path == kLlvmPath ? kMaxLlvmFileSize : kMaxFileSize;
 
         if (!isAllowedUpdatePath(path) || !seen.insert(toLowerAscii(path)).second ||
             !std::regex_match(sha256, digestForm) || size > limit)
-            throw UpdateError("Arquivo ou metadado de atualizacao recusado.");
+            throw UpdateError(kRefusedEntry);
 
         total += size;
         if (total > kMaxReleaseSize)
@@ -91,9 +111,11 @@ void validateStagedRelease(const json& manifest)
     if (removed == manifest.end())
         return;
     for (const json& element : *removed) {
-        const std::string path = element.get<std::string>();
+        if (!element.is_string())
+            throw UpdateError(kRefusedRemoval);
+        const std::string& path = element.get_ref<const std::string&>();
         if (!isAllowedUpdatePath(path) || !seen.insert(toLowerAscii(path)).second)
-            throw UpdateError("Remocao de arquivo recusada.");
+            throw UpdateError(kRefusedRemoval);
         (void)ensureInsideClientDir(clientDir, path);
     }
 }

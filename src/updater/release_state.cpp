@@ -71,16 +71,22 @@ uint32_t journalPid(const json& journal)
     throw UpdateError(kInvalidJournal);
 }
 
+json readJournal()
+{
+    return readControlFile(stateDir / kJournalFile, kInvalidJournal);
+}
+
+std::string rejectedRelease()
+{
+    const json rejected = readControlFile(stateDir / kRejectedFile, kInvalidRejectedRecord);
+    if (rejected.empty())
+        return {};
+    return textMember(rejected, "release", kInvalidRejectedRecord);
+}
+
 std::string journalRelease(const json& journal)
 {
-    if (!journal.is_object())
-        throw UpdateError(kInvalidJournal);
-    const auto release = journal.find("release");
-    if (release == journal.end())
-        return {};
-    if (!release->is_string())
-        throw UpdateError(kInvalidJournal);
-    return release->get<std::string>();
+    return textMember(journal, "release", kInvalidJournal);
 }
 
 bool isBootOk(const json& journal, std::string* lastNote)

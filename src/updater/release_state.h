@@ -9,6 +9,14 @@
 
 namespace updater {
 
+// "journal.json" of the state folder; an empty object when it is missing or empty. A journal that is not strict
+// JSON throws UpdateError kInvalidJournal (its shape is checked by the readers below).
+[[nodiscard]] json readJournal();
+
+// The release that "rejected.json" names; "" when the file is missing or empty or has no "release". A file that is
+// not strict JSON, not an object, or whose "release" is not a text throws UpdateError kInvalidRejectedRecord.
+[[nodiscard]] std::string rejectedRelease();
+
 // The journal's "pid"; 0 when absent. A journal that is not an object, or a "pid" that is anything but an integer
 // from 0 to 4294967295 (a fraction, a negative or larger number, a text), throws UpdateError kInvalidJournal.
 [[nodiscard]] uint32_t journalPid(const json& journal);

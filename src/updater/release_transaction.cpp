@@ -89,7 +89,7 @@ bool applyPendingRelease()
 {
     json manifest;
     try {
-        manifest = readControlFile(stateDir / kPendingFile);
+        manifest = readControlFile(stateDir / kPendingFile, kInvalidManifest);
     } catch (const std::exception& error) {
         appendUpdateLog(std::string("Pacote incompleto ignorado: ") + error.what());
         return false;
@@ -97,8 +97,8 @@ bool applyPendingRelease()
     if (manifest.empty())
         return false;
 
-    const std::string release = textMember(manifest, "release");
-    if (textMember(readControlFile(stateDir / kRejectedFile), "release") == release) {
+    const std::string release = textMember(manifest, "release", kInvalidManifest);
+    if (rejectedRelease() == release) {
         appendUpdateLog("Release reprovado nao sera repetido: " + release);
         return false;
     }
@@ -113,7 +113,7 @@ bool applyPendingRelease()
         return true;
     } catch (const std::exception& error) {
         rejectRelease(release, error.what());
-        const json journal = readControlFile(stateDir / kJournalFile);
+        const json journal = readJournal();
         if (!journal.empty())
             rollbackFromJournal(journal);
         return false;
@@ -166,7 +166,7 @@ void rollbackFromJournal(const json& journal)
         }
     }
 
-    writeControlFile(clientDir / kInstalledReleaseFile, textMember(journal, "previousRelease"));
+    writeControlFile(clientDir / kInstalledReleaseFile, textMember(journal, "previousRelease", kInvalidJournal));
     rejectRelease(release, "Atualizacao desfeita; versao anterior restaurada.");
     removeIfPresent(stateDir / kJournalFile);
     removeIfPresent(stateDir / kPendingFile);

@@ -20,6 +20,8 @@ public:
 // The failure of a journal that is not what the updater wrote: not an object, or a member missing, of the wrong
 // JSON type or out of range. Read back from disk, the journal may have been changed by anyone.
 inline constexpr const char* kInvalidJournal = "Registro de recuperacao invalido.";
+// The same for "rejected.json": not JSON, not an object, or a "release" that is not a text.
+inline constexpr const char* kInvalidRejectedRecord = "Registro de release reprovado invalido.";
 
 // Throws a filesystem_error named after `operation`, e.g. "filesystem error: remove: Permission denied [path]".
 [[noreturn]] void throwFileSystemError(const char* operation, const std::filesystem::path& path, std::error_code ec);

@@ -45,18 +45,13 @@ std::optional<fs::path> ownExecutablePath()
     return fs::path(std::string(buffer.data(), static_cast<size_t>(length)));
 }
 
-fs::path journalPath()
-{
-    return stateDir / kJournalFile;
-}
-
 void writeJournalPid(json& journal, uint32_t pid)
 {
     // The library would turn null into an object and refuse any other type with its own error.
     if (!journal.is_object())
         throw UpdateError(kInvalidJournal);
     journal["pid"] = pid;
-    writeControlFile(journalPath(), compactJson(journal));
+    writeControlFile(stateDir / kJournalFile, compactJson(journal));
 }
 
 void waitForClient(uint32_t waitPid)
@@ -78,7 +73,7 @@ void waitForClient(uint32_t waitPid)
 // confirming, or the polls run out; the last leaves the journal for the next run.
 void awaitBootConfirmation(uint32_t watched)
 {
-    json journal = readControlFile(journalPath());
+    json journal = readJournal();
     writeJournalPid(journal, watched);
     std::string lastNote;
     for (int poll = 0; poll < kBootPolls;) {
@@ -138,7 +133,7 @@ int runUpdateCycle(uint32_t waitPid)
         // The start failure itself was logged by launchClient.
         if (!applied)
             throw;
-        const json journal = readControlFile(journalPath());
+        const json journal = readJournal();
         if (journal.empty())
             throw;
         rollbackFromJournal(journal);
@@ -155,7 +150,7 @@ int runUpdateCycle(uint32_t waitPid)
 
 bool recoverInterruptedUpdate()
 {
-    json journal = readControlFile(journalPath());
+    json journal = readJournal();
     if (journal.empty())
         return true;
 

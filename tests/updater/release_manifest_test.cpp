@@ -65,20 +65,22 @@ TEST_F(ReleaseManifest, RefusesEveryBrokenRuleWithItsText)
     {
         const char* name;
         Change change;
-        std::string error; // whole text, or a part of a JSON library error
+        std::string error; // "" when the manifest passes
     };
     const Case cases[] = {
-        {"release missing", [](json& m) { m.erase("release"); }, "out_of_range"},
-        {"release not a text", [](json& m) { m["release"] = 7; }, "type_error"},
+        {"manifest not an object", [](json& m) { m = json::array({m}); }, invalid},
+        {"release missing", [](json& m) { m.erase("release"); }, invalid},
+        {"release not a text", [](json& m) { m["release"] = 7; }, invalid},
         {"release malformed", [](json& m) { m["release"] = "2026"; }, invalid},
         {"release in upper case", [](json& m) { m["release"] = releaseId(0xab).substr(0, 15) + "ABCDEF" + releaseId(0xab).substr(21); }, invalid},
         {"files missing", [](json& m) { m.erase("files"); }, invalid},
         {"files not an array", [](json& m) { m["files"] = json::object(); }, invalid},
         {"20001 entries", [&](json& m) { m["files"] = json::array(); for (int i = 0; i < 20001; ++i) m["files"].push_back(file(m, 0)); }, invalid},
         {"20000 entries pass the count", [](json& m) { json one = m["files"][0]; m["files"] = json::array(); for (int i = 0; i < 20000; ++i) m["files"].push_back(one); }, refused},
-        {"entry not an object", [](json& m) { m["files"][1] = "init.lua"; }, "type_error"},
-        {"path missing", [&](json& m) { file(m, 1).erase("path"); }, "out_of_range"},
-        {"sha256 not a text", [&](json& m) { file(m, 1)["sha256"] = 1; }, "type_error"},
+        {"entry not an object", [](json& m) { m["files"][1] = "init.lua"; }, refused},
+        {"path missing", [&](json& m) { file(m, 1).erase("path"); }, refused},
+        {"sha256 not a text", [&](json& m) { file(m, 1)["sha256"] = 1; }, refused},
+        {"size missing", [&](json& m) { file(m, 1).erase("size"); }, refused},
         {"path refused", [&](json& m) { file(m, 1)["path"] = "config.ini"; }, refused},
         {"path leaves the folder", [&](json& m) { file(m, 1)["path"] = "modules/../../x.lua"; }, refused},
         {"path repeated in another case", [&](json& m) { file(m, 1)["path"] = "INIT.lua"; }, refused},
@@ -92,8 +94,8 @@ TEST_F(ReleaseManifest, RefusesEveryBrokenRuleWithItsText)
         {"negative size", [&](json& m) { file(m, 1)["size"] = -1; }, refused},
         {"negative fraction", [&](json& m) { file(m, 1)["size"] = -0.5; }, refused},
         {"size beyond 64 bits", [&](json& m) { file(m, 1)["size"] = 1e30; }, refused},
-        {"size as text", [&](json& m) { file(m, 1)["size"] = "1"; }, "type_error"},
-        {"size as boolean", [&](json& m) { file(m, 1)["size"] = true; }, "type_error"},
+        {"size as text", [&](json& m) { file(m, 1)["size"] = "1"; }, refused},
+        {"size as boolean", [&](json& m) { file(m, 1)["size"] = true; }, refused},
         {"fractional size is truncated", [&](json& m) { file(m, 1)["size"] = 1.9; }, ""},
         {"staged file one byte short", [&](json& m) { file(m, 0)["size"] = 9u; }, incomplete + "init.lua"},
         {"staged file of another digest", [&](json& m) { file(m, 1)["sha256"] = std::string(64, '0'); }, incomplete + "modules/game/a.lua"},
@@ -101,18 +103,14 @@ TEST_F(ReleaseManifest, RefusesEveryBrokenRuleWithItsText)
         {"removal refused", [](json& m) { m["removed"] = {"mods/x.lua", "config.ini"}; }, removal},
         {"removal of an installed file", [](json& m) { m["removed"] = {"Init.lua"}; }, removal},
         {"removal repeated", [](json& m) { m["removed"] = {"mods/x.lua", "MODS/x.lua"}; }, removal},
-        {"removal not a text", [](json& m) { m["removed"] = {"mods/x.lua", 3}; }, "type_error"},
+        {"removal not a text", [](json& m) { m["removed"] = {"mods/x.lua", 3}; }, removal},
         {"removed as one text is walked as one element", [](json& m) { m["removed"] = "config.ini"; }, removal},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         json manifest = m_release.manifest();
         c.change(manifest);
-        const std::string error = validationError(manifest);
-        if (c.error.empty() || c.error.find(' ') != std::string::npos)
-            EXPECT_EQ(error, c.error);
-        else
-            EXPECT_THAT(error, HasSubstr(c.error));
+        EXPECT_EQ(validationError(manifest), c.error);
     }
 }
 
@@ -181,8 +179,8 @@ TEST(ManifestSize, ReadsNumbersAsUnsigned64BitValues)
     EXPECT_EQ(updater::manifestSize(json(std::numeric_limits<double>::infinity())), kAbove);
     EXPECT_EQ(updater::manifestSize(json(std::numeric_limits<double>::quiet_NaN())), kAbove);
     EXPECT_EQ(updater::manifestSize(json(5)), 5u);
-    EXPECT_THROW((void)updater::manifestSize(json(false)), json::type_error);
-    EXPECT_THROW((void)updater::manifestSize(json()), json::type_error);
+    EXPECT_THROW((void)updater::manifestSize(json(false)), updater::UpdateError);
+    EXPECT_THROW((void)updater::manifestSize(json()), updater::UpdateError);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "updater/release_manifest.h"
 #include "updater/release_transaction.h"
 #include "updater/update_error.h"
 #include "updater/updater_test_support.h"
@@ -110,7 +111,7 @@ TEST_F(ReleaseTransaction, AnUnreadableManifestIsLoggedAndLeftInPlace)
 {
     writeFile(state() / "pending.json", "{\"release\":");
     EXPECT_FALSE(updater::applyPendingRelease());
-    EXPECT_THAT(log(), ElementsAre(HasSubstr("Pacote incompleto ignorado: [json.exception.parse_error")));
+    EXPECT_THAT(log(), ElementsAre("Pacote incompleto ignorado: Pacote de atualizacao invalido."));
     EXPECT_TRUE(fs::exists(state() / "pending.json"));
 }
 
@@ -121,13 +122,25 @@ TEST_F(ReleaseTransaction, AManifestWithoutReleaseMatchesTheEmptyRejectedRelease
     EXPECT_THAT(log(), ElementsAre("Release reprovado nao sera repetido: "));
 }
 
-TEST_F(ReleaseTransaction, ManifestsOfTheWrongShapeReachTheCaller)
+TEST_F(ReleaseTransaction, ControlFilesOfTheWrongShapeReachTheCallerWithTheUpdatersOwnText)
 {
-    writeFile(state() / "pending.json", R"(["x"])");
-    EXPECT_THROW((void)updater::applyPendingRelease(), json::type_error);
-    writeFile(state() / "pending.json", R"({"release":5})");
-    EXPECT_THROW((void)updater::applyPendingRelease(), json::type_error);
+    for (const std::string manifest : {R"(["x"])", R"({"release":5})", "7"}) {
+        SCOPED_TRACE(manifest);
+        writeFile(state() / "pending.json", manifest);
+        EXPECT_THAT([] { (void)updater::applyPendingRelease(); },
+                    ThrowsMessage<updater::UpdateError>(updater::kInvalidManifest));
+    }
+
+    m_next.write();
+    for (const std::string& rejected :
+         std::vector<std::string>{R"({"release":5})", R"([")" + releaseId(2) + R"("])", R"({"release":)"}) {
+        SCOPED_TRACE(rejected);
+        writeFile(state() / "rejected.json", rejected);
+        EXPECT_THAT([] { (void)updater::applyPendingRelease(); },
+                    ThrowsMessage<updater::UpdateError>(updater::kInvalidRejectedRecord));
+    }
     EXPECT_EQ(treeDigests(client()), m_old);
+    EXPECT_THAT(log(), IsEmpty());
 }
 
 TEST_F(ReleaseTransaction, ARefusedReleaseLeavesTheClientFolderUnchangedAndIsRemembered)

@@ -288,7 +288,7 @@ TEST_F(MorlixaUpdater, AMalformedJournalEndsInTheFailureReportWithTheUpdatersMes
         return changed.dump();
     };
     for (const std::string& text : {with("release", "x"), with("pid", -1), with("pid", 0.5), with("release", 2),
-                                    std::string("[1]")}) {
+                                    std::string("[1]"), std::string(R"({"release":)")}) {
         SCOPED_TRACE(text);
         writeFile(state() / "journal.json", text);
         fs::remove(state() / "update.log");
@@ -343,6 +343,36 @@ TEST_F(MorlixaUpdater, ARunningClientOfTheFolderStopsTheRunQuietly)
     EXPECT_EQ(treeDigests(client()), m_old);
     EXPECT_THAT(log(), IsEmpty());
     EXPECT_TRUE(fs::exists(state() / "pending.json"));
+}
+
+TEST_F(MorlixaUpdater, AMalformedManifestOrRejectionRecordEndsInTheFailureReportWithTheUpdatersMessage)
+{
+    struct Case
+    {
+        const char* file;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pending.json", "[1]", "Pacote de atualizacao invalido."},
+        {"pending.json", R"({"release":2,"files":[]})", "Pacote de atualizacao invalido."},
+        {"rejected.json", R"({"release":false})", "Registro de release reprovado invalido."},
+        {"rejected.json", R"("x")", "Registro de release reprovado invalido."},
+        {"rejected.json", R"({"release":)", "Registro de release reprovado invalido."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        stageNext("confirm").write();
+        writeFile(state() / c.file, c.text);
+        fs::remove(state() / "update.log");
+        const RunResult result = run({});
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(log(), ElementsAre(c.message));
+        EXPECT_THAT(result.errors, HasSubstr("MorlixA: Nao foi possivel concluir a atualizacao."));
+        fs::remove(state() / "rejected.json");
+    }
+    EXPECT_EQ(treeDigests(client()), m_old);
 }
 
 TEST_F(MorlixaUpdater, AnotherUpdaterOnTheFolderMakesTheRunEndAtOnce)
