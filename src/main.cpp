@@ -103,6 +103,14 @@ int main(int argc, char* argv[])
     if (!g_lua.safeRunScript("init.lua"))
         g_logger.fatal("Unable to run script init.lua!");
 
+    const auto terminate = [] {
+        g_app.deinit();
+        Client::terminate();
+        g_app.terminate();
+        g_http.terminate();
+    };
+    g_app.setTerminationSteps(terminate);
+
     int status = 0;
     try {
         g_app.run();
@@ -111,9 +119,6 @@ int main(int argc, char* argv[])
         status = 1;
     }
 
-    g_app.deinit();
-    Client::terminate();
-    g_app.terminate();
-    g_http.terminate();
+    terminate();
     return status;
 }

@@ -1,6 +1,9 @@
 #include "app/graphical_application.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "app/garbage_collection.h"
 #include "app/logic_loop_wait.h"
@@ -13,6 +16,7 @@
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/stats.h"
+#include "core/thread_signal_stack.h"
 #include "core/thread_number.h"
 #include "core/time_utils.h"
 #include "client/world/game.h"
@@ -38,6 +42,8 @@ constexpr int64_t UnchangedFrameSleepMillis = 1;
 constexpr uint16_t LimitedProcessingFps = 500;
 // While limited, the logic loop sleeps between passes until something is due, at most this long.
 constexpr int64_t LongestLogicWaitMicros = 100000;
+// After the display went away, the logic loop gets this long to run its last events and stop.
+constexpr auto LogicStopAfterDisplayLost = std::chrono::seconds(15);
 
 } // namespace
 
@@ -72,6 +78,7 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     });
     // The close is always decided on the logic thread, where the scripts may veto it.
     g_window.setOnClose([this] { g_dispatcher.addEvent([this] { close(); }); });
+    g_window.setOnDisplayLost([this] { onDisplayLost(); });
     g_ui.init();
     g_html.init();
 
@@ -101,12 +108,15 @@ void GraphicalApplication::terminate()
 
     g_sounds.terminate();
 
-    g_mouse.clearCursors();
-    // Script programs are GL objects: they go while the context exists.
-    g_shaders.clear();
-    g_drawPool.terminate();
-    g_graphics.terminate();
-    g_window.terminate();
+    // Without a display the context and the window went with it, and the process ends right after.
+    if (!m_displayLost) {
+        g_mouse.clearCursors();
+        // Script programs are GL objects: they go while the context exists.
+        g_shaders.clear();
+        g_drawPool.terminate();
+        g_graphics.terminate();
+        g_window.terminate();
+    }
 
     m_drawEvents.reset();
     m_terminated = true;
@@ -160,12 +170,12 @@ void GraphicalApplication::run()
     g_lua.callGlobalField("g_app", "onRun");
 
     installLogicWakeUp(g_dispatcher);
-    std::future<void> logic = g_threadPool->submit([this] { logicLoop(); });
+    m_logicLoop = g_threadPool->submit([this] { logicLoop(); });
     m_running = true;
 
-    while (!m_stopping) {
+    while (!m_stopping && !m_displayLost) {
         // A logic loop that ended with an error stops the render loop too; the error surfaces below.
-        if (logic.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        if (m_logicLoop.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
             break;
 
         mainPoll();
@@ -212,12 +222,24 @@ void GraphicalApplication::run()
         g_dispatcher.wakeUp();
     }
 
+    // The display went away under another thread's call: the end is in other hands (endAfterDisplayLost), and
+    // this thread must not reach the window system again.
+    if (m_displayLost) {
+        for (;;)
+            pause();
+    }
+
     // A stop requested from here (a failed logic loop) must still end the logic loop before we wait.
     m_stopping = true;
     g_dispatcher.wakeUp();
+    endLogicLoop();
+}
+
+void GraphicalApplication::endLogicLoop()
+{
     std::exception_ptr failure;
     try {
-        logic.get();
+        m_logicLoop.get();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -256,6 +278,45 @@ void GraphicalApplication::logicLoop()
         if (m_processingFrameCounter.getTargetFps() != 0 && !m_stopping)
             waitForLogicWork(g_dispatcher, LongestLogicWaitMicros);
     }
+}
+
+void GraphicalApplication::onDisplayLost()
+{
+    m_displayLost = true;
+    if (!m_running) {
+        // Start-up or the end is under way on the main thread, which cannot come back: nothing can finish it.
+        std::fflush(nullptr);
+        _exit(PlatformWindow::DisplayLostExitStatus);
+    }
+    // As a close request ends the client, without the scripts' veto: there is no window left to keep open.
+    g_dispatcher.addEvent([this] { exit(); });
+    g_dispatcher.wakeUp();
+    startThread([this] { endAfterDisplayLost(); }).detach();
+}
+
+void GraphicalApplication::endAfterDisplayLost()
+{
+    if (m_logicLoop.wait_for(LogicStopAfterDisplayLost) == std::future_status::ready) {
+        try {
+            endLogicLoop();
+        } catch (const std::exception& e) {
+            g_logger.error("The application stopped on an error: {}", e.what());
+        }
+        try {
+            if (m_terminationSteps)
+                m_terminationSteps();
+        } catch (const std::exception& e) {
+            g_logger.error("Ending the application after the display was lost failed: {}", e.what());
+        }
+    } else {
+        // Its thread may be the one parked in the window system: the scripts cannot be run from here, and the
+        // log is written from here too.
+        g_logger.setLogicThread(-1);
+        g_logger.error("The logic loop did not stop after the display was lost; ending without its termination");
+    }
+    // Exit handlers and static destructors would reach the window system's state, which the parked thread holds.
+    std::fflush(nullptr);
+    _exit(PlatformWindow::DisplayLostExitStatus);
 }
 
 bool GraphicalApplication::canDraw(DrawPoolType type) const

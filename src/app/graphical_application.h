@@ -3,6 +3,7 @@
 // the two meet only through the draw pools, the dispatchers and a few flags.
 #pragma once
 
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -34,6 +35,13 @@ public:
     void run() override;
     void poll() override;
     bool close() override;
+
+    // What ends the client once run returns (deinit, the client's own shutdown, terminate...), in order. The
+    // caller runs them itself after run; when the display goes away, the main thread cannot come back from
+    // the window system, and the application runs them on a thread of its own after the logic loop stopped,
+    // then ends the process with PlatformWindow::DisplayLostExitStatus.
+    void setTerminationSteps(std::function<void()> steps) { m_terminationSteps = std::move(steps); }
+    bool isDisplayLost() const { return m_displayLost; }
 
     bool isOnInputEvent() const { return m_onInputEvent; }
     void optimize(bool optimize) { m_optimize = optimize; }
@@ -81,6 +89,12 @@ private:
     void mainPoll();
     void servicesPoll();
     void logicLoop();
+    // Joins the logic loop after the render loop stopped; rethrows what it failed with.
+    void endLogicLoop();
+    // The window's display went away (on the thread that found out, which never returns): stops both loops
+    // and hands the end to endAfterDisplayLost.
+    void onDisplayLost();
+    [[noreturn]] void endAfterDisplayLost();
     // One pass of frame preparation into the draw pools (logic thread, with worker tasks it waits for).
     // True when the pass ran the foreground-map step, which polls the map texts' dispatcher.
     bool prepareFrame();
@@ -99,6 +113,9 @@ private:
     FrameCounter m_processingFrameCounter;
     FrameCounter m_graphicsFrameCounter;
     std::shared_ptr<ApplicationDrawEvents> m_drawEvents;
+    std::future<void> m_logicLoop; // the running logic loop's task
+    std::function<void()> m_terminationSteps;
+    std::atomic<bool> m_displayLost{false};
 };
 
 extern GraphicalApplication g_app;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -78,6 +79,18 @@ public:
         if (m_connection)
             XCloseDisplay(m_connection);
         m_server.reset();
+    }
+
+    // Ends the server at once, as a crash would. The test's own connection goes first: Xlib would end this
+    // process on finding it broken.
+    void kill()
+    {
+        m_windowManager.reset();
+        if (m_connection)
+            XCloseDisplay(m_connection);
+        m_connection = nullptr;
+        m_server->signal(SIGKILL);
+        m_server->wait(scaledTestTime(std::chrono::seconds(10)));
     }
 
     const std::string& display() const { return m_display; }

@@ -192,6 +192,8 @@ void X11Window::presentFrame(const std::vector<Rect>* damage)
     Native& n = *m_native;
     if (n.eglSurface == EGL_NO_SURFACE)
         return;
+    // EGL's swap would meet a broken connection without Xlib's handler.
+    watchConnection();
     if (!n.presenter) {
         eglSwapBuffers(n.eglDisplay, n.eglSurface);
         return;
@@ -230,7 +232,7 @@ bool X11Window::keepsPresentedFrame() const { return m_native->presenter != null
 void X11Window::setVerticalSync(bool enable)
 {
     m_verticalSync = enable;
-    g_renderDispatcher.addEvent([this, enable] {
+    postToMainThread([this, enable] {
         Native& n = *m_native;
         if (n.eglDisplay != EGL_NO_DISPLAY)
             eglSwapInterval(n.eglDisplay, enable ? 1 : 0);

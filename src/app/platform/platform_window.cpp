@@ -1,5 +1,9 @@
 #include "app/platform/platform_window.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "core/clock.h"
 #include "core/logger.h"
 #include "core/thread_number.h"
@@ -26,6 +30,19 @@ int PlatformWindow::loadMouseCursor(const std::string& file, const Point& hotSpo
         return -1;
     }
     return internalLoadMouseCursor(image, hotSpot);
+}
+
+void PlatformWindow::loseDisplay()
+{
+    if (!m_displayLost.exchange(true)) {
+        g_logger.error("The connection to the display was lost");
+        if (!m_displayLostCallback)
+            std::exit(DisplayLostExitStatus);
+        m_displayLostCallback();
+    }
+    // This thread is inside a native call that cannot go on; another thread ends the process.
+    for (;;)
+        pause();
 }
 
 bool PlatformWindow::isOnMainThread(std::string_view operation)

@@ -35,6 +35,10 @@ public:
     using CloseCallback = std::function<void()>;
     using ResizeCallback = std::function<void(const Size&)>;
     using InputEventCallback = std::function<void(const InputEvent&)>;
+    using DisplayLostCallback = std::function<void()>;
+
+    // The exit status of a client whose display went away (the I/O error of sysexits.h).
+    static constexpr int DisplayLostExitStatus = 74;
 
     static constexpr int KeyCount = Fw::LastKey + 1;
     static constexpr uint8_t DefaultKeyDelay = 30; // milliseconds between repeated presses of a held key
@@ -126,6 +130,12 @@ public:
     void setOnResize(ResizeCallback callback) { m_resizeCallback = std::move(callback); }
     void setOnInputEvent(InputEventCallback callback) { m_inputEventCallback = std::move(callback); }
     void addKeyListener(InputEventCallback listener) { m_keyListeners.push_back(std::move(listener)); }
+    // Called once when the connection to the display is gone, on the thread that found out, whose native call
+    // cannot go on: the callback must hand the program's end to another thread and return, after which that
+    // thread stays parked for good. Without a callback the process exits with DisplayLostExitStatus.
+    void setOnDisplayLost(DisplayLostCallback callback) { m_displayLostCallback = std::move(callback); }
+    // Once true, the window makes no more native calls from any thread.
+    bool isDisplayLost() const { return m_displayLost; }
 
     // Keeps the last windowed geometry: copies position and size while neither maximized nor fullscreen.
     void updateUnmaximizedCoords();
@@ -152,6 +162,9 @@ protected:
     void setKeyboardModifiers(uint32_t modifiers);
     void setMousePosition(const Point& position);
 
+    // What a platform does on finding its display gone (see setOnDisplayLost); never returns.
+    [[noreturn]] void loseDisplay();
+
     // True on the main thread; elsewhere warns that the named operation was ignored and returns false.
     static bool isOnMainThread(std::string_view operation);
 
@@ -176,9 +189,11 @@ protected:
     std::atomic<bool> m_maximized{false};
     std::atomic<bool> m_verticalSync{false};
     std::atomic<float> m_displayDensity{1.0f};
+    std::atomic<bool> m_displayLost{false};
     CloseCallback m_closeCallback;
     ResizeCallback m_resizeCallback;
     InputEventCallback m_inputEventCallback;
+    DisplayLostCallback m_displayLostCallback;
     std::vector<InputEventCallback> m_keyListeners;
 };
 

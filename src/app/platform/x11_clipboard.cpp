@@ -100,7 +100,7 @@ bool readSelection(Display* display, Window window, const SelectionAtoms& atoms,
 
 void X11Window::setClipboardText(std::string_view text)
 {
-    g_renderDispatcher.addEvent([this, latin1 = std::string(text)] {
+    postToMainThread([this, latin1 = std::string(text)] {
         Native& n = *m_native;
         if (!n.window)
             return;
@@ -115,7 +115,7 @@ void X11Window::setClipboardText(std::string_view text)
 std::string X11Window::getClipboardText()
 {
     Native& n = *m_native;
-    if (!n.display || !n.window)
+    if (!n.display || !n.window || m_displayLost)
         return {};
     if (XGetSelectionOwner(n.display, n.atoms.clipboard) == n.window) {
         std::lock_guard lock(n.clipboardMutex);

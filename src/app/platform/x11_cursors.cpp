@@ -129,7 +129,7 @@ int X11Window::internalLoadMouseCursor(const std::shared_ptr<Image>& image, cons
 
 void X11Window::setMouseCursor(int cursorId)
 {
-    g_renderDispatcher.addEvent([this, cursorId] {
+    postToMainThread([this, cursorId] {
         Native& n = *m_native;
         {
             std::lock_guard lock(n.cursorMutex);
@@ -157,12 +157,12 @@ void X11Window::setMouseCursor(int cursorId)
 
 void X11Window::restoreMouseCursor()
 {
-    g_renderDispatcher.addEvent([this] { useDefaultCursor(); });
+    postToMainThread([this] { useDefaultCursor(); });
 }
 
 void X11Window::setSystemCursor(const std::string& name)
 {
-    g_renderDispatcher.addEvent([this, name] {
+    postToMainThread([this, name] {
         Native& n = *m_native;
         if (!n.display)
             return;
@@ -220,7 +220,7 @@ void X11Window::applyCursor()
 {
     Native& n = *m_native;
     std::lock_guard lock(n.cursorMutex);
-    if (!n.display || !n.window)
+    if (!n.display || !n.window || m_displayLost)
         return;
     Cursor cursor = n.currentCursor ? n.currentCursor : n.defaultCursor;
     if (m_cursorDisplayCount < 0)

@@ -57,6 +57,7 @@ void X11Window::poll()
     if (!isOnMainThread("poll"))
         return;
     StatsTimer timer(StatsRender, "PollWindow");
+    watchConnection();
     updateKeyRepeat();
     processEvents();
     updateUnmaximizedCoords();

@@ -1,5 +1,6 @@
 #include "app/platform/x11_window.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +36,12 @@ int onX11Error(Display* display, XErrorEvent* error)
     g_logger.error("X11 error: {} (request {}.{}, resource 0x{:x})", text, static_cast<int>(error->request_code),
                    static_cast<int>(error->minor_code), error->resourceid);
     return 0;
+}
+
+// Xlib exits the program when this returns: it hands the end over and never does.
+int onX11ConnectionLost(Display*)
+{
+    s_window.connectionLost();
 }
 
 } // namespace
@@ -187,6 +194,8 @@ void X11Window::init()
     XInitThreads();
     // Xlib's own handler would end the program: X errors are logged instead.
     XSetErrorHandler(onX11Error);
+    // A lost server ends the client through its termination steps rather than Xlib's exit.
+    XSetIOErrorHandler(onX11ConnectionLost);
 
     Native& n = *m_native;
     n.display = XOpenDisplay(nullptr);
@@ -305,6 +314,24 @@ void X11Window::createWindow()
     processSizeChange(SizeChange::Restored, size);
 }
 
+void X11Window::postToMainThread(std::function<void()> operation)
+{
+    g_renderDispatcher.addEvent([this, operation = std::move(operation)] {
+        if (!m_displayLost)
+            operation();
+    });
+}
+
+void X11Window::watchConnection()
+{
+    Native& n = *m_native;
+    if (!n.display || m_displayLost)
+        return;
+    pollfd connection{ConnectionNumber(n.display), POLLIN, 0};
+    if (::poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        connectionLost();
+}
+
 void X11Window::terminate()
 {
     if (!isOnMainThread("terminate"))
@@ -359,7 +386,7 @@ void X11Window::terminate()
 
 void X11Window::move(const Point& pos)
 {
-    g_renderDispatcher.addEvent([this, pos] {
+    postToMainThread([this, pos] {
         Native& n = *m_native;
         if (!n.window)
             return;
@@ -370,7 +397,7 @@ void X11Window::move(const Point& pos)
 
 void X11Window::resize(const Size& size)
 {
-    g_renderDispatcher.addEvent([this, size] {
+    postToMainThread([this, size] {
         Native& n = *m_native;
         const Size minimum = m_minimumSize;
         if (!n.window || size.width() < minimum.width() || size.height() < minimum.height())
@@ -384,7 +411,7 @@ void X11Window::resize(const Size& size)
 
 void X11Window::show()
 {
-    g_renderDispatcher.addEvent([this] {
+    postToMainThread([this] {
         Native& n = *m_native;
         m_hidden = false;
         if (!n.window)
@@ -398,7 +425,7 @@ void X11Window::show()
 
 void X11Window::hide()
 {
-    g_renderDispatcher.addEvent([this] {
+    postToMainThread([this] {
         Native& n = *m_native;
         m_hidden = true;
         if (!n.window)
@@ -410,7 +437,7 @@ void X11Window::hide()
 
 void X11Window::maximize()
 {
-    g_renderDispatcher.addEvent([this] {
+    postToMainThread([this] {
         Native& n = *m_native;
         if (m_hidden || !n.window) {
             m_maximized = true;
@@ -428,7 +455,7 @@ void X11Window::displayFatalError(std::string_view message)
 
 void X11Window::setTitle(std::string_view title)
 {
-    g_renderDispatcher.addEvent([this, latin1 = std::string(title)] {
+    postToMainThread([this, latin1 = std::string(title)] {
         Native& n = *m_native;
         if (!n.window)
             return;
@@ -443,7 +470,7 @@ void X11Window::setTitle(std::string_view title)
 
 void X11Window::setMinimumSize(const Size& minimumSize)
 {
-    g_renderDispatcher.addEvent([this, minimumSize] {
+    postToMainThread([this, minimumSize] {
         m_minimumSize = minimumSize;
         Native& n = *m_native;
         if (!n.window)
@@ -458,7 +485,7 @@ void X11Window::setFullscreen(bool fullscreen)
     if (fullscreen == m_fullscreen)
         return;
     m_fullscreen = fullscreen;
-    g_renderDispatcher.addEvent([this, fullscreen] { applyFullscreen(fullscreen); });
+    postToMainThread([this, fullscreen] { applyFullscreen(fullscreen); });
 }
 
 void X11Window::applyFullscreen(bool fullscreen)
@@ -478,7 +505,7 @@ void X11Window::applyFullscreen(bool fullscreen)
 
 void X11Window::setIcon(const std::string& file)
 {
-    g_renderDispatcher.addEvent([this, file] {
+    postToMainThread([this, file] {
         const auto image = Image::load(file);
         if (!image) {
             g_logger.traceError("unable to load icon file {}", file);
@@ -512,7 +539,7 @@ void X11Window::setIcon(const std::string& file)
 Size X11Window::getDisplaySize()
 {
     Native& n = *m_native;
-    if (!n.display)
+    if (!n.display || m_displayLost)
         return Size(0, 0);
     return n.readDisplaySize();
 }

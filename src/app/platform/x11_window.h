@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,10 @@ public:
     // Binds the context to the window surface for drawing and reading (main thread).
     void makeCurrent();
 
+    // Xlib found the connection to the server broken (its I/O error handler, any thread); never returns, see
+    // setOnDisplayLost.
+    [[noreturn]] void connectionLost() { loseDisplay(); }
+
     // The X11 window id, 0 before init: lets tools and tests find the window.
     unsigned long getNativeWindow() const;
     // The image cursor in use (-1 for none) and its animation frame; main thread.
@@ -79,6 +84,11 @@ private:
     struct Native; // Xlib and EGL handles, defined by the X11 source files
 
     void createWindow();
+    // Posts a change of the native window to the main thread (g_renderDispatcher; at once when called there).
+    // Skipped once the display is lost: the dispatcher's last events then run on a thread of the ending.
+    void postToMainThread(std::function<void()> operation);
+    // A server that went away hangs the connection up: found here even before Xlib next reads (main thread).
+    void watchConnection();
     // The EGL display and configuration (before the window: the window takes the configuration's visual).
     void initGL();
     // The window surface and the context, once the window exists.
