@@ -197,11 +197,14 @@ TEST_F(ProxyTest, PingsAreMeasuredFromPongsAndShownInTheStatistics)
 {
     RelayFixture slow;
     slow.setPongDelay(25ms);
+    // However slow this thread, no pong can arrive before the first look.
+    slow.holdPongs(true);
     RelayFixture silent;
     silent.setAnswerPings(false);
     addRelay(slow, 10);
     addRelay(silent, 0);
     EXPECT_EQ(g_proxy.getPing(), 0) << "nothing measured yet";
+    slow.holdPongs(false);
     ASSERT_TRUE(pumpUntil([&] { return g_proxy.getProxies()[key(slow)] != 0; }, JoinTimeout));
     EXPECT_EQ(g_proxy.getProxies()[key(silent)], 0u);
 

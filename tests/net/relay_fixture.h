@@ -45,6 +45,8 @@ public:
 
     void setAnswerPings(bool answer) { m_answerPings = answer; }
     void setPongDelay(std::chrono::milliseconds delay) { m_pongDelayMs = delay.count(); }
+    // While held, pongs that are due wait; they go once released.
+    void holdPongs(bool hold) { m_holdPongs = hold; }
     void setEcho(bool echo) { m_echo = echo; }
     // Answers every data packet with these bytes instead (a relay gone wrong).
     void setGarbageOnData(std::string bytes)
@@ -98,6 +100,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_answerPings{true};
     std::atomic<int64_t> m_pongDelayMs{0};
+    std::atomic<bool> m_holdPongs{false};
     std::atomic<bool> m_echo{false};
     std::atomic<int> m_accepted{0};
     std::atomic<int> m_open{0};
@@ -246,7 +249,7 @@ inline void RelayFixture::run()
 
         const auto now = Clock::now();
         for (auto it = m_pendingPongs.begin(); it != m_pendingPongs.end();) {
-            if (it->first > now) {
+            if (it->first > now || m_holdPongs) {
                 ++it;
                 continue;
             }
@@ -257,10 +260,14 @@ inline void RelayFixture::run()
             it = m_pendingPongs.erase(it);
         }
         int timeoutMs = 50;
-        for (const auto& [due, id] : m_pendingPongs)
+        // Held pongs are looked at again at the usual pace.
+        for (const auto& [due, id] : m_pendingPongs) {
+            if (m_holdPongs)
+                break;
             timeoutMs = std::min<int>(
                 timeoutMs,
                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) + 1);
+        }
 
         std::vector<pollfd> fds{{m_wakeFd, POLLIN, 0}, {m_listenFd, POLLIN, 0}};
         for (const Client& client : m_clients)
