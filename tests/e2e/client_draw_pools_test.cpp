@@ -4,15 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <regex>
 
 #include "graphics/image.h"
 #include "graphics/image_builders.h"
-#include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
+
+#include "screenshot_pixels.h"
 
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
@@ -120,33 +118,21 @@ TEST(ClientDrawPools, ScriptsSeeTheAtlasesAndDrawThroughAScreenShader)
     workDir.write("tex.png", std::string(blue.begin(), blue.end()));
     workDir.write("green.png", std::string(green.begin(), green.end()));
 
-    ChildProcess client(MORLIXA_BINARY, {}, {workDir.path(), {{"DISPLAY", server.display()}, {"MORLIXA_RENDERER", "cpu"}}});
-    ASSERT_TRUE(client.waitForOutput("done", 60s)) << client.err();
-    const auto status = client.wait(20s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0) << client.err();
+    const ClientRun run = runClientUntilDone(workDir.path(), server.display());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_FALSE(run.writeDir.empty()) << run.out;
 
     const std::string atlas = "size=2048x2048 cached=0 | nearest:layers=1 textures=0 free=1 inactive=0 | ";
-    EXPECT_THAT(client.out(), HasSubstr("stats map=" + atlas + "linear:layers=0 textures=0 free=0 inactive=0 | fg=" +
+    EXPECT_THAT(run.out, HasSubstr("stats map=" + atlas + "linear:layers=0 textures=0 free=0 inactive=0 | fg=" +
                                         atlas + "linear:layers=1 textures=0 free=1 inactive=0\n"));
     // During start-up the scripts run on the render thread: the shader exists at once.
-    EXPECT_THAT(client.out(), HasSubstr("screen registered true"));
-    EXPECT_THAT(client.out(), HasSubstr("late at once nil"));
-    EXPECT_THAT(client.out(), HasSubstr("late later true"));
+    EXPECT_THAT(run.out, HasSubstr("screen registered true"));
+    EXPECT_THAT(run.out, HasSubstr("late at once nil"));
+    EXPECT_THAT(run.out, HasSubstr("late later true"));
 
-    std::smatch match;
-    const std::string out = client.out();
-    ASSERT_TRUE(std::regex_search(out, match, std::regex("writedir ([^\n]*)")));
-    const auto load = [&](const std::string& name) -> ImagePtr {
-        std::ifstream file(match[1].str() + "/" + name, std::ios::binary);
-        if (!file)
-            return nullptr;
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return Image::loadFromMemory(bytes.data(), bytes.size());
-    };
-    const ImagePtr first = load("first.png");
-    const ImagePtr second = load("second.png");
-    ASSERT_NE(first, nullptr) << match[1].str();
+    const ImagePtr first = loadScreenshot(run.writeDir + "/first.png");
+    const ImagePtr second = loadScreenshot(run.writeDir + "/second.png");
+    ASSERT_NE(first, nullptr) << run.writeDir;
     ASSERT_NE(second, nullptr);
     ASSERT_GT(first->getWidth(), 300);
     const int y = first->getHeight() / 2;

@@ -50,19 +50,13 @@ TEST(ClientGhostMode, AWidgetDrawnInGhostModeShowsAtItsOpacity)
     // A frame of a sanitized client takes several times longer.
     workDir.write("init.lua", "local pause = " + std::to_string(scaledTestTime(500ms).count()) + "\n" + GhostScript);
 
-    ChildProcess client(MORLIXA_BINARY, {}, {workDir.path(), {{"DISPLAY", server.display()}, {"MORLIXA_RENDERER", "cpu"}}});
-    ASSERT_TRUE(client.waitForOutput("done", 60s)) << client.out() << client.err();
-    const auto status = client.wait(20s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0) << client.err();
-
-    std::smatch match;
-    const std::string out = client.out();
-    ASSERT_TRUE(std::regex_search(out, match, std::regex("writedir ([^\n]*)")));
-    const ImagePtr ghost = loadScreenshot(match[1].str() + "/ghost.png");
-    const ImagePtr solid = loadScreenshot(match[1].str() + "/solid.png");
-    ASSERT_NE(ghost, nullptr) << client.err();
-    ASSERT_NE(solid, nullptr) << client.err();
+    const ClientRun run = runClientUntilDone(workDir.path(), server.display());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_FALSE(run.writeDir.empty()) << run.out;
+    const ImagePtr ghost = loadScreenshot(run.writeDir + "/ghost.png");
+    const ImagePtr solid = loadScreenshot(run.writeDir + "/solid.png");
+    ASSERT_NE(ghost, nullptr) << run.err;
+    ASSERT_NE(solid, nullptr) << run.err;
 
     EXPECT_THAT(rgbAt(*ghost, 100, 100), Each(AllOf(Ge(125), Le(131)))) << "half opacity over black";
     EXPECT_THAT(rgbAt(*solid, 100, 100), Each(255)) << "full opacity after endGhostMode";

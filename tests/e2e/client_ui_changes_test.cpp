@@ -61,19 +61,13 @@ TEST(ClientUiChanges, ScriptChangesShowInTheNextScreenshot)
     const std::vector<uint8_t> png = test_images::encodeRgbaPng(32, 32, white);
     workDir.write("white.png", std::string(png.begin(), png.end()));
 
-    ChildProcess client(MORLIXA_BINARY, {}, {workDir.path(), {{"DISPLAY", server.display()}, {"MORLIXA_RENDERER", "cpu"}}});
-    ASSERT_TRUE(client.waitForOutput("done", 60s)) << client.out() << client.err();
-    const auto status = client.wait(20s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0) << client.err();
-
-    std::smatch match;
-    const std::string out = client.out();
-    ASSERT_TRUE(std::regex_search(out, match, std::regex("writedir ([^\n]*)")));
-    const ImagePtr before = loadScreenshot(match[1].str() + "/before.png");
-    const ImagePtr after = loadScreenshot(match[1].str() + "/after.png");
-    ASSERT_NE(before, nullptr) << client.err();
-    ASSERT_NE(after, nullptr) << client.err();
+    const ClientRun run = runClientUntilDone(workDir.path(), server.display());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_FALSE(run.writeDir.empty()) << run.out;
+    const ImagePtr before = loadScreenshot(run.writeDir + "/before.png");
+    const ImagePtr after = loadScreenshot(run.writeDir + "/after.png");
+    ASSERT_NE(before, nullptr) << run.err;
+    ASSERT_NE(after, nullptr) << run.err;
 
     EXPECT_EQ(rgbAt(*before, 400, 300), (Rgb{255, 255, 255})) << "the centred icon";
     EXPECT_EQ(rgbAt(*before, 50, 50), (Rgb{0, 0, 255}));

@@ -8,15 +8,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 
 #include "core/rect.h"
 #include "graphics/image.h"
 #include "graphics/image_builders.h"
-#include "support/child_process.h"
 #include "support/private_x_server.h"
 #include "support/temp_dir.h"
 #include "support/test_time.h"
+
+#include "screenshot_pixels.h"
 
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;
@@ -200,20 +200,12 @@ TEST(ClientUiDraw, AVtuiScreenIsDrawnWithBordersImagesAndParticles)
     // Blue outer quarters: stretched, they would show at the widget's sides; cropped to the ratio, they do not.
     workDir.write("wide.png", png(100, 50, [](int x, int) { return x < 25 || x >= 75 ? Blue : (x < 50 ? Red : Green); }));
 
-    ChildProcess client(MORLIXA_BINARY, {}, {workDir.path(), {{"DISPLAY", server.display()}, {"MORLIXA_RENDERER", "cpu"}}});
-    ASSERT_TRUE(client.waitForOutput("done", 60s)) << client.out() << client.err();
-    const auto status = client.wait(20s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0) << client.err();
-    EXPECT_THAT(client.out(), HasSubstr("quadrants 32x32\n"));
-
-    std::smatch match;
-    const std::string out = client.out();
-    ASSERT_TRUE(std::regex_search(out, match, std::regex("writedir ([^\n]*)")));
-    std::ifstream file(match[1].str() + "/ui.png", std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const ImagePtr shot = Image::loadFromMemory(bytes.data(), bytes.size());
-    ASSERT_NE(shot, nullptr) << client.err();
+    const ClientRun run = runClientUntilDone(workDir.path(), server.display());
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_FALSE(run.writeDir.empty()) << run.out;
+    EXPECT_THAT(run.out, HasSubstr("quadrants 32x32\n"));
+    const ImagePtr shot = loadScreenshot(run.writeDir + "/ui.png");
+    ASSERT_NE(shot, nullptr) << run.err;
     ASSERT_EQ(shot->getWidth(), 800);
     ASSERT_EQ(shot->getHeight(), 600);
 
