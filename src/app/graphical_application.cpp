@@ -328,7 +328,12 @@ bool GraphicalApplication::canDraw(DrawPoolType type) const
 void GraphicalApplication::drawForegroundUI()
 {
     StatsTimer timer(StatsRender, "DrawForegroundUI");
-    g_ui.render(DrawPoolType::FOREGROUND);
+    // The client's own draw of the interface also lets go of its map panel once offline, so the map pools
+    // stop showing the last game's frames.
+    if (m_drawEvents)
+        m_drawEvents->draw(DrawPoolType::FOREGROUND);
+    else
+        g_ui.render(DrawPoolType::FOREGROUND);
 }
 
 bool GraphicalApplication::prepareFrame()

@@ -270,36 +270,6 @@ TEST_F(SampleModules, AnErrorAnswerOrOneThatIsNotALoginAnswerShowsAMessageAndKee
     }
 }
 
-TEST_F(SampleModules, WatchingTheSampleShowsTheMapAndLeaveBringsTheLoginWindowBack)
-{
-    const ProgramResult result = run(R"lua(
-waitFor(function() return g_window.isVisible() end, function()
-  local pressed = g_clock.millis()
-  click('watchSampleButton')
-  waitFor(function() return g_game.isOnline() and shown('gameMapPanel') end, function()
-    say(string.format('online after %d ms', g_clock.millis() - pressed))
-    say('login window ' .. tostring(shown('enterGameWindow')))
-    say('following ' .. tostring(find('gameMapPanel'):getFollowingCreature():getId() == g_game.getLocalPlayer():getId()))
-    keep.leave = function()
-      click('leaveButton')
-      waitFor(function() return shown('enterGameWindow') end, function()
-        say('back ' .. tostring(g_game.isOnline()) .. ' ' .. tostring(find('gameMapPanel') == nil))
-        finish()
-      end)
-    end
-    g_dispatcher.scheduleEvent(keep.leave, 1000)
-  end)
-end)
-)lua");
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
-    // How soon is a speed figure, not checked here: a loaded machine may take seconds.
-    EXPECT_THAT(result.out, HasSubstr("online after ")) << result.out;
-    EXPECT_THAT(result.out, HasSubstr("login window false"));
-    EXPECT_THAT(result.out, HasSubstr("following true"));
-    EXPECT_THAT(result.out, HasSubstr("back false true"));
-    EXPECT_THAT(result.out + result.err, Not(HasSubstr("Lua exception")));
-}
-
 namespace {
 
 struct Rgb
@@ -352,6 +322,63 @@ Rgb mean(const std::vector<Rgb>& pixels)
 }
 
 } // namespace
+
+TEST_F(SampleModules, WatchingTheSampleShowsTheMapAndLeaveBringsTheLoginWindowBack)
+{
+    const ProgramResult result = run(R"lua(
+local function shoot(name, after)
+  g_app.doScreenshot(name)
+  waitFor(function() return io.open(g_resources.getWriteDir() .. name, 'rb') ~= nil end, after)
+end
+waitFor(function() return g_window.isVisible() and shown('enterGameWindow') end, function()
+  shoot('login.png', function()
+    local pressed = g_clock.millis()
+    click('watchSampleButton')
+    waitFor(function() return g_game.isOnline() and shown('gameMapPanel') end, function()
+      say(string.format('online after %d ms', g_clock.millis() - pressed))
+      say('login window ' .. tostring(shown('enterGameWindow')))
+      say('following ' .. tostring(find('gameMapPanel'):getFollowingCreature():getId() == g_game.getLocalPlayer():getId()))
+      keep.leave = function()
+        click('leaveButton')
+        waitFor(function() return shown('enterGameWindow') end, function()
+          say('back ' .. tostring(g_game.isOnline()) .. ' ' .. tostring(find('gameMapPanel') == nil))
+          -- A few frames for the window to settle after the game screen went.
+          keep.settled = function() shoot('back.png', finish) end
+          g_dispatcher.scheduleEvent(keep.settled, 500)
+        end)
+      end
+      g_dispatcher.scheduleEvent(keep.leave, 1000)
+    end)
+  end)
+end)
+)lua");
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    // How soon is a speed figure, not checked here: a loaded machine may take seconds.
+    EXPECT_THAT(result.out, HasSubstr("online after ")) << result.out;
+    EXPECT_THAT(result.out, HasSubstr("login window false"));
+    EXPECT_THAT(result.out, HasSubstr("following true"));
+    EXPECT_THAT(result.out, HasSubstr("back false true"));
+    EXPECT_THAT(result.out + result.err, Not(HasSubstr("Lua exception")));
+
+    // Around the login window the window shows what it showed before the replay, not the last map frame.
+    const std::string loginPng = readFile("login.png");
+    const std::string backPng = readFile("back.png");
+    const ImagePtr login = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(loginPng.data()), loginPng.size());
+    const ImagePtr back = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(backPng.data()), backPng.size());
+    ASSERT_NE(login, nullptr) << result.out;
+    ASSERT_NE(back, nullptr) << result.out;
+    ASSERT_EQ(login->getSize(), back->getSize());
+    const int w = login->getWidth();
+    const int h = login->getHeight();
+    for (const auto& [x, y] : {std::pair{20, 40}, std::pair{w - 20, 40}, std::pair{20, h - 20}, std::pair{w - 20, h - 20},
+                               std::pair{w / 2, h - 20}}) {
+        const Rgb before = pixelAt(*login, x, y);
+        const Rgb after = pixelAt(*back, x, y);
+        EXPECT_TRUE(before.r == after.r && before.g == after.g && before.b == after.b)
+            << "(" << x << ", " << y << "): " << after.r << " " << after.g << " " << after.b << " after the replay";
+    }
+}
+
 
 // The sample's own art: the replay's grounds and walls read apart by colour, the pond is blue, and the minimap
 // beside the map shows the squares around the local player.
