@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,8 @@
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/test_time.h"
+
+#include "screenshot_pixels.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -272,17 +275,8 @@ TEST_F(SampleModules, AnErrorAnswerOrOneThatIsNotALoginAnswerShowsAMessageAndKee
 
 namespace {
 
-struct Rgb
-{
-    int r, g, b;
-};
-
-Rgb pixelAt(const Image& image, int x, int y)
-{
-    const auto& pixels = image.getPixels();
-    const size_t at = (static_cast<size_t>(y) * image.getWidth() + x) * 4;
-    return {pixels[at], pixels[at + 1], pixels[at + 2]};
-}
+// Red, green and blue, as rgbAt reads them.
+using Rgb = std::array<int, 3>;
 
 // "<label> x y width height" in the client's output.
 Rect rectAfter(const std::string& out, const std::string& label)
@@ -303,7 +297,7 @@ std::vector<Rgb> pixelsInside(const Image& image, const Rect& rect, int inset)
     for (int y = rect.top() + inset; y <= rect.bottom() - inset; ++y) {
         for (int x = rect.left() + inset; x <= rect.right() - inset; ++x) {
             if (x >= 0 && y >= 0 && x < image.getWidth() && y < image.getHeight())
-                pixels.push_back(pixelAt(image, x, y));
+                pixels.push_back(rgbAt(image, x, y));
         }
     }
     return pixels;
@@ -313,9 +307,9 @@ Rgb mean(const std::vector<Rgb>& pixels)
 {
     long r = 0, g = 0, b = 0;
     for (const Rgb& p : pixels) {
-        r += p.r;
-        g += p.g;
-        b += p.b;
+        r += p[0];
+        g += p[1];
+        b += p[2];
     }
     const long n = std::max<long>(1, static_cast<long>(pixels.size()));
     return {static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n)};
@@ -361,10 +355,8 @@ end)
     EXPECT_THAT(result.out + result.err, Not(HasSubstr("Lua exception")));
 
     // Around the login window the window shows what it showed before the replay, not the last map frame.
-    const std::string loginPng = readFile("login.png");
-    const std::string backPng = readFile("back.png");
-    const ImagePtr login = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(loginPng.data()), loginPng.size());
-    const ImagePtr back = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(backPng.data()), backPng.size());
+    const ImagePtr login = loadScreenshot((m_dir / "login.png").string());
+    const ImagePtr back = loadScreenshot((m_dir / "back.png").string());
     ASSERT_NE(login, nullptr) << result.out;
     ASSERT_NE(back, nullptr) << result.out;
     ASSERT_EQ(login->getSize(), back->getSize());
@@ -372,10 +364,9 @@ end)
     const int h = login->getHeight();
     for (const auto& [x, y] : {std::pair{20, 40}, std::pair{w - 20, 40}, std::pair{20, h - 20}, std::pair{w - 20, h - 20},
                                std::pair{w / 2, h - 20}}) {
-        const Rgb before = pixelAt(*login, x, y);
-        const Rgb after = pixelAt(*back, x, y);
-        EXPECT_TRUE(before.r == after.r && before.g == after.g && before.b == after.b)
-            << "(" << x << ", " << y << "): " << after.r << " " << after.g << " " << after.b << " after the replay";
+        const Rgb after = rgbAt(*back, x, y);
+        EXPECT_EQ(rgbAt(*login, x, y), after)
+            << "(" << x << ", " << y << "): " << after[0] << " " << after[1] << " " << after[2] << " after the replay";
     }
 }
 
@@ -413,8 +404,7 @@ end)
 )lua");
     ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_THAT(result.out + result.err, Not(HasSubstr("Lua exception")));
-    const std::string png = readFile("art.png");
-    const ImagePtr shot = Image::loadFromMemory(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+    const ImagePtr shot = loadScreenshot((m_dir / "art.png").string());
     ASSERT_NE(shot, nullptr) << result.out;
 
     std::vector<std::pair<std::string, Rgb>> colours;
@@ -425,7 +415,7 @@ end)
         ASSERT_FALSE(pixels.empty()) << kind;
         colours.emplace_back(kind, mean(pixels));
         if (std::string(kind) == "water") {
-            const auto blue = std::count_if(pixels.begin(), pixels.end(), [](const Rgb& p) { return p.b > p.r && p.b > p.g; });
+            const auto blue = std::count_if(pixels.begin(), pixels.end(), [](const Rgb& p) { return p[2] > p[0] && p[2] > p[1]; });
             EXPECT_GE(blue * 10, static_cast<long>(pixels.size()) * 9) << "water pixels are blue";
         }
     }
@@ -433,7 +423,7 @@ end)
         for (size_t j = i + 1; j < colours.size(); ++j) {
             const Rgb& a = colours[i].second;
             const Rgb& b = colours[j].second;
-            EXPECT_GT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 40)
+            EXPECT_GT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]), 40)
                 << colours[i].first << " and " << colours[j].first << " look alike";
         }
     }
@@ -445,7 +435,7 @@ end)
     const Rect around(player.center().x - 12, player.center().y - 12, 24, 24);
     ASSERT_TRUE(minimap.contains(around.topLeft()) && minimap.contains(around.bottomRight())) << result.out;
     const std::vector<Rgb> known = pixelsInside(*shot, around, 0);
-    const auto coloured = std::count_if(known.begin(), known.end(), [](const Rgb& p) { return p.r + p.g + p.b > 60; });
+    const auto coloured = std::count_if(known.begin(), known.end(), [](const Rgb& p) { return p[0] + p[1] + p[2] > 60; });
     EXPECT_GE(coloured * 10, static_cast<long>(known.size()) * 9) << "the minimap around the player";
 }
 
