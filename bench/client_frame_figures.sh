@@ -13,12 +13,19 @@
 # image and label), "live" (the same 500 widgets, a particle effect and 10 labels changing every 50 ms).
 # Then the live screen with 100 and with 1,000 widgets, client only, for the render thread's time per frame
 # (the main thread: it replays the pools and presents), which must not grow as the widgets get fewer.
-# Then the live screen against the bare program paced at the client's 60 fps cap. Last, the empty client (a
-# shown window and nothing else) alone, for its peak memory.
+# Then the live screen against the bare program paced at the client's 60 fps cap. Then the game screen
+# replaying the sample session ("replay", the sample work directory's "Watch a sample session") at 1280 x 720
+# and at 800 x 600, each against the bare program drawing as many quads as a replay frame holds, uncapped
+# and at the client's 60 fps cap. Last, the empty client (a shown window and nothing else) alone, for its
+# peak memory.
+#
+# Besides the render thread's time per presented frame, the logic thread's (the thread named "logic": it runs
+# the scripts and prepares the map's pool) is printed for the clients.
 #
 # Usage: bench/client_frame_figures.sh [path/to/morlixa] [path/to/bare_frame] [seconds measured]
 # Defaults: build-release/bin/morlixa (cmake --preset release && cmake --build --preset release) and
 # build-bench/bin/bare_frame (cmake --preset bench && cmake --build --preset bench --target bare_frame).
+# The replay needs the sample session the release build generates into data/records.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,8 +35,14 @@ bare="${2:-$root/build-bench/bin/bare_frame}"
 measured="${3:-10}"
 warmup=3
 widgets=500
+# The quads of a replay frame, counted from the vertices the pools upload (at either size: the map shows
+# the same squares): about 284 of the map, 29 of creatures' information, 7 of texts over the map and 99 of
+# the interface.
+replay_quads=420
 [ -x "$binary" ] || { echo "no client binary at $binary" >&2; exit 1; }
 [ -x "$bare" ] || { echo "no bare_frame binary at $bare" >&2; exit 1; }
+[ -f "$root/data/records/sample.rec" ] ||
+    { echo "no data/records/sample.rec: build the release client (its sample_assets target) first" >&2; exit 1; }
 binary="$(realpath "$binary")"
 bare="$(realpath "$bare")"
 
@@ -48,11 +61,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# What every measured client runs last: the window's size and, once a second, the frames presented in that
-# second on standard output. The client keeps its frame cap (60 by default).
+# What every measured client runs last: the window's size (1280 x 720 unless given) and, once a second, the
+# frames presented in that second on standard output. The client keeps its frame cap (60 by default).
 measuring_lua() {
+    echo "g_window.resize({width = ${1:-1280}, height = ${2:-720}})"
     cat <<'LUA'
-g_window.resize({width = 1280, height = 720})
 g_window.show()
 g_stats.resume()
 local presentedBefore = 0
@@ -70,13 +83,48 @@ LUA
 }
 
 # A work directory per screen, in $work/<screen>.
+# The sample work directory, copied: module discovery does not follow symbolic links.
+copy_data() {
+    mkdir -p "$1"
+    cp -r "$root"/data/. "$1/"
+}
+
 make_sample() {
     local dir="$work/sample"
-    mkdir -p "$dir"
-    for entry in "$root"/data/*; do
-        [ "$(basename "$entry")" = init.lua ] || ln -s "$entry" "$dir/"
-    done
+    copy_data "$dir"
     { cat "$root/data/init.lua"; measuring_lua; echo "print('ready') io.stdout:flush()"; } > "$dir/init.lua"
+}
+
+# make_replay <width> <height>: the sample work directory that, once its login screen shows, watches the
+# sample session; ready once the game has started.
+make_replay() {
+    local dir="$work/replay$1x$2"
+    copy_data "$dir"
+    {
+        cat "$root/data/init.lua"
+        measuring_lua "$1" "$2"
+        cat <<'LUA'
+keep = {}
+keep.watch = function()
+  local button = g_ui.getRootWidget():recursiveGetChildById('watchSampleButton')
+  if not button then
+    g_dispatcher.scheduleEvent(keep.watch, 100)
+    return
+  end
+  button:onClick()
+  keep.started = function()
+    if not g_game.isOnline() then
+      g_dispatcher.scheduleEvent(keep.started, 50)
+      return
+    end
+    print('ready')
+    io.stdout:flush()
+  end
+  keep.started()
+end
+g_dispatcher.scheduleEvent(keep.watch, 500)
+LUA
+    } > "$dir/init.lua"
 }
 
 make_widgets() {
@@ -155,10 +203,22 @@ start_server() {
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# The id of the program's thread named "logic"; the program's own id when it has none (the bare program).
+logic_thread() {
+    local comm
+    for comm in /proc/"$1"/task/*/comm; do
+        if [ "$(cat "$comm" 2>/dev/null)" = logic ]; then
+            basename "$(dirname "$comm")"
+            return
+        fi
+    done
+    echo ""
+}
+
 # measure <label>: the program runs with output in $work/out; prints one line of figures.
 measure() {
     local label="$1" hz start_program start_server start_time end_program end_server end_time lines_before
-    local start_render end_render
+    local start_render end_render start_logic end_logic logic_tid
     for _ in $(seq 300); do
         grep -q '^ready' "$work/out" 2>/dev/null && break
         kill -0 "$program_pid" 2>/dev/null || { echo "$label ended early:" >&2; cat "$work/err" >&2; exit 1; }
@@ -170,24 +230,32 @@ measure() {
     lines_before="$(grep -c '^fps ' "$work/out" || true)"
     start_program="$(ticks "$program_pid")"
     start_render="$(ticks "$program_pid/task/$program_pid")"
+    logic_tid="$(logic_thread "$program_pid")"
+    start_logic="$( [ -n "$logic_tid" ] && ticks "$program_pid/task/$logic_tid" || echo 0)"
     start_server="$(ticks "$xvfb_pid")"
     start_time="$(date +%s.%N)"
     sleep "$measured"
     end_program="$(ticks "$program_pid")"
     end_render="$(ticks "$program_pid/task/$program_pid")"
+    end_logic="$( [ -n "$logic_tid" ] && ticks "$program_pid/task/$logic_tid" || echo 0)"
     end_server="$(ticks "$xvfb_pid")"
     end_time="$(date +%s.%N)"
     peak_kib="$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")"
     fps="$(grep '^fps ' "$work/out" | tail -n +"$((lines_before + 1))" | awk '{ s += $2; n++ } END { if (n) printf "%.1f", s / n; else print 0 }')"
     awk -v label="$label" -v fps="$fps" -v a="$start_program" -v b="$end_program" -v c="$start_server" \
         -v d="$end_server" -v e="$start_render" -v f="$end_render" -v hz="$hz" -v t0="$start_time" \
-        -v t1="$end_time" -v kib="$peak_kib" 'BEGIN {
+        -v t1="$end_time" -v kib="$peak_kib" -v g="$start_logic" -v h="$end_logic" -v logic="$logic_tid" \
+        -v cpufile="$work/cpu_$label" 'BEGIN {
         t = t1 - t0; frames = fps * t
         cpu = frames > 0 ? 1000 * (b - a) / hz / frames : 0
         render = frames > 0 ? 1000 * (f - e) / hz / frames : 0
         server = frames > 0 ? 1000 * (d - c) / hz / frames : 0
-        printf "%-16s %7.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  render thread %6.2f ms/frame  X server %6.2f ms/frame  peak %6.1f MiB\n",
-               label, fps, cpu, 100 * (b - a) / hz / t, render, server, kib / 1024
+        logicText = "          "
+        if (logic != "")
+            logicText = sprintf("logic %6.2f", frames > 0 ? 1000 * (h - g) / hz / frames : 0)
+        printf "%-22s %7.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  render thread %6.2f ms/frame  %s  X server %6.2f ms/frame  peak %6.1f MiB\n",
+               label, fps, cpu, 100 * (b - a) / hz / t, render, logicText, server, kib / 1024
+        printf "%f\n", cpu > cpufile
     }'
     echo "$fps" > "$work/fps_$label"
 }
@@ -202,11 +270,12 @@ run_client() {
     stop_run
 }
 
-# run_bare <screen> <quads> [max fps]: with a cap, measured as "bare60:<screen>" (the client's own cap).
+# run_bare <screen> <quads> [max fps] [width] [height]: with a cap, measured as "bare60:<screen>" (the client's
+# own cap); 1280 x 720 unless given.
 run_bare() {
     local screen="$1" quads="$2" cap="${3:-}"
     local name="bare:$screen"
-    local options=(--quads "$quads" --width 1280 --height 720)
+    local options=(--quads "$quads" --width "${4:-1280}" --height "${5:-720}")
     if [ -n "$cap" ]; then
         name="bare$cap:$screen"
         options+=(--max-fps "$cap")
@@ -225,6 +294,8 @@ make_empty() {
 }
 
 make_sample
+make_replay 1280 720
+make_replay 800 600
 make_empty
 make_widgets widgets static
 make_widgets live live
@@ -246,6 +317,24 @@ done
 run_bare live $((widgets * 4)) 60
 awk -v c="$(cat "$work/fps_client:live")" -v b="$(cat "$work/fps_bare60:live")" \
     'BEGIN { printf "%-22s %.2fx the bare program'"'"'s frame rate at the same 60 fps cap\n", "live", (b > 0 ? c / b : 0) }'
+# ratio <what> <client label> <bare label>: the client's frame rate and CPU per frame against the bare program's.
+ratio() {
+    awk -v what="$1" -v cf="$(cat "$work/fps_$2")" -v bf="$(cat "$work/fps_$3")" -v cc="$(cat "$work/cpu_$2")" \
+        -v bc="$(cat "$work/cpu_$3")" -v against="$3" 'BEGIN {
+        printf "%-22s %.2fx the frame rate and %.2fx the CPU per frame of %s\n", what, (bf > 0 ? cf / bf : 0),
+               (bc > 0 ? cc / bc : 0), against
+    }'
+}
+for size in 1280x720 800x600; do
+    width="${size%x*}"
+    height="${size#*x}"
+    echo "replay at $size; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+    run_client "replay$size"
+    run_bare "replay$size" "$replay_quads" "" "$width" "$height"
+    run_bare "replay$size" "$replay_quads" 60 "$width" "$height"
+    ratio "replay$size" "client:replay$size" "bare:replay$size"
+    ratio "replay$size" "client:replay$size" "bare60:replay$size"
+done
 for count in 100 1000; do
     widgets=$count make_widgets "live$count" live
     run_client "live$count"

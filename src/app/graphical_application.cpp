@@ -17,6 +17,7 @@
 #include "core/logger.h"
 #include "core/stats.h"
 #include "core/thread_signal_stack.h"
+#include "core/thread_name.h"
 #include "core/thread_number.h"
 #include "core/time_utils.h"
 #include "client/world/game.h"
@@ -256,6 +257,8 @@ void GraphicalApplication::endLogicLoop()
 void GraphicalApplication::logicLoop()
 {
     const int16_t thread = stdext::threadNumber();
+    // Named while it runs, so profilers and the frame figures can tell its CPU time apart.
+    const ThreadName name("logic");
     g_logger.setLogicThread(thread);
     g_luaThreadId = static_cast<uint16_t>(thread);
 
