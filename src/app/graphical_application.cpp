@@ -16,9 +16,9 @@
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/stats.h"
-#include "core/thread_signal_stack.h"
 #include "core/thread_name.h"
 #include "core/thread_number.h"
+#include "core/thread_signal_stack.h"
 #include "core/time_utils.h"
 #include "client/world/game.h"
 #include "graphics/draw_pool_manager.h"
@@ -201,9 +201,9 @@ void GraphicalApplication::run()
             }
             // The back buffer is read before the swap: afterwards its content is undefined.
             takePendingScreenshots();
-            {
+            // A pass that changed nothing of the window presents nothing.
+            if (const FrameDamage& damage = g_drawPool.getFrameDamage(); !damage.isEmpty()) {
                 StatsTimer timer(StatsRender, "SwapBuffers");
-                const FrameDamage& damage = g_drawPool.getFrameDamage();
                 if (damage.isFull())
                     g_window.swapBuffers();
                 else

@@ -479,6 +479,17 @@ void DrawPool::addAction(std::function<void()> action, uint64_t hash)
         updateHash(hash);
 }
 
+void DrawPool::addKnownAction(std::function<void()> action, uint64_t hash, const Rect& bounds)
+{
+    m_appendTarget = nullptr;
+    DrawObject object{std::move(action), nullptr, PoolState{}};
+    object.actionHash = hash;
+    object.actionBounds = bounds;
+    actionList().push_back(std::move(object));
+    if (m_framebuffer && hash != 0 && hash != m_lastFoldedHash)
+        updateHash(hash);
+}
+
 CoordsBufferPtr DrawPool::getCoordsBuffer()
 {
     CoordsBuffer* buffer;

@@ -81,6 +81,11 @@ public:
         PoolState state;
         // The action only prepares how the pool's framebuffer is put on screen: it draws nothing into it.
         bool preparesFrameBuffer{false};
+        // A known action (hash not 0): what it does depends on the hash alone and touches only the pixels
+        // in `actionBounds` (none when null: it sets state for the draws after it). Unknown actions make the
+        // pool's frames redrawn whole.
+        uint64_t actionHash{0};
+        Rect actionBounds;
     };
 
     struct DrawMethod
@@ -173,6 +178,9 @@ public:
         commitQuads(room, room.target ? static_cast<size_t>(write(room.vertices, room.textureCoords)) : 0);
     }
     void addAction(std::function<void()> action, uint64_t hash = 0);
+    // An action whose effect `hash` (not 0) tells and that draws only within `bounds` (a null rectangle: it
+    // draws nothing and sets state for the draws after it), so the frame can still be redrawn in parts.
+    void addKnownAction(std::function<void()> action, uint64_t hash, const Rect& bounds);
     // What is drawn between the two goes into a temporary framebuffer, whose image release draws into dest.
     void bindFrameBuffer(const Size& size, const Color& color = Color::white);
     void releaseFrameBuffer(const Rect& dest, uint8_t flip = NoFlip);

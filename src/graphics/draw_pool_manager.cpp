@@ -22,6 +22,17 @@ int atlasSide(int configured)
     return configured == 0 ? g_graphics.getMaxTextureSize() : configured;
 }
 
+// Whether a partial replay over `area` runs the object: a draw or known action that may touch it, and every
+// known action that only sets state. An action preparing the framebuffer ran before the replay.
+bool reachesArea(const DrawPool::DrawObject& object, const DrawRecord& record, const Rect& area)
+{
+    if (object.action && (object.preparesFrameBuffer || object.actionHash == 0))
+        return false;
+    if (object.action && !object.actionBounds.isValid())
+        return true;
+    return record.bounds.isValid() && record.bounds.intersects(area);
+}
+
 } // namespace
 
 void DrawPoolManager::init()
@@ -262,7 +273,7 @@ void DrawPoolManager::replayObjects(DrawPool& pool, const Rect* area)
     StreamRun run(pool.m_vertexStream.id(), opacityFactor);
     for (size_t i = 0; i < objects.size(); ++i) {
         const DrawPool::DrawObject& object = objects[i];
-        if (area && (object.action || !records[i].bounds.isValid() || !records[i].bounds.intersects(*area)))
+        if (area && !reachesArea(object, records[i], *area))
             continue;
         if (object.action) {
             run.flush();
@@ -292,30 +303,53 @@ void DrawPoolManager::replayObjects(DrawPool& pool, const Rect* area)
     run.flush();
 }
 
-bool DrawPoolManager::composesFromFrameBuffersOnly() const
+bool DrawPoolManager::composesInParts() const
 {
     for (const auto& pool : m_pools) {
         if (!pool || !pool->isEnabled())
             continue;
-        if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw : !pool->m_drawingObjects.empty())
+        if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw
+                                   : !pool->m_drawingObjects.empty() && !pool->m_drawnRecordsExact)
             return false;
     }
     return true;
 }
 
+void DrawPoolManager::findWindowDamage(DrawPool& pool) const
+{
+    pool.m_damage.reset(m_size);
+    const float opacityFactor = pool.m_drawingOpacity;
+    const bool exact =
+        recordDraws(pool.m_drawingObjects, m_size, opacityFactor, pool.m_atlas.get(), pool.m_nextRecords);
+    if (!exact || !pool.m_drawnRecordsExact)
+        pool.m_damage.setFull();
+    else
+        pool.m_damage.compare(pool.m_drawnRecords, pool.m_nextRecords);
+    pool.m_drawnRecords.swap(pool.m_nextRecords);
+    pool.m_drawnRecordsExact = exact;
+}
+
 uint64_t DrawPoolManager::composeKey() const
 {
     uint64_t key = 0xc0ffeeu;
+    const auto fold = [&key](uint64_t value) { key = (key ^ value) * 0x100000001b3ull; };
     for (size_t type = 0; type < PoolCount; ++type) {
         const auto& pool = m_pools[type];
-        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer() || !pool->hasImage() ||
-            !pool->getFrameBuffer()->getTexture())
+        if (!pool || !pool->isEnabled())
             continue;
-        // A framebuffer put elsewhere than texel for pixel spreads its changes: no partial composition.
-        if (!pool->getFrameBuffer()->isPreparedWholeOn(m_size))
-            return 0;
-        key = key * 0x100000001b3ull + (type + 1) * 0x9e3779b97f4a7c15ull;
-        key ^= std::bit_cast<uint32_t>(pool->m_drawingOpacity);
+        fold((type + 1) * 0x9e3779b97f4a7c15ull);
+        fold(std::bit_cast<uint32_t>(pool->m_drawingOpacity));
+        const FrameBufferPtr& frameBuffer = pool->getFrameBuffer();
+        if (!frameBuffer || !pool->hasImage() || !frameBuffer->getTexture())
+            continue;
+        // Where and how the image is put: a change moves or recolours all of it.
+        const Rect& dest = frameBuffer->getPreparedDest();
+        const Rect& src = frameBuffer->getPreparedSrc();
+        fold(absl::HashOf(dest.left(), dest.top(), dest.right(), dest.bottom(), src.left(), src.top(), src.right(),
+                          src.bottom(), frameBuffer->getPreparedFlip(), frameBuffer->isSmooth(),
+                          frameBuffer->isBlendDisabled(), frameBuffer->isPremultiplied(),
+                          static_cast<int>(frameBuffer->getCompositionMode()), frameBuffer->getTexture()->getId(),
+                          frameBuffer->getSize().width(), frameBuffer->getSize().height()));
     }
     return key | 1;
 }
@@ -337,19 +371,84 @@ bool DrawPoolManager::isWindowCovered() const
     return false;
 }
 
-void DrawPoolManager::composeFrameBuffers(bool clearFirst)
+void DrawPoolManager::composeLayers(const Rect* area, bool clearFirst)
 {
+    if (area) {
+        // A draw's own clip rectangle would otherwise widen or narrow the limit.
+        g_painter->setClipRect(Rect());
+        g_painter->setScissorLimit(*area);
+    }
     if (clearFirst) {
         g_painter->resetState();
         g_painter->clear(Color::black);
     }
     for (auto& pool : m_pools) {
-        if (!pool || !pool->isEnabled() || !pool->hasFrameBuffer() || !pool->hasImage())
+        if (!pool || !pool->isEnabled())
+            continue;
+        if (!pool->hasFrameBuffer()) {
+            // Replayed on the window: the records are those of this list, in window coordinates.
+            const bool recorded =
+                pool->m_drawnRecordsExact && pool->m_drawnRecords.size() == pool->m_drawingObjects.size();
+            replayObjects(*pool, recorded ? area : nullptr);
+            continue;
+        }
+        if (!pool->hasImage())
             continue;
         g_painter->resetState();
         if (!pool->ghostOpacityPerDraw())
             g_painter->setOpacity(pool->m_drawingOpacity);
         pool->getFrameBuffer()->draw();
+    }
+    if (area)
+        g_painter->setScissorLimit(Rect());
+}
+
+void DrawPoolManager::composeInParts(const std::array<bool, PoolCount>& newFrames)
+{
+    for (size_t type = 0; type < PoolCount; ++type) {
+        DrawPool* pool = m_pools[type].get();
+        if (!pool || !pool->isEnabled())
+            continue;
+        if (pool->hasFrameBuffer()) {
+            replayFrame(*pool, newFrames[type]);
+            continue;
+        }
+        if (newFrames[type] || pool->m_drawRanges.size() != pool->m_drawingObjects.size())
+            uploadFrame(*pool);
+    }
+
+    const uint64_t key = composeKey();
+    if (key != m_composedKey)
+        m_frameDamage.setFull();
+    m_composedKey = key;
+    for (const auto& pool : m_pools) {
+        if (!pool || !pool->isEnabled() || m_frameDamage.isFull())
+            continue;
+        if (!pool->hasFrameBuffer()) {
+            m_frameDamage.add(pool->getDamage());
+            continue;
+        }
+        const FrameDamage& damage = pool->getDamage();
+        const FrameBufferPtr& frameBuffer = pool->getFrameBuffer();
+        if (damage.isFull()) {
+            m_frameDamage.add(frameBuffer->reachOnTarget(Rect(Point(0, 0), frameBuffer->getSize())));
+            continue;
+        }
+        for (const Rect& rect : damage.rects())
+            m_frameDamage.add(frameBuffer->reachOnTarget(rect));
+    }
+
+    // Translucent layers over nothing that covers the window would pile up on what the window held.
+    const bool clearFirst = !isWindowCovered();
+    if (m_frameDamage.isFull()) {
+        composeLayers(nullptr, clearFirst);
+    } else {
+        for (const Rect& rect : m_frameDamage.rects())
+            composeLayers(&rect, clearFirst);
+    }
+    for (const auto& pool : m_pools) {
+        if (pool && pool->isEnabled() && !pool->hasFrameBuffer() && pool->m_atlas)
+            pool->m_atlas->flush();
     }
 }
 
@@ -376,32 +475,21 @@ void DrawPoolManager::draw()
     const bool ghostMode = getGhostOpacity() < 1.0f ||
         std::ranges::any_of(m_pools, [](const auto& pool) { return pool && pool->m_drawingOpacity < 1.0f; });
 
-    // The window keeps the last frame, which only framebuffers composed texel for texel made: put them
-    // again only where they changed.
-    if (m_windowKeepsFrame && !resized && !screenPath && !ghostMode && composesFromFrameBuffersOnly()) {
-        for (size_t type = 0; type < PoolCount; ++type) {
-            if (m_pools[type] && m_pools[type]->isEnabled())
-                replayFrame(*m_pools[type], newFrames[type]);
-        }
-        const uint64_t key = composeKey();
-        if (key == 0 || key != m_composedKey)
-            m_frameDamage.setFull();
-        for (const auto& pool : m_pools) {
-            if (pool && pool->isEnabled() && pool->hasFrameBuffer())
-                m_frameDamage.add(pool->getDamage());
-        }
-        m_composedKey = key;
-        // Translucent layers over nothing that covers the window would pile up on what the window held.
-        const bool clearFirst = !isWindowCovered();
-        if (m_frameDamage.isFull()) {
-            composeFrameBuffers(clearFirst);
-            return;
-        }
-        for (const Rect& rect : m_frameDamage.rects()) {
-            g_painter->setScissorLimit(rect);
-            composeFrameBuffers(clearFirst);
-        }
-        g_painter->setScissorLimit(Rect());
+    // A pool without a framebuffer is replayed on the window: its damage there comes from its draws.
+    for (size_t type = 0; type < PoolCount; ++type) {
+        DrawPool* pool = m_pools[type].get();
+        if (!pool || !pool->isEnabled() || pool->hasFrameBuffer())
+            continue;
+        // Discarded frames leave records that no longer tell what the window shows.
+        if (newFrames[type] || resized || !pool->m_drawnRecordsExact)
+            findWindowDamage(*pool);
+        else
+            pool->m_damage.reset(m_size);
+    }
+
+    // The window keeps the last frame: compose it again only where it changed.
+    if (m_windowKeepsFrame && !resized && !screenPath && !ghostMode && composesInParts()) {
+        composeInParts(newFrames);
         return;
     }
 
@@ -477,7 +565,8 @@ bool DrawPoolManager::isLastFrameCurrent() const
             continue;
         if (pool->isReady() || pool->m_discardPending.load(std::memory_order_acquire))
             return false;
-        if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw : !pool->m_drawingObjects.empty())
+        if (pool->hasFrameBuffer() ? pool->m_beforeDraw || pool->m_afterDraw
+                                   : !pool->m_drawingObjects.empty() && !pool->m_drawnRecordsExact)
             return false;
     }
     return true;

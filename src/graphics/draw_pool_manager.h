@@ -3,7 +3,8 @@
 // drawing calls all drawing code uses, prepares one pool at a time (preDraw), and on the render thread
 // replays every pool in type order, through a screen framebuffer and the screen shader when one is set.
 // A pool with a framebuffer redraws a new frame only where its draws differ from the frame it holds, and a
-// window that keeps its last frame is composed again only there.
+// window that keeps its last frame is composed again only where a pool's image or draws changed: a
+// framebuffer's damage where its image lands on the window, a pool without one where its draws differ.
 //
 // init, terminate, draw, drawObjects and the screen shader belong to the render thread; selection,
 // preDraw and the drawing calls to preparing threads (each pool filled by one thread at a time). The
@@ -61,8 +62,8 @@ public:
     // Render thread: one frame of every pool.
     void draw();
     // Render thread: true when draw() would paint what it painted last time: the same viewport, no screen
-    // shader, no pool with a new frame, and nothing that is replayed on every frame (a pool without a
-    // framebuffer that holds draws, or a framebuffer drawn through hooks).
+    // shader, no pool with a new frame, and nothing whose pixels may change without one (a framebuffer drawn
+    // through hooks, a pool without a framebuffer whose draws say less than what they paint).
     bool isLastFrameCurrent() const;
     // The viewport size the last frame was drawn at; (-1, -1) before the first. Render thread.
     const Size& getFrameSize() const { return m_size; }
@@ -102,17 +103,22 @@ private:
     static void findDamage(DrawPool& pool);
     // Render thread: replays the list, or only the draws that reach `area` (whose records are the pool's).
     static void replayObjects(DrawPool& pool, const Rect* area);
-    // Render thread, frames taken: true when the window's pixels come from the pools' framebuffers alone.
-    bool composesFromFrameBuffersOnly() const;
-    // Render thread: what the window's composition depends on besides the framebuffers' pixels; 0 when it
-    // cannot be composed in parts.
+    // Render thread, frames taken: true when the window can be composed again in parts: no framebuffer is
+    // drawn through hooks and every pool without one has draws whose records tell all they paint.
+    bool composesInParts() const;
+    // Render thread: a pool without a framebuffer that took a new frame: its damage on the window, from its
+    // new draws' records against those of the frame before.
+    void findWindowDamage(DrawPool& pool) const;
+    // Render thread: composes the window again where the pools changed (see composesInParts).
+    void composeInParts(const std::array<bool, PoolCount>& newFrames);
+    // Render thread: what the window's composition depends on besides the pools' pixels and draws.
     uint64_t composeKey() const;
     // Render thread: true when the first layer put on the window is a framebuffer image that replaces all
     // of it, so nothing of the frame before shows through.
     bool isWindowCovered() const;
-    // Render thread: draws every framebuffer pool's image on the window, in type order, within the painter's
-    // scissor; clears it to black first when asked.
-    void composeFrameBuffers(bool clearFirst);
+    // Render thread: every pool's image or draws on the window, in type order, within `area` (the whole
+    // window when null); cleared to black first when asked.
+    void composeLayers(const Rect* area, bool clearFirst);
 
     // Each thread fills its own pool.
     static inline thread_local DrawPoolType t_currentType = DrawPoolType::LAST;

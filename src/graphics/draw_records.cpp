@@ -70,16 +70,20 @@ bool recordDraws(const std::vector<DrawPool::DrawObject>& objects, const Size& a
     GLuint lastTextureId = 0;
     uint64_t lastPageWrites = 0;
     records.clear();
-    // Found before any hashing: a list with an action is redrawn whole anyway (map views, nested framebuffers).
+    // Found before any hashing: a list with an unknown action is redrawn whole anyway (nested framebuffers).
     for (const DrawPool::DrawObject& object : objects) {
-        if (object.action ? !object.preparesFrameBuffer : object.state.shaderProgram || object.state.action)
+        if (object.action ? !object.preparesFrameBuffer && object.actionHash == 0
+                          : object.state.shaderProgram || object.state.action)
             return false;
     }
     records.reserve(objects.size());
     const Rect whole(0, 0, area.width(), area.height());
     for (const DrawPool::DrawObject& object : objects) {
         if (object.action) {
-            records.push_back(DrawRecord{0x5eedu, Rect()});
+            if (object.preparesFrameBuffer)
+                records.push_back(DrawRecord{0x5eedu, Rect()});
+            else
+                records.push_back(DrawRecord{object.actionHash, object.actionBounds.intersection(whole)});
             continue;
         }
         const DrawPool::PoolState& state = object.state;

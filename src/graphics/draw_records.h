@@ -9,8 +9,9 @@
 
 // Records `objects` as drawn into a target of size `area` with ghost mode's `opacityFactor`, from the pages
 // of `atlas` (may be null) as they are now. False when a
-// draw's pixels depend on more than its record (an action, a program of the scripts', a callback run with
-// its state): then only a whole redraw is sure to be right. An action that only prepares how the pool's
-// framebuffer is put on screen draws nothing into it and records as touching nothing.
+// draw's pixels depend on more than its record (an unknown action, a program of the scripts', a callback run
+// with its state): then only a whole redraw is sure to be right. An action that only prepares how the pool's
+// framebuffer is put on screen draws nothing into it and records as touching nothing; a known action records
+// its hash and bounds.
 bool recordDraws(const std::vector<DrawPool::DrawObject>& objects, const Size& area, float opacityFactor,
                  const TextureAtlas* atlas, std::vector<DrawRecord>& records);

@@ -1,5 +1,6 @@
 #include "graphics/frame_buffer.h"
 
+#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -130,6 +131,9 @@ void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& fillCo
 
     m_oneToOne = destRect.size() == srcRect.size();
     m_preparedWhole = destRect == whole && srcRect == whole && flip == NoFlip;
+    m_preparedDest = destRect;
+    m_preparedSrc = srcRect;
+    m_preparedFlip = flip;
     m_drawCoords.clear();
     m_drawCoords.vertices().addRect(destRect);
 
@@ -154,6 +158,32 @@ void FrameBuffer::prepare(const Rect& dest, const Rect& src, const Color& fillCo
         texels.addRect(srcRect);
         break;
     }
+}
+
+Rect FrameBuffer::reachOnTarget(const Rect& texels) const
+{
+    if (!m_texture || !m_preparedDest.isValid() || !m_preparedSrc.isValid() || !texels.isValid())
+        return {};
+    if (m_preparedFlip != NoFlip)
+        return m_preparedDest;
+    if (m_oneToOne) {
+        const Point moved(texels.left() + m_preparedDest.left() - m_preparedSrc.left(),
+                          texels.top() + m_preparedDest.top() - m_preparedSrc.top());
+        return Rect(moved, texels.size()).intersection(m_preparedDest);
+    }
+    const double scaleX = static_cast<double>(m_preparedDest.width()) / m_preparedSrc.width();
+    const double scaleY = static_cast<double>(m_preparedDest.height()) / m_preparedSrc.height();
+    // A filtered texel reaches the pixels of the texels beside it; a pixel more against rounding.
+    const int spreadX = static_cast<int>(std::ceil(scaleX)) + 1;
+    const int spreadY = static_cast<int>(std::ceil(scaleY)) + 1;
+    const auto at = [](int destStart, int srcStart, int texel, double scale) {
+        return destStart + static_cast<int>(std::floor((texel - srcStart) * scale));
+    };
+    const int left = at(m_preparedDest.left(), m_preparedSrc.left(), texels.left(), scaleX) - spreadX;
+    const int top = at(m_preparedDest.top(), m_preparedSrc.top(), texels.top(), scaleY) - spreadY;
+    const int right = at(m_preparedDest.left(), m_preparedSrc.left(), texels.right() + 1, scaleX) + spreadX;
+    const int bottom = at(m_preparedDest.top(), m_preparedSrc.top(), texels.bottom() + 1, scaleY) + spreadY;
+    return Rect(Point(left, top), Point(right, bottom)).intersection(m_preparedDest);
 }
 
 void FrameBuffer::draw()

@@ -68,6 +68,14 @@ public:
     // The prepared quad puts the whole texture, unflipped, texel for texel onto a target of that size, so
     // a pixel of the texture changes only the same pixel of the target.
     bool isPreparedWholeOn(const Size& target) const { return m_texture && m_preparedWhole && getSize() == target; }
+    // What the last prepare put where (the whole texture for invalid rectangles given); null before one.
+    const Rect& getPreparedDest() const { return m_preparedDest; }
+    const Rect& getPreparedSrc() const { return m_preparedSrc; }
+    uint8_t getPreparedFlip() const { return m_preparedFlip; }
+    // The pixels of the prepared quad a change of `texels` may reach when drawn: a texel spreads to its
+    // neighbours when scaled and filtered. The whole destination for a flipped quad; null with no texture.
+    Rect reachOnTarget(const Rect& texels) const;
+    CompositionMode getCompositionMode() const { return m_compositionMode; }
     // Writes the texture, less the margins, as a PNG into the write directory: read back on the render thread,
     // encoded on the worker pool. Nothing for an empty name; failures log "Can't do map screenshot: ...".
     void doScreenshot(std::string fileName, uint16_t marginX, uint16_t marginY);
@@ -114,6 +122,9 @@ private:
     bool m_clearOnBind{true};
     bool m_oneToOne{false}; // the prepared quad maps one texel onto one pixel
     bool m_preparedWhole{false}; // ... and the whole texture unflipped onto the same rectangle
+    Rect m_preparedDest;
+    Rect m_preparedSrc;
+    uint8_t m_preparedFlip{NoFlip};
     CoordsBuffer m_drawCoords;
     CoordsBuffer m_screenCoords;
 };

@@ -668,8 +668,13 @@ TEST_F(DrawPoolTest, TheLastFrameStaysCurrentUntilAPoolPublishesOrReplaysEveryFr
     g_drawPool.draw();
     EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
 
-    // A pool without a framebuffer replays its draws on every frame.
+    // A pool without a framebuffer replays its draws on every frame: the same pixels while its draws tell all
+    // they paint, but anything with an action of unknown effect.
     g_drawPool.preDraw(DrawPoolType::LIGHT, [] { fill(corners(0, 0, 9, 9), Color::blue); });
+    EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.draw();
+    EXPECT_TRUE(g_drawPool.isLastFrameCurrent());
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [] { g_drawPool.getCurrentPool()->addAction([] {}); });
     g_drawPool.draw();
     EXPECT_FALSE(g_drawPool.isLastFrameCurrent());
     g_drawPool.preDraw(DrawPoolType::LIGHT, nullptr);

@@ -2,6 +2,7 @@
 // window redrawn in parts giving exactly the pixels of a whole redraw.
 #include "graphics/frame_damage.h"
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,8 +194,8 @@ protected:
     }
 
     // As a screen whose widgets asked for a repaint: the frame is published even where its hash, which does
-    // not cover a coords buffer's content, looks unchanged.
-    void record(DrawPool& pool, const std::vector<RandomDraw>& draws)
+    // not cover a coords buffer's content, looks unchanged. `after` adds to the frame before it is published.
+    void record(DrawPool& pool, const std::vector<RandomDraw>& draws, const std::function<void()>& after = nullptr)
     {
         pool.repaint();
         pool.resetState();
@@ -240,6 +241,8 @@ protected:
             if (draw.transform != 0)
                 pool.popTransformMatrix();
         }
+        if (after)
+            after();
         pool.release();
     }
 
@@ -354,6 +357,94 @@ TEST_F(PartialRedrawTest, TheWindowComposedInPartsShowsTheWholeComposition)
         ASSERT_EQ(firstDifference(readFrameBuffer(0), readFrameBuffer(reference->getFramebufferId()), false), "");
     }
     EXPECT_GT(partialFrames, 20);
+}
+
+// The game screen's layers composed again in parts show what composing them whole shows: a map image
+// scaled from part of a smaller framebuffer onto a part of the window, pools without a framebuffer replayed on
+// the window (one with a known action that draws), and an interface that lets the map through where known
+// actions turn blending off.
+TEST_F(PartialRedrawTest, TheGameScreensLayersComposedInPartsShowTheWholeComposition)
+{
+    const Size size(SurfaceWidth, SurfaceHeight);
+    DrawPool& map = *g_drawPool.get(DrawPoolType::MAP);
+    DrawPool& information = *g_drawPool.get(DrawPoolType::CREATURE_INFORMATION);
+    DrawPool& light = *g_drawPool.get(DrawPoolType::LIGHT);
+    DrawPool& ui = *g_drawPool.get(DrawPoolType::FOREGROUND);
+    map.resize(Size(300, 220));
+    ui.resize(size);
+    const Rect mapDest(37, 21, 560, 402);
+    map.getFrameBuffer()->prepare(mapDest, Rect(10, 9, 280, 201), Color::alpha);
+    std::vector<RandomDraw> mapDraws, informationDraws, uiDraws;
+    for (int i = 0; i < 20; ++i) {
+        mapDraws.push_back(randomDraw());
+        informationDraws.push_back(randomDraw());
+        uiDraws.push_back(randomDraw());
+    }
+    const TexturePtr& shade = m_textures[1];
+    const auto recordLight = [&](int level) {
+        light.resetState();
+        const Rect dest(100 + level * 10, 80, 200, 150);
+        light.addKnownAction(
+            [dest, shade] {
+                g_painter->setTransformMatrix(Matrix3::identity);
+                g_painter->setColor(Color::white);
+                g_painter->setOpacity(1.0f);
+                g_painter->setShaderProgram(nullptr);
+                g_painter->setCompositionMode(CompositionMode::Multiply);
+                g_painter->setTexture(shade.get());
+                CoordsBuffer coords;
+                coords.vertices().addRect(dest);
+                coords.textureCoords().addRect(Rect(0, 0, 16, 16));
+                g_painter->drawCoords(coords, GL_TRIANGLES);
+                g_painter->setCompositionMode(CompositionMode::Normal);
+            },
+            static_cast<uint64_t>(level + 1), dest);
+        light.release();
+    };
+    const auto recordInterface = [&] {
+        record(ui, uiDraws, [&] {
+            ui.addKnownAction([] { glDisable(GL_BLEND); }, 0xb1e0d0ffull, mapDest);
+            DrawPool::DrawMethod hole;
+            hole.dest = mapDest;
+            ui.add(Color::alpha, nullptr, hole);
+            ui.addKnownAction([] { glEnable(GL_BLEND); }, 0xb1e0d001ull, mapDest);
+        });
+    };
+    g_drawPool.setWindowKeepsFrame(true);
+    g_painter->setAlphaWriting(true);
+    g_painter->clear(Color::black);
+    int partialFrames = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        change(mapDraws);
+        record(map, mapDraws);
+        if (frame % 2 == 0)
+            change(informationDraws);
+        record(information, informationDraws);
+        recordLight(frame / 5);
+        if (frame % 4 == 0)
+            change(uiDraws);
+        recordInterface();
+        g_drawPool.draw();
+        const FrameDamage& damage = g_drawPool.getFrameDamage();
+        if (!damage.isFull() && !damage.isEmpty())
+            ++partialFrames;
+        const std::vector<uint8_t> composed = readFrameBuffer(0);
+
+        // The whole composition on the same window (a scaled image rasterises alike only on the same target):
+        // cleared, each layer in order. What it leaves is the same frame the next one starts from.
+        g_painter->resetState();
+        g_painter->clear(Color::black);
+        for (DrawPool* pool : {&map, &information, &light, &ui}) {
+            g_painter->resetState();
+            if (pool->hasFrameBuffer())
+                pool->getFrameBuffer()->draw();
+            else
+                g_drawPool.drawObjects(*pool);
+        }
+        ASSERT_EQ(firstDifference(composed, readFrameBuffer(0), false), "");
+    }
+    EXPECT_GT(partialFrames, 25);
 }
 
 // Without a window that keeps its frame, and whenever a draw depends on more than its record, everything

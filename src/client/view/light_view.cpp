@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include <absl/hash/hash.h>
+
 #include "client/world/game_config.h"
 #include "core/event_dispatcher.h"
 #include "graphics/draw_pool_manager.h"
@@ -216,11 +218,18 @@ void LightView::draw(const Rect& dest, const Rect& source)
     if (frameHash != 1)
         m_previousFrameHash = frameHash;
 
+    // Known to the pool: its pixels are those of this light texture on dest, so an unchanged light leaves
+    // the window's map alone.
+    const uint64_t drawn = absl::HashOf(m_pixelUpdates, dest.left(), dest.top(), dest.right(), dest.bottom(),
+                                        source.left(), source.top(), source.right(), source.bottom(),
+                                        m_mapSize.width(), m_mapSize.height(), m_tileSize) | 1;
     const auto self = std::static_pointer_cast<LightView>(shared_from_this());
-    lightPool->addAction([weak = std::weak_ptr<LightView>(self), dest, source] {
-        if (const auto view = weak.lock())
-            view->drawOnRenderThread(dest, source);
-    });
+    lightPool->addKnownAction(
+        [weak = std::weak_ptr<LightView>(self), dest, source] {
+            if (const auto view = weak.lock())
+                view->drawOnRenderThread(dest, source);
+        },
+        drawn, dest);
 }
 
 void LightView::drawOnRenderThread(const Rect& dest, const Rect& source)

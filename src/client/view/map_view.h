@@ -306,6 +306,9 @@ private:
     void drawTile(Tile& tile, uint32_t flags, bool transparent, const Position& projectedCamera);
     Point tilePoint(const Position& position) const;
     void shaderStep();
+    // Render thread: the map pool's hooks around its image run the shader step while a map shader is set
+    // or being switched; without one the image is put plainly, and can be put again in parts.
+    void updateDrawHooks();
     // The first cursor of the rules for what lies on the tile that is known, or -1.
     int cursorFor(const TilePtr& tile) const;
     // "default", or the system's cursor.

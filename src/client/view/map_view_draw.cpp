@@ -224,20 +224,34 @@ void MapView::registerEvents()
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (!pool)
         return;
-    pool->addAction([weak = weakSelf()] {
-        const auto view = weak.lock();
-        if (!view || !view->m_pool)
-            return;
-        view->m_pool->setBeforeDraw([weak] {
+    // Known to draw nothing: the map's frames can still be redrawn where they changed.
+    constexpr uint64_t HooksActionHash = 0x6d61707669657721ull;
+    pool->addKnownAction(
+        [weak = weakSelf()] {
             if (const auto view = weak.lock())
-                view->shaderStep();
-        });
-        view->m_pool->setAfterDraw([] {
-            if (!g_painter)
-                return;
-            g_painter->setShaderProgram(nullptr);
-            g_painter->setOpacity(1.0f);
-        });
+                view->updateDrawHooks();
+        },
+        HooksActionHash, Rect());
+}
+
+void MapView::updateDrawHooks()
+{
+    if (!m_pool)
+        return;
+    if (!m_shader && !m_nextShader && m_shaderSwitchDone) {
+        m_pool->setBeforeDraw(nullptr);
+        m_pool->setAfterDraw(nullptr);
+        return;
+    }
+    m_pool->setBeforeDraw([weak = weakSelf()] {
+        if (const auto view = weak.lock())
+            view->shaderStep();
+    });
+    m_pool->setAfterDraw([] {
+        if (!g_painter)
+            return;
+        g_painter->setShaderProgram(nullptr);
+        g_painter->setOpacity(1.0f);
     });
 }
 
@@ -301,5 +315,6 @@ void MapView::setShader(const std::string& name, float fadeIn, float fadeOut)
         view->m_fadeOutTime = fadeOut;
         if (shader)
             view->m_shaderStartPosition = view->getCameraPosition();
+        view->updateDrawHooks();
     });
 }

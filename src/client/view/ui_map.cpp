@@ -40,10 +40,13 @@ void UIMap::drawSelf(DrawPoolType drawPane)
         return;
     const Rect frame(m_mapRect.left() - 1, m_mapRect.top() - 1, m_mapRect.width() + 2, m_mapRect.height() + 2);
     g_drawPool.addBoundingRect(frame, Color::black, 1);
-    // Transparent pixels replace the interface's over the map, so the map pools beneath show.
-    pool->addAction([] { glDisable(GL_BLEND); });
+    // Transparent pixels replace the interface's over the map, so the map pools beneath show. Known actions:
+    // the interface is still redrawn in parts around the map.
+    constexpr uint64_t BlendOffHash = 0xb1e0d0ffull;
+    constexpr uint64_t BlendOnHash = 0xb1e0d001ull;
+    pool->addKnownAction([] { glDisable(GL_BLEND); }, BlendOffHash, m_mapRect);
     g_drawPool.addFilledRect(m_mapRect, Color::alpha);
-    pool->addAction([] { glEnable(GL_BLEND); });
+    pool->addKnownAction([] { glEnable(GL_BLEND); }, BlendOnHash, m_mapRect);
 }
 
 void UIMap::draw(DrawPoolType type)

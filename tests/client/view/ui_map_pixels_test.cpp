@@ -8,6 +8,7 @@
 #include "client/view/map_view_assets.h"
 #include "client/view/map_view_fixture.h"
 #include "client/view/ui_map.h"
+#include "graphics/painter.h"
 #include "graphics/shader_manager.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
@@ -48,6 +49,7 @@ protected:
         g_sprites.unload();
         // Script programs are GL objects.
         g_shaders.clear();
+        g_drawPool.setWindowKeepsFrame(false);
         stopDrawing();
         MapViewTest::TearDown();
     }
@@ -247,4 +249,93 @@ TEST_F(UIMapPixelsTest, TheMapShaderFadesTheMapInAndOut)
     advance(500);
     render();
     EXPECT_NEAR(green(), GroundColor.g() / 2, 3);
+}
+
+// A replay's frames, composed on a window that keeps its frame only where they changed, show what composing
+// every layer whole shows: creatures walking with their health bars over a night lit by a torch, under the
+// interface's frame around the map. Most of those frames are composed in parts.
+TEST_F(UIMapPixelsTest, WalkingCreaturesComposedInPartsShowTheWholeComposition)
+{
+    g_map.setLight(Light{0, 215});
+    for (int dx = -6; dx <= 6; ++dx) {
+        for (int dy = -4; dy <= 4; ++dy)
+            g_map.addThing(Item::create(GroundId), Position(Camera.x + dx, Camera.y + dy, Camera.z));
+    }
+    std::vector<CreaturePtr> walkers;
+    for (int i = 0; i < 3; ++i) {
+        const CreaturePtr walker = Creature::create();
+        walker->setId(0x10000010 + static_cast<uint32_t>(i));
+        Outfit outfit;
+        outfit.category = ThingCategoryCreature;
+        outfit.type = CreatureLook;
+        walker->setOutfit(outfit, false);
+        walker->setHealthPercent(40 + 20 * i);
+        walker->setSpeed(static_cast<uint16_t>(150 + 60 * i));
+        if (i == 0)
+            walker->setLight(Light{3, 215});
+        g_map.addThing(walker, Position(Camera.x - 3 + 3 * i, Camera.y - 2 + i, Camera.z));
+        walkers.push_back(walker);
+    }
+    widget->setDrawNames(false);
+    widget->setDrawHealthBars(true);
+    DrawPool& interface = *g_drawPool.get(DrawPoolType::FOREGROUND);
+    interface.resize(Surface);
+    const auto renderAll = [this] {
+        widget->updateMapRect();
+        widget->preLoad();
+        g_renderDispatcher.poll();
+        widget->draw(DrawPoolType::MAP);
+        widget->draw(DrawPoolType::LIGHT);
+        widget->draw(DrawPoolType::FOREGROUND_MAP);
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND,
+                           [this] { widget->draw(Rect(Point(0, 0), Surface), DrawPoolType::FOREGROUND); });
+        g_drawPool.draw();
+    };
+    g_drawPool.setWindowKeepsFrame(true);
+    int partialFrames = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        // Each creature steps on to the next square east or west once its last step is done.
+        for (size_t i = 0; i < walkers.size(); ++i) {
+            const CreaturePtr& walker = walkers[i];
+            if (walker->isWalking())
+                continue;
+            const Position from = walker->getPosition();
+            const int dx = (frame / 10 + static_cast<int>(i)) % 2 == 0 ? 1 : -1;
+            const Position to(from.x + dx, from.y, from.z);
+            g_map.removeThing(walker);
+            g_map.addThing(walker, to);
+            walker->walk(from, to);
+        }
+        advance(40);
+        g_dispatcher.poll();
+        renderAll();
+        const FrameDamage& damage = g_drawPool.getFrameDamage();
+        if (!damage.isFull() && !damage.isEmpty())
+            ++partialFrames;
+        const std::vector<uint8_t> window = readAllPixels(Surface);
+
+        // Every layer whole, in order, on the same window (a scaled image rasterises alike only on the same
+        // target), cleared first. What it leaves is the same frame the next one starts from.
+        g_painter->resetState();
+        g_painter->clear(Color::black);
+        for (size_t type = 0; type < DrawPoolManager::PoolCount; ++type) {
+            DrawPool& pool = *g_drawPool.get(static_cast<DrawPoolType>(type));
+            g_painter->resetState();
+            if (!pool.hasFrameBuffer())
+                g_drawPool.drawObjects(pool);
+            else if (pool.getFrameBuffer()->getTexture())
+                pool.getFrameBuffer()->draw();
+        }
+        const std::vector<uint8_t> composed = readAllPixels(Surface);
+        ASSERT_EQ(window.size(), composed.size());
+        size_t differing = 0;
+        for (size_t at = 0; at < window.size(); ++at) {
+            // The window's alpha is never written by composition.
+            if (at % 4 != 3 && window[at] != composed[at])
+                ++differing;
+        }
+        ASSERT_EQ(differing, 0u);
+    }
+    EXPECT_GT(partialFrames, 20);
 }
