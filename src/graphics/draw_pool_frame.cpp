@@ -120,6 +120,11 @@ void DrawPool::release()
     stale.clear();
     discarded.clear();
     m_flushedObjects.clear();
+    // The next frame is recorded into the storage of the frame before last: a list grown again from nothing
+    // every frame costs a large interface more than its draws do.
+    std::vector<DrawObject>& first = m_objects[FirstDrawOrder];
+    if (first.empty() && first.capacity() < stale.capacity())
+        first.swap(stale);
 }
 
 void DrawPool::resize(const Size& size)

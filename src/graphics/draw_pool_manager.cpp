@@ -65,6 +65,13 @@ void DrawPoolManager::terminate()
     m_projection = Matrix3();
 }
 
+void DrawPoolManager::exchangePool(std::unique_ptr<DrawPool>& pool)
+{
+    if (!pool || pool->getType() >= DrawPoolType::LAST)
+        return;
+    m_pools[static_cast<size_t>(pool->getType())].swap(pool);
+}
+
 bool DrawPoolManager::shaderNeedFramebuffer() const
 {
     const DrawPool* pool = getCurrentPool();
@@ -171,23 +178,34 @@ void DrawPoolManager::addTexturedCoordsBuffer(const TexturePtr& texture, const C
     pool->add(color, texture, DrawPool::DrawMethod{}, coords);
 }
 
-void DrawPoolManager::uploadFrame(DrawPool& pool)
+void DrawPoolManager::uploadFrame(DrawPool& pool, const FrameDamage* damage)
 {
     const auto& objects = pool.m_drawingObjects;
+    const auto& records = pool.m_drawnRecords;
+    // A partial redraw replays only the draws that reach the damage, so only those are uploaded.
+    const auto replayed = [&](size_t i) {
+        const DrawPool::DrawObject& object = objects[i];
+        if (object.action || !object.coords)
+            return false;
+        if (!damage)
+            return true;
+        const Rect& bounds = records[i].bounds;
+        return bounds.isValid() &&
+            std::ranges::any_of(damage->rects(), [&](const Rect& rect) { return bounds.intersects(rect); });
+    };
     size_t floats = 0;
-    for (const DrawPool::DrawObject& object : objects) {
-        if (!object.action && object.coords)
-            floats += VertexStream::floatsFor(*object.coords);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (replayed(i))
+            floats += VertexStream::floatsFor(*objects[i].coords);
     }
     pool.m_drawRanges.clear();
     pool.m_streamed = pool.m_vertexStream.begin(floats);
     if (!pool.m_streamed)
         return;
     pool.m_drawRanges.reserve(objects.size());
-    for (const DrawPool::DrawObject& object : objects) {
-        pool.m_drawRanges.push_back(!object.action && object.coords
-                                        ? pool.m_vertexStream.write(*object.coords, object.state.color)
-                                        : VertexStream::Range{});
+    for (size_t i = 0; i < objects.size(); ++i) {
+        pool.m_drawRanges.push_back(replayed(i) ? pool.m_vertexStream.write(*objects[i].coords, objects[i].state.color)
+                                                : VertexStream::Range{});
     }
     pool.m_vertexStream.finish();
 }
@@ -206,11 +224,11 @@ void DrawPoolManager::replayFrame(DrawPool& pool, bool newFrame)
         pool.m_damage.reset(pool.getFrameBuffer()->getSize());
     if (!newFrame && pool.hasFrameBuffer())
         return;
-    // A pool without a framebuffer replays its last frame until a new one comes: its geometry stays uploaded.
-    if (newFrame || pool.m_drawRanges.size() != pool.m_drawingObjects.size())
-        uploadFrame(pool);
 
     if (!pool.hasFrameBuffer()) {
+        // It replays its last frame until a new one comes: its geometry stays uploaded.
+        if (newFrame || pool.m_drawRanges.size() != pool.m_drawingObjects.size())
+            uploadFrame(pool, nullptr);
         replayObjects(pool, nullptr);
     } else {
         const FrameBufferPtr& frameBuffer = pool.getFrameBuffer();
@@ -220,6 +238,7 @@ void DrawPoolManager::replayFrame(DrawPool& pool, bool newFrame)
                 object.action();
         }
         findDamage(pool);
+        uploadFrame(pool, pool.m_damage.isFull() ? nullptr : &pool.m_damage);
         if (pool.m_damage.isFull()) {
             frameBuffer->bind();
             replayObjects(pool, nullptr);

@@ -42,6 +42,9 @@ public:
     bool isPreDrawing() const { return getCurrentType() != DrawPoolType::LAST; }
     bool hasCurrentPool() const { return getCurrentType() < DrawPoolType::LAST && isInitialized(); }
     bool shaderNeedFramebuffer() const;
+    // Puts `pool` in the place of the pool of its type and hands back the one it replaces, so two screens
+    // keep a pool each (tests and benchmarks; neither thread may be using either pool).
+    void exchangePool(std::unique_ptr<DrawPool>& pool);
 
     // Fills and publishes one pool on the calling thread.
     void preDraw(DrawPoolType type, const std::function<void()>& draw, const std::function<void()>& beforeRelease,
@@ -97,8 +100,9 @@ private:
     static bool takeFrame(DrawPool& pool);
     // Render thread: replays the pool's list; a framebuffer pool only a new frame.
     void replayFrame(DrawPool& pool, bool newFrame);
-    // Render thread: the replayed list's geometry into the pool's vertex stream.
-    static void uploadFrame(DrawPool& pool);
+    // Render thread: the replayed list's geometry into the pool's vertex stream; with a partial damage only
+    // that of the draws reaching it (by the records of the list), the others getting empty ranges.
+    static void uploadFrame(DrawPool& pool, const FrameDamage* damage);
     // Render thread: the pool's damage from its new frame's records against those of the frame it holds.
     static void findDamage(DrawPool& pool);
     // Render thread: replays the list, or only the draws that reach `area` (whose records are the pool's).

@@ -1,0 +1,174 @@
+// One widget of a large screen changing its background, on Mesa's software renderer (headless), 800 x 600:
+// the interface prepared into the foreground-UI pool (the logic side) and the frame replayed and composed
+// on the window where it changed (the render side), waiting until the renderer has drawn (glFinish).
+//
+// BM_OneBackgroundOfManyWidgets: a screen of 10,000 widgets, each with a background, a border, an image (a
+// 16 x 16 PNG) and a label of DejaVu Sans 11 px; its reference is the same on a screen of 1,000 widgets.
+// Each screen keeps a foreground pool of its own, so each frame compares with the screen's frame before.
+// Goal: "time_vs_reference" at most 2 (the per-frame work follows what changed, not how many widgets there are).
+#include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "against_reference.h"
+#include "core/clock.h"
+#include "core/event_dispatcher.h"
+#include "core/resource_manager.h"
+#include "graphics/draw_pool_manager.h"
+#include "graphics/font_manager.h"
+#include "graphics/graphics.h"
+#include "graphics/image.h"
+#include "lua/lua_interface.h"
+#include "support/bench_graphics.h"
+#include "ui/ui_widget.h"
+
+namespace {
+
+const Size ScreenSize(800, 600);
+const char* const ImageFile = "/ui-damage-bench.png";
+const char* const FontFolder = "/usr/share/fonts/truetype/dejavu";
+const char* const FontName = "DejaVuSans.ttf";
+
+// A grid of widgets over the window, with its own foreground pool.
+struct Screen
+{
+    UIWidgetPtr root;
+    UIWidgetPtr changing;
+    std::unique_ptr<DrawPool> pool;
+    bool flip{false};
+};
+
+void buildScreen(Screen& screen, int widgets, const std::string& fontName)
+{
+    screen.root = UIWidget::create();
+    screen.root->setRect(Rect(Point(), ScreenSize));
+    const int columns = static_cast<int>(std::ceil(std::sqrt(widgets * 4.0 / 3.0)));
+    const int rows = (widgets + columns - 1) / columns;
+    const int cellWidth = ScreenSize.width() / columns;
+    const int cellHeight = ScreenSize.height() / rows;
+    for (int i = 0; i < widgets; ++i) {
+        const UIWidgetPtr item = UIWidget::create();
+        screen.root->addChild(item);
+        item->setRect(Rect((i % columns) * cellWidth, (i / columns) * cellHeight, cellWidth - 1, cellHeight - 1));
+        item->setBackgroundColor(Color(32, 48, static_cast<uint8_t>(72 + i % 100), 255));
+        item->setBorderWidth(1);
+        item->setBorderColor(Color(128, 144, 160, 255));
+        item->setImageSource(ImageFile);
+        item->setFont(fontName);
+        item->setColor(Color::white);
+        item->setText("w" + std::to_string(i % 100));
+        if (i == widgets / 2)
+            screen.changing = item;
+    }
+    g_dispatcher.poll();
+}
+
+// Swaps the screen's pool in, changes one background, prepares the interface and draws the frame.
+void changeOneBackground(Screen& screen)
+{
+    g_drawPool.exchangePool(screen.pool);
+    screen.flip = !screen.flip;
+    screen.changing->setBackgroundColor(screen.flip ? Color(255, 0, 0, 255) : Color(0, 0, 255, 255));
+    g_clock.update();
+    g_drawPool.preDraw(
+        DrawPoolType::FOREGROUND, [&screen] { screen.root->draw(screen.root->getRect(), DrawPoolType::FOREGROUND); },
+        nullptr, Rect(Point(), ScreenSize), Rect());
+    g_drawPool.draw();
+    glFinish();
+    g_drawPool.exchangePool(screen.pool);
+}
+
+Screen largeScreen;
+Screen smallScreen;
+
+void BM_OneBackgroundOfManyWidgets(benchmark::State& state)
+{
+    for (int warm = 0; warm < 3; ++warm) {
+        changeOneBackground(largeScreen);
+        changeOneBackground(smallScreen);
+    }
+    bench::runAgainstReference(
+        state, [] { changeOneBackground(largeScreen); }, [] { changeOneBackground(smallScreen); });
+}
+BENCHMARK(BM_OneBackgroundOfManyWidgets)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+std::unique_ptr<DrawPool> makeForegroundPool()
+{
+    auto pool = DrawPool::create(DrawPoolType::FOREGROUND, g_drawPool.get(DrawPoolType::FOREGROUND)->getAtlas());
+    pool->resize(ScreenSize);
+    return pool;
+}
+
+void writeImage()
+{
+    Image tile(Size(16, 16));
+    for (size_t at = 0; at < tile.getPixels().size(); at += 4) {
+        const bool even = (at / 4) % 2 == 0;
+        tile.getPixels()[at] = 255;
+        tile.getPixels()[at + 1] = even ? 255 : 200;
+        tile.getPixels()[at + 2] = even ? 255 : 0;
+        tile.getPixels()[at + 3] = 255;
+    }
+    tile.savePNG(ImageFile);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    BenchGraphics graphics(ScreenSize);
+    if (!graphics.ok())
+        return 1;
+    g_graphics.setViewportSize(ScreenSize);
+    g_drawPool.init();
+    g_drawPool.setWindowKeepsFrame(true);
+
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ui-damage-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    g_resources.init(nullptr);
+    if (!g_resources.setWriteDir(folder.string(), true)) {
+        std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
+        return 1;
+    }
+    writeImage();
+    if (!g_resources.addSearchPath(FontFolder, true)) {
+        std::fprintf(stderr, "no %s (fonts-dejavu-core)\n", FontFolder);
+        return 1;
+    }
+    const BitmapFontPtr font = g_fonts.getFont(g_fonts.loadTTF(FontName, 11));
+    if (!font) {
+        std::fprintf(stderr, "%s at 11 px did not load\n", FontName);
+        return 1;
+    }
+
+    g_lua.init();
+    g_lua.registerClass<UIWidget>();
+    g_dispatcher.init(1);
+    largeScreen.pool = makeForegroundPool();
+    smallScreen.pool = makeForegroundPool();
+    buildScreen(largeScreen, 10000, font->getName());
+    buildScreen(smallScreen, 1000, font->getName());
+
+    const int status = runBenchmarks(argc, argv);
+
+    for (Screen* screen : {&largeScreen, &smallScreen}) {
+        screen->root->destroy();
+        *screen = Screen{};
+    }
+    g_dispatcher.poll();
+    g_lua.closeLuaState();
+    g_drawPool.select(DrawPoolType::LAST);
+    g_drawPool.terminate();
+    g_resources.terminate();
+    std::filesystem::remove_all(folder);
+    return status;
+}
