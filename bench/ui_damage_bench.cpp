@@ -3,7 +3,8 @@
 // on the window where it changed (the render side), waiting until the renderer has drawn (glFinish).
 //
 // BM_OneBackgroundOfManyWidgets: a screen of 10,000 widgets, each with a background, a border, an image (a
-// 16 x 16 PNG) and a label of DejaVu Sans 11 px; its reference is the same on a screen of 1,000 widgets.
+// 16 x 16 PNG) and a label of DejaVu Sans 11 px; its reference is the same on a screen of 1,000 widgets laid
+// out in the same cells.
 // Each screen keeps a foreground pool of its own, so each frame compares with the screen's frame before.
 // Goal: "time_vs_reference" at most 2 (the per-frame work follows what changed, not how many widgets there are).
 #include <benchmark/benchmark.h>
@@ -46,14 +47,15 @@ struct Screen
     bool flip{false};
 };
 
+// Both screens lay their widgets out alike, 100 to a row of 8 x 6 pixel cells (10,000 fill the window), so
+// the widget that changes has as many draws around it on either.
 void buildScreen(Screen& screen, int widgets, const std::string& fontName)
 {
     screen.root = UIWidget::create();
     screen.root->setRect(Rect(Point(), ScreenSize));
-    const int columns = static_cast<int>(std::ceil(std::sqrt(widgets * 4.0 / 3.0)));
-    const int rows = (widgets + columns - 1) / columns;
-    const int cellWidth = ScreenSize.width() / columns;
-    const int cellHeight = ScreenSize.height() / rows;
+    constexpr int columns = 100;
+    constexpr int cellWidth = 8;
+    constexpr int cellHeight = 6;
     for (int i = 0; i < widgets; ++i) {
         const UIWidgetPtr item = UIWidget::create();
         screen.root->addChild(item);
@@ -65,7 +67,7 @@ void buildScreen(Screen& screen, int widgets, const std::string& fontName)
         item->setFont(fontName);
         item->setColor(Color::white);
         item->setText("w" + std::to_string(i % 100));
-        if (i == widgets / 2)
+        if (i == widgets / 2 + columns / 2)
             screen.changing = item;
     }
     g_dispatcher.poll();
