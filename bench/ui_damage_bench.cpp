@@ -26,7 +26,6 @@
 #include "graphics/draw_pool_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphics.h"
-#include "graphics/image.h"
 #include "lua/lua_interface.h"
 #include "support/bench_graphics.h"
 #include "ui/ui_widget.h"
@@ -109,19 +108,6 @@ std::unique_ptr<DrawPool> makeForegroundPool()
     return pool;
 }
 
-void writeImage()
-{
-    Image tile(Size(16, 16));
-    for (size_t at = 0; at < tile.getPixels().size(); at += 4) {
-        const bool even = (at / 4) % 2 == 0;
-        tile.getPixels()[at] = 255;
-        tile.getPixels()[at + 1] = even ? 255 : 200;
-        tile.getPixels()[at + 2] = even ? 255 : 0;
-        tile.getPixels()[at + 3] = 255;
-    }
-    tile.savePNG(ImageFile);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -141,7 +127,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
         return 1;
     }
-    writeImage();
+    writeTilePng(ImageFile);
     if (!g_resources.addSearchPath(FontFolder, true)) {
         std::fprintf(stderr, "no %s (fonts-dejavu-core)\n", FontFolder);
         return 1;

@@ -28,7 +28,6 @@
 #include "graphics/draw_pool_manager.h"
 #include "graphics/font_manager.h"
 #include "graphics/graphics.h"
-#include "graphics/image.h"
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
 #include "support/bench_graphics.h"
@@ -222,15 +221,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
         return 1;
     }
-    Image tile(Size(16, 16));
-    for (size_t at = 0; at < tile.getPixels().size(); at += 4) {
-        const bool even = (at / 4) % 2 == 0;
-        tile.getPixels()[at] = 255;
-        tile.getPixels()[at + 1] = even ? 255 : 200;
-        tile.getPixels()[at + 2] = even ? 255 : 0;
-        tile.getPixels()[at + 3] = 255;
-    }
-    tile.savePNG(ImageFile);
+    writeTilePng(ImageFile);
     if (!g_resources.addSearchPath(FontFolder, true)) {
         std::fprintf(stderr, "no %s (fonts-dejavu-core)\n", FontFolder);
         return 1;

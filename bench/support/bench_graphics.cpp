@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "graphics/graphics.h"
+#include "graphics/image.h"
 #include "graphics/support/headless_gl.h"
 
 BenchGraphics::BenchGraphics(const Size& surfaceSize) : m_gl(std::make_unique<HeadlessGL>(surfaceSize))
@@ -46,4 +47,17 @@ int runBenchmarks(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+void writeTilePng(const std::string& path)
+{
+    Image tile(Size(16, 16));
+    for (size_t at = 0; at < tile.getPixels().size(); at += 4) {
+        const bool even = (at / 4) % 2 == 0;
+        tile.getPixels()[at] = 255;
+        tile.getPixels()[at + 1] = even ? 255 : 200;
+        tile.getPixels()[at + 2] = even ? 255 : 0;
+        tile.getPixels()[at + 3] = 255;
+    }
+    tile.savePNG(path);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/size.h"
 
@@ -31,3 +32,5 @@ private:
 
 // Initialises Google Benchmark with the arguments and runs the benchmarks; the exit status for main.
 int runBenchmarks(int argc, char** argv);
+// Writes a 16 x 16 PNG of two alternating colours to `path` through the resource manager (its write folder).
+void writeTilePng(const std::string& path);
