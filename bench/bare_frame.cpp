@@ -1,8 +1,8 @@
 // The least a frame can cost: a bare EGL + OpenGL ES 3 program that clears a window and draws N textured
 // quads from one vertex buffer (streamed each frame) in one draw call, presented as the client presents (a
 // software renderer's frame through MIT-SHM, else EGL's swap). No frame cap unless --max-fps gives one (the
-// client keeps its own cap of 60). Prints "fps <n>" once a second; bench/client_frame_figures.sh compares the
-// client against it.
+// client keeps its own cap of 60). Prints "fps <frames> <microseconds they took>" about once a second;
+// bench/client_frame_figures.sh compares the client against it.
 //
 // Usage: bare_frame [--quads N] [--width W] [--height H] [--seconds S] [--max-fps F] [--swap]
 #include <EGL/egl.h>
@@ -243,7 +243,8 @@ int main(int argc, char** argv)
         ++frames;
         const auto now = Clock::now();
         if (now - second >= std::chrono::seconds(1)) {
-            std::printf("fps %d\n", frames);
+            std::printf("fps %d %lld\n", frames,
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now - second).count()));
             std::fflush(stdout);
             frames = 0;
             second = now;

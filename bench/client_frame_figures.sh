@@ -61,23 +61,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# What every measured client runs last: the window's size (1280 x 720 unless given) and, once a second, the
-# frames presented in that second on standard output. The client keeps its frame cap (60 by default).
+# What every measured client runs last: the window's size (1280 x 720 unless given) and, about once a second,
+# the frames presented since the last line and the microseconds that took, on standard output: a busy logic
+# thread runs the line's event late, so a line is not one second. The client keeps its frame cap (60 by default).
 measuring_lua() {
     echo "g_window.resize({width = ${1:-1280}, height = ${2:-720}})"
     cat <<'LUA'
 g_window.show()
 g_stats.resume()
 local presentedBefore = 0
+local timeBefore = g_clock.realMicros()
 g_dispatcher.cycleEvent(function()
   local presented = 0
   for line in g_stats.get(2, 1000, false):gmatch('[^\n]+') do
     local name, calls = line:match('^([^|]+)|(%d+)|')
     if name == 'SwapBuffers' then presented = tonumber(calls) end
   end
-  print('fps ' .. (presented - presentedBefore))
+  local now = g_clock.realMicros()
+  print('fps ' .. (presented - presentedBefore) .. ' ' .. (now - timeBefore))
   io.stdout:flush()
   presentedBefore = presented
+  timeBefore = now
 end, 1000)
 LUA
 }
@@ -241,7 +245,8 @@ measure() {
     end_server="$(ticks "$xvfb_pid")"
     end_time="$(date +%s.%N)"
     peak_kib="$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")"
-    fps="$(grep '^fps ' "$work/out" | tail -n +"$((lines_before + 1))" | awk '{ s += $2; n++ } END { if (n) printf "%.1f", s / n; else print 0 }')"
+    fps="$(grep '^fps ' "$work/out" | tail -n +"$((lines_before + 1))" | awk '
+        { s += $2; t += $3 / 1e6 } END { if (t > 0) printf "%.1f", s / t; else print 0 }')"
     awk -v label="$label" -v fps="$fps" -v a="$start_program" -v b="$end_program" -v c="$start_server" \
         -v d="$end_server" -v e="$start_render" -v f="$end_render" -v hz="$hz" -v t0="$start_time" \
         -v t1="$end_time" -v kib="$peak_kib" -v g="$start_logic" -v h="$end_logic" -v logic="$logic_tid" \
