@@ -7,7 +7,7 @@ EnterGame = {}
 local json = dofile('/enter_game/json.lua')
 
 local SampleVersion = 1098
-local Manifest = '/things/manifest.lua'
+local Sets = '/things/sets.lua'
 local SampleRecord = 'sample.rec'
 local SettingAccount = 'enterGame.account'
 local SettingServerUrl = 'enterGame.serverUrl'
@@ -41,12 +41,12 @@ end
 
 -- The sample thing set's version and game features (as the game_things module loaded them).
 local function applySampleVersion()
-  if not g_resources.fileExists(Manifest) then
+  if not g_resources.fileExists(Sets) then
     return false, 'No sample thing types in /things: build the project to generate them.'
   end
-  local ok, manifest = pcall(dofile, Manifest)
-  if not ok or type(manifest) ~= 'table' then return false, 'The thing set manifest cannot be read.' end
-  for _, set in ipairs(manifest.sets or {}) do
+  local ok, list = pcall(dofile, Sets)
+  if not ok or type(list) ~= 'table' then return false, 'The thing set list cannot be read.' end
+  for _, set in ipairs(list.sets or {}) do
     if set.version == SampleVersion then
       local applied, message = pcall(function()
         g_game.setClientVersion(set.version)
@@ -57,7 +57,7 @@ local function applySampleVersion()
       return true
     end
   end
-  return false, 'The thing set manifest has no set of client version ' .. SampleVersion .. '.'
+  return false, 'The thing set list has no set of client version ' .. SampleVersion .. '.'
 end
 
 -- "http(s)://host[:port][/path]" into its parts; nil and a message when it is not such a URL.

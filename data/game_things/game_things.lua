@@ -1,11 +1,11 @@
 -- The build writes a generated asset set per client version into /things (make-assets, from tools/), with
--- a manifest that names each set's version, game features and files, and an asset catalog. This module
--- loads one of the sets, the creature races of the catalog's static data and the sounds catalog.
+-- a list of the sets (sets.lua: each set's version, game features and files) and an asset catalog. This
+-- module loads one of the sets, the creature races of the catalog's static data and the sounds catalog.
 local SampleVersion = 1098
-local Manifest = '/things/manifest.lua'
+local Sets = '/things/sets.lua'
 
-local function findSet(manifest, version)
-  for _, set in ipairs(manifest.sets) do
+local function findSet(list, version)
+  for _, set in ipairs(list.sets) do
     if set.version == version then return set end
   end
 end
@@ -13,12 +13,12 @@ end
 function init()
   -- The framework alone (tools, framework tests) runs these scripts without the client's API.
   if not g_things then return end
-  if not g_resources.fileExists(Manifest) then
+  if not g_resources.fileExists(Sets) then
     g_logger.warning('No sample thing types in /things: build the project to generate them')
     return
   end
 
-  local set = findSet(dofile(Manifest), SampleVersion)
+  local set = findSet(dofile(Sets), SampleVersion)
   g_gameConfig.setLastSupportedVersion(set.version)
   g_game.setClientVersion(set.version)
   for _, feature in ipairs(set.features) do

@@ -135,7 +135,7 @@ protected:
         fs::create_directories(m_dir / "things/1098");
         for (const char* name : {"things.dat", "things.spr"})
             fs::copy_file(things / "1098" / name, m_dir / "things/1098" / name, Overwrite);
-        fs::copy_file(things / "manifest.lua", m_dir / "things/manifest.lua", Overwrite);
+        fs::copy_file(things / "sets.lua", m_dir / "things/sets.lua", Overwrite);
         fs::create_directories(m_dir / "records");
         fs::copy_file(session / "sample.rec", m_dir / "records/sample.rec", Overwrite);
         fs::create_directories(m_dir / "images/game/console");

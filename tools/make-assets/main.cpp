@@ -52,6 +52,7 @@ constexpr const char* Usage =
     "  manifest.json, manifest.lua                  per set the version, the game features the files are\n"
     "                                               written for, the sprite size, the signatures and\n"
     "                                               counts, and the expected values of known thing types\n"
+    "  sets.lua                                     the manifest's sets without their thing types\n"
     "spr sprites are 32 x 32 pixels, stored with 3-byte pixels (4-byte in sets written for feature 56).\n"
     "The 1098 set's missile count is 65535, the largest a dat can state.\n"
     "\n"

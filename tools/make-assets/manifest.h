@@ -1,5 +1,6 @@
 // The manifest of a generated asset folder, written twice: "manifest.json" for programs and
-// "manifest.lua" (a chunk returning the same data as a table) for scripts.
+// "manifest.lua" (a chunk returning the same data as a table) for scripts; and "sets.lua", the sets
+// without their thing types, for scripts that only choose a set.
 #pragma once
 
 #include <filesystem>
