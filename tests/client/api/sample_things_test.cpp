@@ -42,3 +42,24 @@ TEST_F(SampleThingsTest, InitScriptLoadsTheGeneratedThingTypesAndSprites)
         eq(#g_things.getRacesByName(''), 3, 'the races of the generated catalog'))"});
     EXPECT_THAT(logged(Fw::LogError), testing::IsEmpty());
 }
+
+TEST_F(SampleThingsTest, TheSetListHoldsTheManifestsSetsWithoutTheirThingTypes)
+{
+    // The modules choose their set from sets.lua: it must say of every set what manifest.lua says.
+    expectPasses({"Set list", R"(
+        local function same(a, b, path)
+          if type(a) ~= 'table' or type(b) ~= 'table' then
+            assert(a == b, path .. ': ' .. tostring(a) .. ' against ' .. tostring(b))
+            return
+          end
+          for key, value in pairs(a) do same(value, b[key], path .. '.' .. tostring(key)) end
+          for key in pairs(b) do assert(a[key] ~= nil, path .. '.' .. tostring(key) .. ' is missing') end
+        end
+        local sets = dofile('/sets.lua').sets
+        eq(#sets, #manifest.sets)
+        for i, set in ipairs(manifest.sets) do
+          assert(set.types and sets[i].types == nil, 'set ' .. i .. ' still holds its types')
+          set.types = nil
+          same(sets[i], set, 'sets[' .. i .. ']')
+        end)"});
+}
