@@ -32,6 +32,9 @@ void GarbageCollection::collectThingTextures()
     if (thingTextureTimer.ticksElapsed() < ThingTextureIntervalMillis)
         return;
     thingTextureTimer.restart();
+    // Types not made yet have no textures, and looking at them would make them.
+    if (g_things.areTypesPending())
+        return;
     if (thingCategory >= ThingLastCategory)
         thingCategory = 0;
 

@@ -53,9 +53,24 @@ public:
     // The sprite ids, in the type's pool when a load made it.
     using SpriteIdList = std::vector<uint32_t, ThingTypePoolAllocator<uint32_t>>;
 
+    // What decides a dat entry's layout: the client version and four game features.
+    struct DatFormat
+    {
+        uint16_t clientVersion = 0;
+        bool spritesU32 = false;
+        bool animationDescriptions = false;
+        bool frameGroups = false;
+        bool signedDisplacement = false;
+
+        // The game's version and features now.
+        static DatFormat current();
+    };
+
     // Reads the dat entry of (id, category) at the stream's position, leaving the stream after it. The
-    // layout follows the game's client version and features. Throws stdext::exception on corrupt data.
+    // layout follows the game's client version and features (or the format given). Throws
+    // stdext::exception on corrupt data.
     void unserialize(uint16_t id, ThingCategory category, FileStream& fin);
+    void unserialize(uint16_t id, ThingCategory category, FileStream& fin, const DatFormat& format);
     // Fills a new type from an appearance (with game feature 100, only its flags). Throws stdext::exception
     // for a type of more than 4096 sprites or a frame group with fewer sprite ids than its frames.
     void unserializeAppearance(uint16_t id, ThingCategory category,
@@ -327,9 +342,9 @@ private:
     Details& editDetails();
 
     bool hasFlag(int bit) const { return (m_flags >> bit) & 1; }
-    void readAttributes(FileStream& fin);
-    void readAttributePayload(ThingAttr attr, FileStream& fin);
-    void readFrameGroups(FileStream& fin);
+    void readAttributes(FileStream& fin, const DatFormat& format);
+    void readAttributePayload(ThingAttr attr, FileStream& fin, const DatFormat& format);
+    void readFrameGroups(FileStream& fin, const DatFormat& format);
     void readSpriteIds(FileStream& fin, size_t first, size_t end, bool spritesU32);
     // Gives every group the common (largest) size, padding smaller groups' frames with sprite id 0.
     void normalizeFrameGroups(const std::vector<FrameGroup>& groups);

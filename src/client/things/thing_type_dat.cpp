@@ -69,32 +69,43 @@ ThingAttr remapAttribute(uint8_t attr, uint16_t version)
 
 } // namespace
 
+ThingType::DatFormat ThingType::DatFormat::current()
+{
+    return {g_game.getClientVersion(), g_game.getFeature(DatFeatureSpritesU32),
+            g_game.getFeature(FeatureAnimationDescriptions), g_game.getFeature(FeatureFrameGroups),
+            g_game.getFeature(FeatureSignedDisplacement)};
+}
+
 void ThingType::unserialize(uint16_t id, ThingCategory category, FileStream& fin)
+{
+    unserialize(id, category, fin, DatFormat::current());
+}
+
+void ThingType::unserialize(uint16_t id, ThingCategory category, FileStream& fin, const DatFormat& format)
 {
     m_null = false;
     m_id = id;
     m_category = category;
-    readAttributes(fin);
-    readFrameGroups(fin);
+    readAttributes(fin, format);
+    readFrameGroups(fin, format);
 }
 
-void ThingType::readAttributes(FileStream& fin)
+void ThingType::readAttributes(FileStream& fin, const DatFormat& format)
 {
-    const uint16_t version = g_game.getClientVersion();
     for (int count = 1;; ++count) {
         const uint8_t byte = fin.getU8();
         if (byte == ThingLastAttr)
             return;
-        const ThingAttr attr = remapAttribute(byte, version);
+        const ThingAttr attr = remapAttribute(byte, format.clientVersion);
         m_flags |= attrToFlag(attr);
-        readAttributePayload(attr, fin);
+        readAttributePayload(attr, fin, format);
         if (count == MaxAttributes)
             throw stdext::exception("corrupt data (id: {}, category: {}, count: {}, lastAttr: {})", m_id,
                                     static_cast<int>(m_category), count, static_cast<int>(attr));
     }
 }
 
-void ThingType::readAttributePayload(ThingAttr attr, FileStream& fin)
+void ThingType::readAttributePayload(ThingAttr attr, FileStream& fin, const DatFormat& format)
 {
     switch (attr) {
         case ThingAttrGround:
@@ -109,9 +120,9 @@ void ThingType::readAttributePayload(ThingAttr attr, FileStream& fin)
             m_light.color = static_cast<uint8_t>(fin.getU16());
             break;
         case ThingAttrDisplacement:
-            if (g_game.getClientVersion() < PatternZVersion) {
+            if (format.clientVersion < PatternZVersion) {
                 m_displacement = Point(OldDisplacement, OldDisplacement);
-            } else if (g_game.getFeature(FeatureSignedDisplacement)) {
+            } else if (format.signedDisplacement) {
                 m_displacement.x = fin.get16();
                 m_displacement.y = fin.get16();
             } else {
@@ -149,12 +160,12 @@ void ThingType::readAttributePayload(ThingAttr attr, FileStream& fin)
     }
 }
 
-void ThingType::readFrameGroups(FileStream& fin)
+void ThingType::readFrameGroups(FileStream& fin, const DatFormat& format)
 {
-    const bool hasFrameGroups = m_category == ThingCategoryCreature && g_game.getFeature(FeatureFrameGroups);
-    const bool hasPatternZ = g_game.getClientVersion() >= PatternZVersion;
-    const bool hasAnimations = g_game.getFeature(FeatureAnimationDescriptions);
-    const bool spritesU32 = g_game.getFeature(DatFeatureSpritesU32);
+    const bool hasFrameGroups = m_category == ThingCategoryCreature && format.frameGroups;
+    const bool hasPatternZ = format.clientVersion >= PatternZVersion;
+    const bool hasAnimations = format.animationDescriptions;
+    const bool spritesU32 = format.spritesU32;
 
     const int groupCount = hasFrameGroups ? fin.getU8() : 1;
     std::vector<FrameGroup> groups;

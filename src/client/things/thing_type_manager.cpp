@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -46,12 +47,23 @@ uint16_t idOfTag(const std::string& tag)
 
 } // namespace
 
+// A dat read and checked whole whose types are still to be made.
+struct ThingTypeManager::PendingDat
+{
+    FileStreamPtr stream; // in memory
+    uint32_t entriesStart = 0;
+    DatCounts counts{};
+    ThingType::DatFormat format;
+    std::string file;
+};
+
 ThingTypeManager::ThingTypeManager() : m_nullThingType(std::make_shared<ThingType>()) {}
 
 ThingTypeManager::~ThingTypeManager() = default;
 
 void ThingTypeManager::resetThingTypes()
 {
+    ensureTypesMade();
     nextGeneration();
     m_nullThingType = std::make_shared<ThingType>();
     for (auto& list : m_thingTypes) {
@@ -64,6 +76,12 @@ void ThingTypeManager::resetThingTypes()
 
 void ThingTypeManager::clearCategories()
 {
+    {
+        // Types never made need no making to be dropped.
+        std::lock_guard lock(m_pendingMutex);
+        m_pendingDat.reset();
+        m_typesPending.store(false, std::memory_order_release);
+    }
     nextGeneration();
     for (auto& list : m_thingTypes)
         list.clear();
@@ -75,8 +93,33 @@ void ThingTypeManager::clearCategories()
     m_catalogPath.clear();
 }
 
+namespace {
+
+// Reads every entry into a throwaway type, as a load would: true when the whole file reads. Nothing is kept,
+// so checking a catalog of tens of thousands of types costs no memory.
+bool datEntriesRead(FileStream& fin, const std::array<uint16_t, ThingLastCategory>& counts,
+                    const ThingType::DatFormat& format)
+{
+    try {
+        for (int category = 0; category < ThingLastCategory; ++category) {
+            const uint32_t firstId = category == ThingCategoryItem ? FirstItemId : 1;
+            for (uint32_t id = firstId; id <= counts[category]; ++id) {
+                ThingType type;
+                type.unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), fin, format);
+            }
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool ThingTypeManager::loadDat(std::string file)
 {
+    // A failed load keeps the lists as they were, so a dat loaded before must be in them.
+    ensureTypesMade();
     m_datLoaded = false;
     m_datSignature = 0;
     m_contentRevision = 0;
@@ -89,21 +132,30 @@ bool ThingTypeManager::loadDat(std::string file)
 
         m_datSignature = fin->getU32();
         m_contentRevision = static_cast<uint16_t>(m_datSignature);
+        const ThingType::DatFormat format = ThingType::DatFormat::current();
 
-        std::array<uint16_t, ThingLastCategory> counts{};
-        for (int category = 0; category < ThingLastCategory; ++category) {
-            counts[category] = fin->getU16();
-            m_thingTypes[category].assign(size_t{counts[category]} + 1, m_nullThingType);
+        const uint32_t countsStart = fin->tell();
+        DatCounts counts{};
+        bool whole = true;
+        try {
+            for (uint16_t& count : counts)
+                count = fin->getU16();
+        } catch (const std::exception&) {
+            whole = false;
         }
-
-        for (int category = 0; category < ThingLastCategory; ++category) {
-            const uint32_t firstId = category == ThingCategoryItem ? FirstItemId : 1;
-            // A wider counter: the last id of a full category is 65535.
-            for (uint32_t id = firstId; id <= counts[category]; ++id) {
-                auto type = std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_typePool), m_typePool);
-                type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), *fin);
-                m_thingTypes[category][id] = std::move(type);
-            }
+        const uint32_t entriesStart = fin->tell();
+        whole = whole && datEntriesRead(*fin, counts, format);
+        if (whole) {
+            // The lists now stand for the new dat; its types are made when first asked for.
+            for (auto& list : m_thingTypes)
+                list = ThingTypeList();
+            std::lock_guard lock(m_pendingMutex);
+            m_pendingDat = std::make_unique<PendingDat>(PendingDat{fin, entriesStart, counts, format, file});
+            m_typesPending.store(true, std::memory_order_release);
+        } else {
+            // A bad file fails where reading it fails, the lists keeping what was read before.
+            fin->seek(countsStart);
+            readDat(*fin, format);
         }
 
         m_datLoaded = true;
@@ -114,6 +166,50 @@ bool ThingTypeManager::loadDat(std::string file)
         g_logger.error("Failed to read dat '{}': {}'", file, e.what());
         return false;
     }
+}
+
+void ThingTypeManager::readDat(FileStream& fin, const ThingType::DatFormat& format)
+{
+    DatCounts counts{};
+    for (int category = 0; category < ThingLastCategory; ++category) {
+        counts[category] = fin.getU16();
+        m_thingTypes[category].assign(size_t{counts[category]} + 1, m_nullThingType);
+    }
+    readDatEntries(fin, counts, format);
+}
+
+void ThingTypeManager::readDatEntries(FileStream& fin, const DatCounts& counts, const ThingType::DatFormat& format)
+{
+    for (int category = 0; category < ThingLastCategory; ++category) {
+        const uint32_t firstId = category == ThingCategoryItem ? FirstItemId : 1;
+        // A wider counter: the last id of a full category is 65535.
+        for (uint32_t id = firstId; id <= counts[category]; ++id) {
+            auto type = std::allocate_shared<ThingType>(ThingTypePoolAllocator<ThingType>(m_typePool), m_typePool);
+            type->unserialize(static_cast<uint16_t>(id), static_cast<ThingCategory>(category), fin, format);
+            m_thingTypes[category][id] = std::move(type);
+        }
+    }
+}
+
+void ThingTypeManager::makePendingTypes() const
+{
+    // To every caller the lists have held these types since the load: making them is not a change.
+    auto& self = const_cast<ThingTypeManager&>(*this);
+    std::lock_guard lock(m_pendingMutex);
+    if (!self.m_pendingDat)
+        return;
+    const std::unique_ptr<PendingDat> pending = std::move(self.m_pendingDat);
+    try {
+        pending->stream->seek(pending->entriesStart);
+        for (int category = 0; category < ThingLastCategory; ++category)
+            self.m_thingTypes[category].assign(size_t{pending->counts[category]} + 1, m_nullThingType);
+        self.readDatEntries(*pending->stream, pending->counts, pending->format);
+    } catch (const std::exception& e) {
+        // The file read whole when it loaded: only a lack of memory ends here.
+        self.m_datLoaded = false;
+        g_logger.error("Failed to read dat '{}': {}'", pending->file, e.what());
+    }
+    self.m_typesPending.store(false, std::memory_order_release);
 }
 
 bool ThingTypeManager::loadVtml(std::string file)
@@ -146,6 +242,7 @@ void ThingTypeManager::nextGeneration()
 
 bool ThingTypeManager::isValidId(uint16_t id, ThingCategory category) const
 {
+    ensureTypesMade();
     if (category >= ThingLastCategory || id >= m_thingTypes[category].size()) {
         g_logger.error("Invalid thing type client id {} in category {}", id, static_cast<int>(category));
         return false;
@@ -169,6 +266,7 @@ ThingType* ThingTypeManager::getRawThingType(uint16_t id, ThingCategory category
 
 const ThingTypeList& ThingTypeManager::getThingTypes(ThingCategory category) const
 {
+    ensureTypesMade();
     if (category >= ThingLastCategory)
         throw stdext::exception("invalid thing type category {}", static_cast<int>(category));
     return m_thingTypes[category];

@@ -4,13 +4,20 @@
 // overrides, then the sprites. It also keeps the creature races of the static data and the proficiencies
 // path that the asset catalog names.
 //
+// A dat's types are made when the lists are first asked for, not when it loads: loadDat reads and checks
+// the whole file, so its answer and everything a caller sees are as if the types were made at once, while a
+// client that has not started a game (the login screen) neither spends the time nor holds the memory.
+//
 // Logic thread only for loading and for the lists; the types themselves may be read from any thread once
-// loaded (texture building, draw preparation). Nothing here locks.
+// loaded (texture building, draw preparation). Only the making of a loaded dat's types locks, so that a
+// first lookup from another thread waits for it.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +40,7 @@ public:
 
     // Loads "<file>.dat" (the ending is added when missing) over the lists and tells the scripts
     // (g_things.onLoadDat). False, logged, when the file cannot be read whole; the lists keep what was read.
+    // The types are made on the first lookup, with the client version and features of this call.
     bool loadDat(std::string file);
     // Applies "<file>.vtml" overrides to loaded types in document order. False, logged, on the first bad
     // node; the overrides before it stay.
@@ -73,6 +81,9 @@ public:
     // The item's market name, else its name; empty for an id without a type.
     std::string getCyclopediaItemName(uint16_t id) const;
 
+    // True while a loaded dat's types wait for their first lookup: none of them is in use yet.
+    bool areTypesPending() const { return m_typesPending.load(std::memory_order_acquire); }
+
     bool isDatLoaded() const { return m_datLoaded; }
     uint32_t getDatSignature() const { return m_datSignature; }
     uint16_t getContentRevision() const { return m_contentRevision; }
@@ -84,6 +95,20 @@ public:
     void onTypeSettingChange() { nextGeneration(); }
 
 private:
+    struct PendingDat;
+    using DatCounts = std::array<uint16_t, ThingLastCategory>;
+
+    // Makes the pending dat's types before the lists are read.
+    void ensureTypesMade() const
+    {
+        if (m_typesPending.load(std::memory_order_acquire))
+            makePendingTypes();
+    }
+    void makePendingTypes() const;
+    // Reads the counts and sizes the lists to them, then reads every entry into them; throws at the first
+    // bad byte, the lists keeping what was read.
+    void readDat(FileStream& fin, const ThingType::DatFormat& format);
+    void readDatEntries(FileStream& fin, const DatCounts& counts, const ThingType::DatFormat& format);
     bool isValidId(uint16_t id, ThingCategory category) const;
     void nextGeneration();
     void readAssetsHash(const std::string& dir);
@@ -104,6 +129,10 @@ private:
     std::string m_proficienciesFile;
     std::string m_catalogPath;
     std::unique_ptr<nlohmann::json> m_catalog;
+    // Guarded by m_pendingMutex; m_typesPending tells without the lock whether there is one.
+    std::unique_ptr<PendingDat> m_pendingDat;
+    mutable std::mutex m_pendingMutex;
+    std::atomic<bool> m_typesPending{false};
     uint32_t m_datSignature{0};
     uint32_t m_generation{1};
     // The low 16 bits of the dat signature.

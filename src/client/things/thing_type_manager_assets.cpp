@@ -262,6 +262,8 @@ void ThingTypeManager::readAssetsHash(const std::string& dir)
 
 bool ThingTypeManager::loadAppearances(const std::string& dir)
 {
+    // Both ways start from the dat's types: the overlay changes them, a failed load keeps them.
+    ensureTypesMade();
     readAssetsHash(dir);
     try {
         if (g_game.getFeature(FeatureAppearancesOverlay))
@@ -374,6 +376,7 @@ std::string ThingTypeManager::getProficienciesFile() const
 
 const ThingTypeList& ThingTypeManager::getProficiencyThings()
 {
+    ensureTypesMade();
     if (m_proficiencyThingsDirty) {
         m_proficiencyThings.clear();
         for (const ThingTypePtr& type : m_thingTypes[ThingCategoryItem]) {

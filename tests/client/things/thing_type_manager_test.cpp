@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "client/things/dat_bytes.h"
@@ -251,4 +253,83 @@ TEST_F(ThingTypeManagerTest, TypesHeldElsewhereOutliveReloadsAndTheCatalog)
     }
     // The last holder may be another thread.
     std::thread([held = std::move(held)]() mutable { held.clear(); }).join();
+}
+
+TEST_F(ThingTypeManagerTest, TypesAreMadeOnTheFirstLookupAsTheLoadReadThem)
+{
+    // At 860 pattern z is in the file and the displacement unsigned; at 740 neither would be read.
+    Bytes dat;
+    dat.u32(9).u16(100).u16(0).u16(0).u16(0);
+    GroupSpec group;
+    group.patternZ = 2;
+    plainEntry(dat, Bytes().u8(24).u16(3).u16(5), group);
+    writeFile("format.dat", dat.data());
+    ASSERT_TRUE(g_things.loadDat("format"));
+    EXPECT_TRUE(g_things.areTypesPending());
+    EXPECT_TRUE(g_things.isDatLoaded());
+    EXPECT_EQ(g_things.getDatSignature(), 9u);
+
+    g_game.setClientVersion(740);
+    const ThingTypePtr& type = g_things.getThingType(100, ThingCategoryItem);
+    EXPECT_FALSE(g_things.areTypesPending());
+    EXPECT_EQ(type->getNumPatternZ(), 2);
+    EXPECT_EQ(type->getDisplacement(), Point(3, 5));
+    EXPECT_THAT(type->getSprites(), ElementsAre(1, 2));
+}
+
+TEST_F(ThingTypeManagerTest, EveryWayToTheListsFindsTheTypesMade)
+{
+    const std::function<size_t()> reads[] = {
+        [] { return g_things.getThingTypes(ThingCategoryMissile).size(); },
+        [] { return g_things.getThingType(3, ThingCategoryMissile)->isNull() ? 0 : size_t{4}; },
+        [] { return g_things.getRawThingType(3, ThingCategoryMissile) ? size_t{4} : 0; },
+        [] { return g_things.findThingTypeByAttr(ThingAttrGround, ThingCategoryItem).size() + 4; },
+        [] { return g_things.getProficiencyThings().size() + 4; },
+    };
+    writeFile("things.dat", plainDat(1, 150, 3, 2, 3).data());
+    for (const auto& read : reads) {
+        ASSERT_TRUE(g_things.loadDat("things"));
+        EXPECT_EQ(read(), 4u);
+        EXPECT_FALSE(g_things.areTypesPending());
+    }
+}
+
+TEST_F(ThingTypeManagerTest, LoadsAndResetsAfterAnUnusedLoadStartFromItsTypes)
+{
+    writeFile("things.dat", plainDat(1, 150, 3, 2, 1).data());
+    ASSERT_TRUE(g_things.loadDat("things"));
+    EXPECT_FALSE(g_things.loadDat("missing"));
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 151u) << "a failed load keeps the lists";
+    EXPECT_THAT(g_things.getThingType(150, ThingCategoryItem)->getSprites(), ElementsAre(150));
+
+    ASSERT_TRUE(g_things.loadDat("things"));
+    const ThingTypePtr oldNull = g_things.getNullThingType();
+    g_things.resetThingTypes();
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 1u);
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem)[0], oldNull);
+
+    ASSERT_TRUE(g_things.loadDat("things"));
+    g_things.clearCategories();
+    EXPECT_FALSE(g_things.areTypesPending());
+    EXPECT_TRUE(g_things.getThingTypes(ThingCategoryItem).empty()) << "types never made are dropped";
+}
+
+TEST_F(ThingTypeManagerTest, FirstLookupsFromSeveralThreadsAllFindEveryType)
+{
+    writeFile("full.dat", plainDat(7, 2000, 300, 300, 65535).data());
+    ASSERT_TRUE(g_things.loadDat("full"));
+    std::vector<std::thread> threads;
+    std::atomic<int> complete{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&complete, t] {
+            const uint16_t id = static_cast<uint16_t>(65535 - t);
+            const ThingType* type = g_things.getRawThingType(id, ThingCategoryMissile);
+            if (type && type->getId() == id && type->getSprites().size() == 1 &&
+                g_things.getThingTypes(ThingCategoryItem).size() == 2001)
+                ++complete;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(complete.load(), 4);
 }
