@@ -422,7 +422,8 @@ void DrawPoolManager::composeLayers(const Rect* area, bool clearFirst)
         g_painter->setScissorLimit(Rect());
 }
 
-void DrawPoolManager::composeInParts(const std::array<bool, PoolCount>& newFrames)
+void DrawPoolManager::composeInParts(const std::array<bool, PoolCount>& newFrames, uint64_t& composedKey,
+                                     FrameDamage& damage)
 {
     for (size_t type = 0; type < PoolCount; ++type) {
         DrawPool* pool = m_pools[type].get();
@@ -433,36 +434,36 @@ void DrawPoolManager::composeInParts(const std::array<bool, PoolCount>& newFrame
             continue;
         }
         if (newFrames[type] || pool->m_drawRanges.size() != pool->m_drawingObjects.size())
-            uploadFrame(*pool);
+            uploadFrame(*pool, nullptr);
     }
 
     const uint64_t key = composeKey();
-    if (key != m_composedKey)
-        m_frameDamage.setFull();
-    m_composedKey = key;
+    if (key != composedKey)
+        damage.setFull();
+    composedKey = key;
     for (const auto& pool : m_pools) {
-        if (!pool || !pool->isEnabled() || m_frameDamage.isFull())
+        if (!pool || !pool->isEnabled() || damage.isFull())
             continue;
         if (!pool->hasFrameBuffer()) {
-            m_frameDamage.add(pool->getDamage());
+            damage.add(pool->getDamage());
             continue;
         }
-        const FrameDamage& damage = pool->getDamage();
+        const FrameDamage& poolDamage = pool->getDamage();
         const FrameBufferPtr& frameBuffer = pool->getFrameBuffer();
-        if (damage.isFull()) {
-            m_frameDamage.add(frameBuffer->reachOnTarget(Rect(Point(0, 0), frameBuffer->getSize())));
+        if (poolDamage.isFull()) {
+            damage.add(frameBuffer->reachOnTarget(Rect(Point(0, 0), frameBuffer->getSize())));
             continue;
         }
-        for (const Rect& rect : damage.rects())
-            m_frameDamage.add(frameBuffer->reachOnTarget(rect));
+        for (const Rect& rect : poolDamage.rects())
+            damage.add(frameBuffer->reachOnTarget(rect));
     }
 
-    // Translucent layers over nothing that covers the window would pile up on what the window held.
+    // Translucent layers over nothing that covers the target would pile up on what it held.
     const bool clearFirst = !isWindowCovered();
-    if (m_frameDamage.isFull()) {
+    if (damage.isFull()) {
         composeLayers(nullptr, clearFirst);
     } else {
-        for (const Rect& rect : m_frameDamage.rects())
+        for (const Rect& rect : damage.rects())
             composeLayers(&rect, clearFirst);
     }
     for (const auto& pool : m_pools) {
@@ -506,33 +507,32 @@ void DrawPoolManager::draw()
             pool->m_damage.reset(m_size);
     }
 
+    const bool inParts = !ghostMode && composesInParts();
+    if (screenPath) {
+        drawThroughScreenShader(newFrames, inParts);
+        return;
+    }
+    m_screenComposedKey = 0;
+
     // The window keeps the last frame: compose it again only where it changed.
-    if (m_windowKeepsFrame && !resized && !screenPath && !ghostMode && composesInParts()) {
-        composeInParts(newFrames);
+    if (m_windowKeepsFrame && !resized && inParts) {
+        composeInParts(newFrames, m_composedKey, m_frameDamage);
         return;
     }
 
     m_frameDamage.setFull();
     m_composedKey = 0;
-    if (screenPath) {
-        if (!m_screenFrameBuffer) {
-            m_screenFrameBuffer = std::make_shared<FrameBuffer>();
-            m_screenFrameBuffer->setSmooth(false);
-            m_screenFrameBuffer->setClearOnBind(false);
-            m_screenFrameBuffer->disableBlend();
-            m_screenFrameBuffer->setResetPainterStateOnBind(true);
-        }
-        if (!m_screenFrameBuffer->getTexture() || m_screenFrameBuffer->getSize() != m_size)
-            m_screenFrameBuffer->resize(m_size);
-        m_screenFrameBuffer->bind();
-        g_painter->clear(Color::black);
-    } else if (ghostMode || !isWindowCovered()) {
+    if (ghostMode || !isWindowCovered()) {
         // Nothing else clears the window: translucent layers (ghost mode's, or an interface over no map)
         // would pile up on the frame before and come out opaque.
         g_painter->resetState();
         g_painter->clear(Color::black);
     }
+    drawPoolsWhole(newFrames);
+}
 
+void DrawPoolManager::drawPoolsWhole(const std::array<bool, PoolCount>& newFrames)
+{
     for (size_t type = 0; type < PoolCount; ++type) {
         const auto& pool = m_pools[type];
         if (!pool || !pool->isEnabled())
@@ -549,19 +549,48 @@ void DrawPoolManager::draw()
                 pool->m_afterDraw();
         }
     }
+}
 
-    if (screenPath) {
-        m_screenFrameBuffer->release();
-        g_painter->resetState();
-        g_painter->setAlphaWriting(true);
-        g_painter->setShaderProgram(m_screenShader);
-        m_screenShader->bind();
-        if (ShaderProgram::getCurrentProgramId() == m_screenShader->getProgramId())
-            glUniform2f(m_screenShader->getUniformLocation(ShaderUniform::MapWalkOffset), 0.0f, 0.0f);
-        m_screenFrameBuffer->prepare(Rect(0, 0, m_size.width(), m_size.height()), Rect(), Color::alpha);
-        m_screenFrameBuffer->draw();
-        g_painter->setShaderProgram(nullptr);
+void DrawPoolManager::drawThroughScreenShader(const std::array<bool, PoolCount>& newFrames, bool inParts)
+{
+    // The shader may change every pixel (with the time, say): the window is drawn whole.
+    m_frameDamage.setFull();
+    m_composedKey = 0;
+    if (!m_screenFrameBuffer) {
+        m_screenFrameBuffer = std::make_shared<FrameBuffer>();
+        m_screenFrameBuffer->setSmooth(false);
+        m_screenFrameBuffer->setClearOnBind(false);
+        m_screenFrameBuffer->disableBlend();
+        m_screenFrameBuffer->setResetPainterStateOnBind(true);
     }
+    if (!m_screenFrameBuffer->getTexture() || m_screenFrameBuffer->getSize() != m_size) {
+        m_screenFrameBuffer->resize(m_size);
+        m_screenComposedKey = 0;
+    }
+    m_screenFrameBuffer->bind();
+    // The screen framebuffer keeps the last composition, as a window that keeps its frame does: the pools
+    // go on it again only where they changed, and the shader pass reads it whole.
+    m_screenDamage.reset(m_size);
+    if (inParts && m_screenComposedKey != 0) {
+        composeInParts(newFrames, m_screenComposedKey, m_screenDamage);
+    } else {
+        m_screenDamage.setFull();
+        // Its alpha is written here only: composing leaves alpha writing off.
+        g_painter->clear(Color::black);
+        drawPoolsWhole(newFrames);
+        m_screenComposedKey = inParts ? composeKey() : 0;
+    }
+    m_screenFrameBuffer->release();
+
+    g_painter->resetState();
+    g_painter->setAlphaWriting(true);
+    g_painter->setShaderProgram(m_screenShader);
+    m_screenShader->bind();
+    if (ShaderProgram::getCurrentProgramId() == m_screenShader->getProgramId())
+        glUniform2f(m_screenShader->getUniformLocation(ShaderUniform::MapWalkOffset), 0.0f, 0.0f);
+    m_screenFrameBuffer->prepare(Rect(0, 0, m_size.width(), m_size.height()), Rect(), Color::alpha);
+    m_screenFrameBuffer->draw();
+    g_painter->setShaderProgram(nullptr);
 }
 
 void DrawPoolManager::setGhostOpacity(float opacity)

@@ -86,6 +86,8 @@ public:
     void setScreenShader(const PainterShaderProgramPtr& shader) { m_screenShader = shader; }
     const PainterShaderProgramPtr& getScreenShader() const { return m_screenShader; }
     const FrameBufferPtr& getScreenFrameBuffer() const { return m_screenFrameBuffer; }
+    // Where the last draw() changed the screen framebuffer when it composed it in parts; full otherwise.
+    const FrameDamage& getScreenDamage() const { return m_screenDamage; }
 
     // Ghost mode: every pool's frames from the next one on are drawn at this opacity, clamped to 0..1 (1: off).
     // A change repaints every pool. Any thread; preDraw reads it for the frame it prepares.
@@ -113,8 +115,14 @@ private:
     // Render thread: a pool without a framebuffer that took a new frame: its damage on the window, from its
     // new draws' records against those of the frame before.
     void findWindowDamage(DrawPool& pool) const;
-    // Render thread: composes the window again where the pools changed (see composesInParts).
-    void composeInParts(const std::array<bool, PoolCount>& newFrames);
+    // Render thread: composes the bound target, which holds the composition whose key is `composedKey`, again
+    // where the pools changed (see composesInParts); adds that to `damage` (full when the key differs).
+    void composeInParts(const std::array<bool, PoolCount>& newFrames, uint64_t& composedKey, FrameDamage& damage);
+    // Render thread: replays every pool and puts each framebuffer's image on the bound target, with hooks.
+    void drawPoolsWhole(const std::array<bool, PoolCount>& newFrames);
+    // Render thread: the pools into the screen framebuffer (in parts when `inParts`), then that through the
+    // screen shader onto the window.
+    void drawThroughScreenShader(const std::array<bool, PoolCount>& newFrames, bool inParts);
     // Render thread: what the window's composition depends on besides the pools' pixels and draws.
     uint64_t composeKey() const;
     // Render thread: true when the first layer put on the window is a framebuffer image that replaces all
@@ -136,6 +144,9 @@ private:
     bool m_windowKeepsFrame{false};
     uint64_t m_composedKey{0};
     FrameDamage m_frameDamage;
+    // The screen framebuffer keeps its last composition as a window that keeps its frame does; 0: none.
+    uint64_t m_screenComposedKey{0};
+    FrameDamage m_screenDamage;
 };
 
 extern DrawPoolManager g_drawPool;

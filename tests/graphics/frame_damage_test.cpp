@@ -447,6 +447,62 @@ TEST_F(PartialRedrawTest, TheGameScreensLayersComposedInPartsShowTheWholeComposi
     EXPECT_GT(partialFrames, 25);
 }
 
+// Through a screen shader, the screen framebuffer composed again only where a pool changed holds what
+// clearing it and composing every framebuffer whole gives, and the shader pass puts that on the window.
+TEST_F(PartialRedrawTest, TheScreenFrameBufferComposedInPartsHoldsTheWholeComposition)
+{
+    const Size size(SurfaceWidth, SurfaceHeight);
+    DrawPool& map = *g_drawPool.get(DrawPoolType::MAP);
+    DrawPool& ui = *g_drawPool.get(DrawPoolType::FOREGROUND);
+    ui.resize(size);
+    std::vector<RandomDraw> mapDraws, uiDraws;
+    for (int i = 0; i < 20; ++i) {
+        mapDraws.push_back(randomDraw());
+        uiDraws.push_back(randomDraw());
+    }
+    auto reference = std::make_shared<FrameBuffer>();
+    reference->resize(size);
+    reference->setClearOnBind(false);
+    // The textured program as the screen shader puts the screen framebuffer's texels on the window as they are.
+    g_drawPool.setScreenShader(g_painter->getTexturedProgram());
+
+    int partialFrames = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        // First an interface alone, translucent over the black it is cleared to; then over a map.
+        if (frame == 10)
+            map.resize(size);
+        if (frame >= 10 && frame % 3 == 1) {
+            change(mapDraws);
+            record(map, mapDraws);
+        }
+        change(uiDraws);
+        record(ui, uiDraws);
+        g_drawPool.draw();
+        const FrameDamage& damage = g_drawPool.getScreenDamage();
+        if (!damage.isFull() && !damage.isEmpty())
+            ++partialFrames;
+        EXPECT_TRUE(g_drawPool.getFrameDamage().isFull());
+
+        reference->bind();
+        g_painter->resetState();
+        g_painter->setAlphaWriting(true);
+        g_painter->clear(Color::black);
+        for (DrawPool* pool : {&map, &ui}) {
+            if (!pool->getFrameBuffer()->getTexture())
+                continue;
+            g_painter->resetState();
+            pool->getFrameBuffer()->draw();
+        }
+        reference->release();
+        const std::vector<uint8_t> whole = readFrameBuffer(reference->getFramebufferId());
+        ASSERT_EQ(firstDifference(readFrameBuffer(g_drawPool.getScreenFrameBuffer()->getFramebufferId()), whole), "");
+        ASSERT_EQ(firstDifference(readFrameBuffer(0), whole), "");
+    }
+    EXPECT_GT(partialFrames, 18);
+    g_drawPool.setScreenShader(nullptr);
+}
+
 // Without a window that keeps its frame, and whenever a draw depends on more than its record, everything
 // is drawn again.
 TEST_F(PartialRedrawTest, AnActionOrAWindowThatDropsItsFrameRedrawsWhole)

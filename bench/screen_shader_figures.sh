@@ -1,0 +1,155 @@
+#!/bin/bash
+# The screen shader's figures: the optimised client showing an unchanging interface (a grid of widgets with
+# background, border, image and label over the whole window) through a screen shader that changes with the
+# time, in an 800 x 600 window at its 60 fps cap, against bench/bare_frame drawing 470 quads of 32 x 32 (the
+# window's pixels once) at the same size and cap, each under a private Xvfb with the software renderer. Per
+# program: frames presented per second, CPU per presented frame and as a share of a core, the X server's CPU
+# per frame; then the client's CPU per frame as a multiple of the bare program's (goal: at most 1.5x, at the
+# cap). Not part of the test suite; run it on a quiet machine, or say how loaded it was.
+#
+# Usage: bench/screen_shader_figures.sh [path/to/morlixa] [path/to/bare_frame] [seconds measured]
+# Defaults: build-release/bin/morlixa (cmake --preset release && cmake --build --preset release) and
+# build-bench/bin/bare_frame (cmake --preset bench && cmake --build --preset bench --target bare_frame).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/bench/private_xvfb.sh"
+binary="${1:-$root/build-release/bin/morlixa}"
+bare="${2:-$root/build-bench/bin/bare_frame}"
+measured="${3:-10}"
+warmup=3
+[ -x "$binary" ] || { echo "no client binary at $binary" >&2; exit 1; }
+[ -x "$bare" ] || { echo "no bare_frame binary at $bare" >&2; exit 1; }
+binary="$(realpath "$binary")"
+bare="$(realpath "$bare")"
+
+work="$(mktemp -d)"
+xvfb_pid=""
+program_pid=""
+stop_run() {
+    stop_process "$program_pid"
+    stop_process "$xvfb_pid"
+    program_pid=""
+    xvfb_pid=""
+}
+cleanup() {
+    stop_run
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+make_client() {
+    local dir="$work/client"
+    mkdir -p "$dir"
+    cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$dir/"
+    convert -size 16x16 gradient:'#c04020-#2040c0' "PNG32:$dir/tile.png"
+    {
+        echo "UIWidget"
+        echo "  id: screen"
+        echo "  anchors.fill: parent"
+        for i in $(seq 0 271); do
+            cat <<VTUI
+
+  UIWidget
+    id: w$i
+    pos: $(( (i % 16) * 50 + 1 )) $(( (i / 16) * 35 + 2 ))
+    size: 48 32
+    background-color: #203048
+    border: 1 solid #8090a0
+    image-source: tile.png
+    text: w$i
+    color: white
+    ttf-font: /DejaVuSans.ttf
+    ttf-font-size: 10
+VTUI
+        done
+    } > "$dir/screen.vtui"
+    cat > "$dir/init.lua" <<'LUA'
+g_ui.displayUI('/screen.vtui')
+g_window.resize({width = 800, height = 600})
+g_window.show()
+g_shaders.createFragmentShaderFromCode('tint', [[
+  varying mediump vec2 v_TexCoord;
+  uniform sampler2D u_Tex0;
+  uniform highp float u_Time;
+  void main()
+  {
+    gl_FragColor = vec4(texture2D(u_Tex0, v_TexCoord).rgb * (0.75 + 0.25 * sin(u_Time)), 1.0);
+  }
+]], false)
+g_shaders.setScreenShader('tint')
+g_stats.resume()
+local presentedBefore = 0
+g_dispatcher.cycleEvent(function()
+  local presented = 0
+  for line in g_stats.get(2, 1000, false):gmatch('[^\n]+') do
+    local name, calls = line:match('^([^|]+)|(%d+)|')
+    if name == 'SwapBuffers' then presented = tonumber(calls) end
+  end
+  print('fps ' .. (presented - presentedBefore))
+  io.stdout:flush()
+  presentedBefore = presented
+end, 1000)
+print('ready')
+io.stdout:flush()
+LUA
+}
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# measure <label>: the program runs with output in $work/out; prints one line and keeps the CPU per frame
+# in $work/cpu_<label>.
+measure() {
+    local label="$1" hz start_program start_server start_time end_program end_server end_time lines_before fps
+    for _ in $(seq 300); do
+        grep -q '^ready' "$work/out" 2>/dev/null && break
+        kill -0 "$program_pid" 2>/dev/null || { echo "$label ended early:" >&2; cat "$work/err" >&2; exit 1; }
+        sleep 0.1
+    done
+    grep -q '^ready' "$work/out" || { echo "$label did not start" >&2; cat "$work/err" >&2; exit 1; }
+    hz="$(getconf CLK_TCK)"
+    sleep "$warmup"
+    lines_before="$(grep -c '^fps ' "$work/out" || true)"
+    start_program="$(ticks "$program_pid")"
+    start_server="$(ticks "$xvfb_pid")"
+    start_time="$(date +%s.%N)"
+    sleep "$measured"
+    end_program="$(ticks "$program_pid")"
+    end_server="$(ticks "$xvfb_pid")"
+    end_time="$(date +%s.%N)"
+    fps="$(grep '^fps ' "$work/out" | tail -n +"$((lines_before + 1))" | awk '{ s += $2; n++ } END { if (n) printf "%.1f", s / n; else print 0 }')"
+    awk -v label="$label" -v fps="$fps" -v a="$start_program" -v b="$end_program" -v c="$start_server" \
+        -v d="$end_server" -v hz="$hz" -v t0="$start_time" -v t1="$end_time" -v out="$work/cpu_$label" 'BEGIN {
+        t = t1 - t0; frames = fps * t
+        cpu = frames > 0 ? 1000 * (b - a) / hz / frames : 0
+        server = frames > 0 ? 1000 * (d - c) / hz / frames : 0
+        printf "%-8s %5.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  X server %5.2f ms/frame\n",
+               label, fps, cpu, 100 * (b - a) / hz / t, server
+        print cpu > out
+    }'
+}
+
+run_client() {
+    start_private_xvfb 1024x768x24
+    : > "$work/out"
+    (cd "$work/client" && MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null exec "$binary" > "$work/out" 2> "$work/err") &
+    program_pid=$!
+    measure client
+    stop_run
+}
+
+run_bare() {
+    start_private_xvfb 1024x768x24
+    : > "$work/out"
+    (echo ready; exec "$bare" --quads 470 --width 800 --height 600 --max-fps 60) > "$work/out" 2> "$work/err" &
+    program_pid=$!
+    measure bare
+    stop_run
+}
+
+make_client
+echo "800x600, software renderer, both at 60 fps; $measured s measured after $warmup s; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+run_client
+run_bare
+awk -v c="$(cat "$work/cpu_client")" -v b="$(cat "$work/cpu_bare")" \
+    'BEGIN { printf "client CPU per frame: %.2fx the bare program'"'"'s (goal: at most 1.5x)\n", (b > 0 ? c / b : 0) }'
