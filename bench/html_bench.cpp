@@ -433,7 +433,7 @@ bool answerFiles(const std::filesystem::path& folder)
     if (std::filesystem::exists(folder / "cascade.html")) {
         const HtmlNodePtr root = parseHtmlDocument(readFile(folder / "cascade.html"));
         bindPlainWidgets(root);
-        for (const HtmlNodePtr& child : std::vector<HtmlNodePtr>(root->children)) {
+        for (const HtmlNodePtr& child : std::vector<HtmlNodePtr>(root->children.begin(), root->children.end())) {
             if (child->type == HtmlNode::Element && child->tag == "style")
                 applyStyleSheet(root, css::parse(child->getTextContent()), widgetId);
         }

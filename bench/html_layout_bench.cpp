@@ -11,6 +11,10 @@
 // - BM_PlaceLongList: 2,000 stacked "p" blocks in one "div" against 200; "time_per_block_vs_reference" is the
 //   time per block over the smaller list's, at most 2.0 (placing a block does not depend on its siblings);
 // - BM_LoadPage: the sectioned page at 10,000 elements against 1,000; "time_vs_reference" at most 15.
+// And one how taking widgets out grows with their siblings:
+// - BM_RemoveSiblingWidgets: 20,000 sibling divs (and 2,000, to show the growth) taken out one at a time,
+//   as a script's remove('div') on their container does, then the container destroyed and the relayout
+//   drained, against loading that page in the same iteration; "time_vs_reference" at most 3.0.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -44,6 +48,7 @@ constexpr int ShortListBlocks = 200;
 constexpr int LongListBlocks = 2000;
 constexpr int SmallPageElements = 1000;
 constexpr int LargePageElements = 10000;
+constexpr int SiblingWidgets = 20000;
 
 std::string pageText(int sectionCount = SectionCount, int tableRows = TableRows, int trailingBlocks = TrailingBlocks)
 {
@@ -104,6 +109,16 @@ std::string longListText(int blocks)
     return text;
 }
 
+std::string siblingsText(int count)
+{
+    std::string text = "<style>div { display: block; width: 400px; height: auto; } "
+                       ".item { height: 4px; margin-top: 1px; }</style><html><div id=\"list\">";
+    for (int i = 0; i < count; ++i)
+        text += "<div class=\"item\"></div>";
+    text += "</div></html>";
+    return text;
+}
+
 // The loaded HTML tree as vtui: each widget at its offset in its parent, with its size.
 void writeVtui(const UIWidgetPtr& widget, int depth, std::string& text)
 {
@@ -143,6 +158,8 @@ struct Page
         dir.write("modules/bench/list2000.html", longListText(LongListBlocks));
         dir.write("modules/bench/page1000.html", sizedPageText(SmallPageElements));
         dir.write("modules/bench/page10000.html", sizedPageText(LargePageElements));
+        for (const int count : {SiblingWidgets / 10, SiblingWidgets})
+            dir.write("modules/bench/siblings" + std::to_string(count) + ".html", siblingsText(count));
         g_lua.init();
         g_lua.registerClass<UIWidget>();
         g_lua.bindClassStaticFunction<UIWidget>("create", [] { return UIWidget::create(); });
@@ -263,6 +280,44 @@ void BM_LoadPage(benchmark::State& state)
     loadPagesAgainstEachOther(state, "page10000.html", LargePageElements, "page1000.html", SmallPageElements);
 }
 BENCHMARK(BM_LoadPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RemoveSiblingWidgets(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    page();
+    const auto count = static_cast<int>(state.range(0));
+    const std::string file = "siblings" + std::to_string(count) + ".html";
+    double measuredSeconds = 0;
+    double referenceSeconds = 0;
+    bool removedAll = true;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const uint32_t document = loadHtmlPage(file);
+        const auto middle = Clock::now();
+        const UIWidgetPtr list = g_html.getRootWidget(document);
+        const bool loaded = list && list->getChildCount() == count;
+        const uint64_t removed = list ? list->remove("div") : 0;
+        const bool emptied = list && !list->hasChildren() && list->getHtmlNode()->children.empty();
+        g_html.destroy(document);
+        runDeferredPhase();
+        const auto end = Clock::now();
+        removedAll = removedAll && loaded && removed == static_cast<uint64_t>(count) && emptied && list->isDestroyed();
+        g_lua.collectGarbage();
+        referenceSeconds += std::chrono::duration<double>(middle - start).count();
+        const double measured = std::chrono::duration<double>(end - middle).count();
+        measuredSeconds += measured;
+        state.SetIterationTime(measured);
+    }
+    if (!removedAll)
+        state.SkipWithError("the siblings were not all built and removed");
+    else if (referenceSeconds > 0)
+        state.counters["time_vs_reference"] = measuredSeconds / referenceSeconds;
+}
+BENCHMARK(BM_RemoveSiblingWidgets)
+    ->Arg(SiblingWidgets / 10)
+    ->Arg(SiblingWidgets)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadHtmlPage(benchmark::State& state)
 {

@@ -55,6 +55,7 @@ bool isElement(const HtmlNode& node) { return node.type == HtmlNode::Element; }
 // Fills the cached positions of all element children of `parent` in one pass.
 void fillElementIndexes(HtmlNode& parent)
 {
+    parent.childPositionsFilled = true;
     int32_t position = 0;
     for (const HtmlNodePtr& child : parent.children) {
         if (isElement(*child))
@@ -64,6 +65,7 @@ void fillElementIndexes(HtmlNode& parent)
 
 void fillTypeIndexes(HtmlNode& parent)
 {
+    parent.childPositionsFilled = true;
     std::unordered_map<std::string_view, int32_t> counts;
     for (const HtmlNodePtr& child : parent.children) {
         if (isElement(*child))

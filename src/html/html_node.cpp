@@ -26,7 +26,8 @@ HtmlNodePtr HtmlNode::create() { return std::make_shared<Factory>(); }
 
 HtmlNode::~HtmlNode()
 {
-    std::vector<HtmlNodePtr> pending = std::move(children);
+    std::vector<HtmlNodePtr> pending(std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
+    children.clear();
     while (!pending.empty()) {
         HtmlNodePtr node = std::move(pending.back());
         pending.pop_back();
@@ -145,7 +146,7 @@ void HtmlNode::registerElement(HtmlNode& root, const HtmlNodePtr& element)
 
 namespace {
 
-using IndexLists = std::unordered_map<std::string, std::vector<std::weak_ptr<HtmlNode>>>;
+using IndexLists = std::unordered_map<std::string, HtmlNode::IndexList>;
 using LeavingElements = absl::flat_hash_map<std::string, absl::flat_hash_set<const HtmlNode*>>;
 
 // Filters each list once, however many of its elements leave: removing them one by one would cost a pass
@@ -156,45 +157,77 @@ void dropFromIndexLists(IndexLists& index, const LeavingElements& leaving)
         const auto found = index.find(key);
         if (found == index.end())
             continue;
-        std::erase_if(found->second, [&elements](const std::weak_ptr<HtmlNode>& entry) {
+        found->second.erase_if([&elements](const std::weak_ptr<HtmlNode>& entry) {
             const HtmlNodePtr node = entry.lock();
             return !node || elements.contains(node.get());
         });
     }
 }
 
-// The elements leaving a root's indexes, gathered per list, then dropped with one pass per list.
+// Drops the one entry of `element` from the list under `key`, searched from both ends: elements taken out
+// one by one in document order, or against it, are found in a few steps.
+void dropFromIndexList(IndexLists& index, const std::string& key, const HtmlNodePtr& element)
+{
+    const auto found = index.find(key);
+    if (found == index.end())
+        return;
+    HtmlNode::IndexList& list = found->second;
+    const auto entry = list.find_from_ends([&element](const std::weak_ptr<HtmlNode>& candidate) {
+        return !candidate.owner_before(element) && !element.owner_before(candidate);
+    });
+    if (entry != list.end())
+        list.erase(entry);
+}
+
+// The elements leaving a root's indexes: a few are dropped one by one from the nearer end of their lists,
+// more are gathered per list and dropped with one pass per list.
 class IndexRemoval
 {
 public:
     explicit IndexRemoval(HtmlNode& root) : m_root(root) {}
 
-    void add(const HtmlNode& element)
+    void add(const HtmlNodePtr& element)
     {
-        if (element.type != HtmlNode::Element)
+        if (element->type != HtmlNode::Element)
             return;
-        if (!element.tag.empty() && element.tag != "root")
-            m_byTag[asciiLower(element.tag)].insert(&element);
         // An id entry that points to another element stays.
-        if (const auto id = element.attributes.find("id"); id != element.attributes.end() && !id->second.empty()) {
+        if (const auto id = element->attributes.find("id"); id != element->attributes.end() && !id->second.empty()) {
             if (const auto found = m_root.idIndex.find(id->second);
-                found != m_root.idIndex.end() && found->second.lock().get() == &element)
+                found != m_root.idIndex.end() && found->second.lock() == element)
                 m_root.idIndex.erase(found);
         }
-        for (const std::string& name : element.classes)
-            m_byClass[name].insert(&element);
+        m_elements.push_back(element);
     }
 
     void apply()
     {
-        dropFromIndexLists(m_root.tagIndex, m_byTag);
-        dropFromIndexLists(m_root.classIndex, m_byClass);
+        if (m_elements.size() <= OneByOneLimit) {
+            for (const HtmlNodePtr& element : m_elements) {
+                if (!element->tag.empty() && element->tag != "root")
+                    dropFromIndexList(m_root.tagIndex, asciiLower(element->tag), element);
+                for (const std::string& name : element->classes)
+                    dropFromIndexList(m_root.classIndex, name, element);
+            }
+            return;
+        }
+        LeavingElements byTag;
+        LeavingElements byClass;
+        for (const HtmlNodePtr& element : m_elements) {
+            if (!element->tag.empty() && element->tag != "root")
+                byTag[asciiLower(element->tag)].insert(element.get());
+            for (const std::string& name : element->classes)
+                byClass[name].insert(element.get());
+        }
+        dropFromIndexLists(m_root.tagIndex, byTag);
+        dropFromIndexLists(m_root.classIndex, byClass);
     }
 
 private:
+    // Past this many elements a pass over each list costs less than a search per element.
+    static constexpr size_t OneByOneLimit = 8;
+
     HtmlNode& m_root;
-    LeavingElements m_byTag;
-    LeavingElements m_byClass;
+    std::vector<HtmlNodePtr> m_elements;
 };
 
 template<typename Visit>
@@ -215,7 +248,7 @@ void visitSubtree(const HtmlNodePtr& top, Visit&& visit)
 void HtmlNode::unregisterElement(HtmlNode& root, const HtmlNodePtr& element)
 {
     IndexRemoval removal(root);
-    removal.add(*element);
+    removal.add(element);
     removal.apply();
 }
 
@@ -230,10 +263,10 @@ void HtmlNode::unregisterIds(const HtmlNodePtr& subtree)
 {
     if (!subtree)
         return;
-    unregisterSubtrees({subtree});
+    unregisterSubtrees(std::span<const HtmlNodePtr>(&subtree, 1));
 }
 
-void HtmlNode::unregisterSubtrees(const std::vector<HtmlNodePtr>& subtrees)
+void HtmlNode::unregisterSubtrees(std::span<const HtmlNodePtr> subtrees)
 {
     const HtmlNodePtr root = getRoot();
     if (root->idIndex.empty() && root->tagIndex.empty() && root->classIndex.empty())
@@ -241,16 +274,25 @@ void HtmlNode::unregisterSubtrees(const std::vector<HtmlNodePtr>& subtrees)
     IndexRemoval removal(*root);
     for (const HtmlNodePtr& subtree : subtrees) {
         if (subtree)
-            visitSubtree(subtree, [&removal](const HtmlNodePtr& node) { removal.add(*node); });
+            visitSubtree(subtree, [&removal](const HtmlNodePtr& node) { removal.add(node); });
     }
     removal.apply();
 }
 
 void HtmlNode::invalidatePositions()
 {
-    for (const HtmlNodePtr& child : children) {
-        child->elementIndex = -1;
-        child->typeIndex = -1;
+    childPositionsFilled = true;
+    invalidatePositionsAfterEdit();
+}
+
+void HtmlNode::invalidatePositionsAfterEdit()
+{
+    if (childPositionsFilled) {
+        for (const HtmlNodePtr& child : children) {
+            child->elementIndex = -1;
+            child->typeIndex = -1;
+        }
+        childPositionsFilled = false;
     }
     elementIndex = -1;
     typeIndex = -1;

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "core/two_ended_vector.h"
 
 class UIWidget;
 class HtmlNode;
@@ -68,10 +71,14 @@ public:
     void registerIds(const HtmlNodePtr& subtree);
     // Drops every element of `subtree` from the indexes of this node's root; nothing for a null subtree.
     void unregisterIds(const HtmlNodePtr& subtree);
-    // As unregisterIds for each subtree, with one pass over each index list for all of them.
-    void unregisterSubtrees(const std::vector<HtmlNodePtr>& subtrees);
+    // As unregisterIds for each subtree: a few elements are looked up from the nearer end of each list they
+    // are in, more with one pass over each index list for all of them.
+    void unregisterSubtrees(std::span<const HtmlNodePtr> subtrees);
     // Clears the cached positions of the children, of this node and of its ancestors after a child change.
     void invalidatePositions();
+    // As invalidatePositions, but walks the children only when the matcher has filled their positions since
+    // the last clearing: edits one after another then cost one walk, not one each.
+    void invalidatePositionsAfterEdit();
     // Lists one element (not "root", not a non-element) under its tag, id and classes in `root`'s indexes.
     static void registerElement(HtmlNode& root, const HtmlNodePtr& element);
     static void unregisterElement(HtmlNode& root, const HtmlNodePtr& element);
@@ -117,15 +124,17 @@ public:
     std::string tag;
     std::unordered_map<std::string, std::string> attributes;
     std::vector<std::string> classes;
-    std::vector<HtmlNodePtr> children;
+    // Children often leave one by one from either end: the list takes them out there in O(1).
+    stdext::two_ended_vector<HtmlNodePtr> children;
     std::string text;
     std::weak_ptr<HtmlNode> parent;
     std::weak_ptr<HtmlNode> prev;
     std::weak_ptr<HtmlNode> next;
     // Document indexes, used on the root only.
     std::unordered_map<std::string, std::weak_ptr<HtmlNode>> idIndex;
-    std::unordered_map<std::string, std::vector<std::weak_ptr<HtmlNode>>> classIndex;
-    std::unordered_map<std::string, std::vector<std::weak_ptr<HtmlNode>>> tagIndex;
+    using IndexList = stdext::two_ended_vector<std::weak_ptr<HtmlNode>>;
+    std::unordered_map<std::string, IndexList> classIndex;
+    std::unordered_map<std::string, IndexList> tagIndex;
     // Per group ("styles", "$state", "$!state"): property to value.
     std::unordered_map<std::string, std::map<std::string, HtmlStyleValue>> sheetStyles;
     std::unordered_map<std::string, std::map<std::string, std::string>> inheritedStyles;
@@ -133,6 +142,8 @@ public:
     std::shared_ptr<UIWidget> widget;
     int32_t elementIndex = -1;
     int32_t typeIndex = -1;
+    // Some child may hold a filled elementIndex or typeIndex.
+    bool childPositionsFilled = false;
     bool isExpression = false;
     bool attributesApplied = false;
 

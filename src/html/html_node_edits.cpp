@@ -50,16 +50,20 @@ void HtmlNode::insertChild(const HtmlNodePtr& childRef, size_t index)
         }
     }
     child->parent = self;
+    // Its positions were counted among its former siblings.
+    child->elementIndex = -1;
+    child->typeIndex = -1;
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(index), child);
     registerIds(child);
-    invalidatePositions();
+    invalidatePositionsAfterEdit();
 }
 
 void HtmlNode::removeChild(const HtmlNodePtr& child)
 {
     if (!child)
         return;
-    const auto it = std::find(children.begin(), children.end(), child);
+    // From both ends: children taken out one by one in document order, or against it, are found at once.
+    const auto it = children.find_from_ends([&child](const HtmlNodePtr& entry) { return entry == child; });
     if (it == children.end())
         return;
     child->unregisterIds(child);
@@ -67,7 +71,7 @@ void HtmlNode::removeChild(const HtmlNodePtr& child)
     const HtmlNodePtr removed = child;
     unlinkFromSiblings(*removed);
     children.erase(it);
-    invalidatePositions();
+    invalidatePositionsAfterEdit();
 }
 
 void HtmlNode::remove()

@@ -37,7 +37,7 @@ void walkSubtree(const HtmlNodePtr& scope, bool withTexts, std::vector<HtmlNodeP
 }
 
 // Appends the live elements of an index list that lie within the query scope; false when none did.
-bool appendIndexed(const std::vector<std::weak_ptr<HtmlNode>>& entries, const std::string& tag,
+bool appendIndexed(const HtmlNode::IndexList& entries, const std::string& tag,
                    std::vector<HtmlNodePtr>& out)
 {
     bool any = false;

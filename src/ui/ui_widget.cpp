@@ -94,12 +94,13 @@ void UIWidget::internalDestroy()
     m_childrenById.clear();
 
     // A copy: a child's "onDestroy" may destroy or move a sibling meanwhile, which changes the list.
-    const std::vector<UIWidgetPtr> children = m_children;
+    const std::vector<UIWidgetPtr> children(m_children.begin(), m_children.end());
     for (const UIWidgetPtr& child : children) {
         if (!child->isDestroyed() && child->m_parent.get() == this)
             child->internalDestroy();
     }
     m_children.clear();
+    noteChildrenFlowChange();
 
     auto listeners = std::move(m_namedListeners);
     m_namedListeners.clear();
@@ -145,12 +146,8 @@ void UIWidget::setParent(const UIWidgetPtr& parent)
     if (m_parent && m_parent->hasChild(self))
         m_parent->removeChild(self);
     m_parent = nullptr;
-    if (parent) {
-        m_parent = parent;
-        if (!parent->hasChild(self))
-            parent->addChild(self);
-        // A parent that refused the widget (a destroyed one) must not be left linked one way.
-        if (!parent->hasChild(self))
-            m_parent = nullptr;
-    }
+    // The parent links the widget when it takes it; a parent that refuses it (a destroyed one) leaves it
+    // without one.
+    if (parent)
+        parent->addChild(self);
 }

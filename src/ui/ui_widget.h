@@ -23,6 +23,7 @@
 #include "core/rect.h"
 #include "core/size.h"
 #include "core/timer.h"
+#include "core/two_ended_vector.h"
 #include "core/vtml_node.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/font_manager.h"
@@ -167,8 +168,12 @@ public:
     // Tree lookups (widget_lookup).
     UIWidgetPtr getParent() const { return m_parent; }
     std::vector<UIWidgetPtr> getChildren() const { return {m_children.begin(), m_children.end()}; }
+    // Changes whenever a child joins, leaves or moves, or a child's display, float or position changes: what
+    // the flow layout derived from the children before one of them holds while it stays the same.
+    uint32_t getChildrenFlowStamp() const { return m_childrenFlowStamp; }
+    void noteChildrenFlowChange() { ++m_childrenFlowStamp; }
     // The children without a copy, for walks that change nothing; valid until the children change.
-    const std::vector<UIWidgetPtr>& getChildrenView() const { return m_children; }
+    const stdext::two_ended_vector<UIWidgetPtr>& getChildrenView() const { return m_children; }
     std::vector<UIWidgetPtr> getReverseChildren() const { return {m_children.rbegin(), m_children.rend()}; }
     int32_t getChildCount() const { return static_cast<int32_t>(m_children.size()); }
     bool hasChildren() const { return !m_children.empty(); }
@@ -815,7 +820,18 @@ private:
     void refreshFlowOfChildren(bool queueChildren);
     void insertHtmlChildNode(const UIWidgetPtr& child, size_t position);
     UIWidgetPtr asUIWidget() { return std::static_pointer_cast<UIWidget>(shared_from_this()); }
-    void renumberChildren(size_t from, size_t to);
+    // Takes `child` out of the list of another parent before this one takes it; false when the widgets can
+    // no longer be joined afterwards (destroyed, or the child placed elsewhere meanwhile).
+    bool leaveFormerParent(const UIWidgetPtr& child);
+    // Notes every child's slot in the list anew, after a change that moved many.
+    void renumberChildren();
+    // The child's position in the list (0-based), or -1 when the list does not hold it.
+    int64_t findChildPosition(const UIWidget* child) const;
+    // The children leave and arrive one by one, often at an end: the list moves the shorter side only and
+    // reports each moved child, which notes its new slot.
+    static void noteChildSlot(const UIWidgetPtr& child, size_t slot) { child->m_childSlot = static_cast<int64_t>(slot); }
+    // 1-based in the parent's list; -1 without a parent.
+    int32_t indexInParent() const;
     void setEnabledFlag(bool enabled);
     void applyAutoFocusRule();
     bool isFocusEligible() const;
@@ -846,10 +862,13 @@ private:
 
     std::string m_id;
     UIWidgetPtr m_parent;
-    // A vector: most widgets have few children or none, and a deque allocates even when empty.
-    std::vector<UIWidgetPtr> m_children;
+    // Contiguous: most widgets have few children or none, and a deque allocates even when empty.
+    stdext::two_ended_vector<UIWidgetPtr> m_children;
     std::string m_source;
-    int32_t m_childIndex{-1};
+    // The slot of the widget in its parent's list (the position is the slot less the list's front slot), so
+    // that finding a child and its index cost O(1) however long the list; -1 outside a list.
+    int64_t m_childSlot{-1};
+    uint32_t m_childrenFlowStamp{0};
     std::unordered_map<std::string, UIWidgetPtr> m_childrenById;
     int32_t m_pendingInsertIndex{-1};
     uint64_t m_flags{0};

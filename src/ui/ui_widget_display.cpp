@@ -69,7 +69,7 @@ void UIWidget::setOverflowType(OverflowType type)
             return;
         bar->setDisplay(m_display);
         bar->m_inFlow = false;
-        m_parent->insertChild(m_childIndex + 1, bar);
+        m_parent->insertChild(indexInParent() + 1, bar);
         m_verticalScrollBar = bar;
         callLuaField("setVerticalScrollBar", bar);
         bar->addAnchor(Fw::AnchorTop, m_id, Fw::AnchorTop);
@@ -92,6 +92,8 @@ void UIWidget::setPlacement(std::string_view text)
 void UIWidget::setFloat(uint8_t kind)
 {
     m_float = kind;
+    if (m_parent)
+        m_parent->noteChildrenFlowChange();
     scheduleLayoutUpdate(PropDisplayRelayoutPending);
 }
 

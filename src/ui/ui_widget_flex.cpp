@@ -68,6 +68,8 @@ void UIWidget::setDisplay(DisplayType display)
     if (display == m_display)
         return;
     const DisplayType previous = std::exchange(m_display, display);
+    if (m_parent)
+        m_parent->noteChildrenFlowChange();
     if (display == DisplayType::None)
         setVisible(false);
     else if (previous == DisplayType::None)
@@ -84,6 +86,8 @@ void UIWidget::setDisplay(DisplayType display)
 void UIWidget::setPositionKind(PositionKind kind)
 {
     m_positionKind = kind;
+    if (m_parent)
+        m_parent->noteChildrenFlowChange();
     if (kind == PositionKind::Absolute) {
         reapplyDimension(true);
         reapplyDimension(false);

@@ -5,10 +5,7 @@
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
-bool UIWidget::hasChild(const UIWidgetPtr& child) const
-{
-    return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
-}
+bool UIWidget::hasChild(const UIWidgetPtr& child) const { return findChildPosition(child.get()) >= 0; }
 
 bool UIWidget::isSelfOrAncestorOf(const UIWidget* widget) const
 {
@@ -19,11 +16,19 @@ bool UIWidget::isSelfOrAncestorOf(const UIWidget* widget) const
     return false;
 }
 
+int32_t UIWidget::indexInParent() const
+{
+    if (!m_parent)
+        return -1;
+    const int64_t position = m_parent->findChildPosition(this);
+    return position < 0 ? -1 : static_cast<int32_t>(position + 1);
+}
+
 int32_t UIWidget::getChildIndex(const UIWidgetPtr& child) const
 {
     if (!child)
-        return m_childIndex;
-    return child->m_parent.get() == this ? child->m_childIndex : -1;
+        return indexInParent();
+    return child->m_parent.get() == this ? child->indexInParent() : -1;
 }
 
 UIWidgetPtr UIWidget::getChildById(const std::string& id) const
@@ -43,30 +48,34 @@ UIWidgetPtr UIWidget::getChildByIndex(int32_t index) const
 
 UIWidgetPtr UIWidget::getChildAfter(const UIWidgetPtr& relativeChild) const
 {
-    if (!relativeChild || relativeChild->m_childIndex < 1)
+    const int32_t index = getChildIndex(relativeChild);
+    if (index < 1)
         return nullptr;
-    return getChildByIndex(relativeChild->m_childIndex + 1);
+    return getChildByIndex(index + 1);
 }
 
 UIWidgetPtr UIWidget::getChildBefore(const UIWidgetPtr& relativeChild) const
 {
-    if (!relativeChild || relativeChild->m_childIndex <= 1)
+    const int32_t index = getChildIndex(relativeChild);
+    if (index <= 1)
         return nullptr;
-    return getChildByIndex(relativeChild->m_childIndex - 1);
+    return getChildByIndex(index - 1);
 }
 
 UIWidgetPtr UIWidget::getNextWidget() const
 {
-    if (!m_parent || m_childIndex >= m_parent->getChildCount() || m_childIndex < 1)
+    const int32_t index = indexInParent();
+    if (index < 1 || index >= m_parent->getChildCount())
         return nullptr;
-    return m_parent->getChildByIndex(m_childIndex + 1);
+    return m_parent->getChildByIndex(index + 1);
 }
 
 UIWidgetPtr UIWidget::getPrevWidget() const
 {
-    if (!m_parent || m_childIndex < 2)
+    const int32_t index = indexInParent();
+    if (index < 2)
         return nullptr;
-    return m_parent->getChildByIndex(m_childIndex - 1);
+    return m_parent->getChildByIndex(index - 1);
 }
 
 UIWidgetPtr UIWidget::getRootParent()

@@ -10,11 +10,21 @@
 #include "ui/ui_anchor_layout.h"
 #include "ui/ui_manager.h"
 
-void UIWidget::renumberChildren(size_t from, size_t to)
+void UIWidget::renumberChildren()
 {
-    to = std::min(to, m_children.size());
-    for (size_t i = from; i < to; ++i)
-        m_children[i]->m_childIndex = static_cast<int32_t>(i + 1);
+    for (size_t position = 0; position < m_children.size(); ++position)
+        noteChildSlot(m_children[position], m_children.front_slot() + position);
+}
+
+int64_t UIWidget::findChildPosition(const UIWidget* child) const
+{
+    if (!child)
+        return -1;
+    const int64_t slot = child->m_childSlot;
+    if (slot >= 0 && m_children.holds_slot(static_cast<size_t>(slot)) &&
+        m_children.at_slot(static_cast<size_t>(slot)).get() == child)
+        return slot - static_cast<int64_t>(m_children.front_slot());
+    return -1;
 }
 
 void UIWidget::addChild(const UIWidgetPtr& child)
@@ -40,16 +50,17 @@ void UIWidget::addChild(const UIWidgetPtr& child)
         return;
     }
     const UIWidgetPtr self = asUIWidget();
+    // The former parent lets it go first: a widget is in one list at a time, so its slot finds it there.
+    if (!leaveFormerParent(child))
+        return;
     const UIWidgetPtr oldLastChild = getLastChild();
 
     m_children.push_back(child);
+    noteChildrenFlowChange();
+    noteChildSlot(child, m_children.front_slot() + m_children.size() - 1);
+    child->m_parent = self;
     m_flags &= ~PropChildrenFlowQueued;
     m_childrenById[child->getId()] = child;
-    const auto index = static_cast<int32_t>(m_children.size());
-    child->m_childIndex = index;
-    // Leaving a former parent renumbers the child there; its place here is what counts.
-    child->setParent(self);
-    child->m_childIndex = index;
 
     if (!m_layout)
         m_layout = std::make_shared<UIAnchorLayout>(self);
@@ -92,15 +103,17 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
         return;
     }
     const UIWidgetPtr self = asUIWidget();
+    if (!leaveFormerParent(child))
+        return;
     const auto count = static_cast<int64_t>(m_children.size());
     const int64_t position = std::clamp<int64_t>(index > 0 ? int64_t{index} - 1 : count + index, 0, count);
 
-    m_children.insert(m_children.begin() + position, child);
+    m_children.insert(m_children.begin() + position, child, noteChildSlot);
+    noteChildrenFlowChange();
+    noteChildSlot(child, m_children.front_slot() + static_cast<size_t>(position));
+    child->m_parent = self;
     m_flags &= ~PropChildrenFlowQueued;
     m_childrenById[child->getId()] = child;
-    renumberChildren(static_cast<size_t>(position), m_children.size());
-    child->setParent(self);
-    child->m_childIndex = static_cast<int32_t>(position + 1);
 
     if (!m_layout)
         m_layout = std::make_shared<UIAnchorLayout>(self);
@@ -117,10 +130,19 @@ void UIWidget::insertChild(int32_t index, const UIWidgetPtr& child)
     g_ui.onWidgetPresenceChange(child);
 }
 
+bool UIWidget::leaveFormerParent(const UIWidgetPtr& child)
+{
+    if (const UIWidgetPtr former = child->m_parent; former && former.get() != this && former->hasChild(child))
+        former->removeChild(child);
+    else if (former.get() != this)
+        child->m_parent = nullptr;
+    // What the removal ran may have destroyed either widget or placed the child elsewhere.
+    return !isDestroyed() && !child->isDestroyed() && !child->m_parent && !child->isSelfOrAncestorOf(this);
+}
+
 void UIWidget::removeChild(const UIWidgetPtr& child)
 {
-    const auto it = child ? std::find(m_children.begin(), m_children.end(), child) : m_children.end();
-    if (it == m_children.end()) {
+    if (findChildPosition(child.get()) < 0) {
         g_logger.traceError("attempt to remove an unknown child from a UIWidget");
         return;
     }
@@ -135,20 +157,29 @@ void UIWidget::removeChild(const UIWidgetPtr& child)
     if (isChildLocked(removed))
         unlockChild(removed);
 
-    const auto position = std::find(m_children.begin(), m_children.end(), removed);
-    if (position == m_children.end())
+    // Found again: the notifications above may have changed the list.
+    const int64_t position = findChildPosition(removed.get());
+    if (position < 0)
         return;
-    const auto from = static_cast<size_t>(position - m_children.begin());
-    m_children.erase(position);
+    m_children.erase(m_children.begin() + position, noteChildSlot);
+    noteChildrenFlowChange();
     m_childrenById.erase(removed->getId());
-    renumberChildren(from, m_children.size());
-    removed->m_childIndex = -1;
+    removed->m_childSlot = -1;
+    removed->m_parent = nullptr;
 
-    removed->setParent(nullptr);
-    if (m_layout)
+    const bool mirrored = mirrorsHtmlChild(removed);
+    if (m_layout && mirrored) {
+        // The flow relayout queued below anchors the siblings again, and the layout places them once after
+        // it: placing every sibling at each removal would make taking n children out cost n^2.
+        m_layout->disableUpdates();
         m_layout->removeWidget(removed);
+        m_layout->enableUpdates();
+        m_layout->updateLater();
+    } else if (m_layout) {
+        m_layout->removeWidget(removed);
+    }
     // The removed child has left: the siblings that followed it close the gap.
-    if (mirrorsHtmlChild(removed)) {
+    if (mirrored) {
         m_htmlNode->removeChild(removed->m_htmlNode);
         refreshFlowOfChildren(true);
     }
@@ -195,12 +226,13 @@ void UIWidget::destroyChildren()
     m_childrenById.clear();
     while (!m_children.empty()) {
         const UIWidgetPtr child = m_children.front();
-        m_children.erase(m_children.begin());
-        child->setParent(nullptr);
+        m_children.erase(m_children.begin(), noteChildSlot);
+        noteChildrenFlowChange();
+        child->m_childSlot = -1;
+        child->m_parent = nullptr;
         if (m_layout)
             m_layout->removeWidget(child);
         child->destroy();
-        child->m_childIndex = -1;
         if (child->testFlag(PropExplicitId) && g_lua.hasState())
             clearLuaField(child->getId());
     }
@@ -212,15 +244,15 @@ void UIWidget::raiseChild(const UIWidgetPtr& child)
 {
     if (isDestroyed() || !child)
         return;
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) {
+    const int64_t position = findChildPosition(child.get());
+    if (position < 0) {
         g_logger.traceError("cannot find child");
         return;
     }
-    const auto from = static_cast<size_t>(it - m_children.begin());
-    m_children.erase(it);
+    m_children.erase(m_children.begin() + position, noteChildSlot);
     m_children.push_back(child);
-    renumberChildren(from, m_children.size());
+    noteChildrenFlowChange();
+    noteChildSlot(child, m_children.front_slot() + m_children.size() - 1);
     if (mirrorsHtmlChild(child)) {
         m_htmlNode->removeChild(child->m_htmlNode);
         insertHtmlChildNode(child, m_htmlNode->children.size());
@@ -233,15 +265,15 @@ void UIWidget::lowerChild(const UIWidgetPtr& child)
 {
     if (isDestroyed() || !child || (!m_children.empty() && m_children.front() == child))
         return;
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) {
+    const int64_t position = findChildPosition(child.get());
+    if (position < 0) {
         g_logger.traceError("cannot find child");
         return;
     }
-    const auto to = static_cast<size_t>(it - m_children.begin()) + 1;
-    m_children.erase(it);
-    m_children.insert(m_children.begin(), child);
-    renumberChildren(0, to);
+    m_children.erase(m_children.begin() + position, noteChildSlot);
+    m_children.insert(m_children.begin(), child, noteChildSlot);
+    noteChildrenFlowChange();
+    noteChildSlot(child, m_children.front_slot());
     if (mirrorsHtmlChild(child)) {
         m_htmlNode->removeChild(child->m_htmlNode);
         insertHtmlChildNode(child, 0);
@@ -266,22 +298,22 @@ void UIWidget::lower()
 
 void UIWidget::moveChildToIndex(const UIWidgetPtr& child, int32_t index)
 {
-    if (isDestroyed() || !child || index == child->m_childIndex)
+    if (isDestroyed() || !child || index == getChildIndex(child))
         return;
     if (index < 1 || index > getChildCount()) {
         g_logger.traceError(fmt::format("moving {} to index {} on {}", child->getId(), index, m_id));
         return;
     }
-    const auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end()) {
+    const int64_t oldPosition = findChildPosition(child.get());
+    if (oldPosition < 0) {
         g_logger.traceError("cannot find child");
         return;
     }
-    const auto oldPosition = static_cast<size_t>(it - m_children.begin());
     const auto newPosition = static_cast<size_t>(index - 1);
-    m_children.erase(it);
-    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(newPosition), child);
-    renumberChildren(std::min(oldPosition, newPosition), std::max(oldPosition, newPosition) + 1);
+    m_children.erase(m_children.begin() + oldPosition, noteChildSlot);
+    m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(newPosition), child, noteChildSlot);
+    noteChildrenFlowChange();
+    noteChildSlot(child, m_children.front_slot() + newPosition);
     if (mirrorsHtmlChild(child)) {
         m_htmlNode->removeChild(child->m_htmlNode);
         insertHtmlChildNode(child, newPosition);
@@ -309,7 +341,8 @@ void UIWidget::reorderChildren(const std::vector<UIWidgetPtr>& children)
         return;
     }
     m_children.assign(children.begin(), children.end());
-    renumberChildren(0, m_children.size());
+    noteChildrenFlowChange();
+    renumberChildren();
     if (m_htmlNode) {
         m_htmlNode->detachAllChildren();
         for (const UIWidgetPtr& child : m_children) {

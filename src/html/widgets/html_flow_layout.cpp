@@ -132,14 +132,14 @@ bool hasInFlowFollower(const UIWidgetPtr& widget, const UIWidgetPtr& parent)
     return false;
 }
 
-void anchorInTableCell(const UIWidgetPtr& widget, const UIWidgetPtr& parent)
+void anchorInTableCell(const UIWidgetPtr& widget, const UIWidgetPtr& parent, FlowCursor* cursor)
 {
     const std::string horizontal = getTableInheritedStyle(widget, "text-align");
     const uint32_t alignment = horizontal == "center" ? Fw::AlignHorizontalCenter + Fw::AlignVerticalCenter
                                : horizontal == "right" ? Fw::AlignRight
                                                        : Fw::AlignLeft;
     const std::string vertical = getTableInheritedStyle(widget, "vertical-align");
-    const FlowContext context = collectFlowContext(widget, FlowFloatSide::None);
+    const FlowContext context = collectFlowContext(widget, FlowFloatSide::None, cursor);
     const UIWidgetPtr& previous = context.lastInFlow;
     if (previous && isInlineLevel(*widget) && isInlineLevel(*previous)) {
         if (const FlowWrap wrap = startsNewLine(widget); wrap.wraps) {
@@ -351,14 +351,14 @@ UIWidgetPtr clearTarget(const UIWidget& widget, const FlowContext& context)
     }
 }
 
-void anchorGeneral(const UIWidgetPtr& widget, const UIWidgetPtr& parent)
+void anchorGeneral(const UIWidgetPtr& widget, const UIWidgetPtr& parent, FlowCursor* cursor)
 {
     const DisplayType parentDisplay = parent->getDisplay();
     const bool floatsIgnored = parentDisplay == DisplayType::Flex || parentDisplay == DisplayType::InlineFlex ||
                                parentDisplay == DisplayType::Grid || parentDisplay == DisplayType::InlineGrid ||
                                (parentDisplay >= DisplayType::Table && parentDisplay <= DisplayType::TableRow);
     const FlowFloatSide side = floatsIgnored ? FlowFloatSide::None : floatSideOf(*widget);
-    const FlowContext context = collectFlowContext(widget, side);
+    const FlowContext context = collectFlowContext(widget, side, cursor);
 
     if ((parentDisplay == DisplayType::Block || parentDisplay == DisplayType::InlineBlock) &&
         anchorAligned(widget, parent, context))
@@ -423,7 +423,7 @@ void anchorGeneral(const UIWidgetPtr& widget, const UIWidgetPtr& parent)
 
 } // namespace
 
-FlowContext collectFlowContext(const UIWidgetPtr& widget, FlowFloatSide side)
+FlowContext collectFlowContext(const UIWidgetPtr& widget, FlowFloatSide side, FlowCursor* cursor)
 {
     FlowContext context;
     const UIWidgetPtr parent = widget->getParent();
@@ -431,42 +431,45 @@ FlowContext collectFlowContext(const UIWidgetPtr& widget, FlowFloatSide side)
         return context;
     // Positions, not shared references, while walking: a widget late in a long list has many siblings before
     // it, and a reference taken per sibling would cost more than its tests.
-    const std::vector<UIWidgetPtr>& siblings = parent->getChildrenView();
+    const auto& siblings = parent->getChildrenView();
     // Inline siblings are read by their places: an update of the parent's anchors held back until the end of
     // the relayout pass runs first, and the walk starts again (the update may have run scripts).
     const UILayoutPtr parentLayout = parent->getLayout();
     // Lines break where the inline flow wraps them: by widths against the inner width. The siblings' tops
     // cannot tell, as items centred on one line start at different heights.
     const int available = innerWidth(*parent);
-    int lastSameSide = -1;
-    int tallestInLine = -1;
+    const int32_t index = parent->getChildIndex(widget);
     bool mayRunUpdate = true;
     bool walked = false;
+    FlowWalk walk;
+    int stop = 0;
     while (!walked) {
         walked = true;
-        context = FlowContext();
-        lastSameSide = -1;
-        tallestInLine = -1;
-        for (int index = 0; index < static_cast<int>(siblings.size()); ++index) {
-            const UIWidget& sibling = *siblings[static_cast<size_t>(index)];
-            if (&sibling == widget.get())
-                break;
+        // A widget its parent does not list is walked past all the siblings.
+        stop = index > 0 ? index - 1 : static_cast<int>(siblings.size());
+        walk = FlowWalk();
+        int from = 0;
+        if (cursor && cursor->parent.lock() == parent && cursor->stamp == parent->getChildrenFlowStamp() &&
+            cursor->walk.tallestInLine < 0 && static_cast<int>(cursor->position) <= stop) {
+            from = static_cast<int>(cursor->position);
+            walk = cursor->walk;
+        }
+        for (int at = from; at < stop; ++at) {
+            const UIWidget& sibling = *siblings[static_cast<size_t>(at)];
             if (!isInFlowSibling(sibling))
                 continue;
             const FlowFloatSide siblingSide = floatSideOf(sibling);
             if (siblingSide == FlowFloatSide::Left)
-                context.lastLeftFloatIndex = index;
+                walk.lastLeftFloatIndex = at;
             else if (siblingSide == FlowFloatSide::Right)
-                context.lastRightFloatIndex = index;
+                walk.lastRightFloatIndex = at;
             else
-                context.lastInFlowIndex = index;
-            if (siblingSide == side)
-                lastSameSide = index;
+                walk.lastInFlowIndex = at;
             if (siblingSide != FlowFloatSide::None)
                 continue;
             if (!isInlineLevel(sibling)) {
-                context.lineWidth = 0;
-                tallestInLine = -1;
+                walk.lineWidth = 0;
+                walk.tallestInLine = -1;
                 continue;
             }
             if (mayRunUpdate && parentLayout && parentLayout->isUpdateDeferred()) {
@@ -476,23 +479,38 @@ FlowContext collectFlowContext(const UIWidgetPtr& widget, FlowFloatSide side)
                 break;
             }
             const int width = lineOuterWidth(sibling);
-            if (available > 0 && context.lineWidth > 0 && context.lineWidth + width > available) {
-                context.lineWidth = 0;
-                tallestInLine = -1;
+            if (available > 0 && walk.lineWidth > 0 && walk.lineWidth + width > available) {
+                walk.lineWidth = 0;
+                walk.tallestInLine = -1;
             }
-            context.lineWidth += width;
+            walk.lineWidth += width;
             // The item reaching lowest: what follows the line starts below it.
-            if (tallestInLine < 0 ||
-                sibling.getRect().bottom() > siblings[static_cast<size_t>(tallestInLine)]->getRect().bottom())
-                tallestInLine = index;
+            if (walk.tallestInLine < 0 ||
+                sibling.getRect().bottom() > siblings[static_cast<size_t>(walk.tallestInLine)]->getRect().bottom())
+                walk.tallestInLine = at;
         }
     }
-    const auto at = [&siblings](int index) { return index < 0 ? nullptr : siblings[static_cast<size_t>(index)]; };
-    context.lastInFlow = at(context.lastInFlowIndex);
-    context.lastLeftFloat = at(context.lastLeftFloatIndex);
-    context.lastRightFloat = at(context.lastRightFloatIndex);
-    context.lastSameSide = at(lastSameSide);
-    context.tallestInLine = at(tallestInLine);
+    if (cursor) {
+        cursor->parent = parent;
+        cursor->stamp = parent->getChildrenFlowStamp();
+        cursor->position = static_cast<size_t>(stop);
+        cursor->walk = walk;
+    }
+    const auto at = [&siblings](int position) {
+        return position < 0 ? nullptr : siblings[static_cast<size_t>(position)];
+    };
+    context.lastInFlowIndex = walk.lastInFlowIndex;
+    context.lastLeftFloatIndex = walk.lastLeftFloatIndex;
+    context.lastRightFloatIndex = walk.lastRightFloatIndex;
+    context.lineWidth = walk.lineWidth;
+    context.lastInFlow = at(walk.lastInFlowIndex);
+    context.lastLeftFloat = at(walk.lastLeftFloatIndex);
+    context.lastRightFloat = at(walk.lastRightFloatIndex);
+    // The last sibling on the widget's own side: a float's side, or the flow for one that does not float.
+    context.lastSameSide = at(side == FlowFloatSide::Left    ? walk.lastLeftFloatIndex
+                              : side == FlowFloatSide::Right ? walk.lastRightFloatIndex
+                                                             : walk.lastInFlowIndex);
+    context.tallestInLine = at(walk.tallestInLine);
     context.hasLeftFloat = context.lastLeftFloat != nullptr;
     context.hasRightFloat = context.lastRightFloat != nullptr;
     return context;
@@ -562,7 +580,9 @@ std::string getTableInheritedStyle(const UIWidgetPtr& widget, const std::string&
     return {};
 }
 
-void layoutHtmlFlow(const UIWidgetPtr& widget)
+namespace {
+
+void layOutFlow(const UIWidgetPtr& widget, FlowCursor* cursor)
 {
     if (!widget || !widget->isOnHtml() || !widget->isInFlow())
         return;
@@ -577,12 +597,18 @@ void layoutHtmlFlow(const UIWidgetPtr& widget)
         return;
     }
     if (parent->getDisplay() == DisplayType::TableCell) {
-        anchorInTableCell(widget, parent);
+        anchorInTableCell(widget, parent, cursor);
         return;
     }
     if (widget->getPositionKind() == PositionKind::Absolute) {
         anchorAbsolute(widget);
         return;
     }
-    anchorGeneral(widget, parent);
+    anchorGeneral(widget, parent, cursor);
 }
+
+} // namespace
+
+void layoutHtmlFlow(const UIWidgetPtr& widget) { layOutFlow(widget, nullptr); }
+
+void layoutHtmlFlow(const UIWidgetPtr& widget, FlowCursor& cursor) { layOutFlow(widget, &cursor); }

@@ -7,6 +7,11 @@
 // Threads: the logic thread only; the relayout queue's drain calls it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "ui/ui_declarations.h"
 
 enum class FlowFloatSide : uint8_t
@@ -33,6 +38,28 @@ struct FlowContext
     UIWidgetPtr tallestInLine;
 };
 
+// The walk over a parent's children that builds a FlowContext, stopped before one of them.
+struct FlowWalk
+{
+    int lastInFlowIndex = -1;
+    int lastLeftFloatIndex = -1;
+    int lastRightFloatIndex = -1;
+    int tallestInLine = -1;
+    int lineWidth = 0;
+};
+
+// Where the last walk stopped, kept so the next walk over the same children goes on from there: the drain
+// lays a parent's children out in order, and each then costs the steps since the previous one instead of a
+// walk over all its predecessors. Used while the children's flow stamp stays the same and no inline item of
+// an unfinished line lies behind (those are read by their current sizes and places).
+struct FlowCursor
+{
+    std::weak_ptr<UIWidget> parent;
+    uint32_t stamp = 0;
+    size_t position = 0;
+    FlowWalk walk;
+};
+
 struct FlowWrap
 {
     bool wraps = false;
@@ -41,7 +68,10 @@ struct FlowWrap
 };
 
 void layoutHtmlFlow(const UIWidgetPtr& widget);
-FlowContext collectFlowContext(const UIWidgetPtr& widget, FlowFloatSide side);
+void layoutHtmlFlow(const UIWidgetPtr& widget, FlowCursor& cursor);
+// What precedes the widget among its siblings; with a cursor, the walk goes on from where the cursor's
+// walk stopped when it may, and the cursor then holds this walk.
+FlowContext collectFlowContext(const UIWidgetPtr& widget, FlowFloatSide side, FlowCursor* cursor = nullptr);
 FlowWrap startsNewLine(const UIWidgetPtr& widget);
 // The first non-empty style value of the property on the widget's node and up through table parts.
 std::string getTableInheritedStyle(const UIWidgetPtr& widget, const std::string& property);

@@ -24,7 +24,7 @@ void HtmlManager::init()
             return state ? &state->moduleName : nullptr;
         },
     });
-    setHtmlFlowLayout(layoutHtmlFlow);
+    setHtmlFlowLayout([this](const UIWidgetPtr& widget) { layoutHtmlFlow(widget, m_flowCursor); });
     setHtmlTableLayout([](const UIWidgetPtr& table, bool fitColumns) {
         layoutHtmlTable(table);
         if (fitColumns && !table->isDestroyed())
@@ -37,6 +37,7 @@ void HtmlManager::terminate()
     m_documents.clear();
     setHtmlDocumentLink({});
     setHtmlFlowLayout({});
+    m_flowCursor = FlowCursor();
     setHtmlTableLayout({});
 }
 

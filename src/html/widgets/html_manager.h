@@ -15,6 +15,7 @@
 
 #include "html/css_style_sheet.h"
 #include "html/html_node.h"
+#include "html/widgets/html_flow_layout.h"
 #include "ui/ui_declarations.h"
 
 // One loaded document. A fragment build works on a copy whose fragmentRoot holds the parsed text; what that
@@ -72,6 +73,8 @@ private:
     absl::flat_hash_map<uint32_t, std::shared_ptr<HtmlDocumentState>> m_documents;
     std::vector<css::StyleSheet> m_globalStyleSheets;
     uint32_t m_documentIdCounter = 0;
+    // Where the flow layout's last walk over a parent's children stopped.
+    FlowCursor m_flowCursor;
 };
 
 extern HtmlManager g_html;

@@ -108,7 +108,7 @@ UIWidgetPtr HtmlManager::createWidgetFromNode(const HtmlNodePtr& node, const UIW
     if (node->isExpression)
         node->attributes["*text"] = node->text;
     // A copy: the hooks that expand directives may edit the node's children.
-    const std::vector<HtmlNodePtr> children = node->children;
+    const std::vector<HtmlNodePtr> children(node->children.begin(), node->children.end());
     for (const HtmlNodePtr& child : children) {
         if (widget->isDestroyed())
             break;
@@ -130,7 +130,7 @@ UIWidgetPtr HtmlManager::instantiateDocument(HtmlDocumentState& state, const UIW
     std::string scriptHtml;
     UIWidgetPtr result;
     std::vector<UIWidgetPtr> created;
-    const std::vector<HtmlNodePtr> topNodes = top->children;
+    const std::vector<HtmlNodePtr> topNodes(top->children.begin(), top->children.end());
     for (const HtmlNodePtr& node : topNodes) {
         if (node->type != HtmlNode::Element)
             continue;
@@ -143,7 +143,7 @@ UIWidgetPtr HtmlManager::instantiateDocument(HtmlDocumentState& state, const UIW
             scriptText = node->text;
             scriptHtml = node->toHtml();
         } else if (node->tag == "html") {
-            const std::vector<HtmlNodePtr> children = node->children;
+            const std::vector<HtmlNodePtr> children(node->children.begin(), node->children.end());
             for (const HtmlNodePtr& child : children) {
                 if (fragment)
                     inheritFromParentNode(child, parent);

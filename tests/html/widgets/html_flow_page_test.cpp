@@ -258,3 +258,79 @@ span { display: inline-block; width: 150px; height: 20px; }
     };
     EXPECT_EQ(boxesOf("list.html", page, expected), expected);
 }
+
+// Blocks taken out one at a time through the list's remove(selector), as a script does: after each removal
+// the widgets and nodes that stay keep their order and answer their indexes; once the relayout settles
+// they stack without the gaps, and positional selectors count them anew.
+TEST_F(HtmlPageTest, RemovingBlocksOneByOneKeepsOrderIndexesAndPlaces)
+{
+    constexpr int Blocks = 12;
+    std::string page = R"(<style>
+div { display: block; width: auto; }
+p { display: block; width: auto; height: 10px; }
+#list { width: 400px; height: 500px; }
+</style>
+<html><div id='list'>)";
+    for (int i = 0; i < Blocks; ++i)
+        page += "<p id='p" + std::to_string(i) + "'></p>";
+    page += "</div></html>";
+    struct Case
+    {
+        const char* name;
+        std::vector<int> removed;
+    };
+    for (const Case& test : std::vector<Case>{{"first", {0}},
+                                              {"middle", {5}},
+                                              {"last", {11}},
+                                              {"many in order", {0, 1, 2, 3, 4, 5, 6, 7}},
+                                              {"many against order", {11, 10, 9, 8}},
+                                              {"many scattered", {3, 9, 0, 6, 11, 1}},
+                                              {"all", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}}) {
+        SCOPED_TRACE(test.name);
+        const HtmlNodePtr root = loadPage(std::string("list-") + test.name + ".html", page);
+        ASSERT_TRUE(root);
+        const UIWidgetPtr list = root->getElementById("list")->widget;
+        // Positions counted before the removals must not be answered after them.
+        ASSERT_TRUE(list->querySelector("p:nth-child(2)"));
+        std::vector<std::string> left;
+        for (int i = 0; i < Blocks; ++i)
+            left.push_back("p" + std::to_string(i));
+        for (const int removed : test.removed) {
+            const std::string id = "p" + std::to_string(removed);
+            ASSERT_EQ(list->remove("#" + id), 1u) << id;
+            left.erase(std::find(left.begin(), left.end(), id));
+            std::vector<std::string> widgetIds;
+            for (const UIWidgetPtr& child : list->getChildren()) {
+                const int32_t index = static_cast<int32_t>(widgetIds.size()) + 1;
+                widgetIds.push_back(child->getId());
+                EXPECT_EQ(list->getChildIndex(child), index) << child->getId();
+                EXPECT_EQ(child->getChildIndex(), index) << child->getId();
+                EXPECT_EQ(list->getChildByIndex(index), child) << child->getId();
+                EXPECT_EQ(child->getPrevWidget(), index > 1 ? list->getChildByIndex(index - 1) : nullptr);
+                EXPECT_EQ(child->getNextWidget(), list->getChildByIndex(index + 1));
+            }
+            EXPECT_EQ(widgetIds, left) << "after " << id;
+            std::vector<std::string> nodeIds;
+            HtmlNodePtr previous;
+            for (const HtmlNodePtr& node : list->getHtmlNode()->children) {
+                nodeIds.push_back(node->getAttr("id"));
+                EXPECT_EQ(node->prev.lock(), previous) << nodeIds.back();
+                previous = node;
+            }
+            EXPECT_EQ(nodeIds, left) << "after " << id;
+            std::vector<std::string> indexed;
+            for (const HtmlNodePtr& node : root->getElementsByTagName("p"))
+                indexed.push_back(node->getAttr("id"));
+            EXPECT_EQ(indexed, left) << "after " << id;
+        }
+        drainLayout();
+        std::vector<std::string> expected;
+        for (size_t k = 0; k < left.size(); ++k) {
+            expected.push_back(fmt::format("{} 0,{} 400x10", left[k], 10 * k));
+            const UIWidgetPtr nth = list->querySelector(fmt::format("p:nth-child({})", k + 1));
+            EXPECT_EQ(nth ? nth->getId() : "none", left[k]);
+        }
+        EXPECT_EQ(boxesIn(root, expected), expected);
+        EXPECT_FALSE(list->querySelector(fmt::format("p:nth-child({})", left.size() + 1)));
+    }
+}
