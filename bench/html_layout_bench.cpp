@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,24 +100,26 @@ std::string sizedPageText(int elements)
     return pageText(sections, TableRows, elements - 1 - TableElements - sections * SectionElements);
 }
 
-std::string longListText(int blocks)
+// A 400 px wide div holding `count` copies of `element`, under a sheet that adds `rules` to the div's.
+std::string containerOf(int count, std::string_view element, std::string_view rules)
 {
-    std::string text = "<style>div { display: block; width: 400px; height: auto; } "
-                       "p { display: block; height: 10px; margin: 2px; }</style><html><div>";
-    for (int b = 0; b < blocks; ++b)
-        text += "<p></p>";
+    std::string text = "<style>div { display: block; width: 400px; height: auto; } ";
+    text += rules;
+    text += "</style><html><div id=\"list\">";
+    for (int i = 0; i < count; ++i)
+        text += element;
     text += "</div></html>";
     return text;
 }
 
+std::string longListText(int blocks)
+{
+    return containerOf(blocks, "<p></p>", "p { display: block; height: 10px; margin: 2px; }");
+}
+
 std::string siblingsText(int count)
 {
-    std::string text = "<style>div { display: block; width: 400px; height: auto; } "
-                       ".item { height: 4px; margin-top: 1px; }</style><html><div id=\"list\">";
-    for (int i = 0; i < count; ++i)
-        text += "<div class=\"item\"></div>";
-    text += "</div></html>";
-    return text;
+    return containerOf(count, "<div class=\"item\"></div>", ".item { height: 4px; margin-top: 1px; }");
 }
 
 // The loaded HTML tree as vtui: each widget at its offset in its parent, with its size.
