@@ -25,6 +25,26 @@ bool contains(const std::deque<UIWidgetPtr>& widgets, const UIWidgetPtr& widget)
 // Destroyed widgets are checked for lingering references this long after the first of a batch.
 constexpr int32_t DestroyedWidgetsCheckDelay = 1000;
 
+// Drops `widget` from the list, searched from both ends: the widgets of a page destroyed one by one, in
+// document order or against it, sit at one end of a long list of hovered siblings, so each costs O(1).
+void forget(std::deque<UIWidgetPtr>& widgets, const UIWidgetPtr& widget)
+{
+    size_t low = 0;
+    size_t high = widgets.size();
+    while (low < high) {
+        if (widgets[low] == widget) {
+            widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(low));
+            return;
+        }
+        --high;
+        if (high > low && widgets[high] == widget) {
+            widgets.erase(widgets.begin() + static_cast<std::ptrdiff_t>(high));
+            return;
+        }
+        ++low;
+    }
+}
+
 } // namespace
 
 void UIManager::init()
@@ -112,6 +132,10 @@ void UIManager::updateHoveredWidget(bool now)
 std::deque<UIWidgetPtr> UIManager::updateHoveredWidgets(std::deque<UIWidgetPtr> underPointer)
 {
     std::deque<UIWidgetPtr> old = std::exchange(m_hoveredWidgets, underPointer);
+    for (const UIWidgetPtr& widget : old)
+        widget->setProperty(UIWidget::PropHoverListed, false);
+    for (const UIWidgetPtr& widget : m_hoveredWidgets)
+        widget->setProperty(UIWidget::PropHoverListed, true);
     for (auto it = old.rbegin(); it != old.rend(); ++it) {
         if (contains(underPointer, *it))
             continue;
@@ -225,12 +249,12 @@ void UIManager::onWidgetDestroy(const UIWidgetPtr& widget)
     if (m_draggingWidget == widget)
         updateDraggingWidget(nullptr, Point(0, 0));
     // Whether it was on a page is gone with its node by now; widgets of the lists are forgotten all the same.
-    if (const auto it = std::find(m_pressedWidgets.begin(), m_pressedWidgets.end(), widget);
-        it != m_pressedWidgets.end())
-        m_pressedWidgets.erase(it);
-    if (const auto it = std::find(m_hoveredWidgets.begin(), m_hoveredWidgets.end(), widget);
-        it != m_hoveredWidgets.end())
-        m_hoveredWidgets.erase(it);
+    forget(m_pressedWidgets, widget);
+    // A page loaded under the pointer may leave all its siblings listed, and they are destroyed one by one.
+    if (widget->testFlag(UIWidget::PropHoverListed)) {
+        forget(m_hoveredWidgets, widget);
+        widget->setProperty(UIWidget::PropHoverListed, false);
+    }
     // The containers pressed with it are still held: the next of them leads, so the release lets them go.
     if (wasPressed && !m_pressedWidgets.empty())
         m_pressedWidget = m_pressedWidgets.front();

@@ -83,6 +83,8 @@ public:
         PropSizeUpdatePending = 1ULL << 27,
         // Every child carries the flow-relayout request already: asking it for all of them changes nothing.
         PropChildrenFlowQueued = 1ULL << 28,
+        // Listed among the UI manager's hovered widgets: only such a widget needs looking up there.
+        PropHoverListed = 1ULL << 29,
     };
 
     // Sound kinds a widget may play.
