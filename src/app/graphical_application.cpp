@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -45,6 +47,20 @@ constexpr uint16_t LimitedProcessingFps = 500;
 constexpr int64_t LongestLogicWaitMicros = 100000;
 // After the display went away, the logic loop gets this long to run its last events and stop.
 constexpr auto LogicStopAfterDisplayLost = std::chrono::seconds(15);
+
+// A pool holds a prepared frame that the render loop has not taken yet.
+bool isPoolFrameWaiting(DrawPoolType type)
+{
+    const DrawPool* pool = g_drawPool.get(type);
+    return pool && pool->isEnabled() && pool->isReady();
+}
+
+bool isPoolFrameWaiting()
+{
+    return std::ranges::any_of(std::array{DrawPoolType::MAP, DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP,
+                                          DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND},
+                               [](DrawPoolType type) { return isPoolFrameWaiting(type); });
+}
 
 } // namespace
 
@@ -187,6 +203,8 @@ void GraphicalApplication::run()
             continue;
         }
 
+        // Read before drawing takes the frames.
+        const bool frameTaken = isPoolFrameWaiting();
         // A surface that keeps its frame needs neither drawing nor presenting while no pool changed; its
         // screenshots read the frame shown.
         if (g_window.keepsPresentedFrame() && g_drawPool.isLastFrameCurrent()) {
@@ -219,8 +237,13 @@ void GraphicalApplication::run()
                 g_lua.callGlobalField("g_app", "onFps", fps);
             });
         }
-        // The frame is taken: the logic loop may prepare the next one.
-        g_dispatcher.wakeUp();
+        // A frame taken: the logic loop prepares the next one, even when this comes while it is still busy.
+        // Otherwise it is woken only if it waits (to prepare again what changes by the clock alone): woken
+        // while it prepares, it would pass again for nothing as soon as it has published.
+        if (frameTaken)
+            g_dispatcher.wakeUp();
+        else
+            g_dispatcher.wakeUpIfIdle();
     }
 
     // The display went away under another thread's call: the end is in other hands (endAfterDisplayLost), and
@@ -276,10 +299,13 @@ void GraphicalApplication::logicLoop()
         // Map texts are posted whether or not a map is drawn: without the map step, they run here.
         if (!prepareFrame())
             g_mapTextDispatcher.poll();
-        m_processingFrameCounter.update();
-        // Limited: rather than pass again at once, sleep until there is something to do.
-        if (m_processingFrameCounter.getTargetFps() != 0 && !m_stopping)
+        // Rather than pass again at once, sleep until there is something to do: an event, a timer, network
+        // input, or the render loop taking the frame (or passing while the frame is unchanged). Without a
+        // frame cap too: an unlimited loop still has nothing to prepare before the render side takes a frame.
+        if (!m_stopping)
             waitForLogicWork(g_dispatcher, LongestLogicWaitMicros);
+        // After the wait, which mostly outlasts the pass's period: the counter then has nothing left to sleep.
+        m_processingFrameCounter.update();
     }
 }
 
@@ -342,28 +368,24 @@ void GraphicalApplication::drawForegroundUI()
 bool GraphicalApplication::prepareFrame()
 {
     const bool online = g_game.isOnline();
+    const bool ui = !isPoolFrameWaiting(DrawPoolType::FOREGROUND) && canDraw(DrawPoolType::FOREGROUND);
+    if (!online) {
+        if (ui) {
+            g_ui.syncWidgetsBeforeFrame();
+            drawForegroundUI();
+        }
+        return false;
+    }
+    // While a frame waits for the render side nothing is prepared, so neither is what the next one needs:
+    // a pass woken by a timer meanwhile costs its events only.
+    if (!canDraw(DrawPoolType::MAP) || !m_drawEvents || isPoolFrameWaiting())
+        return false;
+
     // Before any pool is prepared: the widget pass writes into items and creatures the map also draws.
     g_ui.syncWidgetsBeforeFrame();
-    if (online && m_drawEvents) {
+    {
         StatsTimer timer(StatsRender, "DrawPreload");
         m_drawEvents->preLoad();
-    }
-
-    const auto busy = [](DrawPoolType type) {
-        const DrawPool* pool = g_drawPool.get(type);
-        return pool && pool->isEnabled() && pool->isReady();
-    };
-    const bool ui = !busy(DrawPoolType::FOREGROUND) && canDraw(DrawPoolType::FOREGROUND);
-    if (!online && ui) {
-        drawForegroundUI();
-        return false;
-    }
-    if (!canDraw(DrawPoolType::MAP) || !m_drawEvents)
-        return false;
-    for (const DrawPoolType type : {DrawPoolType::MAP, DrawPoolType::LIGHT, DrawPoolType::FOREGROUND_MAP,
-                                    DrawPoolType::CREATURE_INFORMATION, DrawPoolType::FOREGROUND}) {
-        if (busy(type))
-            return false;
     }
 
     std::vector<std::future<void>> tasks;

@@ -17,11 +17,18 @@ void installLogicWakeUp(EventDispatcher& dispatcher)
     dispatcher.setWakeUp([] { asio::post(Connection::getService(), [] {}); });
 }
 
+namespace {
+
+// Timers due this close after the first one wake the loop once, with it.
+constexpr int64_t TimerCoalesceMillis = 1;
+
+} // namespace
+
 void waitForLogicWork(EventDispatcher& dispatcher, int64_t longestMicros)
 {
     int64_t waitMicros = longestMicros;
     // Scheduled times are g_clock milliseconds, which follow stdext::micros.
-    if (const int64_t due = dispatcher.nextScheduledTime(); due >= 0)
+    if (const int64_t due = dispatcher.nextScheduledTime(TimerCoalesceMillis); due >= 0)
         waitMicros = std::min(waitMicros, due * 1000 - stdext::micros());
     if (waitMicros <= 0 || !dispatcher.beginIdle())
         return;

@@ -144,9 +144,10 @@ bool EventDispatcher::appendToBuffer(ThreadBuffer& buffer, Append&& append)
         std::lock_guard lock(buffer.lock);
         if (buffer.closed)
             return false;
-        append(buffer);
-        // Read under the lock: a poller that went idle after checking this buffer is seen here.
-        idle = m_idle.load(std::memory_order_relaxed);
+        append(buffer)->fetch_add(1, std::memory_order_seq_cst);
+        // After counting: a poller that went idle without seeing the count is seen here (both sequentially
+        // consistent, so one of the two sees the other).
+        idle = m_idle.load(std::memory_order_seq_cst);
     }
     if (idle && m_idle.exchange(false) && m_wakeUp)
         m_wakeUp();
@@ -156,15 +157,28 @@ bool EventDispatcher::appendToBuffer(ThreadBuffer& buffer, Append&& append)
 bool EventDispatcher::beginIdle()
 {
     m_idle.store(true, std::memory_order_seq_cst);
-    bool pending = m_wakeUpRequested.exchange(false) || !m_events.empty() || !m_deferred.empty();
-    for (size_t i = 0; i < bufferCount() && !pending; ++i) {
-        ThreadBuffer& buffer = *m_buffers[i];
-        std::lock_guard lock(buffer.lock);
-        pending = !buffer.events.empty() || !buffer.scheduled.empty() || !buffer.deferred.empty();
-    }
+    const bool pending = m_wakeUpRequested.exchange(false) || !m_events.empty() || !m_deferred.empty() ||
+        m_pendingPosts.load(std::memory_order_seq_cst) != 0 || m_pendingDeferred.load(std::memory_order_seq_cst) != 0;
     if (pending)
         endIdle();
     return !pending;
+}
+
+void EventDispatcher::wakeUpIfIdle()
+{
+    if (m_idle.load(std::memory_order_seq_cst) && m_idle.exchange(false) && m_wakeUp)
+        m_wakeUp();
+}
+
+int64_t EventDispatcher::nextScheduledTime(int64_t coalesceMillis) const
+{
+    if (m_scheduled.empty())
+        return -1;
+    const int64_t earliest = m_scheduled.begin()->first;
+    if (coalesceMillis <= 0)
+        return earliest;
+    // The last entry due within the window; the first one is, so the bound is never the beginning.
+    return std::prev(m_scheduled.upper_bound(earliest + coalesceMillis))->first;
 }
 
 void EventDispatcher::wakeUp()
@@ -195,7 +209,10 @@ EventPtr EventDispatcher::addEventEx(std::string_view name, std::function<void()
         return dummy();
     // Made before the lock is taken, so the lock covers only the append.
     auto event = makePooledShared<Event>(*buffer->pool, name, std::move(callback));
-    if (!appendToBuffer(*buffer, [&](ThreadBuffer& to) { to.events.push_back(event); }))
+    if (!appendToBuffer(*buffer, [&](ThreadBuffer& to) {
+            to.events.push_back(event);
+            return &m_pendingPosts;
+        }))
         return dummy();
     return event;
 }
@@ -204,7 +221,10 @@ ScheduledEventPtr EventDispatcher::postScheduled(std::string_view name, std::fun
                                                  int32_t delay, int32_t maxCycles)
 {
     auto event = std::make_shared<ScheduledEvent>(name, std::move(callback), delay, maxCycles);
-    if (!pushToBuffer(name, [&](ThreadBuffer& buffer) { buffer.scheduled.push_back(event); }))
+    if (!pushToBuffer(name, [&](ThreadBuffer& buffer) {
+            buffer.scheduled.push_back(event);
+            return &m_pendingPosts;
+        }))
         return std::make_shared<ScheduledEvent>(name, nullptr, delay, maxCycles);
     return event;
 }
@@ -236,7 +256,10 @@ void EventDispatcher::deferEvent(std::function<void()> callback) { deferEventEx(
 void EventDispatcher::deferEventEx(std::string_view name, std::function<void()> callback)
 {
     // A dropped callback is destroyed only after the lock is released: its captures may post again.
-    pushToBuffer(name, [&](ThreadBuffer& buffer) { buffer.deferred.emplace_back(name, std::move(callback)); });
+    pushToBuffer(name, [&](ThreadBuffer& buffer) {
+        buffer.deferred.emplace_back(name, std::move(callback));
+        return &m_pendingDeferred;
+    });
 }
 
 void EventDispatcher::poll()
@@ -263,6 +286,9 @@ void EventDispatcher::collectEventsAndScheduled(ThreadBuffer& buffer)
 
 void EventDispatcher::mergeThreadBuffers()
 {
+    // Taken before the buffers are read: a post counted after this is merged now or at the next poll.
+    if (m_pendingPosts.exchange(0, std::memory_order_seq_cst) == 0)
+        return;
     const size_t count = bufferCount();
     for (size_t i = 0; i < count; ++i)
         collectEventsAndScheduled(*m_buffers[i]);
@@ -293,8 +319,10 @@ void EventDispatcher::runScheduledEvents()
             return;
         if (ThreadBuffer* buffer = chooseBuffer(event->name())) {
             std::lock_guard lock(buffer->lock);
-            if (!buffer->closed)
+            if (!buffer->closed) {
                 buffer->scheduled.push_back(event);
+                m_pendingPosts.fetch_add(1, std::memory_order_seq_cst);
+            }
         }
     };
 
@@ -321,6 +349,8 @@ void EventDispatcher::runScheduledEvents()
 
 void EventDispatcher::collectDeferred()
 {
+    if (m_pendingDeferred.exchange(0, std::memory_order_seq_cst) == 0)
+        return;
     const size_t count = bufferCount();
     for (size_t i = 0; i < count; ++i) {
         ThreadBuffer& buffer = *m_buffers[i];

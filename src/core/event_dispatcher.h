@@ -88,8 +88,12 @@ public:
     bool isIdle() const { return m_idle.load(std::memory_order_seq_cst); }
     // Any thread: ends the current idle wait, or makes the next beginIdle answer false.
     void wakeUp();
-    // Polling thread: the due time (g_clock milliseconds) of the earliest scheduled event; -1 when none.
-    int64_t nextScheduledTime() const { return m_scheduled.empty() ? -1 : m_scheduled.begin()->first; }
+    // Any thread: ends the current idle wait; leaves nothing behind when the poller is not idle.
+    void wakeUpIfIdle();
+    // Polling thread: when to wake for the scheduled events (g_clock milliseconds); -1 when none is queued.
+    // The earliest due time, or, to serve several timers with one wake-up, the latest one due within
+    // `coalesceMillis` after it: no event runs before it is due, the earliest at most that much late.
+    int64_t nextScheduledTime(int64_t coalesceMillis = 0) const;
 
     // Polling thread: the clock (microseconds) the deferred phase's time budget is measured with; the real
     // clock unless set (tests set their own, to run out of time at a chosen round).
@@ -100,7 +104,8 @@ private:
 
     // The caller's buffer, or null (with a warning when the dispatcher is not initialised yet).
     ThreadBuffer* chooseBuffer(std::string_view eventName);
-    // Appends under the buffer's lock; false when the event must become a dummy.
+    // Appends under the buffer's lock (`append` returns the pending counter it adds to); false when the
+    // event must become a dummy.
     template<typename Append>
     bool pushToBuffer(std::string_view eventName, Append&& append);
     template<typename Append>
@@ -120,6 +125,11 @@ private:
     std::function<void()> m_wakeUp;
     std::atomic<bool> m_idle{false};
     std::atomic<bool> m_wakeUpRequested{false};
+    // Posts appended to the buffers since the poll last collected them: events and scheduled events, and
+    // deferred events apart (they are collected at another time). A poll finding none skips the buffers'
+    // locks; a poster counts under the buffer's lock, after appending.
+    std::atomic<uint32_t> m_pendingPosts{0};
+    std::atomic<uint32_t> m_pendingDeferred{0};
     // Set once by init after m_buffers is complete; posters read m_buffers only through it. The buffers
     // live until the dispatcher is destroyed, so a post racing with shutdown never touches freed memory.
     std::atomic<size_t> m_bufferCount{0};

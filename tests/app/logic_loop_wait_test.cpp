@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <asio/post.hpp>
 
@@ -138,6 +139,74 @@ TEST_F(LogicLoopWait, TheNextScheduledEventEndsTheWaitWhenDue)
         dispatcher.poll();
     }
     EXPECT_TRUE(ran);
+}
+
+TEST_F(LogicLoopWait, TimersDueWithinAMillisecondRunTogetherInOrderAndNoneBeforeItsTime)
+{
+    struct Run
+    {
+        int id;
+        int64_t dueMicros;
+        int64_t atMicros;
+    };
+    std::vector<Run> runs;
+    const auto schedule = [&](int id, int32_t delay) {
+        // Due at the cached clock's millisecond plus the delay, as the dispatcher counts.
+        const int64_t due = (g_clock.millis() + delay) * 1000;
+        dispatcher.scheduleEvent([&runs, id, due] { runs.push_back({id, due, stdext::micros()}); }, delay);
+    };
+    g_clock.update();
+    schedule(1, 6);
+    schedule(2, 5);
+    schedule(3, 6);
+    schedule(4, 20);
+    dispatcher.poll();
+    while (runs.size() < 4) {
+        waitForLogicWork(dispatcher, Forever);
+        g_clock.update();
+        dispatcher.poll();
+    }
+    ASSERT_EQ(runs.size(), 4u);
+    EXPECT_EQ(runs[0].id, 2);
+    EXPECT_EQ(runs[1].id, 1);
+    EXPECT_EQ(runs[2].id, 3);
+    EXPECT_EQ(runs[3].id, 4);
+    for (const Run& run : runs)
+        EXPECT_GE(run.atMicros, run.dueMicros) << "timer " << run.id << " ran early";
+}
+
+TEST_F(LogicLoopWait, PostsOfEveryKindFromManyThreadsAllEndAWait)
+{
+    // A post that slipped past the waiter's idle check would leave it asleep for good (the test's timeout).
+    constexpr int Posters = 4;
+    constexpr int PostsEach = 3000;
+    std::atomic<int> ran{0};
+    std::vector<std::vector<int>> seen(Posters);
+    std::vector<std::thread> posters;
+    for (int poster = 0; poster < Posters; ++poster) {
+        posters.emplace_back([&, poster] {
+            for (int i = 0; i < PostsEach; ++i) {
+                const auto record = [&, poster, i] {
+                    seen[poster].push_back(i);
+                    ++ran;
+                };
+                switch (i % 3) {
+                    case 0: dispatcher.addEvent(record); break;
+                    case 1: dispatcher.deferEvent(record); break;
+                    default: dispatcher.scheduleEvent(record, 0); break;
+                }
+            }
+        });
+    }
+    while (ran < Posters * PostsEach) {
+        waitForLogicWork(dispatcher, Forever);
+        g_clock.update();
+        dispatcher.poll();
+    }
+    for (auto& poster : posters)
+        poster.join();
+    for (int poster = 0; poster < Posters; ++poster)
+        EXPECT_EQ(seen[poster].size(), static_cast<size_t>(PostsEach)) << "poster " << poster;
 }
 
 TEST_F(LogicLoopWait, PendingWorkSkipsTheWait)
