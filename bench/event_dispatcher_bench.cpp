@@ -1,5 +1,7 @@
 // What a post and a poll cost: a post takes a recycled block and one spin lock, and a poll of many small
-// events must stay far below a frame's budget. A post from each of four threads should cost at most 1.5 times
+// events must stay far below a frame's budget. A poll with nothing posted, as most of the logic loop's
+// wake-ups for a timer or a frame find, should cost at most half of taking each buffer's lock once (what
+// collecting the buffers costs). A post from each of four threads should cost at most 1.5 times
 // a post from one. Posting and polling are measured apart: posts from one or
 // four threads while a separate thread keeps polling, and polls of a thousand events posted beforehand.
 #include <benchmark/benchmark.h>
@@ -8,8 +10,11 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "against_reference.h"
 #include "core/event_dispatcher.h"
+#include "core/spin_lock.h"
 
 namespace {
 
@@ -87,6 +92,26 @@ void PollThousandEvents(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(PollThousandEvents);
+
+// The client's largest worker pool: twelve buffers. The reference takes and releases as many spin locks.
+void PollWithNothingPosted(benchmark::State& state)
+{
+    constexpr size_t PoolBuffers = 12;
+    EventDispatcher dispatcher;
+    dispatcher.init(PoolBuffers);
+    std::vector<SpinLock> locks(PoolBuffers);
+    bench::runAgainstReference(
+        state, [&] { dispatcher.poll(); },
+        [&] {
+            for (SpinLock& lock : locks) {
+                lock.lock();
+                benchmark::ClobberMemory();
+                lock.unlock();
+            }
+        });
+    dispatcher.shutdown();
+}
+BENCHMARK(PollWithNothingPosted)->UseManualTime();
 
 void ScheduleManyThenRunDue(benchmark::State& state)
 {

@@ -362,10 +362,12 @@ void EventDispatcher::collectDeferred()
 
 void EventDispatcher::runDeferredEvents()
 {
-    const auto now = [this] { return m_deferredBudgetClock ? m_deferredBudgetClock() : Clock::realMicros(); };
-    const int64_t start = now();
     // Events deferred while deferred events run (from any thread) run in this poll too, up to the bounds.
     collectDeferred();
+    if (m_deferred.empty())
+        return;
+    const auto now = [this] { return m_deferredBudgetClock ? m_deferredBudgetClock() : Clock::realMicros(); };
+    const int64_t start = now();
     for (size_t rounds = 0; !m_deferred.empty(); ++rounds) {
         if (rounds == MaxDeferredRoundsPerPoll) {
             if (!m_deferredCapLogged) {
