@@ -51,7 +51,7 @@ make_screen() {
     {
         # The still screen: one unchanging label and nothing else.
         if [ "$mode" = still ]; then
-            echo "local label = g_ui.createWidget('UILabel', g_ui.getRootWidget()) label:setText('still')"
+            echo "local label = g_ui.createWidget('UIWidget', g_ui.getRootWidget()) label:setText('still')"
         else
             cat "$root/data/init.lua"
         fi
