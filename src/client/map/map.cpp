@@ -659,6 +659,9 @@ void Map::cleanDynamicThings()
     for (const auto& [id, creature] : creatures) {
         creature->setWidgetInformation(nullptr);
         removeThing(creature);
+        // Its step ends here, not in the disappear event: a square crossed holds the walker and the walker
+        // holds the square, and the client's last clean runs when no event runs any more.
+        creature->stopWalk();
     }
     m_knownCreatures.clear();
     destroyAttachedWidgets();

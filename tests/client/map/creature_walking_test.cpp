@@ -185,6 +185,28 @@ TEST_F(WalkingTest, WalkingTilesOfTheDiagonalsInTheFirstHalf)
     other->stopWalk();
 }
 
+TEST_F(WalkingTest, CleaningTheMapEndsTheStepsSoTheSquaresCrossedAreReleased)
+{
+    // The client's last clean runs when no event runs any more: the step must end in the clean itself, or the
+    // square and the walker hold each other for good.
+    const Position from(101, 101, 7);
+    const Position to(100, 100, 7);
+    placeOnGround(from, to);
+    walker->setSpeed(220);
+    g_map.removeThing(walker);
+    g_map.addThing(walker, to);
+    g_map.addCreature(walker);
+    g_dispatcher.poll();
+    walker->walk(from, to);
+    const std::weak_ptr<Tile> crossed = g_map.getTile(to);
+    ASSERT_EQ(walker->getWalkingTile(), crossed.lock());
+
+    g_map.clean();
+    EXPECT_FALSE(walker->isWalking());
+    EXPECT_EQ(walker->getWalkingTile(), nullptr);
+    EXPECT_TRUE(crossed.expired());
+}
+
 TEST_F(WalkingTest, TurnsWaitForTheEndOfTheStep)
 {
     const Position from(100, 100, 7);
