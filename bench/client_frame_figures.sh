@@ -29,7 +29,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-. "$root/bench/private_xvfb.sh"
+. "$root/bench/client_measure.sh"
 binary="${1:-$root/build-release/bin/morlixa}"
 bare="${2:-$root/build-bench/bin/bare_frame}"
 measured="${3:-10}"
@@ -47,44 +47,7 @@ binary="$(realpath "$binary")"
 bare="$(realpath "$bare")"
 
 work="$(mktemp -d)"
-xvfb_pid=""
-program_pid=""
-stop_run() {
-    stop_process "$program_pid"
-    stop_process "$xvfb_pid"
-    program_pid=""
-    xvfb_pid=""
-}
-cleanup() {
-    stop_run
-    rm -rf "$work"
-}
 trap cleanup EXIT
-
-# What every measured client runs last: the window's size (1280 x 720 unless given) and, about once a second,
-# the frames presented since the last line and the microseconds that took, on standard output: a busy logic
-# thread runs the line's event late, so a line is not one second. The client keeps its frame cap (60 by default).
-measuring_lua() {
-    echo "g_window.resize({width = ${1:-1280}, height = ${2:-720}})"
-    cat <<'LUA'
-g_window.show()
-g_stats.resume()
-local presentedBefore = 0
-local timeBefore = g_clock.realMicros()
-g_dispatcher.cycleEvent(function()
-  local presented = 0
-  for line in g_stats.get(2, 1000, false):gmatch('[^\n]+') do
-    local name, calls = line:match('^([^|]+)|(%d+)|')
-    if name == 'SwapBuffers' then presented = tonumber(calls) end
-  end
-  local now = g_clock.realMicros()
-  print('fps ' .. (presented - presentedBefore) .. ' ' .. (now - timeBefore))
-  io.stdout:flush()
-  presentedBefore = presented
-  timeBefore = now
-end, 1000)
-LUA
-}
 
 # A work directory per screen, in $work/<screen>.
 # The sample work directory, copied: module discovery does not follow symbolic links.
@@ -203,66 +166,6 @@ LUA
 
 start_server() {
     start_private_xvfb 1920x1080x24
-}
-
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
-# The id of the program's thread named "logic"; the program's own id when it has none (the bare program).
-logic_thread() {
-    local comm
-    for comm in /proc/"$1"/task/*/comm; do
-        if [ "$(cat "$comm" 2>/dev/null)" = logic ]; then
-            basename "$(dirname "$comm")"
-            return
-        fi
-    done
-    echo ""
-}
-
-# measure <label>: the program runs with output in $work/out; prints one line of figures.
-measure() {
-    local label="$1" hz start_program start_server start_time end_program end_server end_time lines_before
-    local start_render end_render start_logic end_logic logic_tid
-    for _ in $(seq 300); do
-        grep -q '^ready' "$work/out" 2>/dev/null && break
-        kill -0 "$program_pid" 2>/dev/null || { echo "$label ended early:" >&2; cat "$work/err" >&2; exit 1; }
-        sleep 0.1
-    done
-    grep -q '^ready' "$work/out" || { echo "$label did not start" >&2; cat "$work/err" >&2; exit 1; }
-    hz="$(getconf CLK_TCK)"
-    sleep "$warmup"
-    lines_before="$(grep -c '^fps ' "$work/out" || true)"
-    start_program="$(ticks "$program_pid")"
-    start_render="$(ticks "$program_pid/task/$program_pid")"
-    logic_tid="$(logic_thread "$program_pid")"
-    start_logic="$( [ -n "$logic_tid" ] && ticks "$program_pid/task/$logic_tid" || echo 0)"
-    start_server="$(ticks "$xvfb_pid")"
-    start_time="$(date +%s.%N)"
-    sleep "$measured"
-    end_program="$(ticks "$program_pid")"
-    end_render="$(ticks "$program_pid/task/$program_pid")"
-    end_logic="$( [ -n "$logic_tid" ] && ticks "$program_pid/task/$logic_tid" || echo 0)"
-    end_server="$(ticks "$xvfb_pid")"
-    end_time="$(date +%s.%N)"
-    peak_kib="$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")"
-    fps="$(grep '^fps ' "$work/out" | tail -n +"$((lines_before + 1))" | awk '
-        { s += $2; t += $3 / 1e6 } END { if (t > 0) printf "%.1f", s / t; else print 0 }')"
-    awk -v label="$label" -v fps="$fps" -v a="$start_program" -v b="$end_program" -v c="$start_server" \
-        -v d="$end_server" -v e="$start_render" -v f="$end_render" -v hz="$hz" -v t0="$start_time" \
-        -v t1="$end_time" -v kib="$peak_kib" -v g="$start_logic" -v h="$end_logic" -v logic="$logic_tid" \
-        -v cpufile="$work/cpu_$label" 'BEGIN {
-        t = t1 - t0; frames = fps * t
-        cpu = frames > 0 ? 1000 * (b - a) / hz / frames : 0
-        render = frames > 0 ? 1000 * (f - e) / hz / frames : 0
-        server = frames > 0 ? 1000 * (d - c) / hz / frames : 0
-        logicText = "          "
-        if (logic != "")
-            logicText = sprintf("logic %6.2f", frames > 0 ? 1000 * (h - g) / hz / frames : 0)
-        printf "%-22s %7.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  render thread %6.2f ms/frame  %s  X server %6.2f ms/frame  peak %6.1f MiB\n",
-               label, fps, cpu, 100 * (b - a) / hz / t, render, logicText, server, kib / 1024
-        printf "%f\n", cpu > cpufile
-    }'
-    echo "$fps" > "$work/fps_$label"
 }
 
 run_client() {

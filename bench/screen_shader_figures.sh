@@ -3,8 +3,8 @@
 # background, border, image and label over the whole window) through a screen shader that changes with the
 # time, in an 800 x 600 window at its 60 fps cap, against bench/bare_frame drawing 470 quads of 32 x 32 (the
 # window's pixels once) at the same size and cap, each under a private Xvfb with the software renderer. Per
-# program: frames presented per second, CPU per presented frame and as a share of a core, the X server's CPU
-# per frame; then the client's CPU per frame as a multiple of the bare program's (goal: at most 1.5x, at the
+# program: frames presented per second, CPU per presented frame and as a share of a core, the threads' and the
+# X server's CPU per frame (bench/client_measure.sh); then the client's CPU per frame as a multiple of the bare program's (goal: at most 1.5x, at the
 # cap). Not part of the test suite; run it on a quiet machine, or say how loaded it was.
 #
 # Usage: bench/screen_shader_figures.sh [path/to/morlixa] [path/to/bare_frame] [seconds measured]
@@ -13,7 +13,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-. "$root/bench/private_xvfb.sh"
+. "$root/bench/client_measure.sh"
 binary="${1:-$root/build-release/bin/morlixa}"
 bare="${2:-$root/build-bench/bin/bare_frame}"
 measured="${3:-10}"
@@ -24,18 +24,6 @@ binary="$(realpath "$binary")"
 bare="$(realpath "$bare")"
 
 work="$(mktemp -d)"
-xvfb_pid=""
-program_pid=""
-stop_run() {
-    stop_process "$program_pid"
-    stop_process "$xvfb_pid"
-    program_pid=""
-    xvfb_pid=""
-}
-cleanup() {
-    stop_run
-    rm -rf "$work"
-}
 trap cleanup EXIT
 
 make_client() {
@@ -64,10 +52,9 @@ make_client() {
 VTUI
         done
     } > "$dir/screen.vtui"
-    cat > "$dir/init.lua" <<'LUA'
+    {
+        cat <<'LUA'
 g_ui.displayUI('/screen.vtui')
-g_window.resize({width = 800, height = 600})
-g_window.show()
 g_shaders.createFragmentShaderFromCode('tint', [[
   varying mediump vec2 v_TexCoord;
   uniform sampler2D u_Tex0;
@@ -78,55 +65,10 @@ g_shaders.createFragmentShaderFromCode('tint', [[
   }
 ]], false)
 g_shaders.setScreenShader('tint')
-g_stats.resume()
-local presentedBefore = 0
-g_dispatcher.cycleEvent(function()
-  local presented = 0
-  for line in g_stats.get(2, 1000, false):gmatch('[^\n]+') do
-    local name, calls = line:match('^([^|]+)|(%d+)|')
-    if name == 'SwapBuffers' then presented = tonumber(calls) end
-  end
-  print('fps ' .. (presented - presentedBefore))
-  io.stdout:flush()
-  presentedBefore = presented
-end, 1000)
-print('ready')
-io.stdout:flush()
 LUA
-}
-
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
-# measure <label>: the program runs with output in $work/out; prints one line and keeps the CPU per frame
-# in $work/cpu_<label>.
-measure() {
-    local label="$1" hz start_program start_server start_time end_program end_server end_time lines_before fps
-    for _ in $(seq 300); do
-        grep -q '^ready' "$work/out" 2>/dev/null && break
-        kill -0 "$program_pid" 2>/dev/null || { echo "$label ended early:" >&2; cat "$work/err" >&2; exit 1; }
-        sleep 0.1
-    done
-    grep -q '^ready' "$work/out" || { echo "$label did not start" >&2; cat "$work/err" >&2; exit 1; }
-    hz="$(getconf CLK_TCK)"
-    sleep "$warmup"
-    lines_before="$(grep -c '^fps ' "$work/out" || true)"
-    start_program="$(ticks "$program_pid")"
-    start_server="$(ticks "$xvfb_pid")"
-    start_time="$(date +%s.%N)"
-    sleep "$measured"
-    end_program="$(ticks "$program_pid")"
-    end_server="$(ticks "$xvfb_pid")"
-    end_time="$(date +%s.%N)"
-    fps="$(grep '^fps ' "$work/out" | tail -n +"$((lines_before + 1))" | awk '{ s += $2; n++ } END { if (n) printf "%.1f", s / n; else print 0 }')"
-    awk -v label="$label" -v fps="$fps" -v a="$start_program" -v b="$end_program" -v c="$start_server" \
-        -v d="$end_server" -v hz="$hz" -v t0="$start_time" -v t1="$end_time" -v out="$work/cpu_$label" 'BEGIN {
-        t = t1 - t0; frames = fps * t
-        cpu = frames > 0 ? 1000 * (b - a) / hz / frames : 0
-        server = frames > 0 ? 1000 * (d - c) / hz / frames : 0
-        printf "%-8s %5.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  X server %5.2f ms/frame\n",
-               label, fps, cpu, 100 * (b - a) / hz / t, server
-        print cpu > out
-    }'
+        measuring_lua 800 600
+        echo "print('ready') io.stdout:flush()"
+    } > "$dir/init.lua"
 }
 
 run_client() {
