@@ -338,4 +338,8 @@ TEST_F(UIMapPixelsTest, WalkingCreaturesComposedInPartsShowTheWholeComposition)
         ASSERT_EQ(differing, 0u);
     }
     EXPECT_GT(partialFrames, 20);
+    // The map knows only the creatures a server sent: its clean does not end these walkers' steps, and a
+    // walker and the square it crosses hold each other.
+    for (const CreaturePtr& walker : walkers)
+        walker->stopWalk();
 }
