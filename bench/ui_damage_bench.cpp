@@ -12,30 +12,23 @@
 #include <GLES3/gl3.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 #include "against_reference.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
-#include "core/resource_manager.h"
 #include "graphics/draw_pool_manager.h"
-#include "graphics/font_manager.h"
 #include "graphics/graphics.h"
 #include "lua/lua_interface.h"
 #include "support/bench_graphics.h"
+#include "support/bench_ui_resources.h"
 #include "ui/ui_widget.h"
 
 namespace {
 
 const Size ScreenSize(800, 600);
 const char* const ImageFile = "/ui-damage-bench.png";
-const char* const FontFolder = "/usr/share/fonts/truetype/dejavu";
-const char* const FontName = "DejaVuSans.ttf";
 
 // A grid of widgets over the window, with its own foreground pool.
 struct Screen
@@ -119,32 +112,17 @@ int main(int argc, char** argv)
     g_drawPool.init();
     g_drawPool.setWindowKeepsFrame(true);
 
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("ui-damage-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    g_resources.init(nullptr);
-    if (!g_resources.setWriteDir(folder.string(), true)) {
-        std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
+    const BenchUiResources resources("ui-damage-bench", ImageFile);
+    if (!resources.font())
         return 1;
-    }
-    writeTilePng(ImageFile);
-    if (!g_resources.addSearchPath(FontFolder, true)) {
-        std::fprintf(stderr, "no %s (fonts-dejavu-core)\n", FontFolder);
-        return 1;
-    }
-    const BitmapFontPtr font = g_fonts.getFont(g_fonts.loadTTF(FontName, 11));
-    if (!font) {
-        std::fprintf(stderr, "%s at 11 px did not load\n", FontName);
-        return 1;
-    }
 
     g_lua.init();
     g_lua.registerClass<UIWidget>();
     g_dispatcher.init(1);
     largeScreen.pool = makeForegroundPool();
     smallScreen.pool = makeForegroundPool();
-    buildScreen(largeScreen, 10000, font->getName());
-    buildScreen(smallScreen, 1000, font->getName());
+    buildScreen(largeScreen, 10000, resources.font()->getName());
+    buildScreen(smallScreen, 1000, resources.font()->getName());
 
     const int status = runBenchmarks(argc, argv);
 
@@ -156,7 +134,5 @@ int main(int argc, char** argv)
     g_lua.closeLuaState();
     g_drawPool.select(DrawPoolType::LAST);
     g_drawPool.terminate();
-    g_resources.terminate();
-    std::filesystem::remove_all(folder);
     return status;
 }

@@ -14,23 +14,18 @@
 // widget changes colour every frame, it is 1. Published frames are replayed outside the measured time.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
-#include "core/resource_manager.h"
 #include "graphics/draw_pool_manager.h"
-#include "graphics/font_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/texture_manager.h"
 #include "lua/lua_interface.h"
 #include "support/bench_graphics.h"
+#include "support/bench_ui_resources.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
@@ -40,7 +35,6 @@ const Size ScreenSize(800, 600);
 constexpr int PanelCount = 25;
 constexpr int ItemsPerPanel = 19;
 const char* const ImageFile = "/ui-draw-bench.png";
-const char* const FontFolder = "/usr/share/fonts/truetype/dejavu";
 constexpr Fw::AlignmentFlag LabelAlign = Fw::AlignCenter;
 
 // What one widget of the screen draws, for the reference.
@@ -214,24 +208,10 @@ int main(int argc, char** argv)
     g_drawPool.init();
     foreground().resize(ScreenSize);
 
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ui-draw-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    g_resources.init(nullptr);
-    if (!g_resources.setWriteDir(folder.string(), true)) {
-        std::fprintf(stderr, "cannot write into %s\n", folder.c_str());
+    const BenchUiResources resources("ui-draw-bench", ImageFile);
+    labelFont = resources.font();
+    if (!labelFont)
         return 1;
-    }
-    writeTilePng(ImageFile);
-    if (!g_resources.addSearchPath(FontFolder, true)) {
-        std::fprintf(stderr, "no %s (fonts-dejavu-core)\n", FontFolder);
-        return 1;
-    }
-    // Through the font manager, so the widgets find the font by its name.
-    labelFont = g_fonts.getFont(g_fonts.loadTTF("DejaVuSans.ttf", 11));
-    if (!labelFont) {
-        std::fprintf(stderr, "DejaVuSans.ttf at 11 px did not load\n");
-        return 1;
-    }
 
     g_lua.init();
     g_lua.registerClass<UIWidget>();
@@ -249,7 +229,5 @@ int main(int argc, char** argv)
     labelFont.reset();
     g_drawPool.select(DrawPoolType::LAST);
     g_drawPool.terminate();
-    g_resources.terminate();
-    std::filesystem::remove_all(folder);
     return status;
 }
