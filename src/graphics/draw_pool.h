@@ -85,7 +85,7 @@ public:
         // in `actionBounds` (none when null: it sets state for the draws after it). Unknown actions make the
         // pool's frames redrawn whole.
         uint64_t actionHash{0};
-        Rect actionBounds;
+        Rect actionBounds{};
     };
 
     struct DrawMethod
