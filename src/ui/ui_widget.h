@@ -960,6 +960,9 @@ private:
     // The white-space mode of the HTML node applied to the text just set: collapsed or kept, wrapped or sized
     // to the text; then the natural size measured again.
     void applyWhiteSpace();
+    // A text set on an HTML widget: laid out at once inside the box it has when that box and the sizes its
+    // ancestors measure stay as they were, else left to the relayout with the ancestors and siblings it affects.
+    void relayoutHtmlText();
     // An element showing its children's text itself: the text content becomes its text (a bound "{{ }}" text
     // is handed to the script first) and the children are destroyed.
     void applyInheritedText();

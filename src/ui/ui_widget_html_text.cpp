@@ -77,6 +77,34 @@ void UIWidget::applyWhiteSpace()
     updateNaturalTextSize();
 }
 
+void UIWidget::relayoutHtmlText()
+{
+    // What the relayout left: the sizes the ancestors measure from, the box, and the auto-resize bits it set.
+    constexpr uint64_t TextLayoutBits = PropTextWrap | PropTextVerticalAutoResize | PropTextHorizontalAutoResize;
+    const Size naturalSize = m_naturalTextSize;
+    const Size textSize = m_textSize;
+    const Rect rect = m_rect;
+    const uint64_t layoutBits = m_flags & TextLayoutBits;
+    const bool settled = rect.isValid() && textSize.width() >= 0 &&
+                         !testFlag(PropDisplayRelayoutPending | PropSizeUpdatePending);
+
+    applyWhiteSpace();
+    const uint64_t whiteSpaceBits = m_flags & TextLayoutBits;
+    if (settled && m_naturalTextSize == naturalSize && (whiteSpaceBits & PropTextWrap) == (layoutBits & PropTextWrap)) {
+        // A text node's size update sets its auto-resize bits again, as they were.
+        if (m_htmlNode && takesHtmlTextBranch())
+            m_flags = (m_flags & ~TextLayoutBits) | layoutBits;
+        updateText();
+        // Same box, same measured sizes: the relayout would place everything where it is.
+        if (m_rect == rect && m_textSize == textSize)
+            return;
+        m_flags = (m_flags & ~TextLayoutBits) | whiteSpaceBits;
+    }
+    // The HTML relayout lays the text out once its box is known.
+    scheduleLayoutUpdate(PropSizeUpdatePending);
+    refreshFlowAncestors(true);
+}
+
 TextWrapOptions& UIWidget::wrapStyleInUse()
 {
     // A text node wraps with its element's rules.

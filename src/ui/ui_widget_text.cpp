@@ -49,10 +49,7 @@ void UIWidget::setText(const std::string& text, bool dontFireEvent)
     if (!isOnHtml() || isTextEdit()) {
         updateText();
     } else {
-        // The HTML relayout lays the text out once its box is known.
-        applyWhiteSpace();
-        scheduleLayoutUpdate(PropSizeUpdatePending);
-        refreshFlowAncestors(true);
+        relayoutHtmlText();
     }
     if (!dontFireEvent)
         onTextChange(m_text, oldText);
