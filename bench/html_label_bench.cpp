@@ -13,8 +13,6 @@
 // Goal: "time_vs_reference" at most 2 (the work of one change follows what changed, not the page's size).
 #include <benchmark/benchmark.h>
 
-#include <GLES3/gl3.h>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -22,7 +20,6 @@
 #include <string>
 
 #include "against_reference.h"
-#include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/resource_manager.h"
 #include "core/vtml_document.h"
@@ -30,6 +27,7 @@
 #include "graphics/graphics.h"
 #include "html/widgets/html_manager.h"
 #include "lua/lua_interface.h"
+#include "support/bench_foreground_frame.h"
 #include "support/bench_graphics.h"
 #include "support/bench_ui_resources.h"
 #include "ui/html_layout_queue.h"
@@ -108,30 +106,22 @@ void runRelayout()
     }
 }
 
-void drawFrame(Page& page)
-{
-    g_drawPool.exchangePool(page.pool);
-    g_clock.update();
-    g_drawPool.preDraw(
-        DrawPoolType::FOREGROUND, [&page] { page.holder->draw(page.holder->getRect(), DrawPoolType::FOREGROUND); },
-        nullptr, Rect(Point(), ScreenSize), Rect());
-    g_drawPool.draw();
-    glFinish();
-    g_drawPool.exchangePool(page.pool);
-}
-
-// Changes the label's text the way a script does (the text widget of the span), drains the relayout and
-// draws the frame.
+// Changes the label's text the way a script does (the text widget of the span) and drains the relayout (the
+// logic side), then draws the frame (the render side), with the page's pool in use.
 void changeOneLabel(Page& page)
 {
     page.flip = !page.flip;
+    g_drawPool.exchangePool(page.pool);
     const auto start = Clock::now();
     page.label->setText(page.flip ? page.texts[0] : page.texts[1]);
     runRelayout();
     const auto middle = Clock::now();
-    drawFrame(page);
+    drawForegroundFrame([&page] { page.holder->draw(page.holder->getRect(), DrawPoolType::FOREGROUND); },
+                        ScreenSize);
+    const auto end = Clock::now();
+    g_drawPool.exchangePool(page.pool);
     page.logicSeconds += std::chrono::duration<double>(middle - start).count();
-    page.renderSeconds += std::chrono::duration<double>(Clock::now() - middle).count();
+    page.renderSeconds += std::chrono::duration<double>(end - middle).count();
     ++page.changes;
 }
 
@@ -187,8 +177,7 @@ bool loadPage(Page& page, int elements)
     page.holder = UIWidget::create();
     g_ui.getRootWidget()->addChild(page.holder);
     page.holder->setRect(Rect(Point(), ScreenSize));
-    page.pool = DrawPool::create(DrawPoolType::FOREGROUND, g_drawPool.get(DrawPoolType::FOREGROUND)->getAtlas());
-    page.pool->resize(ScreenSize);
+    page.pool = makeForegroundPool(ScreenSize);
     page.document = g_html.load("bench", file, page.holder);
     runRelayout();
     const UIWidgetPtr root = g_html.getRootWidget(page.document);

@@ -9,18 +9,16 @@
 // Goal: "time_vs_reference" at most 2 (the per-frame work follows what changed, not how many widgets there are).
 #include <benchmark/benchmark.h>
 
-#include <GLES3/gl3.h>
-
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "against_reference.h"
-#include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
 #include "lua/lua_interface.h"
+#include "support/bench_foreground_frame.h"
 #include "support/bench_graphics.h"
 #include "support/bench_ui_resources.h"
 #include "ui/ui_widget.h"
@@ -71,12 +69,8 @@ void changeOneBackground(Screen& screen)
     g_drawPool.exchangePool(screen.pool);
     screen.flip = !screen.flip;
     screen.changing->setBackgroundColor(screen.flip ? Color(255, 0, 0, 255) : Color(0, 0, 255, 255));
-    g_clock.update();
-    g_drawPool.preDraw(
-        DrawPoolType::FOREGROUND, [&screen] { screen.root->draw(screen.root->getRect(), DrawPoolType::FOREGROUND); },
-        nullptr, Rect(Point(), ScreenSize), Rect());
-    g_drawPool.draw();
-    glFinish();
+    drawForegroundFrame([&screen] { screen.root->draw(screen.root->getRect(), DrawPoolType::FOREGROUND); },
+                        ScreenSize);
     g_drawPool.exchangePool(screen.pool);
 }
 
@@ -93,13 +87,6 @@ void BM_OneBackgroundOfManyWidgets(benchmark::State& state)
         state, [] { changeOneBackground(largeScreen); }, [] { changeOneBackground(smallScreen); });
 }
 BENCHMARK(BM_OneBackgroundOfManyWidgets)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-std::unique_ptr<DrawPool> makeForegroundPool()
-{
-    auto pool = DrawPool::create(DrawPoolType::FOREGROUND, g_drawPool.get(DrawPoolType::FOREGROUND)->getAtlas());
-    pool->resize(ScreenSize);
-    return pool;
-}
 
 } // namespace
 
@@ -119,8 +106,8 @@ int main(int argc, char** argv)
     g_lua.init();
     g_lua.registerClass<UIWidget>();
     g_dispatcher.init(1);
-    largeScreen.pool = makeForegroundPool();
-    smallScreen.pool = makeForegroundPool();
+    largeScreen.pool = makeForegroundPool(ScreenSize);
+    smallScreen.pool = makeForegroundPool(ScreenSize);
     buildScreen(largeScreen, 10000, resources.font()->getName());
     buildScreen(smallScreen, 1000, resources.font()->getName());
 
