@@ -10,6 +10,7 @@
 #include "app/garbage_collection.h"
 #include "app/logic_loop_wait.h"
 #include "app/mouse.h"
+#include "app/platform/allocator_tuning.h"
 #include "app/platform/platform_window.h"
 #include "app/screenshot.h"
 #include "app/thread_pool.h"
@@ -185,6 +186,7 @@ void GraphicalApplication::run()
     }
 
     g_lua.callGlobalField("g_app", "onRun");
+    releaseStartupMemory();
 
     installLogicWakeUp(g_dispatcher);
     m_logicLoop = g_threadPool->submit([this] { logicLoop(); });
@@ -257,6 +259,12 @@ void GraphicalApplication::run()
     m_stopping = true;
     g_dispatcher.wakeUp();
     endLogicLoop();
+}
+
+void GraphicalApplication::releaseStartupMemory()
+{
+    g_graphics.releaseShaderCompiler();
+    returnFreeMemoryToSystem();
 }
 
 void GraphicalApplication::endLogicLoop()

@@ -70,6 +70,12 @@ void Graphics::terminate()
     m_initialized.store(false, std::memory_order_release);
 }
 
+void Graphics::releaseShaderCompiler()
+{
+    if (isInitialized())
+        glReleaseShaderCompiler();
+}
+
 void Graphics::setViewportSize(const Size& size)
 {
     std::lock_guard lock(m_viewportMutex);

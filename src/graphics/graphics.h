@@ -29,6 +29,9 @@ public:
     void init(const Size& windowSize = Size(-1, -1));
     // Destroys the painter and empties the texture manager; GL objects destroyed later post no GL work.
     void terminate();
+    // Frees what the driver keeps to compile shaders (built-in functions and the like); a later compile
+    // builds it again. Render thread; nothing before init.
+    void releaseShaderCompiler();
 
     bool isInitialized() const { return m_initialized.load(std::memory_order_acquire); }
 

@@ -17,3 +17,5 @@ void keepFrameMemoryForReuse()
     mallopt(M_MMAP_THRESHOLD, MmapThresholdBytes);
     mallopt(M_TRIM_THRESHOLD, TrimThresholdBytes);
 }
+
+void returnFreeMemoryToSystem() { malloc_trim(0); }

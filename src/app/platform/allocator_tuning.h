@@ -8,3 +8,7 @@
 // 100-widget screen cost its render thread more than a 1,000-widget one). Fixed thresholds keep freed frame
 // memory for the next frame; blocks larger than a frame's still go straight back to the system.
 void keepFrameMemoryForReuse();
+
+// Hands every whole free page the allocator holds (at the heap's top and between blocks in use) back to the
+// system. For after start-up, whose scratch memory the fixed thresholds above would otherwise keep resident.
+void returnFreeMemoryToSystem();
