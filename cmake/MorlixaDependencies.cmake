@@ -40,6 +40,8 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(nlohmann_json REQUIRED)
 # WebSocket connections (Beast and Asio, header-only), kept to one source file of the network layer; the
 # scripts' regular expressions (Boost.Regex, whose matcher keeps its backtracking state off the stack).
+# Linked in statically: the shared library would load ICU with it, which the ECMAScript matcher never uses.
+set(Boost_USE_STATIC_LIBS ON)
 find_package(Boost 1.74 REQUIRED COMPONENTS regex)
 # Sound: OpenAL Soft for the output, libvorbisfile to decode Ogg files, libvorbisenc for the test tones.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
