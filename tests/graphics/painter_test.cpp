@@ -73,6 +73,21 @@ TEST_F(PainterTest, TheWindowSizeBecomesResolutionAndProjection)
               (Matrix3::Values{2.0f / 800, 0, 0, 0, -2.0f / 600, 0, -1, 1, 1}));
 }
 
+TEST_F(PainterTest, AfterTheCompilerIsReleasedTheProgramsDrawAndNewOnesStillCompile)
+{
+    g_graphics.releaseShaderCompiler();
+    fillRect(corners(0, 0, 3, 3), Color(255, 0, 0));
+    EXPECT_EQ(pixelAt(1, 1), (Pixel{255, 0, 0, 255}));
+
+    // Built-in functions (texture2D) need what the release freed.
+    for (const bool textured : {true, false}) {
+        const PainterShaderProgramPtr program = colourStageProgram(textured);
+        EXPECT_TRUE(program->isLinked());
+        EXPECT_NE(program->getUniformLocation(ShaderUniform::Color), -1);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(PainterTest, AOnePixelRectLightsExactlyThatPixel)
 {
     fillRect(corners(0, 0, 0, 0), Color::white);
