@@ -336,8 +336,10 @@ waitFor(function() return g_window.isVisible() and shown('enterGameWindow') end,
         click('leaveButton')
         waitFor(function() return shown('enterGameWindow') end, function()
           say('back ' .. tostring(g_game.isOnline()) .. ' ' .. tostring(find('gameMapPanel') == nil))
-          -- A few frames for the window to settle after the game screen went.
-          keep.settled = function() shoot('back.png', finish) end
+          -- The window settles after the game screen went: a first shot may still be read from a frame
+          -- drawn before, so the one compared is taken once the first is written, which takes longer the
+          -- slower the client is.
+          keep.settled = function() shoot('settling.png', function() shoot('back.png', finish) end) end
           g_dispatcher.scheduleEvent(keep.settled, 500)
         end)
       end

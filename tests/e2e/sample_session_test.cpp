@@ -154,12 +154,13 @@ g_game.onGameEnd = function()
 end
 -- The stepper stands for fixed times of the recording before and between its steps, and each window shot
 -- takes a few frames. Where the client is slow (a sanitizer build on a busy machine), the replay plays a
--- copy in which each of those stands lasts at least one and a half times as long as the first frame took
--- (a few shots): everything from the step on comes later by the delay, and everything from the second step
--- on by twice the delay.
+-- copy in which each of those stands lasts at least four times as long as the first frame took (a few
+-- shots: the first ones after the game starts may be read before the map's first frame was drawn):
+-- everything from the step on comes later by the delay, and everything from the second step on by twice
+-- the delay.
 local function recordToPlay(firstFrameMs)
   local stepMs, nextStepMs = scene.stepper.stepMs, scene.stepper.nextStepMs
-  local delay = math.max(0, math.floor(firstFrameMs * 3 / 2) - math.min(stepMs, nextStepMs - stepMs))
+  local delay = math.max(0, firstFrameMs * 4 - math.min(stepMs, nextStepMs - stepMs))
   say('steps delayed ' .. delay)
   if delay == 0 then return 'sample.rec' end
   local copy = assert(io.open('records/sample-slow.rec', 'w'))
@@ -297,7 +298,7 @@ protected:
         dir.write("scene.lua", scene.str());
         dir.write("init.lua", ReplayScript);
 
-        // A slow run replays with the steps delayed (by up to three times its first frame's time).
+        // A slow run replays with the steps delayed (by up to eight times its first frame's time).
         s_result = new ProgramResult(
             runProgram(MORLIXA_BINARY, {}, {dir.path(), {{"ALSOFT_DRIVERS", "null"}}}, scaledTestTime(120s)));
     }
@@ -380,7 +381,7 @@ TEST_F(SampleSessionReplay, TheCreaturesWalkTheirRounds)
     for (const auto& walker : (*s_scene)["walkers"]) {
         const int ms = valueAfter("moved " + std::to_string(walker["id"].get<uint32_t>()));
         EXPECT_GE(ms, played(walker["firstStepMs"].get<int>())) << walker;
-        early += ms >= 0 && ms < 5000 ? 1 : 0;
+        early += ms >= 0 && ms < played((*s_scene)["stepper"]["nextStepMs"].get<int>()) ? 1 : 0;
     }
     EXPECT_GE(early, 2) << s_result->out;
     // The stepper's first step ends before its second begins.
