@@ -72,6 +72,8 @@ void GraphicalApplication::init(std::vector<std::string>& args, ApplicationConte
     if (auto* graphicalContext = dynamic_cast<GraphicalApplicationContext*>(getContext()))
         m_drawEvents = graphicalContext->getDrawEvents();
 
+    // The audio context is made while the window and its GL context are.
+    g_sounds.beginOpeningDevice();
     g_window.init();
     g_window.hide();
     g_window.setTitleBarColor(Color::black);

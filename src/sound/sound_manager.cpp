@@ -42,9 +42,11 @@ void SoundManager::ensureContext()
     soundcontext::setCurrent(m_contextNumber);
 }
 
-bool SoundManager::createContext(const ALCint* attributes)
+bool SoundManager::createContext(const ALCint* attributes) { return adoptContext(m_alc.createContext(m_device, attributes)); }
+
+bool SoundManager::adoptContext(ALCcontext* context)
 {
-    m_context = m_alc.createContext(m_device, attributes);
+    m_context = context;
     if (!m_context) {
         const ALCenum error = m_alc.getError(m_device);
         const ALCchar* text = m_alc.getString(m_device, error);
@@ -74,8 +76,48 @@ void SoundManager::openChosenOrDefaultDevice()
     }
 }
 
+void SoundManager::beginOpeningDevice()
+{
+    if (m_device || m_opening.valid())
+        return;
+    // Only ALC calls run there, on a copy of the entry points; the results are adopted on this thread.
+    m_opening = std::async(std::launch::async, [alc = m_alc, name = m_audioDevice] {
+        OpenedOutput opened;
+        opened.device = alc.openDevice(deviceNameOrDefault(name));
+        if (!opened.device && !name.empty()) {
+            opened.fellBack = true;
+            opened.device = alc.openDevice(nullptr);
+        }
+        if (opened.device)
+            opened.context = alc.createContext(opened.device, nullptr);
+        return opened;
+    });
+}
+
+void SoundManager::finishOpeningDevice()
+{
+    if (!m_opening.valid())
+        return;
+    const OpenedOutput opened = m_opening.get();
+    if (opened.fellBack) {
+        g_logger.warning("Unable to open audio device '{}', falling back to default", m_audioDevice);
+        m_audioDevice.clear();
+    }
+    m_device = opened.device;
+    if (!m_device) {
+        g_logger.error("Unable to open audio device");
+        return;
+    }
+    if (adoptContext(opened.context))
+        m_ambienceRebuildPending = true;
+}
+
 void SoundManager::openDevice()
 {
+    if (m_opening.valid()) {
+        finishOpeningDevice();
+        return;
+    }
     // One device at a time: a second open would lose the first.
     if (m_device)
         return;
@@ -90,6 +132,7 @@ void SoundManager::openDevice()
 
 void SoundManager::openDevice(ALCdevice* device, const ALCint* attributes)
 {
+    finishOpeningDevice();
     if (!device)
         return;
     if (m_device) {
@@ -103,6 +146,7 @@ void SoundManager::openDevice(ALCdevice* device, const ALCint* attributes)
 
 bool SoundManager::setAudioDevice(const std::string& name)
 {
+    finishOpeningDevice();
     const std::string normalised = normaliseDeviceName(name);
     if (normalised == m_audioDevice && m_device && m_context)
         return true;
@@ -171,6 +215,7 @@ void SoundManager::waitForPendingStreams()
 
 void SoundManager::reopenDevice(const std::string& name)
 {
+    finishOpeningDevice();
     m_audioDevice = name;
     // stopAll clears the ambience, the repeat guard and the events, stops every source and channel.
     stopAll();
@@ -233,6 +278,8 @@ void SoundManager::stopAllSourcesAtOnce()
 
 void SoundManager::terminate()
 {
+    // An opening still running would leave its device open behind the manager.
+    finishOpeningDevice();
     ensureContext();
     // Silence first, and no more decoding: what is left only releases.
     stopAllSourcesAtOnce();

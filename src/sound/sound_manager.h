@@ -73,8 +73,12 @@ public:
     SoundManager& operator=(const SoundManager&) = delete;
 
     // Opens the requested device (or the default one, falling back to it) with a context. Does nothing while
-    // a device is open.
+    // a device is open. Takes the result of beginOpeningDevice when one was started.
     void openDevice();
+    // Starts opening the requested device and its context on a thread of its own: making a context takes
+    // tens of milliseconds, which overlap the caller's work until openDevice (or terminate) takes the
+    // result. Does nothing while a device is open or being opened. The manager is not used in between.
+    void beginOpeningDevice();
     // Takes an already open device, such as a loopback device, and makes the context on it with these
     // attributes (null for none). The manager closes it like its own (at once while it has a device).
     void openDevice(ALCdevice* device, const ALCint* attributes);
@@ -231,6 +235,19 @@ private:
     void openChosenOrDefaultDevice();
     // The rest of opening: the context on an open device, then the settings.
     bool createContext(const ALCint* attributes);
+    // The same with a context already made on m_device (null when that failed: the device is closed).
+    bool adoptContext(ALCcontext* context);
+    // The device and context beginOpeningDevice made, and whether the requested device failed for the
+    // default one.
+    struct OpenedOutput
+    {
+        ALCdevice* device = nullptr;
+        ALCcontext* context = nullptr;
+        bool fellBack = false;
+    };
+    // Waits for the opening beginOpeningDevice started, if any, and takes its device and context.
+    void finishOpeningDevice();
+    std::future<OpenedOutput> m_opening;
     void closeDevice();
     void waitForPendingStreams();
     // Opens the file on the thread pool for the stream (at once without the pool).

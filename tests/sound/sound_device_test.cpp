@@ -194,3 +194,59 @@ TEST_F(SoundDeviceTest, OpensOnAHandedLoopbackDevice)
     EXPECT_TRUE(g_sounds.isAudioEnabled());
     EXPECT_EQ(g_sounds.getDevice(), device);
 }
+
+TEST_F(SoundDeviceTest, OpeningOnAnotherThreadEndsAsOpeningAtOnce)
+{
+    g_sounds.terminate();
+    g_sounds.setAudioEnabled(true);
+    g_sounds.beginOpeningDevice();
+    // A second start while the first runs, and the taking of the result, open one device.
+    g_sounds.beginOpeningDevice();
+    g_sounds.openDevice();
+    EXPECT_TRUE(g_sounds.isAudioEnabled());
+    EXPECT_TRUE(g_sounds.isAmbienceRebuildPending());
+    g_sounds.preload(tone());
+    const SoundSourcePtr source = g_sounds.play(tone(), 0, 1, 1);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isPlaying());
+
+    // Open already: nothing is started.
+    ALCdevice* device = g_sounds.getDevice();
+    g_sounds.beginOpeningDevice();
+    g_sounds.openDevice();
+    EXPECT_EQ(g_sounds.getDevice(), device);
+
+    // Ended before its result was taken: the device it opened is closed, and a new opening works.
+    g_sounds.terminate();
+    g_sounds.setAudioEnabled(true);
+    g_sounds.beginOpeningDevice();
+    g_sounds.terminate();
+    EXPECT_EQ(g_sounds.getDevice(), nullptr);
+    g_sounds.setAudioEnabled(true);
+    g_sounds.beginOpeningDevice();
+    g_sounds.openDevice();
+    EXPECT_TRUE(g_sounds.isAudioEnabled());
+}
+
+TEST_F(SoundDeviceTest, FailuresToOpenOnAnotherThreadAreReportedWhenTaken)
+{
+    g_sounds.terminate();
+    g_sounds.setAudioEnabled(true);
+    AlcFunctions functions;
+    functions.openDevice = noDevice;
+    g_sounds.setAlcFunctions(functions);
+    g_sounds.beginOpeningDevice();
+    g_sounds.openDevice();
+    EXPECT_THAT(logged(Fw::LogError), ElementsAre("Unable to open audio device"));
+    EXPECT_FALSE(g_sounds.isAudioEnabled());
+
+    functions = {};
+    functions.createContext = noContext;
+    g_sounds.setAlcFunctions(functions);
+    g_sounds.beginOpeningDevice();
+    g_sounds.openDevice();
+    EXPECT_EQ(g_sounds.getDevice(), nullptr);
+    EXPECT_THAT(logged(Fw::LogError).back(), HasSubstr("unable to create audio context: "));
+    EXPECT_FALSE(g_sounds.isAudioEnabled());
+    g_sounds.setAlcFunctions({});
+}
