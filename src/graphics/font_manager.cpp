@@ -47,19 +47,33 @@ bool FontManager::importFontWithSize(const std::string& file, int size)
 std::string FontManager::loadTTF(const std::string& file, int size, int strokeWidth, const Color& strokeColor)
 {
     try {
-        const BitmapFontPtr font = TTFLoader::load(file, size, strokeWidth, strokeColor);
-        if (!font) {
-            g_logger.error("Failed to load TTF font: {}", file);
-            return {};
-        }
-        replaceFont(font);
-        if (!m_defaultFont)
-            m_defaultFont = font;
-        return font->getName();
+        return addTTF(TTFLoader::load(file, size, strokeWidth, strokeColor), file);
     } catch (const std::exception& e) {
         g_logger.error("Unable to load TTF font from file '{}': {}", file, e.what());
         return {};
     }
+}
+
+std::vector<std::string> FontManager::loadTTFs(const std::vector<TTFLoader::Request>& requests)
+{
+    const std::vector<BitmapFontPtr> fonts = TTFLoader::loadAll(requests);
+    std::vector<std::string> names;
+    names.reserve(fonts.size());
+    for (size_t i = 0; i < fonts.size(); ++i)
+        names.push_back(addTTF(fonts[i], requests[i].file));
+    return names;
+}
+
+std::string FontManager::addTTF(const BitmapFontPtr& font, const std::string& file)
+{
+    if (!font) {
+        g_logger.error("Failed to load TTF font: {}", file);
+        return {};
+    }
+    replaceFont(font);
+    if (!m_defaultFont)
+        m_defaultFont = font;
+    return font->getName();
 }
 
 BitmapFontPtr FontManager::findFont(const std::string& name) const

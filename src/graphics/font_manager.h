@@ -12,6 +12,7 @@
 
 #include "core/color.h"
 #include "graphics/bitmap_font.h"
+#include "graphics/ttf_loader.h"
 
 class FontManager
 {
@@ -23,6 +24,9 @@ public:
     // The new font's name (it encodes size and stroke); empty on failure.
     std::string loadTTF(const std::string& file, int size, int strokeWidth = 0,
                         const Color& strokeColor = Color::black);
+    // loadTTF for each request, in order, with the glyphs of the fonts drawn side by side; the new fonts'
+    // names (empty where one failed).
+    std::vector<std::string> loadTTFs(const std::vector<TTFLoader::Request>& requests);
 
     // The font of that name, else the default font (logged; null when no font was ever imported).
     BitmapFontPtr getFont(const std::string& name) const;
@@ -40,6 +44,9 @@ private:
     BitmapFontPtr findFont(const std::string& name) const;
     // A font of the same name leaves the list; the new one goes at its end.
     void replaceFont(const BitmapFontPtr& font);
+    // A loaded TrueType font joins the list (and becomes the default font when there is none); its name, or
+    // empty (logged) for no font.
+    std::string addTTF(const BitmapFontPtr& font, const std::string& file);
 
     std::vector<BitmapFontPtr> m_fonts;
     BitmapFontPtr m_defaultFont;

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include <ft2build.h>
@@ -12,6 +17,7 @@
 #include FT_OUTLINE_H
 #include FT_STROKER_H
 
+#include "app/thread_pool.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "core/string_utils.h"
@@ -312,23 +318,43 @@ std::string findFontFile(const std::string& file)
     return {};
 }
 
+
 } // namespace
 
-BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strokeWidth, const Color& strokeColor)
+struct TTFLoader::Source
 {
-    const LoadLimits limits = loadLimits(pixelSize, strokeWidth);
-    if (!acceptsSizes(file, pixelSize, strokeWidth, limits))
-        return nullptr;
+    Request request;
+    LoadLimits limits;
+    std::string bytes;
+};
+
+std::optional<TTFLoader::Source> TTFLoader::read(const Request& request)
+{
+    const std::string& file = request.file;
+    const LoadLimits limits = loadLimits(request.pixelSize, request.strokeWidth);
+    if (!acceptsSizes(file, request.pixelSize, request.strokeWidth, limits))
+        return std::nullopt;
     const std::string path = findFontFile(file);
     if (path.empty()) {
         g_logger.error("TTF font file not found: {} (searched in /data/fonts/ and other locations)", file);
-        return nullptr;
+        return std::nullopt;
     }
-    const std::string bytes = g_resources.readFileContents(path);
+    std::string bytes = g_resources.readFileContents(path);
     if (bytes.empty()) {
         g_logger.error("Failed to read TTF file: " + file);
-        return nullptr;
+        return std::nullopt;
     }
+    return Source{request, limits, std::move(bytes)};
+}
+
+BitmapFontPtr TTFLoader::render(FT_Library library, const Source& source)
+{
+    const std::string& file = source.request.file;
+    const int pixelSize = source.request.pixelSize;
+    const int strokeWidth = source.request.strokeWidth;
+    const Color& strokeColor = source.request.strokeColor;
+    const LoadLimits& limits = source.limits;
+    const std::string& bytes = source.bytes;
     FT_Face rawFace = nullptr;
     if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
                            0, &rawFace) != 0) {
@@ -468,6 +494,63 @@ BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strok
     return font;
 }
 
+namespace {
+
+// Runs job(0) .. job(count - 1), each once, on this thread and on pool workers; returns when all have
+// ended. This thread takes jobs too, so it never waits for one that no thread has started, even when every
+// worker is busy (the logic loop itself runs on the pool).
+void runOnPoolAndHere(size_t count, const std::function<void(size_t)>& job)
+{
+    struct Progress
+    {
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable allEnded;
+        size_t ended = 0; // guarded by mutex
+    };
+    const auto progress = std::make_shared<Progress>();
+    // A worker that starts after the last job was taken returns at once: `job` may be gone by then.
+    const auto takeJobs = [progress, count, &job] {
+        for (size_t index = progress->next++; index < count; index = progress->next++) {
+            job(index);
+            std::lock_guard lock(progress->mutex);
+            if (++progress->ended == count)
+                progress->allEnded.notify_all();
+        }
+    };
+    const size_t helpers = g_threadPool ? std::min<size_t>(count > 0 ? count - 1 : 0, g_threadPool->size()) : 0;
+    for (size_t i = 0; i < helpers; ++i)
+        g_threadPool->detach(takeJobs);
+    takeJobs();
+    std::unique_lock lock(progress->mutex);
+    progress->allEnded.wait(lock, [&] { return progress->ended == count; });
+}
+
+struct LibraryDeleter
+{
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+using LibraryPtr = std::unique_ptr<std::remove_pointer_t<FT_Library>, LibraryDeleter>;
+
+// A FreeType library of the calling job's own; null (logged) when FreeType cannot start.
+LibraryPtr newLibrary()
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        g_logger.error("Failed to initialize FreeType library");
+        return nullptr;
+    }
+    return LibraryPtr(library);
+}
+
+} // namespace
+
+BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strokeWidth, const Color& strokeColor)
+{
+    const std::optional<Source> source = read({file, pixelSize, strokeWidth, strokeColor});
+    return source ? render(library, *source) : nullptr;
+}
+
 void TTFLoader::init()
 {
     if (initialized)
@@ -503,6 +586,35 @@ std::string TTFLoader::fontName(const std::string& file, int pixelSize, int stro
         name += fmt::format("_s{}_{:02x}{:02x}{:02x}{:02x}", strokeWidth, strokeColor.r(), strokeColor.g(),
                             strokeColor.b(), strokeColor.a());
     return name;
+}
+
+std::vector<BitmapFontPtr> TTFLoader::loadAll(const std::vector<Request>& requests)
+{
+    std::vector<BitmapFontPtr> fonts(requests.size());
+    if (!initialized) {
+        g_logger.error("FreeType library not initialized. Call TTFLoader::init() first");
+        return fonts;
+    }
+    // The files are read here, in order; only the drawing runs on several threads.
+    std::vector<std::optional<Source>> sources(requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        try {
+            sources[i] = read(requests[i]);
+        } catch (const std::exception& e) {
+            g_logger.error("Exception loading TTF font " + requests[i].file + ": " + e.what());
+        }
+    }
+    runOnPoolAndHere(requests.size(), [&](size_t i) {
+        if (!sources[i])
+            return;
+        try {
+            if (const LibraryPtr ownLibrary = newLibrary())
+                fonts[i] = render(ownLibrary.get(), *sources[i]);
+        } catch (const std::exception& e) {
+            g_logger.error("Exception loading TTF font " + requests[i].file + ": " + e.what());
+        }
+    });
+    return fonts;
 }
 
 BitmapFontPtr TTFLoader::load(const std::string& file, int pixelSize, int strokeWidth, const Color& strokeColor)

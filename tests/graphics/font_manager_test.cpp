@@ -192,3 +192,22 @@ TEST_F(FontManagerTest, TrueTypeLoadsNeedFreeTypeStarted)
     TTFLoader::init();
     EXPECT_EQ(g_fonts.loadTTF("DejaVuSans.ttf", 12), "DejaVuSans_12");
 }
+
+TEST_F(FontManagerTest, TrueTypeFontsLoadedTogetherJoinInTheirOrder)
+{
+    copyDejaVu("DejaVuSans.ttf", "DejaVuSans.ttf");
+    copyDejaVu("DejaVuSansMono.ttf", "data/fonts/ttf/dir/face.otf");
+    const LogMark mark;
+    EXPECT_THAT(g_fonts.loadTTFs({{"x.ttf", 12}, {"DejaVuSans.ttf", 14, 1, Color::black}, {"dir/face.otf", 16},
+                                  {"DejaVuSans.ttf", 11}}),
+                ElementsAre("", "DejaVuSans_14_s1_000000ff", "face_16", "DejaVuSans_11"));
+    EXPECT_THAT(mark.texts(Fw::LogError),
+                ElementsAre("TTF font file not found: x.ttf (searched in /data/fonts/ and other locations)",
+                            "Failed to load TTF font: x.ttf"));
+    EXPECT_EQ(g_fonts.getDefaultFont()->getName(), "DejaVuSans_14_s1_000000ff");
+    EXPECT_TRUE(g_fonts.fontExists("face_16"));
+
+    g_fonts.terminate();
+    EXPECT_THAT(g_fonts.loadTTFs({{"DejaVuSans.ttf", 12}}), ElementsAre(""));
+    TTFLoader::init();
+}

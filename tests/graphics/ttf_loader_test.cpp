@@ -201,3 +201,31 @@ TEST_F(TTFLoaderTest, AFontWithinTheBoundsLoadsWithItsGlyphSizes)
     EXPECT_EQ(font->getGlyphsSize()['b'], Size(16 + 2, 16 + 2));
     EXPECT_EQ(font->getTexture()->getSize(), Size(16 * (18 + 2), 16 * (18 + 2)));
 }
+
+TEST_F(TTFLoaderTest, FontsLoadedSideBySideMatchFontsLoadedOneByOne)
+{
+    const std::vector<TTFLoader::Request> requests = {
+        {"DejaVuSans.ttf", 14}, {"DejaVuSans.ttf", 11, 1, Color::black}, {"missing.ttf", 12},
+        {"DejaVuSans.ttf", 0}, {"DejaVuSans.ttf", 13, 2, Color::red}, {"DejaVuSans.ttf", 10, 1, Color::black}};
+    const LogMark mark;
+    const std::vector<BitmapFontPtr> fonts = TTFLoader::loadAll(requests);
+    // Each refusal is logged once, as by a load of its own.
+    EXPECT_THAT(mark.texts(Fw::LogError),
+                ElementsAre(HasSubstr("TTF font file not found: missing.ttf"), HasSubstr("TTF font size 0 is not above 0")));
+    ASSERT_EQ(fonts.size(), requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const TTFLoader::Request& request = requests[i];
+        const BitmapFontPtr alone = TTFLoader::load(request.file, request.pixelSize, request.strokeWidth,
+                                                    request.strokeColor);
+        SCOPED_TRACE(request.file + " " + std::to_string(request.pixelSize));
+        if (!alone) {
+            EXPECT_EQ(fonts[i], nullptr);
+            continue;
+        }
+        ASSERT_NE(fonts[i], nullptr);
+        EXPECT_EQ(fonts[i]->getName(), alone->getName());
+        EXPECT_EQ(fonts[i]->getGlyphsSize(), alone->getGlyphsSize());
+        EXPECT_EQ(fonts[i]->getTexture()->getPendingImage()->getPixels(),
+                  alone->getTexture()->getPendingImage()->getPixels());
+    }
+}

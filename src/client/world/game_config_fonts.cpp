@@ -1,6 +1,7 @@
 // GameConfig's fonts: loading the TrueType settings and resolving the five font names through g_fonts.
 #include <charconv>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "client/world/game_config.h"
@@ -8,6 +9,7 @@
 #include "core/logger.h"
 #include "graphics/bitmap_font.h"
 #include "graphics/font_manager.h"
+#include "graphics/ttf_loader.h"
 
 namespace {
 
@@ -33,23 +35,23 @@ bool parseInt(const std::string& text, int& value)
     return error == std::errc() && last == end && !text.empty();
 }
 
-// A setting "file|size[|stroke width[|stroke colour]]" is loaded as a TrueType font and replaced by the
-// font's name; any other setting is left as it is.
-void loadTrueTypeSetting(std::string& setting)
+// The TrueType font a setting "file|size[|stroke width[|stroke colour]]" asks for; nothing for any other
+// setting, which stays as it is.
+std::optional<TTFLoader::Request> trueTypeRequest(const std::string& setting)
 {
     if (setting.find('|') == std::string::npos)
-        return;
+        return std::nullopt;
     const std::vector<std::string> parts = splitParts(setting);
     if (parts.size() < 2)
-        return;
+        return std::nullopt;
     int size = 0;
     if (!parseInt(parts[1], size)) {
         g_logger.debug("Invalid TTF size in font descriptor: {}", setting);
-        return;
+        return std::nullopt;
     }
     if (size <= 0) {
         g_logger.debug("TTF size must be > 0 in font descriptor: {}", setting);
-        return;
+        return std::nullopt;
     }
     int strokeWidth = 0;
     if (parts.size() > 2 && (!parseInt(parts[2], strokeWidth) || strokeWidth < 0))
@@ -63,9 +65,25 @@ void loadTrueTypeSetting(std::string& setting)
             strokeColor = Color::black;
         }
     }
-    const std::string name = g_fonts.loadTTF(parts[0], size, strokeWidth, strokeColor);
-    if (!name.empty())
-        setting = name;
+    return TTFLoader::Request{parts[0], size, strokeWidth, strokeColor};
+}
+
+// The TrueType settings are loaded (side by side) and replaced by their fonts' names.
+void loadTrueTypeSettings(const std::vector<std::string*>& settings)
+{
+    std::vector<TTFLoader::Request> requests;
+    std::vector<std::string*> requested;
+    for (std::string* setting : settings) {
+        if (std::optional<TTFLoader::Request> request = trueTypeRequest(*setting)) {
+            requests.push_back(std::move(*request));
+            requested.push_back(setting);
+        }
+    }
+    const std::vector<std::string> names = g_fonts.loadTTFs(requests);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].empty())
+            *requested[i] = names[i];
+    }
 }
 
 std::string nameOf(const BitmapFontPtr& font, const std::string& setting)
@@ -77,11 +95,8 @@ std::string nameOf(const BitmapFontPtr& font, const std::string& setting)
 
 void GameConfig::loadFonts()
 {
-    loadTrueTypeSetting(m_creatureTextFontName);
-    loadTrueTypeSetting(m_animatedTextFontName);
-    loadTrueTypeSetting(m_staticTextFontName);
-    loadTrueTypeSetting(m_widgetTextFontName);
-    loadTrueTypeSetting(m_itemCountFontName);
+    loadTrueTypeSettings({&m_creatureTextFontName, &m_animatedTextFontName, &m_staticTextFontName,
+                          &m_widgetTextFontName, &m_itemCountFontName});
 
     m_creatureTextFont.store(g_fonts.getFont(m_creatureTextFontName));
     m_animatedTextFont.store(g_fonts.getFont(m_animatedTextFontName));
