@@ -125,22 +125,32 @@ TEST_F(SoundDeviceTest, WithoutEnumerationExtensionsNoDeviceIsListed)
 
 TEST_F(SoundDeviceTest, FailuresToOpenLeaveNoDevice)
 {
-    g_sounds.terminate();
-    g_sounds.setAudioEnabled(true);
-    AlcFunctions functions;
-    functions.openDevice = noDevice;
-    g_sounds.setAlcFunctions(functions);
-    g_sounds.openDevice();
-    EXPECT_THAT(logged(Fw::LogError), ElementsAre("Unable to open audio device"));
-    EXPECT_FALSE(g_sounds.isAudioEnabled());
+    // Opened at once, and taken from an opening started on another thread: the same failures, reported when
+    // the result is taken.
+    for (const bool started : {false, true}) {
+        SCOPED_TRACE(started ? "started on another thread" : "opened at once");
+        const auto open = [started] {
+            if (started)
+                g_sounds.beginOpeningDevice();
+            g_sounds.openDevice();
+        };
+        g_sounds.terminate();
+        g_sounds.setAudioEnabled(true);
+        AlcFunctions functions;
+        functions.openDevice = noDevice;
+        g_sounds.setAlcFunctions(functions);
+        open();
+        EXPECT_EQ(logged(Fw::LogError).back(), "Unable to open audio device");
+        EXPECT_FALSE(g_sounds.isAudioEnabled());
 
-    functions = {};
-    functions.createContext = noContext;
-    g_sounds.setAlcFunctions(functions);
-    g_sounds.openDevice();
-    EXPECT_EQ(g_sounds.getDevice(), nullptr);
-    EXPECT_THAT(logged(Fw::LogError).back(), HasSubstr("unable to create audio context: "));
-    EXPECT_FALSE(g_sounds.isAudioEnabled());
+        functions = {};
+        functions.createContext = noContext;
+        g_sounds.setAlcFunctions(functions);
+        open();
+        EXPECT_EQ(g_sounds.getDevice(), nullptr);
+        EXPECT_THAT(logged(Fw::LogError).back(), HasSubstr("unable to create audio context: "));
+        EXPECT_FALSE(g_sounds.isAudioEnabled());
+    }
 
     // With no device open, a device request opens it directly.
     g_sounds.setAlcFunctions({});
@@ -226,27 +236,4 @@ TEST_F(SoundDeviceTest, OpeningOnAnotherThreadEndsAsOpeningAtOnce)
     g_sounds.beginOpeningDevice();
     g_sounds.openDevice();
     EXPECT_TRUE(g_sounds.isAudioEnabled());
-}
-
-TEST_F(SoundDeviceTest, FailuresToOpenOnAnotherThreadAreReportedWhenTaken)
-{
-    g_sounds.terminate();
-    g_sounds.setAudioEnabled(true);
-    AlcFunctions functions;
-    functions.openDevice = noDevice;
-    g_sounds.setAlcFunctions(functions);
-    g_sounds.beginOpeningDevice();
-    g_sounds.openDevice();
-    EXPECT_THAT(logged(Fw::LogError), ElementsAre("Unable to open audio device"));
-    EXPECT_FALSE(g_sounds.isAudioEnabled());
-
-    functions = {};
-    functions.createContext = noContext;
-    g_sounds.setAlcFunctions(functions);
-    g_sounds.beginOpeningDevice();
-    g_sounds.openDevice();
-    EXPECT_EQ(g_sounds.getDevice(), nullptr);
-    EXPECT_THAT(logged(Fw::LogError).back(), HasSubstr("unable to create audio context: "));
-    EXPECT_FALSE(g_sounds.isAudioEnabled());
-    g_sounds.setAlcFunctions({});
 }
