@@ -3,6 +3,7 @@
 #include <AL/al.h>
 
 #include "core/logger.h"
+#include "core/thread_signal_stack.h"
 #include "lua/lua_interface.h"
 #include "sound/sound_context.h"
 
@@ -30,6 +31,9 @@ void SoundManager::setWorld(SoundWorldPtr world) { m_world = world ? std::move(w
 
 SoundManager::~SoundManager()
 {
+    // An opening never taken (no terminate) still ends before its thread object goes.
+    if (m_openingThread.joinable())
+        m_openingThread.join();
     // Sources and buffers outlive no device here: without a current context of ours they make no call.
     soundcontext::setCurrent(0);
 }
@@ -81,7 +85,7 @@ void SoundManager::beginOpeningDevice()
     if (m_device || m_opening.valid())
         return;
     // Only ALC calls run there, on a copy of the entry points; the results are adopted on this thread.
-    m_opening = std::async(std::launch::async, [alc = m_alc, name = m_audioDevice] {
+    std::packaged_task<OpenedOutput()> opening([alc = m_alc, name = m_audioDevice] {
         OpenedOutput opened;
         opened.device = alc.openDevice(deviceNameOrDefault(name));
         if (!opened.device && !name.empty()) {
@@ -92,6 +96,9 @@ void SoundManager::beginOpeningDevice()
             opened.context = alc.createContext(opened.device, nullptr);
         return opened;
     });
+    m_opening = opening.get_future();
+    // A thread of the client's: it has its own signal stack for the crash handler.
+    m_openingThread = startThread(std::move(opening));
 }
 
 void SoundManager::finishOpeningDevice()
@@ -99,6 +106,7 @@ void SoundManager::finishOpeningDevice()
     if (!m_opening.valid())
         return;
     const OpenedOutput opened = m_opening.get();
+    m_openingThread.join();
     if (opened.fellBack) {
         g_logger.warning("Unable to open audio device '{}', falling back to default", m_audioDevice);
         m_audioDevice.clear();

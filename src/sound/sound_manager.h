@@ -19,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -248,6 +249,7 @@ private:
     // Waits for the opening beginOpeningDevice started, if any, and takes its device and context.
     void finishOpeningDevice();
     std::future<OpenedOutput> m_opening;
+    std::thread m_openingThread;
     void closeDevice();
     void waitForPendingStreams();
     // Opens the file on the thread pool for the stream (at once without the pool).
