@@ -1,5 +1,6 @@
 #include "graphics/draw_pool.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -88,6 +89,9 @@ struct RecycledControlBlocks
 
 } // namespace
 
+// Far past any target, yet with room to move without overflowing.
+const Rect DrawPool::UnboundedArea(Point(-(1 << 28), -(1 << 28)), Point(1 << 28, 1 << 28));
+
 DrawPool::DrawPool(DrawPoolType type) : m_type(type) {}
 
 std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type, TextureAtlasPtr atlas)
@@ -101,6 +105,7 @@ std::unique_ptr<DrawPool> DrawPool::create(DrawPoolType type, TextureAtlasPtr at
             pool->m_framebuffer->disableBlend();
         } else {
             pool->m_refreshDelay = ForegroundRefreshDelay;
+            pool->m_tracksPaintedArea = true;
             // Translucent widgets blend into the transparent framebuffer once; composing takes that as it is.
             pool->m_framebuffer->setPremultiplied(true);
             pool->getTemporaryFrameBuffer(0)->setSmooth(true);
@@ -184,8 +189,10 @@ void DrawPool::setShaderProgram(const PainterShaderProgramPtr& program, bool onl
         m_onlyOnceFlags |= OnlyOnceShaderProgram;
     }
     if (program) {
-        if (program.get() != replaceColor)
+        if (program.get() != replaceColor) {
             m_shaderRefreshDelay = ShaderRefreshDelay;
+            ++m_timeDrivenDraws;
+        }
         state.shaderProgram = program;
         state.action = std::move(action);
     } else {
@@ -412,14 +419,22 @@ void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const Draw
         return;
     }
     if (coordsBuffer) {
+        const size_t firstFloat = target->vertices().floatCount();
         target->append(*coordsBuffer);
+        if (m_tracksPaintedArea)
+            notePaintedVertices(target->vertices(), firstFloat);
     } else if (method.type == DrawMethod::Rectangle) {
         target->vertices().addRect(method.dest);
         if (method.src.isValid())
             target->textureCoords().addRect(method.src, srcOffset);
+        notePaintedRect(method.dest);
     } else if (method.type == DrawMethod::Triangle) {
+        const size_t firstFloat = target->vertices().floatCount();
         target->vertices().addTriangle(method.a, method.b, method.c);
+        if (m_tracksPaintedArea)
+            notePaintedVertices(target->vertices(), firstFloat);
     } else {
+        notePaintedRect(method.dest);
         const Rect& d = method.dest;
         const int w = method.innerWidth;
         VertexArray& vertices = target->vertices();
@@ -453,6 +468,8 @@ void DrawPool::commitQuads(const QuadRoom& room, size_t written)
 {
     if (room.target) {
         room.target->vertices().truncate(room.vertexStart + written * VertexArray::FloatsPerRect);
+        if (m_tracksPaintedArea)
+            notePaintedVertices(room.target->vertices(), room.vertexStart);
         room.target->textureCoords().truncate(room.textureStart + written * VertexArray::FloatsPerRect);
         // An empty draw object of its own would only cost a draw call at replay.
         if (written == 0 && room.created) {
@@ -474,6 +491,7 @@ std::vector<DrawPool::DrawObject>& DrawPool::actionList()
 void DrawPool::addAction(std::function<void()> action, uint64_t hash)
 {
     m_appendTarget = nullptr;
+    notePaintedUnbounded();
     actionList().push_back(DrawObject{std::move(action), nullptr, PoolState{}});
     if (m_framebuffer && hash != 0 && hash != m_lastFoldedHash)
         updateHash(hash);
@@ -486,6 +504,8 @@ void DrawPool::addKnownAction(std::function<void()> action, uint64_t hash, const
     object.actionHash = hash;
     object.actionBounds = bounds;
     actionList().push_back(std::move(object));
+    if (m_tracksPaintedArea)
+        addPaintedArea(m_framebufferLevel >= 0 ? UnboundedArea : bounds);
     if (m_framebuffer && hash != 0 && hash != m_lastFoldedHash)
         updateHash(hash);
 }
@@ -531,6 +551,8 @@ void DrawPool::bindFrameBuffer(const Size& size, const Color& color)
                            StateStackSize - 1);
         return;
     }
+    // What is drawn there lands through the release wherever its destination says.
+    notePaintedUnbounded();
     ++m_framebufferLevel;
     ++m_temporaryFramebufferCount;
     if (color.rgba() != Color::white.rgba())
@@ -559,6 +581,7 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flip)
         g_logger.error("DrawPool::releaseFrameBuffer: no temporary framebuffer is bound");
         return;
     }
+    notePaintedUnbounded();
     --m_currentStateIndex;
     const auto level = static_cast<uint8_t>(m_framebufferLevel);
     m_appendTarget = nullptr;
@@ -573,4 +596,64 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flip)
     if (m_framebuffer && (dest.left() != dest.right() + 1 || dest.top() != dest.bottom() + 1))
         updateHash(combineRect(0, dest));
     --m_framebufferLevel;
+}
+
+void DrawPool::notePaintedCorners(float left, float top, float right, float bottom)
+{
+    if (m_framebufferLevel >= 0) {
+        m_paintedArea = UnboundedArea;
+        return;
+    }
+    const PoolState& state = m_states[m_currentStateIndex];
+    if (state.transformMatrix.hash() != Matrix3::identity.hash()) {
+        // The shader's reading of the values: x' = m0 x + m3 y + m6, y' = m1 x + m4 y + m7.
+        const Matrix3::Values& m = state.transformMatrix.values();
+        if (m[2] != 0.0f || m[5] != 0.0f || m[8] != 1.0f) {
+            m_paintedArea = UnboundedArea;
+            return;
+        }
+        const float xs[4] = {left, right, left, right};
+        const float ys[4] = {top, top, bottom, bottom};
+        float minX = 0, maxX = 0, minY = 0, maxY = 0;
+        for (int i = 0; i < 4; ++i) {
+            const float x = m[0] * xs[i] + m[3] * ys[i] + m[6];
+            const float y = m[1] * xs[i] + m[4] * ys[i] + m[7];
+            minX = i == 0 ? x : std::min(minX, x);
+            maxX = i == 0 ? x : std::max(maxX, x);
+            minY = i == 0 ? y : std::min(minY, y);
+            maxY = i == 0 ? y : std::max(maxY, y);
+        }
+        left = minX;
+        right = maxX;
+        top = minY;
+        bottom = maxY;
+    }
+    constexpr float limit = 1 << 27;
+    if (!(left >= -limit && top >= -limit && right <= limit && bottom <= limit)) {
+        // Not a number, or off any target.
+        m_paintedArea = UnboundedArea;
+        return;
+    }
+    // A pixel to spare on each side against the rasteriser's rounding.
+    Rect area(Point(static_cast<int>(std::floor(left)) - 1, static_cast<int>(std::floor(top)) - 1),
+              Point(static_cast<int>(std::ceil(right)) + 1, static_cast<int>(std::ceil(bottom)) + 1));
+    if (state.clipRect.isValid())
+        area = area.intersection(state.clipRect);
+    addPaintedArea(area);
+}
+
+void DrawPool::notePaintedVertices(const VertexArray& vertices, size_t firstFloat)
+{
+    const size_t floats = vertices.floatCount() & ~size_t{1};
+    if (firstFloat >= floats)
+        return;
+    const float* v = vertices.data();
+    float left = v[firstFloat], right = left, top = v[firstFloat + 1], bottom = top;
+    for (size_t i = firstFloat + 2; i < floats; i += 2) {
+        left = std::min(left, v[i]);
+        right = std::max(right, v[i]);
+        top = std::min(top, v[i + 1]);
+        bottom = std::max(bottom, v[i + 1]);
+    }
+    notePaintedCorners(left, top, right, bottom);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <GLES3/gl3.h>
@@ -196,9 +197,42 @@ public:
     bool wantsPreparing() const;
     // Drawing code whose output changes with time without a repaint (a blinking cursor, a thing's
     // animation) marks the frame it draws, so the refresh delay keeps preparing the pool (preparing thread).
-    void markTimedFrame() { m_timedFrame = true; }
-    // The next frame is prepared and published even when it looks like the last one (any thread).
+    void markTimedFrame()
+    {
+        m_timedFrame = true;
+        ++m_timeDrivenDraws;
+    }
+    // Drawing code whose output changes with time while something else keeps the pool repainting (moving
+    // particles) tells so here; the count of both kinds tells a drawer which of its parts change by themselves.
+    void noteTimeDrivenDraw() { ++m_timeDrivenDraws; }
+    uint64_t getTimeDrivenDraws() const { return m_timeDrivenDraws; }
+    // The next frame is prepared and published even when it looks like the last one, and drawn whole: its
+    // preparer may not redraw only parts of it (any thread).
     void repaint();
+    // The next frame is prepared and published even when it looks like the last one; its preparer knows
+    // what changed and may redraw only those parts (any thread).
+    void repaintParts();
+    // Preparing thread: whether a repaint asked for a whole frame since the last call.
+    bool takeWholeRepaint() { return m_wholeRepaint.exchange(false, std::memory_order_acq_rel); }
+    // Preparing thread: how many frames the pool published; a preparer drawing only parts of a frame over
+    // the one before checks that no one else published in between.
+    uint64_t getPublishCount() const { return m_publishCount; }
+
+    // The area the draws recorded since the last exchange may touch, in the coordinates of the pool's
+    // target with clipping and transform applied (FOREGROUND pool only; empty for other pools). Draws
+    // into a temporary framebuffer and unknown actions make it UnboundedArea. Preparing thread.
+    static const Rect UnboundedArea;
+    Rect exchangePaintedArea(const Rect& area) { return std::exchange(m_paintedArea, area); }
+    void addPaintedArea(const Rect& area)
+    {
+        if (area.isValid())
+            m_paintedArea = m_paintedArea.isValid() ? m_paintedArea.united(area) : area;
+    }
+    // The frame being prepared redraws only these areas of the one before, which the pool's framebuffer
+    // keeps: its draws are those that may touch them (preparing thread, before release).
+    void setFrameParts(const std::vector<Rect>& areas);
+    // Drops what was recorded since resetState, keeping the frame's repaint flags, to record it again.
+    void discardRecording();
     // Render thread: creates the framebuffer when missing and gives it that size.
     void resize(const Size& size);
     // The pool shows nothing until its next published frame: the frame waiting for the render thread and the
@@ -244,6 +278,23 @@ private:
 
     explicit DrawPool(DrawPoolType type);
 
+    // Extends the painted area by the pixels a draw within these corners may reach under the current state.
+    void notePaintedCorners(float left, float top, float right, float bottom);
+    void notePaintedRect(const Rect& dest)
+    {
+        if (m_tracksPaintedArea)
+            notePaintedCorners(static_cast<float>(dest.left()), static_cast<float>(dest.top()),
+                               static_cast<float>(dest.right() + 1), static_cast<float>(dest.bottom() + 1));
+    }
+    void notePaintedVertices(const VertexArray& vertices, size_t firstFloat);
+    void notePaintedUnbounded()
+    {
+        if (m_tracksPaintedArea)
+            m_paintedArea = UnboundedArea;
+    }
+    // The recording state resetState and discardRecording both start from.
+    void clearRecording();
+
     // srcOffset: where the method's src lies in the atlas page the texture is drawn from.
     bool updateDrawHash(const DrawMethod& method, const Point& srcOffset, const Texture* texture, const Color& color,
                         bool force);
@@ -262,6 +313,7 @@ private:
             return false;
         m_appendTarget->vertices().addRect(method.dest);
         m_appendTarget->textureCoords().addRect(method.src, region ? Point(region->x, region->y) : Point());
+        notePaintedRect(method.dest);
         resetOnlyOnce();
         return true;
     }
@@ -350,6 +402,22 @@ private:
     const AtlasRegion* m_appendRegion{nullptr};
     bool m_forcedFrame{false};
     bool m_timedFrame{false};
+    uint64_t m_timeDrivenDraws{0};
+    std::atomic<bool> m_wholeRepaint{true};
+    uint64_t m_publishCount{0};
+    bool m_tracksPaintedArea{false};
+    Rect m_paintedArea;
+    // The areas of a frame drawn in parts: the one prepared, the one published (guarded by m_lock) and the
+    // one replayed (render thread). A frame in parts that replaced one never taken is drawn whole.
+    struct FrameParts
+    {
+        bool inParts{false};
+        bool replacedWaiting{false};
+        std::vector<Rect> areas;
+    };
+    FrameParts m_preparedParts;
+    FrameParts m_publishedParts;
+    FrameParts m_drawingParts;
     // Until a first frame is prepared, the pool counts as wanting one.
     std::atomic<bool> m_lastFrameTimed{true};
     std::vector<Matrix3> m_transformStack;

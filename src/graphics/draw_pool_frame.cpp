@@ -1,6 +1,7 @@
 // The frame cycle of a draw pool: start, flush, publish or drop, refresh timing, and the render thread's
 // side of the hand-over.
 #include <thread>
+#include <utility>
 
 #include "core/clock.h"
 #include "graphics/draw_pool.h"
@@ -23,13 +24,18 @@ void DrawPool::lock()
 
 void DrawPool::resetState()
 {
-    m_appendTarget = nullptr;
-    m_groupMap.clear();
     // A forced frame keeps the hash of the frame before as the one to compare with.
     m_forcedFrame = m_forcePublish.exchange(false, std::memory_order_acq_rel);
-    m_timedFrame = false;
     if (!m_forcedFrame)
         m_previousFrameHash = m_currentFrameHash;
+    clearRecording();
+}
+
+void DrawPool::clearRecording()
+{
+    m_appendTarget = nullptr;
+    m_groupMap.clear();
+    m_timedFrame = false;
     m_currentFrameHash = 0;
     m_lastFoldedHash = 0;
     m_states[m_currentStateIndex] = PoolState{};
@@ -37,6 +43,30 @@ void DrawPool::resetState()
     m_stateHashDirty = true;
     m_shaderRefreshDelay = 0;
     m_transformScale = 1.0f;
+    m_paintedArea = Rect();
+    m_preparedParts.inParts = false;
+    m_preparedParts.areas.clear();
+}
+
+void DrawPool::discardRecording()
+{
+    for (auto& objects : m_objects)
+        objects.clear();
+    m_flushedObjects.clear();
+    clearRecording();
+}
+
+void DrawPool::setFrameParts(const std::vector<Rect>& areas)
+{
+    m_preparedParts.inParts = true;
+    m_preparedParts.areas = areas;
+    // The same draws over other areas are another frame.
+    for (const Rect& area : areas)
+        updateHash((static_cast<uint64_t>(static_cast<uint32_t>(area.left())) << 32 ^
+                    static_cast<uint32_t>(area.top())) * 0x9e3779b97f4a7c15ull ^
+                   (static_cast<uint64_t>(static_cast<uint32_t>(area.right())) << 32 ^
+                    static_cast<uint32_t>(area.bottom())));
+    updateHash(0x9a27u + areas.size());
 }
 
 void DrawPool::appendObjects(std::vector<DrawObject>& target, std::vector<DrawObject>& objects)
@@ -86,6 +116,12 @@ bool DrawPool::wantsPreparing() const
 
 void DrawPool::repaint()
 {
+    m_wholeRepaint.store(true, std::memory_order_release);
+    repaintParts();
+}
+
+void DrawPool::repaintParts()
+{
     // Back by a second: due at once whatever the refresh delay, so the change is prepared on the next pass.
     m_lastPublishMillis.fetch_sub(RepaintTimerSetBackMillis, std::memory_order_relaxed);
     m_forcePublish.store(true, std::memory_order_release);
@@ -104,6 +140,7 @@ void DrawPool::release()
     }
     m_forcedFrame = false;
     m_lastPublishMillis.store(g_clock.millis(), std::memory_order_relaxed);
+    ++m_publishCount;
 
     // The frame before last came back through the swap; destroy it outside the lock.
     std::vector<DrawObject> stale;
@@ -115,8 +152,13 @@ void DrawPool::release()
     for (auto& objects : m_objects)
         appendObjects(m_buildingObjects, objects);
     m_publishedOpacity = m_frameOpacity;
+    // Parts drawn over a frame the render thread never took would miss that frame's changes.
+    m_preparedParts.replacedWaiting = m_preparedParts.inParts && m_ready.load(std::memory_order_relaxed);
+    std::swap(m_publishedParts, m_preparedParts);
     m_ready.store(true, std::memory_order_release);
     unlock();
+    m_preparedParts.inParts = false;
+    m_preparedParts.areas.clear();
     stale.clear();
     discarded.clear();
     m_flushedObjects.clear();
@@ -142,6 +184,8 @@ void DrawPool::resize(const Size& size)
 
 void DrawPool::discardFrames()
 {
+    // The framebuffer's image goes: the next frame cannot be drawn over it.
+    m_wholeRepaint.store(true, std::memory_order_release);
     lock();
     keepForDestruction(m_buildingObjects);
     m_ready.store(false, std::memory_order_release);
@@ -184,6 +228,7 @@ bool DrawPool::takeFrame()
         return false;
     lock();
     m_buildingObjects.swap(m_drawingObjects);
+    std::swap(m_drawingParts, m_publishedParts);
     m_drawingOpacity = m_publishedOpacity;
     m_ready.store(false, std::memory_order_release);
     unlock();

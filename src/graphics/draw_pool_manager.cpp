@@ -237,7 +237,12 @@ void DrawPoolManager::replayFrame(DrawPool& pool, bool newFrame)
             if (object.preparesFrameBuffer)
                 object.action();
         }
-        findDamage(pool);
+        if (pool.m_drawingParts.inParts) {
+            if (!takeDamageFromParts(pool))
+                return;
+        } else {
+            findDamage(pool);
+        }
         uploadFrame(pool, pool.m_damage.isFull() ? nullptr : &pool.m_damage);
         if (pool.m_damage.isFull()) {
             frameBuffer->bind();
@@ -279,6 +284,29 @@ void DrawPoolManager::findDamage(DrawPool& pool)
     pool.m_drawnRecordsExact = exact;
     pool.m_drawnTarget = target;
     pool.m_drawnFillColor = fillColor;
+}
+
+bool DrawPoolManager::takeDamageFromParts(DrawPool& pool)
+{
+    const FrameBufferPtr& frameBuffer = pool.getFrameBuffer();
+    const TexturePtr& target = frameBuffer->getTexture();
+    const float opacityFactor = pool.ghostOpacityPerDraw() ? pool.m_drawingOpacity : 1.0f;
+    // The parts go over the image the frame before left: without that image, or with draws whose pixels
+    // their records do not tell, the frame is asked for again whole and the image kept meanwhile.
+    const bool overLastImage = !pool.m_drawingParts.replacedWaiting && pool.m_hasImage && target &&
+        pool.m_drawnTarget.lock() == target && frameBuffer->getFillColor().rgba() == pool.m_drawnFillColor;
+    if (!overLastImage || !recordDraws(pool.m_drawingObjects, frameBuffer->getSize(), opacityFactor,
+                                       pool.m_atlas.get(), pool.m_drawnRecords)) {
+        pool.m_drawnRecords.clear();
+        pool.m_drawnRecordsExact = false;
+        pool.repaint();
+        return false;
+    }
+    // The records are of the parts alone: the next whole frame cannot be compared with them.
+    pool.m_drawnRecordsExact = false;
+    for (const Rect& area : pool.m_drawingParts.areas)
+        pool.m_damage.add(area);
+    return true;
 }
 
 void DrawPoolManager::replayObjects(DrawPool& pool, const Rect* area)

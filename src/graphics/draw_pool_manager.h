@@ -107,6 +107,9 @@ private:
     static void uploadFrame(DrawPool& pool, const FrameDamage* damage);
     // Render thread: the pool's damage from its new frame's records against those of the frame it holds.
     static void findDamage(DrawPool& pool);
+    // Render thread: the damage of a frame drawn in parts is its areas; false (the frame asked for again
+    // whole, nothing to draw) when they cannot go over the image the framebuffer holds.
+    static bool takeDamageFromParts(DrawPool& pool);
     // Render thread: replays the list, or only the draws that reach `area` (whose records are the pool's).
     static void replayObjects(DrawPool& pool, const Rect* area);
     // Render thread, frames taken: true when the window can be composed again in parts: no framebuffer is

@@ -80,9 +80,10 @@ void ParticleSystem::update()
     for (int64_t i = 0; i < steps; ++i)
         step(StepSeconds);
 
-    // Moving particles must reach the screen even when nothing else in the interface changed.
+    // Moving particles must reach the screen even when nothing else in the interface changed; their
+    // drawer counts as changing with time (see render), so only its part of the interface is redrawn.
     if (DrawPool* ui = g_drawPool.get(DrawPoolType::FOREGROUND))
-        ui->repaint();
+        ui->repaintParts();
 }
 
 void ParticleSystem::step(float dt)
@@ -98,6 +99,9 @@ void ParticleSystem::step(float dt)
 
 void ParticleSystem::render() const
 {
+    // The particles move without their drawer changing.
+    if (DrawPool* pool = g_drawPool.getCurrentPool())
+        pool->noteTimeDrivenDraw();
     for (const ParticlePtr& particle : m_particles)
         particle->render();
 }

@@ -18,6 +18,7 @@
 #include "core/event_dispatcher.h"
 #include "core/size.h"
 #include "graphics/draw_pool_type.h"
+#include "ui/interface_painter.h"
 #include "ui/ui_declarations.h"
 
 class UIManager
@@ -114,6 +115,8 @@ private:
     void onMouseMoveEvent(const InputEvent& event);
 
     UIWidgetPtr m_rootWidget;
+    // Keeps the frame of the root tree it drew last, so the next may be drawn in parts.
+    mutable InterfacePainter m_interfacePainter;
     std::vector<std::weak_ptr<UIWidget>> m_frameSyncWidgets;
     UIWidgetPtr m_mouseReceiver;
     UIWidgetPtr m_keyboardReceiver;

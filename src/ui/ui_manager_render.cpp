@@ -9,9 +9,7 @@ void UIManager::render(DrawPoolType drawPane) const
     if (drawPane != DrawPoolType::FOREGROUND || !m_rootWidget)
         return;
     const Size viewport = g_graphics.getViewportSize();
-    g_drawPool.preDraw(
-        drawPane, [this, drawPane] { m_rootWidget->draw(m_rootWidget->getRect(), drawPane); }, nullptr,
-        Rect(0, 0, viewport.width(), viewport.height()), Rect());
+    m_interfacePainter.paint(*m_rootWidget, Rect(0, 0, viewport.width(), viewport.height()));
 }
 
 void UIManager::requestFrameSync(const UIWidgetPtr& widget)

@@ -18,6 +18,8 @@ void UIParticles::drawSelf(DrawPoolType drawPane)
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (!pool)
         return;
+    // Its effects move by themselves, also those that draw nothing yet.
+    pool->noteTimeDrivenDraw();
     const Rect oldClipRect = pool->getCurrentState().clipRect;
     pool->setClipRect(getPaddingRect());
     pool->pushTransformMatrix();

@@ -509,7 +509,7 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
     if (!disableAreaUpdate && areaChanged)
         onTextAreaUpdate(m_textVirtualOffset, m_textVirtualSize, m_textTotalSize);
 
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UITextEdit::wrapText()
@@ -523,7 +523,7 @@ void UITextEdit::wrapText()
 void UITextEdit::blinkCursor()
 {
     m_cursorBlinkStart = g_clock.millis();
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UITextEdit::setTextVirtualOffset(const Point& offset)

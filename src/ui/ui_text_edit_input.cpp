@@ -58,7 +58,7 @@ void UITextEdit::setSelection(int start, int end)
     m_selectionStart = std::clamp(start, 0, textLength());
     m_selectionEnd = std::clamp(end, 0, textLength());
     setEditProperty(PropSelectionDirty, true);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UITextEdit::clampSelection()

@@ -38,6 +38,7 @@
 
 class Texture;
 class CoordsBuffer;
+class FrameDamage;
 class RepeatedPieces;
 class PainterShaderProgram;
 struct AtlasRegion;
@@ -85,6 +86,12 @@ public:
         PropChildrenFlowQueued = 1ULL << 28,
         // Listed among the UI manager's hovered widgets: only such a widget needs looking up there.
         PropHoverListed = 1ULL << 29,
+        // Its drawing changed since it was last drawn (markForRepaint).
+        PropPaintChanged = 1ULL << 30,
+        // A widget below it changed or draws what changes with time: a frame drawn in parts visits it.
+        PropPaintChangedBelow = 1ULL << 31,
+        // Its own draws changed with time when it was last drawn, so every frame redraws it.
+        PropPaintTimeDriven = 1ULL << 32,
     };
 
     // Sound kinds a widget may play.
@@ -533,6 +540,22 @@ public:
     virtual void draw(const Rect& visibleRect, DrawPoolType drawPane);
     virtual void drawSelf(DrawPoolType drawPane);
     virtual void drawChildren(const Rect& visibleRect, DrawPoolType drawPane);
+    // Draws the tree into the foreground-UI pool only where `damage` says the frame before changes: a child
+    // that changed is drawn whole, one whose last drawn area meets the damage is visited, the others are
+    // left out (their pixels stay in the pool's framebuffer). Every widget drawn into that pool keeps the
+    // area its draws reached (getPaintedArea).
+    void drawDamaged(const Rect& visibleRect, const FrameDamage& damage);
+    // Its drawing changed: a frame drawn in parts redraws it where it was and where it is now; asks the
+    // foreground-UI pool for a frame.
+    void markForRepaint();
+    // The marks of markForRepaint without asking for a frame.
+    void markPaintChanged();
+    // The widgets below that changed or draw what changes with time (the changed ones' own subtrees are
+    // not searched), with the areas they reached when last drawn added to `damage`.
+    void collectRepaints(FrameDamage& damage, std::vector<UIWidget*>& changed);
+    // Where its draws and its children's reached when last drawn into the foreground-UI pool.
+    const Rect& getPaintedArea() const { return m_paintedArea; }
+    bool isPaintChanged() const { return testFlag(PropPaintChanged | PropPaintTimeDriven); }
     void drawBackground(const Rect& screenCoords);
     void drawImage(const Rect& screenCoords);
     void drawIcon(const Rect& screenCoords);
@@ -802,6 +825,10 @@ protected:
     bool callLuaQuery(std::string_view field, const T&... args);
 
 private:
+    // draw and drawChildren, in parts when `damage` is set (see drawDamaged); drawChildrenWithin returns
+    // whether a child drawn changes with time or has a change below it.
+    void drawWithin(const Rect& visibleRect, DrawPoolType drawPane, const FrameDamage* damage);
+    bool drawChildrenWithin(const Rect& visibleRect, DrawPoolType drawPane, const FrameDamage* damage);
     using PointTest = bool (UIWidget::*)(const Point&) const;
     // The visible descendants whose `contains` holds at `point`, deepest first, topmost sibling first; a clipping
     // widget looks inside its padding only.
@@ -892,6 +919,7 @@ private:
     int32_t m_autoRepeatDelay{500};
 
     Rect m_rect;
+    Rect m_paintedArea;
     Point m_virtualOffset;
     int m_minWidth{-1}, m_minHeight{-1}, m_maxWidth{-1}, m_maxHeight{-1};
     int m_marginTop{0}, m_marginRight{0}, m_marginBottom{0}, m_marginLeft{0};

@@ -4,6 +4,7 @@
 
 #include "core/event_dispatcher.h"
 #include "graphics/draw_pool_manager.h"
+#include "graphics/frame_damage.h"
 #include "graphics/shader_manager.h"
 #include "graphics/texture_manager.h"
 #include "ui/ui_manager.h"
@@ -22,6 +23,15 @@ uint8_t toDrawOrder(int order)
     return std::min<uint8_t>(static_cast<uint8_t>(order), FifthDrawOrder);
 }
 
+bool damageReaches(const FrameDamage& damage, const Rect& area)
+{
+    if (!area.isValid())
+        return false;
+    if (damage.isFull())
+        return true;
+    return std::ranges::any_of(damage.rects(), [&area](const Rect& rect) { return rect.intersects(area); });
+}
+
 // Sets the pool's draw order for one part and back to the first when it ends.
 class DrawOrderScope
 {
@@ -37,11 +47,21 @@ private:
 
 } // namespace
 
-void UIWidget::draw(const Rect& visibleRect, DrawPoolType drawPane)
+void UIWidget::draw(const Rect& visibleRect, DrawPoolType drawPane) { drawWithin(visibleRect, drawPane, nullptr); }
+
+void UIWidget::drawDamaged(const Rect& visibleRect, const FrameDamage& damage)
+{
+    drawWithin(visibleRect, DrawPoolType::FOREGROUND, &damage);
+}
+
+void UIWidget::drawWithin(const Rect& visibleRect, DrawPoolType drawPane, const FrameDamage* damage)
 {
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (!pool)
         return;
+    // The foreground pool tells each widget where its draws reached, for frames drawn in parts.
+    const bool painting = drawPane == DrawPoolType::FOREGROUND && pool->getType() == DrawPoolType::FOREGROUND;
+    const Rect outerArea = pool->exchangePaintedArea(Rect());
 
     const bool clipping = isClipping();
     Rect oldClipRect;
@@ -58,41 +78,76 @@ void UIWidget::draw(const Rect& visibleRect, DrawPoolType drawPane)
                      static_cast<float>(static_cast<double>(m_rotation) * RadiansPerDegree));
     }
 
+    const uint64_t timeDrivenBefore = pool->getTimeDrivenDraws();
     drawSelf(drawPane);
+    const bool timeDriven = pool->getTimeDrivenDraws() != timeDrivenBefore;
 
+    bool changedBelow = false;
     if (hasChildren()) {
         if (clipping) {
             const Rect padding = getPaddingRect();
             pool->setClipRect(padding.intersects(visibleRect) ? padding.intersection(visibleRect) : Rect());
         }
-        drawChildren(visibleRect, drawPane);
+        changedBelow = drawChildrenWithin(visibleRect, drawPane, damage);
     }
 
     if (rotated)
         pool->popTransformMatrix();
     if (clipping)
         pool->setClipRect(oldClipRect);
+
+    const Rect area = pool->exchangePaintedArea(outerArea);
+    pool->addPaintedArea(area);
+    if (painting) {
+        m_paintedArea = area;
+        m_flags &= ~(PropPaintChanged | PropPaintChangedBelow | PropPaintTimeDriven);
+        if (timeDriven)
+            m_flags |= PropPaintTimeDriven;
+        if (changedBelow)
+            m_flags |= PropPaintChangedBelow;
+    }
 }
 
 void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
 {
+    drawChildrenWithin(visibleRect, drawPane, nullptr);
+}
+
+bool UIWidget::drawChildrenWithin(const Rect& visibleRect, DrawPoolType drawPane, const FrameDamage* damage)
+{
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (!pool)
-        return;
+        return false;
     const bool debugBoxes = drawPane == DrawPoolType::FOREGROUND && g_ui.isDrawingDebugBoxes();
+    bool changedBelow = false;
 
     // The children may not change while the tree is drawn: the logic thread waits for the drawing.
     for (const UIWidgetPtr& child : m_children) {
         if (!child->isExplicitlyVisible() || !(child->m_opacity > MinDrawnOpacity) ||
-            child->m_display == DisplayType::None || (!child->isOnHtml() && !child->m_rect.isValid()))
+            child->m_display == DisplayType::None || (!child->isOnHtml() && !child->m_rect.isValid())) {
+            child->m_paintedArea = Rect();
             continue;
+        }
 
         Rect childVisibleRect = child->m_rect.intersects(visibleRect) ? child->m_rect.intersection(visibleRect) : Rect();
         // A child wholly outside is drawn, with this widget's visible rectangle, only when the overflow shows.
         if (!childVisibleRect.isValid()) {
-            if (m_overflow != OverflowType::Visible)
+            if (m_overflow != OverflowType::Visible) {
+                child->m_paintedArea = Rect();
                 continue;
+            }
             childVisibleRect = visibleRect;
+        }
+
+        // Drawn in parts: a changed child whole, one below which something changed or whose last pixels
+        // the damage reaches visited, the others left as they are on the framebuffer.
+        const FrameDamage* childDamage = nullptr;
+        if (damage && !child->isPaintChanged()) {
+            if (!child->testFlag(PropPaintChangedBelow) && !damageReaches(*damage, child->m_paintedArea)) {
+                pool->addPaintedArea(child->m_paintedArea);
+                continue;
+            }
+            childDamage = damage;
         }
 
         // The lowest opacity on the path applies, not their product.
@@ -100,12 +155,40 @@ void UIWidget::drawChildren(const Rect& visibleRect, DrawPoolType drawPane)
         if (oldOpacity > child->m_opacity)
             pool->setOpacity(child->m_opacity);
 
-        child->draw(childVisibleRect, drawPane);
+        child->drawWithin(childVisibleRect, drawPane, childDamage);
+        changedBelow = changedBelow || child->testFlag(PropPaintTimeDriven | PropPaintChangedBelow);
 
         if (debugBoxes)
             g_drawPool.addBoundingRect(child->m_rect, child->isFocused() ? Color(255, 255, 0, 255) : Color(0, 255, 0, 255));
 
         pool->setOpacity(oldOpacity);
+    }
+    return changedBelow;
+}
+
+void UIWidget::markForRepaint()
+{
+    markPaintChanged();
+    repaintInterfaceParts();
+}
+
+void UIWidget::markPaintChanged()
+{
+    m_flags |= PropPaintChanged;
+    // Up to the root every time: a mark left on a part of the tree that was not drawn must not stop it.
+    for (UIWidget* parent = m_parent.get(); parent; parent = parent->m_parent.get())
+        parent->m_flags |= PropPaintChangedBelow;
+}
+
+void UIWidget::collectRepaints(FrameDamage& damage, std::vector<UIWidget*>& changed)
+{
+    for (const UIWidgetPtr& child : m_children) {
+        if (child->isPaintChanged()) {
+            damage.add(child->m_paintedArea);
+            changed.push_back(child.get());
+        } else if (child->testFlag(PropPaintChangedBelow)) {
+            child->collectRepaints(damage, changed);
+        }
     }
 }
 
@@ -210,49 +293,49 @@ void UIWidget::setShader(const std::string& name)
 void UIWidget::setBackgroundColor(const Color& color)
 {
     m_backgroundColor = color;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBackgroundOffsetX(int x)
 {
     m_backgroundRect.setLeft(x);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBackgroundOffsetY(int y)
 {
     m_backgroundRect.setTop(y);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBackgroundOffset(const Point& offset)
 {
     m_backgroundRect.moveTo(offset);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBackgroundWidth(int width)
 {
     m_backgroundRect.setWidth(width);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBackgroundHeight(int height)
 {
     m_backgroundRect.setHeight(height);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBackgroundSize(const Size& size)
 {
     m_backgroundRect.setSize(size);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBackgroundRect(const Rect& rect)
 {
     m_backgroundRect = rect;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIcon(const std::string& iconFile)
@@ -264,68 +347,68 @@ void UIWidget::setIcon(const std::string& iconFile)
         self->m_iconTexture = iconFile.empty() ? nullptr : g_textures.getTexture(iconFile, false);
         if (self->m_iconTexture && !self->m_iconClip.isValid())
             self->m_iconClip = Rect(0, 0, self->m_iconTexture->getWidth(), self->m_iconTexture->getHeight());
-        repaintInterfacePool();
+        self->markForRepaint();
     });
 }
 
 void UIWidget::setIconColor(const Color& color)
 {
     m_iconColor = color;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIconOffsetX(int x)
 {
     m_iconOffset.x = x;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIconOffsetY(int y)
 {
     m_iconOffset.y = y;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIconOffset(const Point& offset)
 {
     m_iconOffset = offset;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIconWidth(int width)
 {
     m_iconRect.setWidth(width);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIconHeight(int height)
 {
     m_iconRect.setHeight(height);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIconSize(const Size& size)
 {
     m_iconRect.setSize(size);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIconRect(const Rect& rect)
 {
     m_iconRect = rect;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIconClip(const Rect& rect)
 {
     m_iconClip = rect;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setIconAlign(Fw::AlignmentFlag align)
 {
     m_iconAlign = align;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBorderWidth(int width)
@@ -337,25 +420,25 @@ void UIWidget::setBorderWidth(int width)
 void UIWidget::setBorderWidthTop(int width)
 {
     m_borderWidth[0] = width;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBorderWidthRight(int width)
 {
     m_borderWidth[1] = width;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBorderWidthBottom(int width)
 {
     m_borderWidth[2] = width;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBorderWidthLeft(int width)
 {
     m_borderWidth[3] = width;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBorderColor(const Color& color)
@@ -367,37 +450,37 @@ void UIWidget::setBorderColor(const Color& color)
 void UIWidget::setBorderColorTop(const Color& color)
 {
     m_borderColor[0] = color;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBorderColorRight(const Color& color)
 {
     m_borderColor[1] = color;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBorderColorBottom(const Color& color)
 {
     m_borderColor[2] = color;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBorderColorLeft(const Color& color)
 {
     m_borderColor[3] = color;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setOpacity(float opacity)
 {
     m_opacity = std::clamp(opacity, 0.0f, 1.0f);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setRotation(float degrees)
 {
     m_rotation = degrees;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::setBackgroundDrawOrder(int order) { m_backgroundDrawOrder = toDrawOrder(order); }

@@ -33,7 +33,7 @@ void UIWidget::onGeometryChange(const Rect& oldRect, const Rect& newRect)
     }
     static const LuaEventKey geometryChangeEvent("onGeometryChange");
     callLuaField(geometryChangeEvent, newRect, oldRect);
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::onLayoutUpdate()

@@ -63,6 +63,8 @@ bool UIWidget::setRect(const Rect& rect)
     if (newRect == m_rect)
         return false;
     const Rect oldRect = std::exchange(m_rect, newRect);
+    // Drawn where it is now from the next frame on, before its geometry event comes.
+    markForRepaint();
     updateLayout();
     shiftFlexContent(oldRect);
     postGeometryEvent(oldRect);

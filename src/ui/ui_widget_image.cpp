@@ -42,7 +42,7 @@ void UIWidget::invalidateImageCoords()
     if (!m_imageCachedRect.isNull())
         m_imageCachedRect = Rect();
     // Every image setter comes here; the next frame draws the change.
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 int UIWidget::getImageTextureWidth() const { return m_imageTexture ? m_imageTexture->getWidth() : 0; }

@@ -121,7 +121,7 @@ void UIWidget::onStyleApply(const std::string& /*styleName*/, const VTMLNodePtr&
     parseTextStyle(keys);
     parseCustomStyle(styleNode);
     // The interface is prepared only on demand: a new style must ask for it.
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 const StyleKeyTable& UIWidget::styleKeys()

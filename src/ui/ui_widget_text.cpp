@@ -93,7 +93,7 @@ void UIWidget::updateText()
         fitRectToText(std::max(1.0f, m_fontScale));
 
     invalidateTextCache();
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIWidget::fitRectToText(float scale)
@@ -272,5 +272,5 @@ void UIWidget::setColor(const Color& color)
     if (!m_colorRuns.empty())
         recolorTextRuns(color);
     m_textColor = color;
-    repaintInterfacePool();
+    markForRepaint();
 }

@@ -69,19 +69,19 @@ void UIItem::setItem(const ItemPtr& item)
 void UIItem::setShowDuration(bool show)
 {
     m_showDuration = show;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIItem::setShowCharges(bool show)
 {
     m_showCharges = show;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIItem::setFlipDirection(uint8_t direction)
 {
     m_flipDirection = direction;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 int UIItem::getItemCount() const

@@ -71,7 +71,7 @@ void UIMinimap::setSatelliteMode(bool enable)
     if (enable == m_satelliteMode)
         return;
     m_satelliteMode = enable;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIMinimap::setUseStaticMinimap(bool enable)
@@ -79,7 +79,7 @@ void UIMinimap::setUseStaticMinimap(bool enable)
     if (enable == m_useStaticMinimap)
         return;
     m_useStaticMinimap = enable;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIMinimap::setFloorSeparatorOpacity(float opacity)
@@ -88,7 +88,7 @@ void UIMinimap::setFloorSeparatorOpacity(float opacity)
     if (opacity == m_floorSeparatorOpacity)
         return;
     m_floorSeparatorOpacity = opacity;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 Point UIMinimap::getTilePoint(const Position& position) const

@@ -24,7 +24,7 @@ void UIProgressRect::setPercent(float percent)
     if (percent == m_percent)
         return;
     m_percent = percent;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 uint32_t UIProgressRect::elapsedSinceStart() const
@@ -141,7 +141,7 @@ void UIProgressRect::showProgress(bool show)
     if (show == m_showProgress)
         return;
     m_showProgress = show;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIProgressRect::setPercentReverse(bool reverse)
@@ -149,7 +149,7 @@ void UIProgressRect::setPercentReverse(bool reverse)
     if (reverse == m_percentReverse)
         return;
     m_percentReverse = reverse;
-    repaintInterfacePool();
+    markForRepaint();
 }
 
 void UIProgressRect::drawSelf(DrawPoolType drawPane)
