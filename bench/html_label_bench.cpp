@@ -31,6 +31,7 @@
 #include "support/bench_graphics.h"
 #include "support/bench_ui_resources.h"
 #include "ui/html_layout_queue.h"
+#include "ui/interface_painter.h"
 #include "ui/ui_manager.h"
 #include "ui/ui_widget.h"
 
@@ -88,6 +89,7 @@ struct Page
     UIWidgetPtr holder;
     UIWidgetPtr label;
     std::unique_ptr<DrawPool> pool;
+    InterfacePainter painter;
     bool flip{false};
     // The two texts the label takes in turn.
     const char* texts[2]{};
@@ -116,8 +118,7 @@ void changeOneLabel(Page& page)
     page.label->setText(page.flip ? page.texts[0] : page.texts[1]);
     runRelayout();
     const auto middle = Clock::now();
-    drawForegroundFrame([&page] { page.holder->draw(page.holder->getRect(), DrawPoolType::FOREGROUND); },
-                        ScreenSize);
+    paintForegroundFrame(page.painter, *page.holder, ScreenSize);
     const auto end = Clock::now();
     g_drawPool.exchangePool(page.pool);
     page.logicSeconds += std::chrono::duration<double>(middle - start).count();

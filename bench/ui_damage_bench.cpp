@@ -1,5 +1,5 @@
 // One widget of a large screen changing its background, on Mesa's software renderer (headless), 800 x 600:
-// the interface prepared into the foreground-UI pool (the logic side) and the frame replayed and composed
+// the interface prepared into the foreground-UI pool as the UI manager does (the logic side) and the frame replayed and composed
 // on the window where it changed (the render side), waiting until the renderer has drawn (glFinish).
 //
 // BM_OneBackgroundOfManyWidgets: a screen of 10,000 widgets, each with a background, a border, an image (a
@@ -21,6 +21,7 @@
 #include "support/bench_foreground_frame.h"
 #include "support/bench_graphics.h"
 #include "support/bench_ui_resources.h"
+#include "ui/interface_painter.h"
 #include "ui/ui_widget.h"
 
 namespace {
@@ -34,6 +35,7 @@ struct Screen
     UIWidgetPtr root;
     UIWidgetPtr changing;
     std::unique_ptr<DrawPool> pool;
+    InterfacePainter painter;
     bool flip{false};
 };
 
@@ -69,8 +71,7 @@ void changeOneBackground(Screen& screen)
     g_drawPool.exchangePool(screen.pool);
     screen.flip = !screen.flip;
     screen.changing->setBackgroundColor(screen.flip ? Color(255, 0, 0, 255) : Color(0, 0, 255, 255));
-    drawForegroundFrame([&screen] { screen.root->draw(screen.root->getRect(), DrawPoolType::FOREGROUND); },
-                        ScreenSize);
+    paintForegroundFrame(screen.painter, *screen.root, ScreenSize);
     g_drawPool.exchangePool(screen.pool);
 }
 

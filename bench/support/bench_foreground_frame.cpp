@@ -4,6 +4,8 @@
 
 #include "core/clock.h"
 #include "graphics/draw_pool_manager.h"
+#include "ui/interface_painter.h"
+#include "ui/ui_widget.h"
 
 std::unique_ptr<DrawPool> makeForegroundPool(const Size& screenSize)
 {
@@ -12,10 +14,10 @@ std::unique_ptr<DrawPool> makeForegroundPool(const Size& screenSize)
     return pool;
 }
 
-void drawForegroundFrame(const std::function<void()>& draw, const Size& screenSize)
+void paintForegroundFrame(InterfacePainter& painter, UIWidget& root, const Size& screenSize)
 {
     g_clock.update();
-    g_drawPool.preDraw(DrawPoolType::FOREGROUND, draw, nullptr, Rect(Point(), screenSize), Rect());
+    painter.paint(root, Rect(Point(), screenSize));
     g_drawPool.draw();
     glFinish();
 }

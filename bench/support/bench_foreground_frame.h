@@ -5,12 +5,15 @@
 // Made after g_drawPool.init; benchmarks only, main thread.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "core/size.h"
 #include "graphics/draw_pool.h"
 
+class InterfacePainter;
+class UIWidget;
+
 std::unique_ptr<DrawPool> makeForegroundPool(const Size& screenSize);
-// Prepares the foreground pool in use with `draw` over the whole screen, then draws the frame (glFinish).
-void drawForegroundFrame(const std::function<void()>& draw, const Size& screenSize);
+// Prepares `root` into the foreground pool in use with its painter, as the client's interface is (over the
+// whole screen), then draws the frame (glFinish).
+void paintForegroundFrame(InterfacePainter& painter, UIWidget& root, const Size& screenSize);

@@ -1,13 +1,16 @@
 // A frame of a large widget tree that the foreground-UI pool redraws only where it changed holds the pixels
 // of the same frame drawn whole by a fresh pool: one background changed, a widget moved, hidden, removed or
-// raised, and a parent's opacity or clipping changed over its children.
+// raised, and a parent's opacity or clipping changed over its children; the same for the interface painter,
+// which draws again only the widgets near a change, also for a label, a widget that changes with time
+// without asking, a child's child and a moved parent.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/event_dispatcher.h"
-#include "ui/ui_draw_fixture.h"
+#include "ui/interface_painter.h"
+#include "ui/widget_text_fixture.h"
 
 namespace {
 
@@ -16,19 +19,60 @@ constexpr int PanelRows = 5;
 constexpr int ItemColumns = 4;
 constexpr int ItemRows = 5;
 
+// A widget whose square's colour follows a counter of the test, as an animation follows the clock: it
+// changes with no repaint asked for, and says so as every such drawer does.
+class TickingWidget : public UIWidget
+{
+public:
+    static inline int ticks = 0;
+
+    void drawSelf(DrawPoolType drawPane) override
+    {
+        UIWidget::drawSelf(drawPane);
+        DrawPool* pool = g_drawPool.getCurrentPool();
+        if (!pool)
+            return;
+        pool->markTimedFrame();
+        g_drawPool.addFilledRect(Rect(getRect().topLeft() + Point(3, 3), Size(10, 8)),
+                                 Color(static_cast<uint8_t>(40 + ticks * 50), 200, 90, 220));
+    }
+};
+
 // Panels that clip their items; the items overlap their neighbours with translucent backgrounds, so a draw
-// replayed twice or out of order shows.
+// replayed twice or out of order shows. Some items have labels, one a child of its own, one ticks.
 struct Screen
 {
     UIWidgetPtr root;
     std::vector<UIWidgetPtr> panels;
     std::vector<UIWidgetPtr> items; // panel by panel
+    UIWidgetPtr badge;              // the child of an item
+    InterfacePainter painter;
 };
 
-class WidgetPartialRedrawTest : public UiDrawTest
+class WidgetPartialRedrawTest : public WidgetTextTest
 {
 protected:
-    Screen buildScreen()
+    template<typename W = UIWidget>
+    std::shared_ptr<W> make(const Rect& rect, const UIWidgetPtr& parent = nullptr)
+    {
+        auto widget = std::make_shared<W>();
+        m_widgets.push_back(widget);
+        if (parent)
+            parent->addChild(widget);
+        widget->setRect(rect);
+        return widget;
+    }
+
+    void SetUp() override
+    {
+        WidgetTextTest::SetUp();
+        g_lua.registerClass<TickingWidget, UIWidget>();
+    }
+
+    static DrawPool& foreground() { return pool(); }
+
+    // withMore: labels, a ticking item and an item's child besides.
+    Screen buildScreen(bool withMore = true)
     {
         Screen screen;
         screen.root = make(Rect(0, 0, SurfaceWidth, SurfaceHeight));
@@ -43,7 +87,11 @@ protected:
             for (int i = 0; i < ItemColumns * ItemRows; ++i) {
                 const Rect itemRect(panelRect.left() + (i % ItemColumns) * 30 + 4,
                                     panelRect.top() + (i / ItemColumns) * 22 + 4, 34, 26);
-                const UIWidgetPtr item = make(itemRect, panel);
+                const UIWidgetPtr item = withMore && p == 3 && i == 6 ? make<TickingWidget>(itemRect, panel) : make(itemRect, panel);
+                if (withMore && i % 4 == 1) {
+                    item->setColor(Color(250, 250, 210, 255));
+                    item->setText("L" + std::to_string(p * 100 + i));
+                }
                 item->setBackgroundColor(Color(static_cast<uint8_t>(80 + i * 8), 120, static_cast<uint8_t>(p * 8), 160));
                 if (i % 3 == 0) {
                     item->setBorderWidth(1);
@@ -52,6 +100,10 @@ protected:
                 screen.items.push_back(item);
             }
         }
+        if (withMore)
+            screen.badge = make(Rect(screen.items[100]->getRect().topLeft() + Point(20, 12), Size(24, 20)), screen.items[100]);
+        if (withMore)
+            screen.badge->setBackgroundColor(Color(20, 220, 220, 180));
         // Geometry and style events run before the first frame.
         g_dispatcher.poll();
         return screen;
@@ -67,6 +119,14 @@ protected:
             Rect(0, 0, SurfaceWidth, SurfaceHeight), Rect());
         ASSERT_TRUE(foreground().isReady());
         g_drawPool.drawObjects(foreground());
+    }
+
+    // Prepares the screen as the UI manager does, through its painter, and replays it.
+    static void paintFrame(Screen& screen)
+    {
+        screen.painter.paint(*screen.root, Rect(0, 0, SurfaceWidth, SurfaceHeight));
+        if (foreground().isReady())
+            g_drawPool.drawObjects(foreground());
     }
 
     static std::vector<uint8_t> framePixels()
@@ -113,6 +173,15 @@ struct ScreenChange
     std::function<void(Screen&)> apply;
 };
 
+// A change made again and again, each time a little further (round 0, 1, ...).
+struct RepeatedChange
+{
+    const char* name;
+    std::function<void(Screen&, int)> apply;
+    // The painter draws it in parts (it names the widgets it changed).
+    bool inParts{true};
+};
+
 } // namespace
 
 TEST_F(WidgetPartialRedrawTest, AFrameRedrawnWhereItChangedEqualsTheFrameDrawnWhole)
@@ -137,7 +206,7 @@ TEST_F(WidgetPartialRedrawTest, AFrameRedrawnWhereItChangedEqualsTheFrameDrawnWh
     for (const ScreenChange& change : changes) {
         SCOPED_TRACE(change.name);
         foreground().resize(Size(SurfaceWidth, SurfaceHeight));
-        Screen screen = buildScreen();
+        Screen screen = buildScreen(false);
         drawFrame(screen);
         drawFrame(screen);
         ASSERT_TRUE(foreground().getDamage().isEmpty())
@@ -153,4 +222,81 @@ TEST_F(WidgetPartialRedrawTest, AFrameRedrawnWhereItChangedEqualsTheFrameDrawnWh
         ASSERT_EQ(firstDifference(partial, wholeFramePixels(screen)), "");
         screen.root->destroy();
     }
+}
+
+TEST_F(WidgetPartialRedrawTest, AFramePaintedOnlyNearTheChangedWidgetsEqualsTheFrameDrawnWhole)
+{
+    const auto shade = [](int round) { return static_cast<uint8_t>(90 + round * 70); };
+    const std::vector<RepeatedChange> changes = {
+        {"one background of many",
+         [&](Screen& s, int round) { s.items[333]->setBackgroundColor(Color(255, shade(round), 0, 255)); }},
+        {"a label's text", [](Screen& s, int round) { s.items[245]->setText("a longer label " + std::to_string(round)); }},
+        {"a label's colour", [&](Screen& s, int round) { s.items[401]->setColor(Color(255, shade(round), 40, 255)); }},
+        {"a widget that changes with time, nothing asked", [](Screen&, int) { ++TickingWidget::ticks; }},
+        {"a child's child", [&](Screen& s, int round) { s.badge->setBackgroundColor(Color(250, shade(round), 0, 255)); }},
+        {"a child's child moved out of its parent", [](Screen& s, int) {
+             s.badge->setRect(Rect(s.badge->getRect().topLeft() + Point(30, 20), Size(24, 20)));
+         }},
+        {"a parent moved", [](Screen& s, int) {
+             s.panels[14]->setRect(Rect(s.panels[14]->getRect().topLeft() + Point(37, 21), Size(128, 114)));
+         }},
+        {"a widget moved", [](Screen& s, int round) { s.items[45]->setRect(Rect(100 + round * 50, 400, 34, 26)); }},
+        {"a parent's opacity", [](Screen& s, int round) { s.panels[7]->setOpacity(0.5f - 0.2f * static_cast<float>(round)); }},
+        {"a parent's clipping narrowed", [](Screen& s, int round) {
+             s.panels[19]->setRect(Rect(s.panels[19]->getRect().topLeft(), Size(70 - round * 20, 60)));
+         }},
+        {"a parent's clipping lifted", [](Screen& s, int round) {
+             s.panels[25]->setClipping(false);
+             s.panels[25]->setRect(Rect(s.panels[25]->getRect().topLeft(), Size(60 - round * 20, 50)));
+         }},
+        {"a widget hidden", [](Screen& s, int round) { s.items[210 + round]->hide(); }, false},
+        {"a widget removed", [](Screen& s, int round) { s.items[402 + round]->destroy(); }, false},
+        {"a widget raised over its neighbours",
+         [](Screen& s, int round) { s.items[505 + round]->getParent()->moveChildToIndex(s.items[505 + round], 20); }, false},
+    };
+    for (const RepeatedChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        foreground().resize(Size(SurfaceWidth, SurfaceHeight));
+        Screen screen = buildScreen();
+        paintFrame(screen);
+        // Two changes in a row, each over the frame the one before left.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            change.apply(screen, round);
+            g_dispatcher.poll();
+            paintFrame(screen);
+            const FrameDamage& damage = foreground().getDamage();
+            if (change.inParts) {
+                EXPECT_FALSE(damage.isFull()) << "a change of a few widgets redrew the whole frame";
+                EXPECT_FALSE(damage.isEmpty()) << "the change damaged nothing";
+            }
+            const std::vector<uint8_t> painted = framePixels();
+            ASSERT_EQ(firstDifference(painted, wholeFramePixels(screen)), "");
+        }
+        screen.root->destroy();
+    }
+}
+
+TEST_F(WidgetPartialRedrawTest, APainterRedrawsWholeAfterAWholeRepaintOrAnotherPublisher)
+{
+    foreground().resize(Size(SurfaceWidth, SurfaceHeight));
+    Screen screen = buildScreen();
+    paintFrame(screen);
+    screen.items[12]->setBackgroundColor(Color(0, 255, 0, 255));
+    paintFrame(screen);
+    EXPECT_FALSE(foreground().getDamage().isFull());
+
+    // A repaint that names no widget.
+    screen.items[13]->setBackgroundColor(Color(0, 0, 255, 255));
+    foreground().repaint();
+    paintFrame(screen);
+    EXPECT_TRUE(foreground().getDamage().isFull());
+
+    // Someone else's frame in the pool between two of the painter's.
+    drawFrame(screen);
+    screen.items[14]->setBackgroundColor(Color(255, 255, 0, 255));
+    paintFrame(screen);
+    EXPECT_FALSE(foreground().getDamage().isEmpty());
+    ASSERT_EQ(firstDifference(framePixels(), wholeFramePixels(screen)), "");
+    screen.root->destroy();
 }
