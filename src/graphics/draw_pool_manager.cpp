@@ -293,7 +293,10 @@ bool DrawPoolManager::takeDamageFromParts(DrawPool& pool)
     const float opacityFactor = pool.ghostOpacityPerDraw() ? pool.m_drawingOpacity : 1.0f;
     // The parts go over the image the frame before left: without that image, or with draws whose pixels
     // their records do not tell, the frame is asked for again whole and the image kept meanwhile.
-    const bool overLastImage = !pool.m_drawingParts.replacedWaiting && pool.m_hasImage && target &&
+    // Without a texture there is nothing to draw into; its making repaints the pool.
+    if (!target)
+        return false;
+    const bool overLastImage = !pool.m_drawingParts.replacedWaiting && pool.m_hasImage &&
         pool.m_drawnTarget.lock() == target && frameBuffer->getFillColor().rgba() == pool.m_drawnFillColor;
     if (!overLastImage || !recordDraws(pool.m_drawingObjects, frameBuffer->getSize(), opacityFactor,
                                        pool.m_atlas.get(), pool.m_drawnRecords)) {
