@@ -13,7 +13,8 @@
 # image and label), "live" (the same 500 widgets, a particle effect and 10 labels changing every 50 ms).
 # Then the live screen with 100 and with 1,000 widgets, client only, for the render thread's time per frame
 # (the main thread: it replays the pools and presents), which must not grow as the widgets get fewer.
-# Then the live screen against the bare program paced at the client's 60 fps cap. Then the game screen
+# Then the live screen against the bare program paced at the client's 60 fps cap, and against ManaPlus
+# (Debian's manaplus package, a peer 2-D tile client) on its server list when installed. Then the game screen
 # replaying the sample session ("replay", the sample work directory's "Watch a sample session") at 1280 x 720
 # and at 800 x 600, each against the bare program drawing as many quads as a replay frame holds, uncapped
 # and at the client's 60 fps cap. Last, the empty client (a shown window and nothing else) alone, for its
@@ -225,6 +226,31 @@ done
 run_bare live $((widgets * 4)) 60
 awk -v c="$(cat "$work/fps_client:live")" -v b="$(cat "$work/fps_bare60:live")" \
     'BEGIN { printf "%-22s %.2fx the bare program'"'"'s frame rate at the same 60 fps cap\n", "live", (b > 0 ? c / b : 0) }'
+# The live screen against ManaPlus on its server list (its software renderer, the same window size and
+# server), its presented frames counted by present_counter: the client's CPU per presented frame against the
+# peer's, whose goal is at most half; and the unchanged screen, whose goal is no frame presented.
+run_peer() {
+    local home library
+    home="$(peer_home)"
+    library="$(present_counter)"
+    start_server
+    echo ready > "$work/out"
+    (cd "$work" && exec env HOME="$home" "${peer_environment[@]}" LD_PRELOAD="$library" PRESENT_COUNT_FILE="$work/out" \
+        "$peer" > /dev/null 2> "$work/err") &
+    program_pid=$!
+    measure "peer:serverlist"
+    stop_run
+}
+if [ -x "$peer" ]; then
+    run_peer
+    awk -v c="$(cat "$work/cpu_client:live")" -v p="$(cat "$work/cpu_peer:serverlist")" 'BEGIN {
+        printf "%-22s %.2fx ManaPlus'"'"'s CPU per presented frame (goal: at most 0.5x)\n", "live", (p > 0 ? c / p : 0)
+    }'
+else
+    echo "no $peer: the peer's figures are left out"
+fi
+awk -v f="$(cat "$work/fps_client:widgets")" \
+    'BEGIN { printf "%-22s %s frames presented a second unchanged (goal: none)\n", "widgets", f }'
 # ratio <what> <client label> <bare label>: the client's frame rate and CPU per frame against the bare program's.
 ratio() {
     awk -v what="$1" -v cf="$(cat "$work/fps_$2")" -v bf="$(cat "$work/fps_$3")" -v cc="$(cat "$work/cpu_$2")" \

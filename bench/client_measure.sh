@@ -3,7 +3,9 @@
 # of figures (frames presented per second, CPU per presented frame, the render and logic threads' and the X
 # server's, peak memory), keeping the frame rate in $work/fps_<label> and the CPU per frame in
 # $work/cpu_<label>. The caller sets work, warmup and measured, starts programs into program_pid with their
-# output in $work/out and $work/err, and traps EXIT to cleanup.
+# output in $work/out and $work/err, and traps EXIT to cleanup. Also the peer client's set-up (peer, peer_home,
+# peer_environment) and present_counter, which makes a program without the client's statistics print the
+# same "fps" lines.
 . "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
 
 xvfb_pid=""
@@ -102,4 +104,35 @@ measure() {
         printf "%f\n", cpu > cpufile
     }'
     echo "$fps" > "$work/fps_$label"
+}
+
+# ManaPlus (Debian's manaplus package), a peer 2-D tile client.
+peer=/usr/games/manaplus
+# The environment the peer runs in besides its home: no sound device.
+peer_environment=(SDL_AUDIODRIVER=dummy)
+
+# The peer's settings: the video test of its first start done, its software renderer, the same window size.
+peer_home() {
+    local home="$work/home"
+    rm -rf "$home"
+    mkdir -p "$home/.config/mana/mana"
+    cat > "$home/.config/mana/mana/config.xml" <<'XML'
+<?xml version="1.0"?>
+<configuration>
+ <option name="videodetected" value="1"/>
+ <option name="opengl" value="0"/>
+ <option name="screenwidth" value="1280"/>
+ <option name="screenheight" value="720"/>
+</configuration>
+XML
+    echo "$home"
+}
+
+# present_counter: builds (once, into $work) a library that, preloaded into an SDL 2 program, appends the
+# measuring Lua's "fps <frames> <microseconds>" lines to the file PRESENT_COUNT_FILE names, counting the
+# frames the program presents; prints its path.
+present_counter() {
+    local library="$work/present_count.so"
+    [ -f "$library" ] || cc -O2 -shared -fPIC -o "$library" "$(dirname "${BASH_SOURCE[0]}")/present_count.c" -ldl
+    echo "$library"
 }

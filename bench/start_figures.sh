@@ -20,12 +20,12 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-. "$root/bench/private_xvfb.sh"
+# peer_home and the peer's path; the figures below are measured by this script's own functions.
+. "$root/bench/client_measure.sh"
 binary="${1:-$root/build-release/bin/morlixa}"
 bare="${2:-$root/build-bench/bin/bare_frame}"
 runs="${3:-5}"
 seconds="${4:-5}"
-peer=/usr/games/manaplus
 [ -x "$binary" ] || { echo "no client binary at $binary" >&2; exit 1; }
 [ -x "$bare" ] || { echo "no bare_frame binary at $bare" >&2; exit 1; }
 [ -d "$root/data/things" ] || { echo "no sample thing types in data/things: build the project first" >&2; exit 1; }
@@ -45,22 +45,6 @@ trap cleanup EXIT
 mkdir -p "$work/empty"
 echo "g_window.resize({width = 1280, height = 720}) g_window.show()" > "$work/empty/init.lua"
 
-# The peer's settings: the video test of its first start done, its software renderer, the same window size.
-peer_home() {
-    local home="$work/home"
-    rm -rf "$home"
-    mkdir -p "$home/.config/mana/mana"
-    cat > "$home/.config/mana/mana/config.xml" <<'XML'
-<?xml version="1.0"?>
-<configuration>
- <option name="videodetected" value="1"/>
- <option name="opengl" value="0"/>
- <option name="screenwidth" value="1280"/>
- <option name="screenheight" value="720"/>
-</configuration>
-XML
-    echo "$home"
-}
 
 cat > "$work/probe.py" <<'PY'
 # probe.py <seconds> <program> [arguments]: prints "<first frame seconds> <peak KiB>" (see the script's head).
@@ -172,7 +156,7 @@ for _ in $(seq "$runs"); do
     measure client "$root/data" MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null -- "$binary"
     if [ -x "$peer" ]; then
         home="$(peer_home)"
-        measure peer "$work" HOME="$home" SDL_AUDIODRIVER=dummy -- "$peer"
+        measure peer "$work" HOME="$home" "${peer_environment[@]}" -- "$peer"
     fi
     measure empty "$work/empty" MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null -- "$binary"
     measure bare "$work" -- "$bare" --quads 16 --width 1280 --height 720
