@@ -12,6 +12,7 @@
 #include "graphics/painter.h"
 #include "graphics/support/headless_gl.h"
 #include "ui/ui_test_fixture.h"
+#include "ui/placed_widget.h"
 
 // One rectangle of six vertices as the pool recorded it, with the state it will be drawn with.
 struct RecordedQuad
@@ -62,12 +63,7 @@ protected:
     template<typename W = UIWidget>
     std::shared_ptr<W> make(const Rect& rect, const UIWidgetPtr& parent = nullptr)
     {
-        auto widget = std::make_shared<W>();
-        m_widgets.push_back(widget);
-        if (parent)
-            parent->addChild(widget);
-        widget->setRect(rect);
-        return widget;
+        return makePlacedWidget<W>(m_widgets, rect, parent);
     }
 
     static DrawPool& foreground() { return *g_drawPool.get(DrawPoolType::FOREGROUND); }

@@ -10,6 +10,7 @@
 
 #include "core/event_dispatcher.h"
 #include "ui/interface_painter.h"
+#include "ui/placed_widget.h"
 #include "ui/widget_text_fixture.h"
 
 namespace {
@@ -55,12 +56,7 @@ protected:
     template<typename W = UIWidget>
     std::shared_ptr<W> make(const Rect& rect, const UIWidgetPtr& parent = nullptr)
     {
-        auto widget = std::make_shared<W>();
-        m_widgets.push_back(widget);
-        if (parent)
-            parent->addChild(widget);
-        widget->setRect(rect);
-        return widget;
+        return makePlacedWidget<W>(m_widgets, rect, parent);
     }
 
     void SetUp() override
