@@ -84,8 +84,9 @@ TEST_F(X11WindowTest, SoftwareFramesReachTheWindowThroughSharedMemoryAsGLDrewThe
     showAndWait();
 
     for (const Size size : {Size(600, 480), Size(731, 517)}) {
-        if (m_window.getSize() != size)
+        if (m_window.getSize() != size) {
             ASSERT_NO_FATAL_FAILURE(resizeAndPresent(size));
+        }
         glViewport(0, 0, size.width(), size.height());
         drawBands(size);
         const std::vector<uint8_t> expected = readBackRgba(size);
@@ -101,8 +102,9 @@ TEST_F(X11WindowTest, PartialPresentsShowWhatGLHoldsAndANewPbufferIsPutWhole)
 {
     showAndWait();
     Size size(600, 480);
-    if (m_window.getSize() != size)
+    if (m_window.getSize() != size) {
         ASSERT_NO_FATAL_FAILURE(resizeAndPresent(size));
+    }
     glViewport(0, 0, size.width(), size.height());
     drawBands(size);
     m_window.swapBuffers();

@@ -490,8 +490,9 @@ TEST(SampleArtSet, EveryTypeKeepsItsShapeAndAttributesAndShowsItsKind)
             EXPECT_NE(after["sprites"].size(), std::count(after["sprites"].begin(), after["sprites"].end(), 0));
             if (before["category"] == 0) {
                 EXPECT_NE(after["minimapColor"], 0) << kind;
-                if (kind == "lamp")
+                if (kind == "lamp") {
                     EXPECT_GT(after["light"]["intensity"], 0);
+                }
             }
             // What may change; the rest stays as the rule set has it.
             // The minimap colour is attribute 28, whose flag is bit 29.

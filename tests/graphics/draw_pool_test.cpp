@@ -1034,8 +1034,9 @@ TEST_F(DrawPoolTest, AFramePublishedDuringADrawInPartsWaitsForTheNextDraw)
         const bool presented = damage.isFull() || std::ranges::any_of(damage.rects(), [&](const Rect& rect) {
             return rect.contains(lightSquare.topLeft()) && rect.contains(lightSquare.bottomRight());
         });
-        if (pixelAt(65, 45)[1] == 255)
+        if (pixelAt(65, 45)[1] == 255) {
             EXPECT_TRUE(presented) << "drawn where the window is not put again";
+        }
     }
     EXPECT_EQ(pixelAt(65, 45)[1], 255) << "shown by the draw after";
     EXPECT_EQ(pixelAt(23, 3), (Pixel{255, 255, 255, 255}));

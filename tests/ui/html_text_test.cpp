@@ -59,7 +59,7 @@ protected:
     // The value the cascade gives a node, as a style sheet or inheritance would.
     static void setStyle(const UIWidgetPtr& widget, const std::string& property, const std::string& value)
     {
-        widget->getHtmlNode()->sheetStyles["styles"][property] = HtmlStyleValue{value};
+        widget->getHtmlNode()->sheetStyles["styles"][property] = HtmlStyleValue{.value = value, .source = {}};
     }
 
     static bool autoResizes(const UIWidget& widget, bool both)
