@@ -86,12 +86,17 @@ public:
         PropChildrenFlowQueued = 1ULL << 28,
         // Listed among the UI manager's hovered widgets: only such a widget needs looking up there.
         PropHoverListed = 1ULL << 29,
+    };
+
+    // What a frame drawn in parts needs to know of a widget. Kept apart from the flags: the thread preparing
+    // the interface writes these while the logic thread reads the flags (preparing the map meanwhile).
+    enum PaintMark : uint8_t {
         // Its drawing changed since it was last drawn (markForRepaint).
-        PropPaintChanged = 1ULL << 30,
+        PaintChanged = 1 << 0,
         // A widget below it changed or draws what changes with time: a frame drawn in parts visits it.
-        PropPaintChangedBelow = 1ULL << 31,
+        PaintChangedBelow = 1 << 1,
         // Its own draws changed with time when it was last drawn, so every frame redraws it.
-        PropPaintTimeDriven = 1ULL << 32,
+        PaintTimeDriven = 1 << 2,
     };
 
     // Sound kinds a widget may play.
@@ -555,7 +560,8 @@ public:
     void collectRepaints(FrameDamage& damage, std::vector<UIWidget*>& changed);
     // Where its draws and its children's reached when last drawn into the foreground-UI pool.
     const Rect& getPaintedArea() const { return m_paintedArea; }
-    bool isPaintChanged() const { return testFlag(PropPaintChanged | PropPaintTimeDriven); }
+    bool isPaintChanged() const { return hasPaintMark(PaintChanged | PaintTimeDriven); }
+    bool hasPaintMark(uint8_t marks) const { return (m_paintMarks & marks) != 0; }
     void drawBackground(const Rect& screenCoords);
     void drawImage(const Rect& screenCoords);
     void drawIcon(const Rect& screenCoords);
@@ -920,6 +926,7 @@ private:
 
     Rect m_rect;
     Rect m_paintedArea;
+    uint8_t m_paintMarks{0};
     Point m_virtualOffset;
     int m_minWidth{-1}, m_minHeight{-1}, m_maxWidth{-1}, m_maxHeight{-1};
     int m_marginTop{0}, m_marginRight{0}, m_marginBottom{0}, m_marginLeft{0};

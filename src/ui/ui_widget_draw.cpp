@@ -100,11 +100,11 @@ void UIWidget::drawWithin(const Rect& visibleRect, DrawPoolType drawPane, const 
     pool->addPaintedArea(area);
     if (painting) {
         m_paintedArea = area;
-        m_flags &= ~(PropPaintChanged | PropPaintChangedBelow | PropPaintTimeDriven);
+        m_paintMarks = 0;
         if (timeDriven)
-            m_flags |= PropPaintTimeDriven;
+            m_paintMarks |= PaintTimeDriven;
         if (changedBelow)
-            m_flags |= PropPaintChangedBelow;
+            m_paintMarks |= PaintChangedBelow;
     }
 }
 
@@ -143,7 +143,7 @@ bool UIWidget::drawChildrenWithin(const Rect& visibleRect, DrawPoolType drawPane
         // the damage reaches visited, the others left as they are on the framebuffer.
         const FrameDamage* childDamage = nullptr;
         if (damage && !child->isPaintChanged()) {
-            if (!child->testFlag(PropPaintChangedBelow) && !damageReaches(*damage, child->m_paintedArea)) {
+            if (!child->hasPaintMark(PaintChangedBelow) && !damageReaches(*damage, child->m_paintedArea)) {
                 pool->addPaintedArea(child->m_paintedArea);
                 continue;
             }
@@ -156,7 +156,7 @@ bool UIWidget::drawChildrenWithin(const Rect& visibleRect, DrawPoolType drawPane
             pool->setOpacity(child->m_opacity);
 
         child->drawWithin(childVisibleRect, drawPane, childDamage);
-        changedBelow = changedBelow || child->testFlag(PropPaintTimeDriven | PropPaintChangedBelow);
+        changedBelow = changedBelow || child->hasPaintMark(PaintTimeDriven | PaintChangedBelow);
 
         if (debugBoxes)
             g_drawPool.addBoundingRect(child->m_rect, child->isFocused() ? Color(255, 255, 0, 255) : Color(0, 255, 0, 255));
@@ -174,10 +174,10 @@ void UIWidget::markForRepaint()
 
 void UIWidget::markPaintChanged()
 {
-    m_flags |= PropPaintChanged;
+    m_paintMarks |= PaintChanged;
     // Up to the root every time: a mark left on a part of the tree that was not drawn must not stop it.
     for (UIWidget* parent = m_parent.get(); parent; parent = parent->m_parent.get())
-        parent->m_flags |= PropPaintChangedBelow;
+        parent->m_paintMarks |= PaintChangedBelow;
 }
 
 void UIWidget::collectRepaints(FrameDamage& damage, std::vector<UIWidget*>& changed)
@@ -186,7 +186,7 @@ void UIWidget::collectRepaints(FrameDamage& damage, std::vector<UIWidget*>& chan
         if (child->isPaintChanged()) {
             damage.add(child->m_paintedArea);
             changed.push_back(child.get());
-        } else if (child->testFlag(PropPaintChangedBelow)) {
+        } else if (child->hasPaintMark(PaintChangedBelow)) {
             child->collectRepaints(damage, changed);
         }
     }
