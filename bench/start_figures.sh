@@ -12,6 +12,10 @@
 # middle of that screenshot, counted from the start of the program). Peak memory is the program's VmHWM over
 # the whole run. Each figure is the median of the runs.
 #
+# Every run of the client above starts with Mesa's shader cache empty, as a first start does. A later start
+# finds the shader code it compiled before: the client is measured that way too, with a cache folder kept
+# across its runs and filled by one run that is not counted ("warm shader cache").
+#
 # Usage: bench/start_figures.sh [path/to/morlixa] [path/to/bare_frame] [runs] [seconds per run]
 # Defaults: build-release/bin/morlixa (cmake --preset release && cmake --build --preset release),
 # build-bench/bin/bare_frame (cmake --preset bench && cmake --build --preset bench --target bare_frame),
@@ -149,11 +153,20 @@ median() {
     sort -n -k"$2" "$work/figures_$1" | awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# The kept cache's first fill.
+mkdir -p "$work/shader_cache" "$work/user"
+measure warming "$root/data" MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DIR="$work/shader_cache" \
+    -- "$binary"
+
 echo "start-up figures: $runs runs of $seconds s each, 1280x720, software rendering; load: $(cut -d' ' -f1-3 /proc/loadavg)"
 for _ in $(seq "$runs"); do
     rm -rf "$work/user"
     mkdir -p "$work/user"
     measure client "$root/data" MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null -- "$binary"
+    rm -rf "$work/user"
+    mkdir -p "$work/user"
+    measure warm "$root/data" MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DIR="$work/shader_cache" \
+        -- "$binary"
     if [ -x "$peer" ]; then
         home="$(peer_home)"
         measure peer "$work" HOME="$home" "${peer_environment[@]}" -- "$peer"
@@ -162,7 +175,7 @@ for _ in $(seq "$runs"); do
     measure bare "$work" -- "$bare" --quads 16 --width 1280 --height 720
 done
 
-for label in client peer; do
+for label in client warm peer; do
     if [ -s "$work/figures_$label" ] && grep -q '^-' "$work/figures_$label"; then
         echo "$label: the screen did not settle within $seconds s" >&2
         exit 1
@@ -177,7 +190,13 @@ if [ -x "$peer" ]; then
     printf "server list, ManaPlus:  first frame %.3f s, peak %.1f MiB\n" "$peer_first" "$(awk -v k="$peer_peak" 'BEGIN { print k / 1024 }')"
     awk -v a="$client_first" -v b="$peer_first" -v c="$client_peak" -v d="$peer_peak" 'BEGIN {
         printf "client / ManaPlus:      first frame %.2fx (goal at most 0.6x), peak memory %.2fx (goal at most 1x)\n", a / b, c / d }'
+fi
+warm_first="$(median warm 1)"
+printf "warm shader cache:      first frame %.3f s" "$warm_first"
+if [ -x "$peer" ]; then
+    awk -v a="$warm_first" -v b="$peer_first" 'BEGIN { printf ", %.2fx ManaPlus'"'"'s\n", a / b }'
 else
+    echo
     echo "no $peer: the peer's figures are left out"
 fi
 empty_peak="$(median empty 2)"
