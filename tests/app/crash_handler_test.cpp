@@ -70,16 +70,18 @@ TEST(CrashHandler, ReportsEachKindOfCrashAndEndsByTheSignal)
                                   HasSubstr(c.exceptionLine + "\n"), HasSubstr("\n  backtrace:\n    0: ")));
         EXPECT_TRUE(report.ends_with("\n\n"));
         if (!c.crashingFunction.empty()) {
-            // The first frame is the faulting instruction, in the probe, named.
+            // The first frame is the faulting instruction, in the probe, named. Under a sanitizer a stack
+            // overflow may fault in the runtime's check called from the probe: the probe is then one frame up.
             std::smatch address;
             ASSERT_TRUE(std::regex_search(report, address, std::regex("exception address: 0x([0-9A-F]{8,})\n")));
-            const std::string expectedFirstFrame = "    0: " + std::string(CRASH_PROBE_BINARY) + "(" +
-                                                   c.crashingFunction + "+0x";
-            EXPECT_THAT(report, HasSubstr(expectedFirstFrame));
             const std::string padded = std::string(16 - address[1].length(), '0') + address[1].str();
             const size_t firstLine = report.find("    0: ");
-            EXPECT_THAT(report.substr(firstLine, report.find('\n', firstLine) - firstLine),
-                        MatchesRegex(".*\\+0x[0-9a-f]+\\) \\[0x" + padded + "\\]"));
+            const std::string firstFrame = report.substr(firstLine, report.find('\n', firstLine) - firstLine);
+            EXPECT_THAT(firstFrame, MatchesRegex(".*\\+0x[0-9a-f]+\\) \\[0x" + padded + "\\]"));
+            const bool inSanitizer = std::regex_search(firstFrame, std::regex("/lib[at]san\\.so"));
+            const std::string expectedFrame = (inSanitizer ? "    1: " : "    0: ") + std::string(CRASH_PROBE_BINARY) +
+                                              "(" + c.crashingFunction + "+0x";
+            EXPECT_THAT(report, HasSubstr(expectedFrame));
         }
         EXPECT_THAT(result.err, HasSubstr("The application has crashed.\n\nA crash report has been written to:\n" +
                                           (dir / "crashreport.log").string() + "\n"));
