@@ -598,6 +598,17 @@ void DrawPool::releaseFrameBuffer(const Rect& dest, uint8_t flip)
     --m_framebufferLevel;
 }
 
+void DrawPool::setFrameParts(const std::vector<Rect>& areas)
+{
+    m_preparedParts.inParts = true;
+    m_preparedParts.areas = areas;
+    // The same draws over other areas are another frame.
+    uint64_t h = 0x9a27u + areas.size();
+    for (const Rect& area : areas)
+        h = combineRect(h, area);
+    updateHash(h);
+}
+
 void DrawPool::notePaintedCorners(float left, float top, float right, float bottom)
 {
     if (m_framebufferLevel >= 0) {

@@ -56,19 +56,6 @@ void DrawPool::discardRecording()
     clearRecording();
 }
 
-void DrawPool::setFrameParts(const std::vector<Rect>& areas)
-{
-    m_preparedParts.inParts = true;
-    m_preparedParts.areas = areas;
-    // The same draws over other areas are another frame.
-    for (const Rect& area : areas)
-        updateHash((static_cast<uint64_t>(static_cast<uint32_t>(area.left())) << 32 ^
-                    static_cast<uint32_t>(area.top())) * 0x9e3779b97f4a7c15ull ^
-                   (static_cast<uint64_t>(static_cast<uint32_t>(area.right())) << 32 ^
-                    static_cast<uint32_t>(area.bottom())));
-    updateHash(0x9a27u + areas.size());
-}
-
 void DrawPool::appendObjects(std::vector<DrawObject>& target, std::vector<DrawObject>& objects)
 {
     if (objects.empty())
