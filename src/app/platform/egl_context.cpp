@@ -61,7 +61,7 @@ void X11Window::initGL()
     // Mesa reads this when the display is made.
     if (renderer == SoftwareRenderer)
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    software_rasterizer::applyOptions();
+    software_rasterizer::applyOptions(Size(DisplayWidth(n.display, n.screen), DisplayHeight(n.display, n.screen)));
 
     const EGLAttrib platformAttributes[] = {EGL_NONE};
     n.eglDisplay = getPlatformDisplay(EGL_PLATFORM_X11_KHR, n.display, platformAttributes);
