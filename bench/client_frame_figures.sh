@@ -148,20 +148,34 @@ Effect
       burst-rate: 30
 VTPS
     {
-        echo "local dir = g_resources.getWorkDir()"
-        echo "g_particles.importParticle('/sparks.vtps')"
-        echo "local screen = g_ui.displayUI('/screen.vtui')"
+        measuring_lua
+        # Built once the root has the window's final size: a widget's position is kept inside its parent,
+        # so a grid laid out in the first, smaller window would pile its columns up at the right edge.
+        cat <<'LUA'
+local function build()
+  local root = g_ui.getRootWidget()
+  if root:getWidth() ~= 1280 or root:getHeight() ~= 720 then
+    g_dispatcher.scheduleEvent(build, 10)
+    return
+  end
+  g_particles.importParticle('/sparks.vtps')
+  local screen = g_ui.displayUI('/screen.vtui')
+LUA
         if [ "$live" = live ]; then
             cat <<'LUA'
-local tick = 0
-g_dispatcher.cycleEvent(function()
-  tick = tick + 1
-  for i = 0, 9 do screen:getChildById('w' .. i):setText(tostring(tick + i)) end
-end, 50)
+  local tick = 0
+  g_dispatcher.cycleEvent(function()
+    tick = tick + 1
+    for i = 0, 9 do screen:getChildById('w' .. i):setText(tostring(tick + i)) end
+  end, 50)
 LUA
         fi
-        measuring_lua
-        echo "print('ready') io.stdout:flush()"
+        cat <<'LUA'
+  print('ready')
+  io.stdout:flush()
+end
+build()
+LUA
     } > "$dir/init.lua"
 }
 
