@@ -105,11 +105,13 @@ GlyphPtr toBitmapGlyph(GlyphPtr border, StrokeOutcome& outcome)
     return GlyphPtr(glyph);
 }
 
-// The slot's glyph with only its outer border, as a bitmap glyph.
-GlyphPtr makeStrokedBitmap(FT_GlyphSlot slot, FT_Stroker stroker, StrokeOutcome& outcome)
+// The slot's rendered bitmap as a glyph of its own, kept while the next characters load into the slot.
+GlyphPtr copyRendered(FT_GlyphSlot slot)
 {
-    GlyphPtr border = strokeBorder(slot, stroker, outcome);
-    return border ? toBitmapGlyph(std::move(border), outcome) : nullptr;
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(slot, &glyph) != 0)
+        return nullptr;
+    return GlyphPtr(glyph);
 }
 
 // A bitmap's width and rows, known before it is drawn.
@@ -381,6 +383,9 @@ BitmapFontPtr TTFLoader::render(FT_Library library, const Source& source)
 
     const FT_GlyphSlot slot = face->glyph;
     Metrics metrics;
+    // Each character is loaded, stroked and rendered once: the bitmaps wait here until the cell size is known.
+    std::vector<GlyphPtr> borders(CodeCount);
+    std::vector<GlyphPtr> fills(CodeCount);
     int largestWidth = 0;
     int largestHeight = 0;
     for (int code = FirstCode; code < CodeCount; ++code) {
@@ -394,6 +399,7 @@ BitmapFontPtr TTFLoader::render(FT_Library library, const Source& source)
             if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
                 metrics.size[code] = Size(static_cast<int>(slot->bitmap.width), static_cast<int>(slot->bitmap.rows));
                 metrics.bearing[code] = Point(slot->bitmap_left, slot->bitmap_top);
+                fills[code] = copyRendered(slot);
             }
         } else {
             StrokeOutcome outcome;
@@ -401,7 +407,7 @@ BitmapFontPtr TTFLoader::render(FT_Library library, const Source& source)
             if (border &&
                 !acceptsGlyph(file, code, renderExtent(border.get()), Size(largestWidth, largestHeight), limits))
                 return nullptr;
-            const GlyphPtr stroked = border ? toBitmapGlyph(std::move(border), outcome) : nullptr;
+            GlyphPtr stroked = border ? toBitmapGlyph(std::move(border), outcome) : nullptr;
             if (outcome == StrokeOutcome::Failed)
                 continue;
             metrics.advance[code] = advance;
@@ -410,6 +416,10 @@ BitmapFontPtr TTFLoader::render(FT_Library library, const Source& source)
                 const FT_Bitmap& bitmap = bitmapGlyph->bitmap;
                 metrics.size[code] = Size(static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows));
                 metrics.bearing[code] = Point(bitmapGlyph->left, bitmapGlyph->top);
+                // The fill goes over the border; the stroke worked on a copy of the slot's outline.
+                if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0)
+                    fills[code] = copyRendered(slot);
+                borders[code] = std::move(stroked);
             }
         }
         largestWidth = std::max(largestWidth, metrics.size[code].width());
@@ -425,26 +435,22 @@ BitmapFontPtr TTFLoader::render(FT_Library library, const Source& source)
         const Size& size = metrics.size[code];
         if (size.width() == 0 || size.height() == 0)
             continue;
-        if (FT_Load_Char(face.get(), static_cast<FT_ULong>(code), FT_LOAD_DEFAULT) != 0)
-            continue;
         const Point cellTopLeft((code % CellsPerRow) * cell.width(), (code / CellsPerRow) * cell.height());
         const Rect rect(cellTopLeft, size);
         metrics.atlasRect[code] = rect;
+        const auto* fill = reinterpret_cast<FT_BitmapGlyph>(fills[code].get());
         if (!stroker) {
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0)
-                atlas.copy(slot->bitmap, rect);
+            if (fill)
+                atlas.copy(fill->bitmap, rect);
             continue;
         }
-        StrokeOutcome outcome;
-        const GlyphPtr stroked = makeStrokedBitmap(slot, stroker.get(), outcome);
-        if (!stroked)
+        const auto* border = reinterpret_cast<FT_BitmapGlyph>(borders[code].get());
+        if (!border)
             continue;
-        const auto* border = reinterpret_cast<FT_BitmapGlyph>(stroked.get());
         atlas.paint(border->bitmap, rect.topLeft(), rect, strokeColor, strokeColor.a());
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-            const Point fillAt =
-                rect.topLeft() + Point(slot->bitmap_left - border->left, border->top - slot->bitmap_top);
-            atlas.paint(slot->bitmap, fillAt, rect, Color::white, 255);
+        if (fill) {
+            const Point fillAt = rect.topLeft() + Point(fill->left - border->left, border->top - fill->top);
+            atlas.paint(fill->bitmap, fillAt, rect, Color::white, 255);
         }
     }
 
