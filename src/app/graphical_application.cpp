@@ -46,6 +46,8 @@ constexpr int64_t UnchangedFrameSleepMillis = 1;
 constexpr uint16_t LimitedProcessingFps = 500;
 // While limited, the logic loop sleeps between passes until something is due, at most this long.
 constexpr int64_t LongestLogicWaitMicros = 100000;
+// The first frame waits at most this long for the logic loop's first interface frame.
+constexpr int FirstInterfaceWaitMillis = 250;
 // After the display went away, the logic loop gets this long to run its last events and stop.
 constexpr auto LogicStopAfterDisplayLost = std::chrono::seconds(15);
 
@@ -188,11 +190,16 @@ void GraphicalApplication::run()
     }
 
     g_lua.callGlobalField("g_app", "onRun");
-    releaseStartupMemory();
+    bool startupMemoryReleased = false;
 
     installLogicWakeUp(g_dispatcher);
     m_logicLoop = g_threadPool->submit([this] { logicLoop(); });
     m_running = true;
+    // Drawn before it, the window would first show an empty frame, and the interface only a frame later.
+    for (int waited = 0; waited < FirstInterfaceWaitMillis && !isPoolFrameWaiting(DrawPoolType::FOREGROUND) &&
+         m_logicLoop.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready;
+         ++waited) {
+    }
 
     while (!m_stopping && !m_displayLost) {
         // A logic loop that ended with an error stops the render loop too; the error surfaces below.
@@ -230,6 +237,11 @@ void GraphicalApplication::run()
                     g_window.swapBuffers();
                 else
                     g_window.presentDamage(damage.rects());
+            }
+            // Once the first frame is out: the login screen shows sooner.
+            if (!startupMemoryReleased && !g_drawPool.getFrameDamage().isEmpty()) {
+                releaseStartupMemory();
+                startupMemoryReleased = true;
             }
         }
 

@@ -89,7 +89,7 @@ private:
     void mainPoll();
     void servicesPoll();
     void logicLoop();
-    // Before the loops run: what start-up used and let go (the shader compiler's state, heap pages freed by
+    // After the first presented frame: what start-up used and let go (the shader compiler's state, heap pages freed by
     // loading) goes back to the system instead of staying resident for the rest of the run.
     void releaseStartupMemory();
     // Joins the logic loop after the render loop stopped; rethrows what it failed with.
