@@ -19,9 +19,7 @@ constexpr GLuint ColorAttribute = 2;
 PainterShaderProgramPtr makeProgram(std::string_view vertexSource, std::string_view fragmentSource)
 {
     auto program = std::make_shared<PainterShaderProgram>();
-    program->addShaderFromSourceCode(GL_VERTEX_SHADER, vertexSource);
-    program->addShaderFromSourceCode(GL_FRAGMENT_SHADER, fragmentSource);
-    program->link();
+    program->setSourcesForLink(std::string(vertexSource), std::string(fragmentSource));
     return program;
 }
 

@@ -27,8 +27,8 @@ using TexturePtr = std::shared_ptr<Texture>;
 class Painter
 {
 public:
-    // Builds the four built-in programs and pushes the whole tracked state to GL once. A valid window size
-    // becomes the resolution.
+    // Makes the four built-in programs (compiled when first drawn with) and pushes the whole tracked state to
+    // GL once. A valid window size becomes the resolution.
     explicit Painter(const Size& windowSize);
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;

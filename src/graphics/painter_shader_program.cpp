@@ -1,5 +1,7 @@
 #include "graphics/painter_shader_program.h"
 
+#include <utility>
+
 #include "core/clock.h"
 #include "core/logger.h"
 #include "graphics/texture.h"
@@ -17,9 +19,20 @@ void uploadMatrix(GLint location, const Matrix3& matrix) { glUniformMatrix3fv(lo
 
 PainterShaderProgram::PainterShaderProgram() : m_startTime(g_clock.seconds()) {}
 
+void PainterShaderProgram::setSourcesForLink(std::string vertexSource, std::string fragmentSource)
+{
+    m_vertexSourceForLink = std::move(vertexSource);
+    m_fragmentSourceForLink = std::move(fragmentSource);
+}
+
 bool PainterShaderProgram::link()
 {
     m_startTime = g_clock.seconds();
+    if (!m_vertexSourceForLink.empty() || !m_fragmentSourceForLink.empty()) {
+        // Once: a source that does not compile is logged now and leaves the program unlinked, as it would have.
+        addShaderFromSourceCode(GL_VERTEX_SHADER, std::exchange(m_vertexSourceForLink, {}));
+        addShaderFromSourceCode(GL_FRAGMENT_SHADER, std::exchange(m_fragmentSourceForLink, {}));
+    }
     glBindAttribLocation(getProgramId(), VertexAttributeLocation, "a_Vertex");
     glBindAttribLocation(getProgramId(), TexCoordAttributeLocation, "a_TexCoord");
     glBindAttribLocation(getProgramId(), ColorAttributeLocation, "a_Color");

@@ -25,9 +25,12 @@ class PainterShaderProgram : public ShaderProgram
 public:
     PainterShaderProgram();
 
-    // Restarts the time origin, binds the attribute names, links, and (bound) looks up the standard
-    // uniforms and uploads the cached values.
+    // Restarts the time origin, compiles the sources left for it, binds the attribute names, links, and
+    // (bound) looks up the standard uniforms and uploads the cached values.
     bool link() override;
+    // Sources compiled by the first link, which the first bind does: the painter's own programs are compiled
+    // when first drawn with, not while the client starts.
+    void setSourcesForLink(std::string vertexSource, std::string fragmentSource);
     // The standard uniforms' locations, then the cached values; the caller binds the program first.
     virtual void setupUniforms();
     // Looks up the location of `name` into the slot (the shader manager's extra uniforms).
@@ -72,6 +75,8 @@ private:
     const Matrix3* m_textureMatrix{nullptr};
     Size m_resolution{-1, -1};
     std::vector<TexturePtr> m_multiTextures;
+    std::string m_vertexSourceForLink;
+    std::string m_fragmentSourceForLink;
 };
 
 using PainterShaderProgramPtr = std::shared_ptr<PainterShaderProgram>;

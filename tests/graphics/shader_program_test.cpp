@@ -57,12 +57,14 @@ protected:
 
 } // namespace
 
-TEST_F(ShaderProgramTest, BuiltInProgramsLinkAndEverySourceStartsWithThePrecisionHeader)
+TEST_F(ShaderProgramTest, BuiltInProgramsLinkWhenFirstBoundAndEverySourceStartsWithThePrecisionHeader)
 {
     EXPECT_EQ(shader_sources::PrecisionHeader.size(), 87u);
     for (const auto* program : {&g_painter->getTexturedProgram(), &g_painter->getSolidColorProgram(),
                                 &g_painter->getReplaceColorProgram(), &g_painter->getLineProgram()}) {
         ASSERT_TRUE(*program);
+        EXPECT_FALSE((*program)->isLinked());
+        EXPECT_TRUE((*program)->bind());
         EXPECT_TRUE((*program)->isLinked());
         ASSERT_THAT((*program)->getShaders(), SizeIs(2));
         for (const ShaderPtr& shader : (*program)->getShaders())

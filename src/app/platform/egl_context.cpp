@@ -192,6 +192,8 @@ void X11Window::presentFrame(const std::vector<Rect>* damage)
     Native& n = *m_native;
     if (n.eglSurface == EGL_NO_SURFACE)
         return;
+    // The first frame was drawn with the compiler it warmed up; the compiler's state may be released after this.
+    n.compilerWarmUp.reset();
     // EGL's swap would meet a broken connection without Xlib's handler.
     watchConnection();
     if (!n.presenter) {
@@ -242,6 +244,7 @@ void X11Window::setVerticalSync(bool enable)
 void X11Window::releaseGL()
 {
     Native& n = *m_native;
+    n.compilerWarmUp.reset();
     n.presenter.reset();
     if (n.eglDisplay == EGL_NO_DISPLAY)
         return;

@@ -16,6 +16,7 @@
 
 #include <EGL/egl.h>
 
+#include "app/platform/egl_compiler_warm_up.h"
 #include "app/platform/x11_shm_presenter.h"
 
 struct X11Window::Native
@@ -63,6 +64,8 @@ struct X11Window::Native
     Size pbufferSize;
     bool pbufferFresh{false}; // holds no frame yet
     std::unique_ptr<X11ShmPresenter> presenter;
+    // Runs from the GL context's making until the first frame is presented.
+    std::unique_ptr<EglCompilerWarmUp> compilerWarmUp;
     Visual* visual{nullptr};
     int depth{0};
 

@@ -238,6 +238,7 @@ void X11Window::init()
     makeCurrent();
     logGLRenderer();
     choosePresentPath();
+    m_native->compilerWarmUp = std::make_unique<EglCompilerWarmUp>(m_native->eglDisplay, m_native->eglConfig);
 }
 
 void X11Window::createWindow()
