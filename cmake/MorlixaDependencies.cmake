@@ -47,5 +47,7 @@ find_package(Boost 1.74 REQUIRED COMPONENTS regex)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
-# The appearances, static-data and sounds catalogs (protobuf 3.21, with abseil).
+# The appearances, static-data and sounds catalogs (protobuf 3.21, with abseil). Linked in statically: the
+# shared library's thousands of symbol relocations are a good part of the client's start before main.
+set(Protobuf_USE_STATIC_LIBS ON)
 find_package(Protobuf REQUIRED)
