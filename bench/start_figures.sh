@@ -12,9 +12,11 @@
 # middle of that screenshot, counted from the start of the program). Peak memory is the program's VmHWM over
 # the whole run. Each figure is the median of the runs.
 #
-# Every run of the client above starts with Mesa's shader cache empty, as a first start does. A later start
-# finds the shader code it compiled before: the client is measured that way too, with a cache folder kept
-# across its runs and filled by one run that is not counted ("warm shader cache").
+# Mesa keeps the shader code it compiled in a cache folder, so every start but the first finds it there: the
+# client's figures are those of such a start, with a cache folder kept across its runs and filled by one run
+# that is not counted. (Mesa finds the user's home through the password database, not $HOME: without a
+# folder of its own, every run would share the cache of whoever runs the script.) The first start, with an
+# empty cache folder of its own each run, is measured too and printed apart.
 #
 # Usage: bench/start_figures.sh [path/to/morlixa] [path/to/bare_frame] [runs] [seconds per run]
 # Defaults: build-release/bin/morlixa (cmake --preset release && cmake --build --preset release),
@@ -162,10 +164,11 @@ echo "start-up figures: $runs runs of $seconds s each, 1280x720, software render
 for _ in $(seq "$runs"); do
     rm -rf "$work/user"
     mkdir -p "$work/user"
-    measure client "$root/data" MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null -- "$binary"
-    rm -rf "$work/user"
-    mkdir -p "$work/user"
-    measure warm "$root/data" MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DIR="$work/shader_cache" \
+    measure client "$root/data" MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DIR="$work/shader_cache" \
+        -- "$binary"
+    rm -rf "$work/user" "$work/first_cache"
+    mkdir -p "$work/user" "$work/first_cache"
+    measure first "$root/data" MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null MESA_SHADER_CACHE_DIR="$work/first_cache" \
         -- "$binary"
     if [ -x "$peer" ]; then
         home="$(peer_home)"
@@ -175,7 +178,7 @@ for _ in $(seq "$runs"); do
     measure bare "$work" -- "$bare" --quads 16 --width 1280 --height 720
 done
 
-for label in client warm peer; do
+for label in client first peer; do
     if [ -s "$work/figures_$label" ] && grep -q '^-' "$work/figures_$label"; then
         echo "$label: the screen did not settle within $seconds s" >&2
         exit 1
@@ -191,10 +194,10 @@ if [ -x "$peer" ]; then
     awk -v a="$client_first" -v b="$peer_first" -v c="$client_peak" -v d="$peer_peak" 'BEGIN {
         printf "client / ManaPlus:      first frame %.2fx (goal at most 0.6x), peak memory %.2fx (goal at most 1x)\n", a / b, c / d }'
 fi
-warm_first="$(median warm 1)"
-printf "warm shader cache:      first frame %.3f s" "$warm_first"
+first_first="$(median first 1)"
+printf "first start (empty shader cache): first frame %.3f s" "$first_first"
 if [ -x "$peer" ]; then
-    awk -v a="$warm_first" -v b="$peer_first" 'BEGIN { printf ", %.2fx ManaPlus'"'"'s\n", a / b }'
+    awk -v a="$first_first" -v b="$peer_first" 'BEGIN { printf ", %.2fx ManaPlus'"'"'s\n", a / b }'
 else
     echo
     echo "no $peer: the peer's figures are left out"
