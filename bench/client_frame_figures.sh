@@ -151,11 +151,13 @@ VTPS
         measuring_lua
         # Built once the root has the window's final size: a widget's position is kept inside its parent,
         # so a grid laid out in the first, smaller window would pile its columns up at the right edge.
+        # The dispatcher holds its callbacks weakly: they are kept in a global table.
         cat <<'LUA'
-local function build()
+keep = {}
+keep.build = function()
   local root = g_ui.getRootWidget()
   if root:getWidth() ~= 1280 or root:getHeight() ~= 720 then
-    g_dispatcher.scheduleEvent(build, 10)
+    g_dispatcher.scheduleEvent(keep.build, 10)
     return
   end
   g_particles.importParticle('/sparks.vtps')
@@ -164,17 +166,18 @@ LUA
         if [ "$live" = live ]; then
             cat <<'LUA'
   local tick = 0
-  g_dispatcher.cycleEvent(function()
+  keep.tick = function()
     tick = tick + 1
     for i = 0, 9 do screen:getChildById('w' .. i):setText(tostring(tick + i)) end
-  end, 50)
+  end
+  g_dispatcher.cycleEvent(keep.tick, 50)
 LUA
         fi
         cat <<'LUA'
   print('ready')
   io.stdout:flush()
 end
-build()
+keep.build()
 LUA
     } > "$dir/init.lua"
 }

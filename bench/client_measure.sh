@@ -31,7 +31,8 @@ g_window.show()
 g_stats.resume()
 local presentedBefore = 0
 local timeBefore = g_clock.realMicros()
-g_dispatcher.cycleEvent(function()
+-- The dispatcher holds its callbacks weakly: kept in a global, or the garbage collector ends the reports.
+measuringReport = function()
   local presented = 0
   for line in g_stats.get(2, 1000, false):gmatch('[^\n]+') do
     local name, calls = line:match('^([^|]+)|(%d+)|')
@@ -42,7 +43,8 @@ g_dispatcher.cycleEvent(function()
   io.stdout:flush()
   presentedBefore = presented
   timeBefore = now
-end, 1000)
+end
+g_dispatcher.cycleEvent(measuringReport, 1000)
 LUA
 }
 

@@ -85,7 +85,8 @@ LUA
             else
                 echo "g_game.onGameStart = function() keep.ready() end"
             fi
-            echo "g_dispatcher.scheduleEvent(function() EnterGame.watchSample() end, 500)"
+            echo "keep.watch = function() EnterGame.watchSample() end"
+            echo "g_dispatcher.scheduleEvent(keep.watch, 500)"
         else
             echo "g_dispatcher.scheduleEvent(keep.ready, 500)"
         fi
