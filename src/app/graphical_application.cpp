@@ -195,11 +195,7 @@ void GraphicalApplication::run()
     installLogicWakeUp(g_dispatcher);
     m_logicLoop = g_threadPool->submit([this] { logicLoop(); });
     m_running = true;
-    // Drawn before it, the window would first show an empty frame, and the interface only a frame later.
-    for (int waited = 0; waited < FirstInterfaceWaitMillis && !isPoolFrameWaiting(DrawPoolType::FOREGROUND) &&
-         m_logicLoop.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready;
-         ++waited) {
-    }
+    bool firstFrameDrawn = false;
 
     while (!m_stopping && !m_displayLost) {
         // A logic loop that ended with an error stops the render loop too; the error surfaces below.
@@ -212,6 +208,12 @@ void GraphicalApplication::run()
             takePendingScreenshots();
             stdext::millisleep(HiddenPassSleepMillis);
             continue;
+        }
+        // The first frame waits for the logic loop's first interface, which it prepares once the window shows:
+        // drawn before it, the window would first show an empty frame, and the interface only a frame later.
+        if (!firstFrameDrawn) {
+            waitForFirstInterface();
+            firstFrameDrawn = true;
         }
 
         // Read before drawing takes the frames.
@@ -273,6 +275,14 @@ void GraphicalApplication::run()
     m_stopping = true;
     g_dispatcher.wakeUp();
     endLogicLoop();
+}
+
+void GraphicalApplication::waitForFirstInterface()
+{
+    for (int waited = 0; waited < FirstInterfaceWaitMillis && !isPoolFrameWaiting(DrawPoolType::FOREGROUND); ++waited) {
+        if (m_logicLoop.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready)
+            return;
+    }
 }
 
 void GraphicalApplication::releaseStartupMemory()

@@ -89,6 +89,8 @@ private:
     void mainPoll();
     void servicesPoll();
     void logicLoop();
+    // Waits (a moment at most) until the logic loop has published its first interface frame, or has ended.
+    void waitForFirstInterface();
     // After the first presented frame: what start-up used and let go (the shader compiler's state, heap pages freed by
     // loading) goes back to the system instead of staying resident for the rest of the run.
     void releaseStartupMemory();
