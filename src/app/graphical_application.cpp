@@ -195,7 +195,7 @@ void GraphicalApplication::run()
     installLogicWakeUp(g_dispatcher);
     m_logicLoop = g_threadPool->submit([this] { logicLoop(); });
     m_running = true;
-    bool firstFrameDrawn = false;
+    bool firstInterfaceAwaited = false;
 
     while (!m_stopping && !m_displayLost) {
         // A logic loop that ended with an error stops the render loop too; the error surfaces below.
@@ -211,9 +211,9 @@ void GraphicalApplication::run()
         }
         // The first frame waits for the logic loop's first interface, which it prepares once the window shows:
         // drawn before it, the window would first show an empty frame, and the interface only a frame later.
-        if (!firstFrameDrawn) {
+        if (!firstInterfaceAwaited) {
             waitForFirstInterface();
-            firstFrameDrawn = true;
+            firstInterfaceAwaited = true;
         }
 
         // Read before drawing takes the frames.
@@ -240,7 +240,7 @@ void GraphicalApplication::run()
                 else
                     g_window.presentDamage(damage.rects());
             }
-            // Once the first frame is out: the login screen shows sooner.
+            // After the first frame is out rather than before it, which then comes sooner.
             if (!startupMemoryReleased && !g_drawPool.getFrameDamage().isEmpty()) {
                 releaseStartupMemory();
                 startupMemoryReleased = true;

@@ -1,6 +1,7 @@
 #include "graphics/software_rasterizer_options.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -23,8 +24,7 @@ int rasterizerThreads(Size screen, unsigned cores)
 void applyOptions(Size screen)
 {
     setenv("LP_PERF", "no_rast_linear", 0);
-    if (screen.width() > 0 && screen.height() > 0)
-    {
+    if (screen.width() > 0 && screen.height() > 0) {
         const int threads = rasterizerThreads(screen, std::thread::hardware_concurrency());
         setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
     }
