@@ -320,17 +320,16 @@ std::string findFontFile(const std::string& file)
     return {};
 }
 
-
 } // namespace
 
 struct TTFLoader::Source
 {
     Request request;
     LoadLimits limits;
-    std::string bytes;
+    std::shared_ptr<const std::string> bytes; // never null
 };
 
-std::optional<TTFLoader::Source> TTFLoader::read(const Request& request)
+std::optional<TTFLoader::Source> TTFLoader::read(const Request& request, ReadFiles& files)
 {
     const std::string& file = request.file;
     const LoadLimits limits = loadLimits(request.pixelSize, request.strokeWidth);
@@ -341,12 +340,17 @@ std::optional<TTFLoader::Source> TTFLoader::read(const Request& request)
         g_logger.error("TTF font file not found: {} (searched in /data/fonts/ and other locations)", file);
         return std::nullopt;
     }
-    std::string bytes = g_resources.readFileContents(path);
-    if (bytes.empty()) {
-        g_logger.error("Failed to read TTF file: " + file);
-        return std::nullopt;
+    std::shared_ptr<const std::string>& bytes = files[path];
+    if (!bytes) {
+        auto contents = std::make_shared<const std::string>(g_resources.readFileContents(path));
+        if (contents->empty()) {
+            files.erase(path);
+            g_logger.error("Failed to read TTF file: " + file);
+            return std::nullopt;
+        }
+        bytes = std::move(contents);
     }
-    return Source{request, limits, std::move(bytes)};
+    return Source{request, limits, bytes};
 }
 
 BitmapFontPtr TTFLoader::render(FT_Library library, const Source& source)
@@ -356,7 +360,7 @@ BitmapFontPtr TTFLoader::render(FT_Library library, const Source& source)
     const int strokeWidth = source.request.strokeWidth;
     const Color& strokeColor = source.request.strokeColor;
     const LoadLimits& limits = source.limits;
-    const std::string& bytes = source.bytes;
+    const std::string& bytes = *source.bytes;
     FT_Face rawFace = nullptr;
     if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
                            0, &rawFace) != 0) {
@@ -553,7 +557,8 @@ LibraryPtr newLibrary()
 
 BitmapFontPtr TTFLoader::build(const std::string& file, int pixelSize, int strokeWidth, const Color& strokeColor)
 {
-    const std::optional<Source> source = read({file, pixelSize, strokeWidth, strokeColor});
+    ReadFiles files;
+    const std::optional<Source> source = read({file, pixelSize, strokeWidth, strokeColor}, files);
     return source ? render(library, *source) : nullptr;
 }
 
@@ -561,12 +566,8 @@ void TTFLoader::init()
 {
     if (initialized)
         return;
-    if (FT_Init_FreeType(&library) != 0) {
-        library = nullptr;
-        g_logger.error("Failed to initialize FreeType library");
-        return;
-    }
-    initialized = true;
+    library = newLibrary().release();
+    initialized = library != nullptr;
 }
 
 void TTFLoader::terminate()
@@ -601,11 +602,12 @@ std::vector<BitmapFontPtr> TTFLoader::loadAll(const std::vector<Request>& reques
         g_logger.error("FreeType library not initialized. Call TTFLoader::init() first");
         return fonts;
     }
-    // The files are read here, in order; only the drawing runs on several threads.
+    // The files are read here, in order, each once; only the drawing runs on several threads.
+    ReadFiles files;
     std::vector<std::optional<Source>> sources(requests.size());
     for (size_t i = 0; i < requests.size(); ++i) {
         try {
-            sources[i] = read(requests[i]);
+            sources[i] = read(requests[i], files);
         } catch (const std::exception& e) {
             g_logger.error("Exception loading TTF font " + requests[i].file + ": " + e.what());
         }

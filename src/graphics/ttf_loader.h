@@ -7,6 +7,7 @@
 // own). No GL call: the font's texture is made at first replay.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,10 +51,13 @@ public:
 private:
     // A request's file read and its limits known.
     struct Source;
-    // The file's bytes and the limits of one load, read on the thread that runs Lua: names without a leading
-    // "/" resolve against the calling script's folder. Nothing (logged) when the sizes are refused or the
-    // file cannot be found or is empty.
-    static std::optional<Source> read(const Request& request);
+    // Files already read, by path, shared by the sources of one batch: its fonts are mostly one file in
+    // several sizes.
+    using ReadFiles = std::map<std::string, std::shared_ptr<const std::string>>;
+    // The file's bytes and the limits of one load, read on the thread that runs Lua (or taken from `files`,
+    // which keeps what is read): names without a leading "/" resolve against the calling script's folder.
+    // Nothing (logged) when the sizes are refused or the file cannot be found or is empty.
+    static std::optional<Source> read(const Request& request, ReadFiles& files);
     // load without the initialisation check and the exception guard.
     static BitmapFontPtr build(const std::string& file, int pixelSize, int strokeWidth, const Color& strokeColor);
     // The font drawn from a read file with that FreeType library, on any thread: a library is not used by
