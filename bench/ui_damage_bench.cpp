@@ -1,6 +1,7 @@
 // One widget of a large screen changing its background, on Mesa's software renderer (headless), 800 x 600:
-// the interface prepared into the foreground-UI pool as the UI manager does (the logic side) and the frame replayed and composed
-// on the window where it changed (the render side), waiting until the renderer has drawn (glFinish).
+// the interface prepared into the foreground-UI pool as the UI manager does (the logic side) and the frame
+// replayed and composed on the window where it changed (the render side), waiting until the renderer has
+// drawn (glFinish).
 //
 // BM_OneBackgroundOfManyWidgets: a screen of 10,000 widgets, each with a background, a border, an image (a
 // 16 x 16 PNG) and a label of DejaVu Sans 11 px; its reference is the same on a screen of 1,000 widgets laid

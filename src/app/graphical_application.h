@@ -91,8 +91,8 @@ private:
     void logicLoop();
     // Waits (a moment at most) until the logic loop has published its first interface frame, or has ended.
     void waitForFirstInterface();
-    // After the first presented frame: what start-up used and let go (the shader compiler's state, heap pages freed by
-    // loading) goes back to the system instead of staying resident for the rest of the run.
+    // After the first presented frame: what start-up used and let go (the shader compiler's state, heap pages
+    // freed by loading) goes back to the system instead of staying resident for the rest of the run.
     void releaseStartupMemory();
     // Joins the logic loop after the render loop stopped; rethrows what it failed with.
     void endLogicLoop();

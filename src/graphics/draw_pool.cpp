@@ -421,8 +421,7 @@ void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const Draw
     if (coordsBuffer) {
         const size_t firstFloat = target->vertices().floatCount();
         target->append(*coordsBuffer);
-        if (m_tracksPaintedArea)
-            notePaintedVertices(target->vertices(), firstFloat);
+        notePaintedVertices(target->vertices(), firstFloat);
     } else if (method.type == DrawMethod::Rectangle) {
         target->vertices().addRect(method.dest);
         if (method.src.isValid())
@@ -431,8 +430,7 @@ void DrawPool::addDraw(const Color& color, const TexturePtr& texture, const Draw
     } else if (method.type == DrawMethod::Triangle) {
         const size_t firstFloat = target->vertices().floatCount();
         target->vertices().addTriangle(method.a, method.b, method.c);
-        if (m_tracksPaintedArea)
-            notePaintedVertices(target->vertices(), firstFloat);
+        notePaintedVertices(target->vertices(), firstFloat);
     } else {
         notePaintedRect(method.dest);
         const Rect& d = method.dest;
@@ -468,8 +466,7 @@ void DrawPool::commitQuads(const QuadRoom& room, size_t written)
 {
     if (room.target) {
         room.target->vertices().truncate(room.vertexStart + written * VertexArray::FloatsPerRect);
-        if (m_tracksPaintedArea)
-            notePaintedVertices(room.target->vertices(), room.vertexStart);
+        notePaintedVertices(room.target->vertices(), room.vertexStart);
         room.target->textureCoords().truncate(room.textureStart + written * VertexArray::FloatsPerRect);
         // An empty draw object of its own would only cost a draw call at replay.
         if (written == 0 && room.created) {
@@ -656,7 +653,7 @@ void DrawPool::notePaintedCorners(float left, float top, float right, float bott
 void DrawPool::notePaintedVertices(const VertexArray& vertices, size_t firstFloat)
 {
     const size_t floats = vertices.floatCount() & ~size_t{1};
-    if (firstFloat >= floats)
+    if (!m_tracksPaintedArea || firstFloat >= floats)
         return;
     const float* v = vertices.data();
     float left = v[firstFloat], right = left, top = v[firstFloat + 1], bottom = top;

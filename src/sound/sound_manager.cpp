@@ -46,7 +46,10 @@ void SoundManager::ensureContext()
     soundcontext::setCurrent(m_contextNumber);
 }
 
-bool SoundManager::createContext(const ALCint* attributes) { return adoptContext(m_alc.createContext(m_device, attributes)); }
+bool SoundManager::createContext(const ALCint* attributes)
+{
+    return adoptContext(m_alc.createContext(m_device, attributes));
+}
 
 bool SoundManager::adoptContext(ALCcontext* context)
 {
