@@ -135,12 +135,16 @@ std::string generatedStyleSheet()
 void bindPlainWidgets(const HtmlNodePtr& node)
 {
     if (node->tag != "root" && node->tag != "style" && node->tag != "script")
-        node->widget = UIWidget::create();
+        node->setWidget(UIWidget::create());
     for (const HtmlNodePtr& child : node->children)
         bindPlainWidgets(child);
 }
 
-std::string widgetId(const HtmlNode& node) { return node.widget ? node.widget->getId() : std::string(); }
+std::string widgetId(const HtmlNode& node)
+{
+    const UIWidgetPtr widget = node.getWidget();
+    return widget ? widget->getId() : std::string();
+}
 
 void clearStyles(const HtmlNodePtr& node, size_t& count)
 {

@@ -183,11 +183,11 @@ bool loadPage(Page& page, int elements)
     runRelayout();
     const UIWidgetPtr root = g_html.getRootWidget(page.document);
     const HtmlNodePtr span = root ? root->getHtmlNode()->getElementById(ChangingId) : nullptr;
-    if (!span || span->children.empty() || !span->children.front()->widget) {
+    if (!span || span->children.empty() || !span->children.front()->getWidget()) {
         std::fprintf(stderr, "%s has no label %s\n", file.c_str(), ChangingId);
         return false;
     }
-    page.label = span->children.front()->widget;
+    page.label = span->children.front()->getWidget();
     size_t built = 0;
     for (const UIWidgetPtr& widget : root->recursiveGetChildren())
         built += widget->getHtmlNode() && widget->getHtmlNode()->type == HtmlNode::Element;

@@ -31,6 +31,9 @@ HtmlNode::~HtmlNode()
     while (!pending.empty()) {
         HtmlNodePtr node = std::move(pending.back());
         pending.pop_back();
+        // Its tree is going: a node kept by its widget must not keep that widget in turn. Let go first, so a
+        // node whose widget held it dies here with the rest rather than in a nested destructor.
+        node->holdWidget(false);
         // Only a node this loop owns alone would die here with its children: take them over first.
         if (node.use_count() == 1) {
             for (HtmlNodePtr& child : node->children)
@@ -38,6 +41,20 @@ HtmlNode::~HtmlNode()
             node->children.clear();
         }
     }
+}
+
+void HtmlNode::setWidget(const std::shared_ptr<UIWidget>& widget)
+{
+    m_widget = widget;
+    m_widgetHold = parent.expired() ? nullptr : widget;
+}
+
+void HtmlNode::holdWidget(bool strongly)
+{
+    if (strongly)
+        m_widgetHold = m_widget.lock();
+    else
+        m_widgetHold.reset();
 }
 
 std::string HtmlNode::getAttr(std::string_view name) const

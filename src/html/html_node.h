@@ -1,7 +1,9 @@
 // HtmlNode: one node of an HTML document tree (an element, a text, a comment or a declaration), with the
 // document indexes kept on the root and the style values the cascade stores. A parent owns its children;
-// parent and sibling links are weak. A node and the widget built for it hold each other strongly until the
-// widget is destroyed. Made only through create(), so every node can hand out a shared pointer to itself.
+// parent and sibling links are weak. The widget built for a node always holds the node; the node holds its
+// widget strongly only while it is in a tree (a document keeps its widgets), weakly once out of one, so a
+// removed pair goes with the last outside reference to it. Made only through create(), so every node can
+// hand out a shared pointer to itself.
 //
 // Threads: the logic thread only (the thread that runs Lua and the UI).
 #pragma once
@@ -96,10 +98,18 @@ public:
     // True when `node` is this node or one of its ancestors.
     bool isDescendantOf(const HtmlNode* node) const;
 
+    // The widget built for the node, or null: none was built, or the node left its tree and nothing else
+    // kept the widget.
+    std::shared_ptr<UIWidget> getWidget() const { return m_widgetHold ? m_widgetHold : m_widget.lock(); }
+    bool hasWidget() const { return m_widgetHold || !m_widget.expired(); }
+    // Binds the widget (null unbinds): held strongly while the node has a parent, weakly otherwise.
+    void setWidget(const std::shared_ptr<UIWidget>& widget);
+
     // Edits (html_node_edits). A child that has a parent leaves it first; the indexes of the documents
     // involved and the cached positions follow. The index is clamped to the children (counted without the
     // child when it moves within this node). Inserting this node or one of its ancestors is refused with a
-    // warning: the tree would loop. A removed node keeps its subtree and its widget.
+    // warning: the tree would loop. A removed node keeps its subtree; it holds its widget weakly from then on,
+    // and strongly again once inserted.
     // Throw std::bad_weak_ptr for a node that no shared pointer owns.
     void insertChild(const HtmlNodePtr& child, size_t index);
     void appendChild(const HtmlNodePtr& child) { insertChild(child, children.size()); }
@@ -139,7 +149,6 @@ public:
     std::unordered_map<std::string, std::map<std::string, HtmlStyleValue>> sheetStyles;
     std::unordered_map<std::string, std::map<std::string, std::string>> inheritedStyles;
     std::map<std::string, std::string> inlineStyles;
-    std::shared_ptr<UIWidget> widget;
     int32_t elementIndex = -1;
     int32_t typeIndex = -1;
     // Some child may hold a filled elementIndex or typeIndex.
@@ -150,4 +159,10 @@ public:
 private:
     struct Factory;
     HtmlNode() = default;
+    // Holds the bound widget strongly (in a tree) or only weakly (out of one).
+    void holdWidget(bool strongly);
+
+    std::weak_ptr<UIWidget> m_widget;
+    // The bound widget while the node is in a tree, else null.
+    std::shared_ptr<UIWidget> m_widgetHold;
 };

@@ -50,6 +50,7 @@ void HtmlNode::insertChild(const HtmlNodePtr& childRef, size_t index)
         }
     }
     child->parent = self;
+    child->holdWidget(true);
     // Its positions were counted among its former siblings.
     child->elementIndex = -1;
     child->typeIndex = -1;
@@ -70,6 +71,7 @@ void HtmlNode::removeChild(const HtmlNodePtr& child)
     // Kept alive past the erase: the caller's pointer may be the list entry itself.
     const HtmlNodePtr removed = child;
     unlinkFromSiblings(*removed);
+    removed->holdWidget(false);
     children.erase(it);
     invalidatePositionsAfterEdit();
 }
@@ -91,6 +93,7 @@ void HtmlNode::detachAllChildren()
         child->parent.reset();
         child->prev.reset();
         child->next.reset();
+        child->holdWidget(false);
     }
     children.clear();
     invalidatePositions();

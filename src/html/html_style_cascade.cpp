@@ -72,7 +72,7 @@ void applyStyleSheet(const HtmlNodePtr& root, const css::StyleSheet& sheet, cons
         for (size_t i = 0; i < rule.selectors.size(); ++i) {
             const std::vector<std::string> keys = stateKeys(rule, i);
             for (const HtmlNodePtr& node : selectMatchingNodes(*root, rule.selectors[i])) {
-                if (!node->widget || node->attributesApplied)
+                if (!node->hasWidget() || node->attributesApplied)
                     continue;
                 const auto [position, added] = positions.try_emplace(node.get(), matched.size());
                 if (added)

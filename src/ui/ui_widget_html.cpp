@@ -87,8 +87,7 @@ uint64_t UIWidget::remove(const std::string& selector)
     uint64_t destroyed = 0;
     for (const HtmlNodePtr& node : m_htmlNode->querySelectorAll(selector)) {
         // An earlier match may have been an ancestor: its widgets are gone already.
-        if (node->widget && !node->widget->isDestroyed()) {
-            const UIWidgetPtr widget = node->widget;
+        if (const UIWidgetPtr widget = node->getWidget(); widget && !widget->isDestroyed()) {
             widget->destroy();
             ++destroyed;
         }
@@ -101,7 +100,7 @@ UIWidgetPtr UIWidget::querySelector(const std::string& selector)
     if (!m_htmlNode)
         return nullptr;
     const HtmlNodePtr node = m_htmlNode->querySelector(selector);
-    return node ? node->widget : nullptr;
+    return node ? node->getWidget() : nullptr;
 }
 
 std::vector<UIWidgetPtr> UIWidget::querySelectorAll(const std::string& selector)
@@ -110,8 +109,8 @@ std::vector<UIWidgetPtr> UIWidget::querySelectorAll(const std::string& selector)
     if (!m_htmlNode)
         return widgets;
     for (const HtmlNodePtr& node : m_htmlNode->querySelectorAll(selector)) {
-        if (node->widget)
-            widgets.push_back(node->widget);
+        if (UIWidgetPtr widget = node->getWidget())
+            widgets.push_back(std::move(widget));
     }
     return widgets;
 }
@@ -138,6 +137,6 @@ bool UIWidget::mirrorsHtmlChild(const UIWidgetPtr& child) const
 void UIWidget::insertHtmlChildNode(const UIWidgetPtr& child, size_t position)
 {
     m_htmlNode->insertChild(child->m_htmlNode, position);
-    if (m_htmlNode->widget)
-        m_htmlNode->widget->registerHtmlId();
+    if (const UIWidgetPtr widget = m_htmlNode->getWidget())
+        widget->registerHtmlId();
 }

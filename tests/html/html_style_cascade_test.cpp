@@ -11,7 +11,7 @@ namespace {
 void bindStandInWidgets(const HtmlNodePtr& node)
 {
     static int marker = 0;
-    node->widget = std::shared_ptr<UIWidget>(std::shared_ptr<void>(), reinterpret_cast<UIWidget*>(&marker));
+    node->setWidget(std::shared_ptr<UIWidget>(std::shared_ptr<void>(), reinterpret_cast<UIWidget*>(&marker)));
     for (const HtmlNodePtr& child : node->children)
         bindStandInWidgets(child);
 }
@@ -123,7 +123,7 @@ TEST(HtmlStyleCascade, LeavesNodesWithoutWidgetsOrAlreadyStyled)
 {
     const HtmlNodePtr root = parseHtmlDocument("<p id=a></p><p id=b></p><p id=c></p>");
     bindStandInWidgets(root);
-    root->getElementById("b")->widget.reset();
+    root->getElementById("b")->setWidget(nullptr);
     root->getElementById("c")->attributesApplied = true;
     applyStyleSheet(root, css::parse("p { width: 1px }"), idOf);
     EXPECT_EQ(styleOf(root, "a", "width"), "1px");

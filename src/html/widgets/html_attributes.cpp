@@ -191,13 +191,14 @@ std::string translateHtmlAttributeName(const std::string& styleName, const std::
 void joinRadioGroup(const HtmlNodePtr& node, HtmlRadioGroups& radioGroups)
 {
     const std::string name = node->getAttr("name");
-    if (name.empty() || !node->widget)
+    const UIWidgetPtr widget = node->getWidget();
+    if (name.empty() || !widget)
         return;
     UIWidgetPtr& group = radioGroups[name];
     if (!group)
         group = g_lua.callGlobalField<UIWidgetPtr>("UIRadioGroup", "create");
     if (group)
-        group->callLuaField("addWidget", node->widget);
+        group->callLuaField("addWidget", widget);
 }
 
 void applyHtmlAttributes(const UIWidgetPtr& widget, const HtmlNodePtr& node, HtmlRadioGroups& radioGroups,

@@ -98,8 +98,8 @@ void HtmlManager::destroy(uint32_t documentId)
     if (const HtmlNodePtr html = state->root->querySelector("html")) {
         std::vector<UIWidgetPtr> widgets;
         for (const HtmlNodePtr& child : html->children) {
-            if (child->widget)
-                widgets.push_back(child->widget);
+            if (UIWidgetPtr widget = child->getWidget())
+                widgets.push_back(std::move(widget));
         }
         for (const UIWidgetPtr& widget : widgets) {
             if (!widget->isDestroyed())
@@ -118,7 +118,7 @@ UIWidgetPtr HtmlManager::getRootWidget(uint32_t documentId)
     if (!state)
         return nullptr;
     const HtmlNodePtr node = state->root->querySelector("html > :first");
-    return node ? node->widget : nullptr;
+    return node ? node->getWidget() : nullptr;
 }
 
 void HtmlManager::addGlobalStyle(const std::string& path)

@@ -17,7 +17,11 @@ namespace {
 // Top-left, the alignment of a text widget.
 constexpr Fw::AlignmentFlag HtmlTextAlignment = static_cast<Fw::AlignmentFlag>(Fw::AlignLeft | Fw::AlignTop);
 
-std::string htmlIdOfNode(const HtmlNode& node) { return node.widget ? node.widget->getHtmlId() : std::string(); }
+std::string htmlIdOfNode(const HtmlNode& node)
+{
+    const UIWidgetPtr widget = node.getWidget();
+    return widget ? widget->getHtmlId() : std::string();
+}
 
 bool mayInherit(const std::map<std::string, HtmlStyleValue>& values, const std::string& property)
 {
@@ -96,7 +100,7 @@ UIWidgetPtr HtmlManager::createWidgetFromNode(const HtmlNodePtr& node, const UIW
     if (!widget)
         return nullptr;
     created.push_back(widget);
-    node->widget = widget;
+    node->setWidget(widget);
     widget->setHtmlNode(node);
     widget->setHtmlDocumentId(documentId);
     widget->registerHtmlId();
@@ -163,8 +167,8 @@ UIWidgetPtr HtmlManager::instantiateDocument(HtmlDocumentState& state, const UIW
         const size_t position =
             insertSet ? std::min(count, static_cast<size_t>(std::max(0, insertIndex - 1))) : count;
         parentNode->insertChild(result->getHtmlNode(), position);
-        if (parentNode->widget)
-            parentNode->widget->registerHtmlId();
+        if (const UIWidgetPtr parentNodeWidget = parentNode->getWidget())
+            parentNodeWidget->registerHtmlId();
     }
     for (const css::StyleSheet& sheet : m_globalStyleSheets)
         applyStyleSheet(state.root, sheet, htmlIdOfNode);

@@ -51,7 +51,7 @@ protected:
         const HtmlNodePtr node = HtmlNode::create();
         node->tag = "div";
         widget->setHtmlNode(node);
-        node->widget = widget;
+        node->setWidget(widget);
         widget->setDisplay(display);
         if (owner)
             owner->addChild(widget);

@@ -65,11 +65,11 @@ protected:
         for (const std::string& line : expected) {
             const std::string id = line.substr(0, line.find(' '));
             const HtmlNodePtr node = root->getElementById(id);
-            if (!node || !node->widget) {
+            if (!node || !node->getWidget()) {
                 boxes.push_back(id + " has no widget");
                 continue;
             }
-            const Rect r = node->widget->getRect();
+            const Rect r = node->getWidget()->getRect();
             boxes.push_back(fmt::format("{} {},{} {}x{}", id, r.left(), r.top(), r.width(), r.height()));
         }
         return boxes;
@@ -172,7 +172,7 @@ TEST_F(HtmlPageTest, TablesAreLaidOutWhenBuiltAndWhenTheirPartsChange)
         EXPECT_EQ(boxesIn(root, built), built);
 
         // A row built into the table later: its one cell takes the first column.
-        const UIWidgetPtr table = root->getElementById("t")->widget;
+        const UIWidgetPtr table = root->getElementById("t")->getWidget();
         ASSERT_TRUE(g_html.createWidgetFromHTML("<tr id='r2'><td id='c4' class='tall'></td></tr>", table,
                                                 table->getHtmlDocumentId()));
         drainLayout();
@@ -180,7 +180,7 @@ TEST_F(HtmlPageTest, TablesAreLaidOutWhenBuiltAndWhenTheirPartsChange)
         EXPECT_EQ(boxesIn(root, grown), grown);
 
         // A cell that leaves the grid gives its column back.
-        root->getElementById("c3")->widget->setDisplay(DisplayType::None);
+        root->getElementById("c3")->getWidget()->setDisplay(DisplayType::None);
         drainLayout();
         const std::vector<std::string> narrowed{"c1 0,0 50x16", "c2 50,0 250x16", "c4 0,16 50x30"};
         EXPECT_EQ(boxesIn(root, narrowed), narrowed);
@@ -289,7 +289,7 @@ p { display: block; width: auto; height: 10px; }
         SCOPED_TRACE(test.name);
         const HtmlNodePtr root = loadPage(std::string("list-") + test.name + ".html", page);
         ASSERT_TRUE(root);
-        const UIWidgetPtr list = root->getElementById("list")->widget;
+        const UIWidgetPtr list = root->getElementById("list")->getWidget();
         // Positions counted before the removals must not be answered after them.
         ASSERT_TRUE(list->querySelector("p:nth-child(2)"));
         std::vector<std::string> left;

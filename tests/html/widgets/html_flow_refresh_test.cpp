@@ -31,7 +31,7 @@ struct ListChange
 class HtmlFlowRefreshTest : public HtmlWidgetsTest
 {
 protected:
-    UIWidgetPtr widgetOf(const std::string& id) { return root->getElementById(id)->widget; }
+    UIWidgetPtr widgetOf(const std::string& id) { return root->getElementById(id)->getWidget(); }
 
     std::vector<std::string> listRows()
     {

@@ -50,7 +50,7 @@ TEST_F(HtmlWidgetsTest, BuildsElementsAndTextsUnderTheParent)
     EXPECT_EQ(outer->getId(), "outer");
     EXPECT_THAT(outer->getHtmlId(), ::testing::StartsWith("html_"));
     EXPECT_EQ(outer->getHtmlDocumentId(), id);
-    EXPECT_EQ(outer->getHtmlNode()->widget, outer);
+    EXPECT_EQ(outer->getHtmlNode()->getWidget(), outer);
     // The comment builds nothing.
     ASSERT_EQ(outer->getChildCount(), 1);
     const UIWidgetPtr paragraph = outer->getChildByIndex(1);
@@ -166,10 +166,10 @@ TEST_F(HtmlWidgetsTest, PresentationalAttributesBecomeStyles)
     // Several top-level elements: the first the query finds is not the table.
     const HtmlNodePtr tableElement = g_html.findDocument(id)->root->getElementById("t");
     ASSERT_TRUE(tableElement);
-    const UIWidgetPtr table = tableElement->widget;
+    const UIWidgetPtr table = tableElement->getWidget();
     ASSERT_TRUE(table);
     const HtmlNodePtr cell = table->getHtmlNode()->getElementById("cell");
-    ASSERT_TRUE(cell && cell->widget);
+    ASSERT_TRUE(cell && cell->getWidget());
     EXPECT_EQ(cell->inlineStyles.at("width"), "40px");
     EXPECT_EQ(cell->inlineStyles.at("padding"), "4px");
     EXPECT_EQ(cell->inlineStyles.at("border-width"), "1px");

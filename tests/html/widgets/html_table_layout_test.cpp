@@ -26,7 +26,7 @@ protected:
         const HtmlNodePtr node = HtmlNode::create();
         node->tag = tag;
         widget->setHtmlNode(node);
-        node->widget = widget;
+        node->setWidget(widget);
         widget->setDisplay(display);
         if (parent)
             parent->addChild(widget);
@@ -224,7 +224,7 @@ td { display: table-cell; height: 20px; }
     const HtmlNodePtr root = area->getChildByIndex(1)->getHtmlNode()->getRoot();
     std::vector<std::string> boxes;
     for (const std::string id : {"t", "r1", "c1", "c2", "r2", "c3", "c4"}) {
-        const UIWidgetPtr widget = root->getElementById(id)->widget;
+        const UIWidgetPtr widget = root->getElementById(id)->getWidget();
         const Rect rect = widget->getRect();
         boxes.push_back(fmt::format("{} {},{} {}x{}", id, rect.left(), rect.top(), rect.width(), rect.height()));
     }

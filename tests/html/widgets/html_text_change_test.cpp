@@ -119,9 +119,9 @@ protected:
     {
         std::vector<std::string> lines;
         const HtmlNodePtr page = root ? root->getElementById("page") : nullptr;
-        if (!page || !page->widget)
+        if (!page || !page->getWidget())
             return {"no page"};
-        for (const UIWidgetPtr& widget : page->widget->recursiveGetChildren()) {
+        for (const UIWidgetPtr& widget : page->getWidget()->recursiveGetChildren()) {
             const HtmlNodePtr& node = widget->getHtmlNode();
             const Rect rect = widget->getRect();
             lines.push_back((node && node->type == HtmlNode::Element ? node->tag : std::string("text")) + " " +
@@ -137,7 +137,7 @@ protected:
         const HtmlNodePtr element = root ? root->getElementById(id) : nullptr;
         if (!element || element->children.empty())
             return nullptr;
-        return element->children.front()->widget;
+        return element->children.front()->getWidget();
     }
 
     std::vector<uint32_t> m_documents;

@@ -12,9 +12,9 @@ namespace {
 std::string textOfFirstChild(const HtmlNodePtr& root, const std::string& id)
 {
     const HtmlNodePtr element = root->getElementById(id);
-    if (!element || element->children.empty() || !element->children.front()->widget)
+    if (!element || element->children.empty() || !element->children.front()->getWidget())
         return "(no text widget)";
-    return element->children.front()->widget->getText();
+    return element->children.front()->getWidget()->getText();
 }
 
 } // namespace
@@ -41,9 +41,9 @@ TEST_F(HtmlWidgetsTest, InheritTextTakesTheChildrensTextAndDropsThem)
                                  "<div id='top'><p id='plain' class='own'>Hello <b>big</b> world</p>"
                                  "<p id='bound' class='own'>{{ name }}</p><p id='off'>x<b>y</b></p></div></html>");
     const HtmlNodePtr root = g_html.findDocument(id)->root;
-    const UIWidgetPtr plain = root->getElementById("plain")->widget;
-    const UIWidgetPtr bound = root->getElementById("bound")->widget;
-    const UIWidgetPtr off = root->getElementById("off")->widget;
+    const UIWidgetPtr plain = root->getElementById("plain")->getWidget();
+    const UIWidgetPtr bound = root->getElementById("bound")->getWidget();
+    const UIWidgetPtr off = root->getElementById("off")->getWidget();
     ASSERT_TRUE(plain && bound && off);
 
     EXPECT_EQ(plain->getText(), "Hello big world");
