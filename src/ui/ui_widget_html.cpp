@@ -53,13 +53,19 @@ void UIWidget::registerHtmlId()
 
 UIWidgetPtr UIWidget::buildHtmlText(const std::string& html)
 {
-    if (!m_htmlNode || !documentLink.buildFragment)
+    if (!m_htmlNode)
         return nullptr;
     const UIWidgetPtr self = asUIWidget();
-    UIWidgetPtr built = documentLink.buildFragment(html, self, m_htmlDocumentId);
-    // The UI manager clears the position at the first widget it inserts; a text that built none leaves it.
-    m_pendingInsertIndex = -1;
-    return built;
+    // The position is this build's alone, however it ends: the UI manager clears it at the first widget it
+    // inserts, but a text that builds none, or raises, would leave it to the next build.
+    struct InsertPositionReset
+    {
+        int32_t& position;
+        ~InsertPositionReset() { position = -1; }
+    } resetPosition{m_pendingInsertIndex};
+    if (!documentLink.buildFragment)
+        return nullptr;
+    return documentLink.buildFragment(html, self, m_htmlDocumentId);
 }
 
 UIWidgetPtr UIWidget::append(const std::string& html) { return buildHtmlText(html); }

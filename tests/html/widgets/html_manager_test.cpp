@@ -413,3 +413,28 @@ TEST_F(HtmlWidgetsTest, TerminateForgetsDocumentsButKeepsWidgets)
     EXPECT_FALSE(widget->isDestroyed());
     g_html.init();
 }
+
+// A build that raises leaves no insert position behind: the next append goes to the end.
+TEST_F(HtmlWidgetsTest, ARaisingBuildLeavesNoInsertPosition)
+{
+    const uint32_t id = loadText("<html><div id='host'><p id='one'></p><p id='two'></p></div></html>");
+    const UIWidgetPtr host = g_html.getRootWidget(id);
+    ASSERT_TRUE(host);
+    g_lua.pushObject(host);
+    g_lua.setGlobal("host");
+
+    // The fragment's sheet link cannot be read.
+    runLua("ok, message = pcall(host.insert, host, 1, \"<html></html><link href='missing.css'>\")");
+    EXPECT_FALSE(evalLua<bool>("ok"));
+    EXPECT_THAT(evalLua<std::string>("message"), HasSubstr("unable to open file '/modules/m/missing.css'"));
+
+    runLua("host:append('<span id=\"end\"></span>')");
+    std::vector<std::string> order;
+    for (const UIWidgetPtr& child : host->getChildren())
+        order.push_back(child->getId());
+    EXPECT_THAT(order, ElementsAre("one", "two", "end"));
+    std::vector<std::string> nodeOrder;
+    for (const HtmlNodePtr& node : host->getHtmlNode()->children)
+        nodeOrder.push_back(node->getAttr("id"));
+    EXPECT_THAT(nodeOrder, ElementsAre("one", "two", "end"));
+}
