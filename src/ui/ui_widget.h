@@ -963,6 +963,9 @@ private:
 
     // HTML size update steps (widget_html_size).
     bool takesHtmlTextBranch() const;
+    // The widget stands for an HTML text node whose parent's width does not follow the text (not
+    // fit-content), or whose parent is a table cell: wrapping changes the text's height, not its width.
+    bool isHtmlTextInWidthGivenBox() const;
     void updateHtmlTextSize();
     void resolveHtmlSizes();
     void placeInContainingBlock();

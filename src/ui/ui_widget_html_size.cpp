@@ -48,6 +48,12 @@ bool UIWidget::takesHtmlTextBranch() const
     return m_htmlNode->type == HtmlNode::Text || m_htmlNode->getStyle("inherit-text") == "true";
 }
 
+bool UIWidget::isHtmlTextInWidthGivenBox() const
+{
+    return m_htmlNode && m_htmlNode->type == HtmlNode::Text && m_parent &&
+           (m_parent->m_width.unit != CssUnit::FitContent || m_parent->m_display == DisplayType::TableCell);
+}
+
 void UIWidget::updateHtmlSize()
 {
     if (!m_htmlNode || !m_inFlow || !m_parent)

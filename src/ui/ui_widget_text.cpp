@@ -89,8 +89,13 @@ void UIWidget::updateText()
     if (m_font)
         m_font->calculateGlyphsPositions(m_drawText, m_textAlign, m_glyphsPositions, &m_textSize);
 
-    if (!m_rect.isValid() || testFlag(PropTextVerticalAutoResize | PropTextHorizontalAutoResize))
+    if (!m_rect.isValid() || testFlag(PropTextVerticalAutoResize | PropTextHorizontalAutoResize)) {
+        const int height = m_rect.height();
         fitRectToText(std::max(1.0f, m_fontScale));
+        // The ancestors that fit their content's height were measured with the text's old height.
+        if (m_rect.height() != height && isHtmlTextInWidthGivenBox())
+            invalidateFitContentHeights();
+    }
 
     invalidateTextCache();
     markForRepaint();

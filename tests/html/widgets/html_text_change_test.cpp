@@ -186,3 +186,55 @@ TEST_F(HtmlTextChangeTest, TextOfTheSameSizeQueuesNoRelayout)
     drainLayout();
     EXPECT_EQ(boxes(root), inPlace);
 }
+
+// A text that wraps to more lines in a box whose width it does not set (a fixed-width paragraph, a table cell
+// sized by its table) makes that box taller, and the ancestors whose height fits their content follow: when
+// the page loads with the text and when a script sets it.
+TEST_F(HtmlTextChangeTest, AncestorsFollowTheHeightOfAWrappedText)
+{
+    struct Box
+    {
+        const char* name;
+        // "@" is the text of #v; #o is an ancestor whose height fits its content.
+        const char* body;
+    };
+    const std::vector<Box> boxesOfText = {
+        {"fixed-width paragraph", "<div id='o'><p class='narrow' id='v'>@</p></div><div>after</div>"},
+        {"table cell",
+         "<div id='o'><table style='width: 100px'><tr><td id='v'>@</td><td>eeeeeeee</td></tr></table></div>"
+         "<div>after</div>"},
+    };
+    // Two lines in the 72 px paragraph and in the column the table gives it.
+    const std::string wrapped = "aaa bbb ccc ddd";
+    const auto pageOf = [](const Box& box, const std::string& text) {
+        std::string body = box.body;
+        body.replace(body.find('@'), 1, text);
+        return std::string(PageSheet) +
+               "<style>table { display: table; width: auto; height: auto; }"
+               "tr { display: table-row; width: auto; height: auto; }"
+               "td { display: table-cell; width: auto; height: auto; }</style>"
+               "<html><div id='page'>" +
+               body + "</div></html>";
+    };
+    const auto heights = [](const HtmlNodePtr& root) {
+        std::vector<int> result;
+        for (const UIWidgetPtr& widget : {textOf(root, "v"), root->getElementById("v")->getWidget(),
+                                          root->getElementById("o")->getWidget(),
+                                          root->getElementById("page")->getWidget()})
+            result.push_back(widget->getHeight());
+        return result;
+    };
+    // The text, its element, the ancestor and the page (the ancestor and a line after it).
+    const std::vector<int> twoLines = {2 * GlyphHeight, 2 * GlyphHeight, 2 * GlyphHeight, 3 * GlyphHeight};
+    const std::vector<int> oneLine = {GlyphHeight, GlyphHeight, GlyphHeight, 2 * GlyphHeight};
+    for (const Box& box : boxesOfText) {
+        SCOPED_TRACE(box.name);
+        EXPECT_EQ(heights(load(pageOf(box, wrapped))), twoLines) << "loaded";
+
+        const HtmlNodePtr changed = load(pageOf(box, "aa"));
+        EXPECT_EQ(heights(changed), oneLine);
+        textOf(changed, "v")->setText(wrapped);
+        drainLayout();
+        EXPECT_EQ(heights(changed), twoLines) << "set by a script";
+    }
+}
