@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/event_dispatcher.h"
+#include "ui/interface_frames.h"
 #include "ui/interface_painter.h"
 #include "ui/placed_widget.h"
 #include "ui/widget_text_fixture.h"
@@ -105,61 +106,25 @@ protected:
         return screen;
     }
 
+    static Size surface() { return Size(SurfaceWidth, SurfaceHeight); }
+
     // Prepares the screen into the foreground-UI pool and replays it into the pool's framebuffer.
-    static void drawFrame(const Screen& screen)
-    {
-        foreground().repaint();
-        g_drawPool.preDraw(
-            DrawPoolType::FOREGROUND,
-            [&screen] { screen.root->draw(screen.root->getRect(), DrawPoolType::FOREGROUND); }, nullptr,
-            Rect(0, 0, SurfaceWidth, SurfaceHeight), Rect());
-        ASSERT_TRUE(foreground().isReady());
-        g_drawPool.drawObjects(foreground());
-    }
+    static void drawFrame(const Screen& screen) { interfaceframes::drawWhole(*screen.root, surface()); }
 
     // Prepares the screen as the UI manager does, through its painter, and replays it.
-    static void paintFrame(Screen& screen)
-    {
-        screen.painter.paint(*screen.root, Rect(0, 0, SurfaceWidth, SurfaceHeight));
-        if (foreground().isReady())
-            g_drawPool.drawObjects(foreground());
-    }
+    static void paintFrame(Screen& screen) { interfaceframes::paint(screen.painter, *screen.root, surface()); }
 
-    static std::vector<uint8_t> framePixels()
-    {
-        std::vector<uint8_t> pixels(static_cast<size_t>(SurfaceWidth) * SurfaceHeight * 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, foreground().getFrameBuffer()->getFramebufferId());
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, SurfaceWidth, SurfaceHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, FrameBuffer::getCurrentId());
-        return pixels;
-    }
+    static std::vector<uint8_t> framePixels() { return interfaceframes::framePixels(surface()); }
 
     // The same screen drawn whole by a fresh pool, which has no frame to keep.
     static std::vector<uint8_t> wholeFramePixels(const Screen& screen)
     {
-        std::unique_ptr<DrawPool> pool = DrawPool::create(DrawPoolType::FOREGROUND, nullptr);
-        pool->resize(Size(SurfaceWidth, SurfaceHeight));
-        g_drawPool.exchangePool(pool);
-        drawFrame(screen);
-        EXPECT_TRUE(foreground().getDamage().isFull());
-        std::vector<uint8_t> pixels = framePixels();
-        g_drawPool.exchangePool(pool);
-        return pixels;
+        return interfaceframes::wholeFramePixels(*screen.root, surface());
     }
 
     static std::string firstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want)
     {
-        for (size_t at = 0; at < got.size(); ++at) {
-            if (got[at] != want[at]) {
-                const size_t pixel = at / 4;
-                return "pixel " + std::to_string(pixel % SurfaceWidth) + "," +
-                    std::to_string(SurfaceHeight - 1 - static_cast<int>(pixel / SurfaceWidth)) + " channel " +
-                    std::to_string(at % 4) + ": " + std::to_string(got[at]) + " instead of " +
-                    std::to_string(want[at]);
-            }
-        }
-        return {};
+        return interfaceframes::firstDifference(got, want, surface());
     }
 };
 
