@@ -122,7 +122,8 @@ public:
     // The tag of the widget's style; empty without one.
     std::string getStyleName() const;
     void setParent(const UIWidgetPtr& parent);
-    void setClipping(bool clipping) { setProperty(PropClipping, clipping); }
+    // Its children are cut to its padding rectangle; a change repaints it.
+    void setClipping(bool clipping);
     bool testFlag(uint64_t mask) const { return (m_flags & mask) != 0; }
     void setProperty(uint64_t mask, bool value)
     {
@@ -490,7 +491,7 @@ public:
     void setTextOnlyUpperCase(bool onlyUpperCase);
     void setTextOverflowLength(uint16_t length);
     void setTextOverflowCharacter(const std::string& character);
-    void setTextDrawOrder(uint8_t order) { m_textDrawOrder = std::min<uint8_t>(order, 4); }
+    void setTextDrawOrder(uint8_t order);
     uint8_t getTextDrawOrder() const { return m_textDrawOrder; }
     void setFont(const std::string& fontName);
     // The font's name; for a TrueType font the name it is registered under (file stem, size, stroke).

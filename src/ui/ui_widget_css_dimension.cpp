@@ -95,10 +95,15 @@ void UIWidget::setPaddings(int top, int right, int bottom, int left)
     const int32_t vertical = axisPaddings(false);
     const int32_t width = clampCssPixels(int64_t{m_width.number} - horizontal);
     const int32_t height = clampCssPixels(int64_t{m_height.number} - vertical);
+    const bool changed = top != m_paddingTop || right != m_paddingRight || bottom != m_paddingBottom ||
+        left != m_paddingLeft;
     m_paddingTop = top;
     m_paddingRight = right;
     m_paddingBottom = bottom;
     m_paddingLeft = left;
+    // The padding rectangle clips the children and holds what some widgets draw.
+    if (changed)
+        markForRepaint();
     // Styles apply in property order, so "height" comes before "padding": a fixed size that was given follows
     // the new paddings, or the box would depend on that order. A record never given keeps its -1.
     if (m_htmlNode && isFixedCssUnit(m_width.unit) && m_width.computed >= 0 && axisPaddings(true) != horizontal)

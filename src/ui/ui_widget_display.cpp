@@ -52,6 +52,8 @@ void UIWidget::setOverflowType(OverflowType type)
     if (type == m_overflow)
         return;
     m_overflow = type;
+    // Whether children wholly outside are drawn follows it.
+    markForRepaint();
     UIWidgetPtr bar = m_verticalScrollBar.lock();
     if (bar && bar->isDestroyed())
         bar.reset();

@@ -284,10 +284,22 @@ void UIWidget::setShader(const std::string& name)
 {
     if (name.empty()) {
         m_shader = nullptr;
+        markForRepaint();
         return;
     }
+    // The widget may be drawn before the event runs (also when a style sets it while the widget is built):
+    // the event repaints it with the shader.
     const UIWidgetPtr self = asUIWidget();
-    g_dispatcher.addEvent([self, name] { self->m_shader = g_shaders.getShader(name); });
+    g_dispatcher.addEvent([self, name] {
+        self->m_shader = g_shaders.getShader(name);
+        self->markForRepaint();
+    });
+}
+
+void UIWidget::setClipping(bool clipping)
+{
+    setProperty(PropClipping, clipping);
+    markForRepaint();
 }
 
 void UIWidget::setBackgroundColor(const Color& color)
@@ -414,6 +426,7 @@ void UIWidget::setIconAlign(Fw::AlignmentFlag align)
 void UIWidget::setBorderWidth(int width)
 {
     std::fill(std::begin(m_borderWidth), std::end(m_borderWidth), width);
+    markForRepaint();
     updateLayout();
 }
 
@@ -444,6 +457,7 @@ void UIWidget::setBorderWidthLeft(int width)
 void UIWidget::setBorderColor(const Color& color)
 {
     std::fill(std::begin(m_borderColor), std::end(m_borderColor), color);
+    markForRepaint();
     updateLayout();
 }
 
@@ -483,7 +497,26 @@ void UIWidget::setRotation(float degrees)
     markForRepaint();
 }
 
-void UIWidget::setBackgroundDrawOrder(int order) { m_backgroundDrawOrder = toDrawOrder(order); }
-void UIWidget::setImageDrawOrder(int order) { m_imageDrawOrder = toDrawOrder(order); }
-void UIWidget::setIconDrawOrder(int order) { m_iconDrawOrder = toDrawOrder(order); }
-void UIWidget::setBorderDrawOrder(int order) { m_borderDrawOrder = toDrawOrder(order); }
+void UIWidget::setBackgroundDrawOrder(int order)
+{
+    m_backgroundDrawOrder = toDrawOrder(order);
+    markForRepaint();
+}
+
+void UIWidget::setImageDrawOrder(int order)
+{
+    m_imageDrawOrder = toDrawOrder(order);
+    markForRepaint();
+}
+
+void UIWidget::setIconDrawOrder(int order)
+{
+    m_iconDrawOrder = toDrawOrder(order);
+    markForRepaint();
+}
+
+void UIWidget::setBorderDrawOrder(int order)
+{
+    m_borderDrawOrder = toDrawOrder(order);
+    markForRepaint();
+}

@@ -158,8 +158,11 @@ void UIWidget::setEventListener(uint8_t events)
     if (m_eventListeners & events)
         return;
     m_eventListeners |= events;
-    if ((events == EVENT_TEXT_CLICK || events == EVENT_TEXT_HOVER) && m_textEventRects.empty())
+    if ((events == EVENT_TEXT_CLICK || events == EVENT_TEXT_HOVER) && m_textEventRects.empty()) {
         updateTextGlyphRects();
+        // The regions' underlines come with their rectangles.
+        markForRepaint();
+    }
 }
 
 void UIWidget::removeEventListener(uint8_t events)

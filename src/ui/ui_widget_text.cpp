@@ -142,6 +142,12 @@ void UIWidget::setTextOffset(const Point& offset)
     updateText();
 }
 
+void UIWidget::setTextDrawOrder(uint8_t order)
+{
+    m_textDrawOrder = std::min<uint8_t>(order, 4);
+    markForRepaint();
+}
+
 void UIWidget::setTextWrap(bool textWrap)
 {
     if (textWrap == isTextWrap())
