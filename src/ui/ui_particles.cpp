@@ -50,9 +50,13 @@ void UIParticles::addEffect(const std::string& name)
 
 void UIParticles::clearEffects()
 {
+    if (m_effects.empty())
+        return;
     for (const ParticleEffectPtr& effect : m_effects)
         g_particles.removeEffect(effect);
     m_effects.clear();
+    // Effects that moved kept the interface repainting; without them nothing else would take theirs away.
+    markForRepaint();
 }
 
 void UIParticles::setEffect(const std::string& name)

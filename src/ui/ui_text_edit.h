@@ -85,7 +85,7 @@ public:
     // The text index under a screen point.
     int getTextPos(const Point& pos);
 
-    void setCursorVisible(bool visible) { setEditProperty(PropCursorVisible, visible); }
+    void setCursorVisible(bool visible);
     void setChangeCursorImage(bool enable) { setEditProperty(PropChangeCursorImage, enable); }
     void setTextHidden(bool hidden);
     void setValidCharacters(const std::string& validCharacters) { m_validCharacters = validCharacters; }
@@ -93,8 +93,8 @@ public:
     void setMultiline(bool enable) { setEditProperty(PropMultiline, enable); }
     void setEditable(bool editable) { setEditProperty(PropEditable, editable); }
     void setSelectable(bool selectable) { setEditProperty(PropSelectable, selectable); }
-    void setSelectionColor(const Color& color) { m_selectionColor = color; }
-    void setSelectionBackgroundColor(const Color& color) { m_selectionBackgroundColor = color; }
+    void setSelectionColor(const Color& color);
+    void setSelectionBackgroundColor(const Color& color);
     void setMaxLength(uint32_t maxLength) { m_maxLength = maxLength; }
 
     int getCursorPos() const { return m_cursorPos; }

@@ -61,6 +61,24 @@ void UITextEdit::setSelection(int start, int end)
     markForRepaint();
 }
 
+void UITextEdit::setSelectionColor(const Color& color)
+{
+    m_selectionColor = color;
+    markForRepaint();
+}
+
+void UITextEdit::setSelectionBackgroundColor(const Color& color)
+{
+    m_selectionBackgroundColor = color;
+    markForRepaint();
+}
+
+void UITextEdit::setCursorVisible(bool visible)
+{
+    setEditProperty(PropCursorVisible, visible);
+    markForRepaint();
+}
+
 void UITextEdit::clampSelection()
 {
     // A non-selectable edit keeps a script's selection across text changes; it may now lie past the text.
