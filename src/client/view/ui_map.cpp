@@ -110,7 +110,11 @@ void UIMap::fitMapRect()
     }
     const int left = (padding.left() + padding.right()) / 2 - (width - 1) / 2;
     const int top = (padding.top() + padding.bottom()) / 2 - (height - 1) / 2;
-    m_mapRect = Rect(left, top, width, height);
+    // The interface draws the map's frame and the hole the map shows through.
+    if (const Rect mapRect(left, top, width, height); mapRect != m_mapRect) {
+        m_mapRect = mapRect;
+        markForRepaint();
+    }
     const float density = g_window.getDisplayDensity();
     m_mapPixelRect = Rect(static_cast<int>(left * density), static_cast<int>(top * density),
                           static_cast<int>(width * density), static_cast<int>(height * density));

@@ -22,6 +22,7 @@ void UICreature::setCreature(const CreaturePtr& creature)
     } else {
         m_outfit = Outfit();
     }
+    markForRepaint();
 }
 
 void UICreature::setOutfit(const Outfit& outfit)
@@ -32,6 +33,7 @@ void UICreature::setOutfit(const Outfit& outfit)
     m_creature->setDirection(m_direction);
     m_creature->setOutfit(outfit, true);
     m_creature->setShader(m_shaderName);
+    markForRepaint();
 }
 
 Outfit UICreature::getOutfitForStyle()
@@ -46,6 +48,8 @@ void UICreature::setCreatureSize(uint8_t size)
     m_creatureSize = size;
     const Point topLeft = getRect().topLeft();
     setRect(Rect(topLeft, Point(topLeft.x + size - 1, topLeft.y + size - 1)));
+    // The outfit is drawn at that size also when the rectangle stays.
+    markForRepaint();
 }
 
 void UICreature::setDirection(Vtr::Direction direction)
@@ -53,6 +57,13 @@ void UICreature::setDirection(Vtr::Direction direction)
     m_direction = direction;
     if (m_creature)
         m_creature->setDirection(direction);
+    markForRepaint();
+}
+
+void UICreature::setCenter(bool center)
+{
+    m_center = center;
+    markForRepaint();
 }
 
 void UICreature::setShader(const std::string& name)
@@ -60,6 +71,7 @@ void UICreature::setShader(const std::string& name)
     m_shaderName = name;
     if (m_creature)
         m_creature->setShader(name);
+    markForRepaint();
 }
 
 bool UICreature::hasShader() const { return m_creature && m_creature->getShader() != nullptr; }

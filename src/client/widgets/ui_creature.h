@@ -30,7 +30,7 @@ public:
     // Also makes the widget a square of that edge at its top-left corner.
     void setCreatureSize(uint8_t size);
     void setDirection(Vtr::Direction direction);
-    void setCenter(bool center) { m_center = center; }
+    void setCenter(bool center);
 
     const CreaturePtr& getCreature() const { return m_creature; }
     uint8_t getCreatureSize() const { return m_creatureSize; }

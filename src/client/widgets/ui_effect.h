@@ -13,8 +13,8 @@ public:
     void setEffectId(int id) { setThingId(id); }
     void clearEffect() { setThingId(0); }
     // Holds that object itself; its own shader stays.
-    void setEffect(const EffectPtr& effect) { m_thing = effect; }
-    void setEffectVisible(bool visible) { m_thingVisible = visible; }
+    void setEffect(const EffectPtr& effect) { holdThing(effect); }
+    void setEffectVisible(bool visible) { setThingVisible(visible); }
     int getEffectId() const { return m_thing ? static_cast<int>(m_thing->getId()) : 0; }
     const EffectPtr& getEffect() const { return m_thing; }
     bool isEffectVisible() const { return m_thingVisible; }

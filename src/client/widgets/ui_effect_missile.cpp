@@ -18,8 +18,10 @@ void UIEffect::onStyleApply(const std::string& styleName, const VTMLNodePtr& sty
 
 void UIMissile::setDirection(Vtr::Direction direction)
 {
-    if (m_thing)
-        m_thing->setDirection(direction);
+    if (!m_thing)
+        return;
+    m_thing->setDirection(direction);
+    markForRepaint();
 }
 
 void UIMissile::onStyleApply(const std::string& styleName, const VTMLNodePtr& styleNode)

@@ -73,13 +73,20 @@ void thinToColumns(const std::deque<int32_t>& values, float step, float x1, cons
 size_t UIGraph::createGraph()
 {
     m_graphs.emplace_back();
+    markChanged();
     return m_graphs.size();
 }
 
 void UIGraph::clear()
 {
     m_graphs.clear();
+    markChanged();
+}
+
+void UIGraph::markChanged()
+{
     m_needsUpdate = true;
+    markForRepaint();
 }
 
 UIGraph::Graph* UIGraph::graphAt(size_t index, const char* operation)
@@ -117,7 +124,7 @@ void UIGraph::addValue(size_t graphIndex, int32_t value, bool ignoreSmallValues)
         while (!graph.values.empty() && graph.values.size() > static_cast<uint64_t>(m_capacity))
             graph.values.pop_front();
     }
-    m_needsUpdate = true;
+    markChanged();
 }
 
 void UIGraph::setCapacity(int32_t capacity)
@@ -126,42 +133,72 @@ void UIGraph::setCapacity(int32_t capacity)
     m_needsUpdate = true;
 }
 
+void UIGraph::setTitle(const std::string& title)
+{
+    m_title = title;
+    markForRepaint();
+}
+
+void UIGraph::setShowLabels(bool show)
+{
+    m_showLabels = show;
+    markForRepaint();
+}
+
+void UIGraph::setShowInfo(bool show)
+{
+    m_showInfo = show;
+    markForRepaint();
+}
+
 void UIGraph::setLineWidth(size_t index, int width)
 {
     if (Graph* graph = graphAt(index, "setLineWidth")) {
         graph->lineWidth = width;
-        m_needsUpdate = true;
+        markChanged();
     }
 }
 
 void UIGraph::setLineColor(size_t index, const Color& color)
 {
-    if (Graph* graph = graphAt(index, "setLineColor"))
+    if (Graph* graph = graphAt(index, "setLineColor")) {
         graph->lineColor = color;
+        markForRepaint();
+    }
 }
 
 void UIGraph::setInfoText(size_t index, const std::string& text)
 {
-    if (Graph* graph = graphAt(index, "setInfoText"))
+    if (Graph* graph = graphAt(index, "setInfoText")) {
         graph->infoText = text;
+        // The hover text is made again at the next draw, not only when the pointer moves to another value.
+        graph->hoveredIndex = -1;
+        markForRepaint();
+    }
 }
 
 void UIGraph::setInfoLineColor(size_t index, const Color& color)
 {
-    if (Graph* graph = graphAt(index, "setInfoLineColor"))
+    if (Graph* graph = graphAt(index, "setInfoLineColor")) {
         graph->infoLineColor = color;
+        markForRepaint();
+    }
 }
 
 void UIGraph::setTextBackground(size_t index, const Color& color)
 {
-    if (Graph* graph = graphAt(index, "setTextBackground"))
+    if (Graph* graph = graphAt(index, "setTextBackground")) {
         graph->textBackground = color;
+        markForRepaint();
+    }
 }
 
 void UIGraph::setGraphVisible(size_t index, bool visible)
 {
-    if (Graph* graph = graphAt(index, "setGraphVisible"))
+    if (Graph* graph = graphAt(index, "setGraphVisible")) {
         graph->visible = visible;
+        markForRepaint();
+    }
 }
 
 std::string UIGraph::formatLabel(int32_t value)
@@ -333,7 +370,7 @@ void UIGraph::drawSelf(DrawPoolType drawPane)
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (drawPane != DrawPoolType::FOREGROUND || !pool)
         return;
-    // Values and line settings change without a repaint: the interface keeps being prepared.
+    // The hover info follows the pointer, read here: the interface keeps being prepared.
     pool->markTimedFrame();
     if (getBackgroundColor().aF() > 0.003f)
         drawBackground(getRect());

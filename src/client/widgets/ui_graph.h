@@ -34,9 +34,9 @@ public:
     void addValue(size_t graph, int32_t value, bool ignoreSmallValues = false);
     // Negative keeps every value; the graphs are trimmed at their next addValue.
     void setCapacity(int32_t capacity);
-    void setTitle(const std::string& title) { m_title = title; }
-    void setShowLabels(bool show) { m_showLabels = show; }
-    void setShowInfo(bool show) { m_showInfo = show; }
+    void setTitle(const std::string& title);
+    void setShowLabels(bool show);
+    void setShowInfo(bool show);
     void setLineWidth(size_t graph, int width);
     void setLineColor(size_t graph, const Color& color);
     void setInfoText(size_t graph, const std::string& text);
@@ -83,6 +83,8 @@ private:
         bool visible{true};
     };
 
+    // The lines are laid out again at the next draw, which the repaint asks for.
+    void markChanged();
     // The graph of a 1-based index; null, after the warning, when there is none.
     Graph* graphAt(size_t index, const char* operation);
     void updateGraph();

@@ -47,6 +47,7 @@ void UIItem::setItemId(int id)
     }
     if (m_item)
         m_item->setShader(m_shaderName);
+    markForRepaint();
     fireItemChange();
 }
 
@@ -54,6 +55,7 @@ void UIItem::setItemCount(int count)
 {
     if (m_item)
         m_item->setCount(count);
+    markForRepaint();
     fireItemChange();
 }
 
@@ -63,7 +65,26 @@ void UIItem::setItem(const ItemPtr& item)
     m_displayCount = 0;
     if (item)
         m_itemId = static_cast<int>(item->getId());
+    markForRepaint();
     fireItemChange();
+}
+
+void UIItem::setItemVisible(bool visible)
+{
+    m_itemVisible = visible;
+    markForRepaint();
+}
+
+void UIItem::setShowCount(bool show)
+{
+    m_showCount = show;
+    markForRepaint();
+}
+
+void UIItem::setDisplayCount(int count)
+{
+    m_displayCount = count;
+    markForRepaint();
 }
 
 void UIItem::setShowDuration(bool show)
@@ -96,6 +117,7 @@ void UIItem::setShader(const std::string& name)
     m_shaderName = name;
     if (m_item)
         m_item->setShader(name);
+    markForRepaint();
 }
 
 bool UIItem::hasShader() const { return m_item && m_item->getShader() != nullptr; }

@@ -32,13 +32,13 @@ public:
     // Holds that object itself (nil releases it); the display count returns to 0. "onItemChange".
     void setItem(const ItemPtr& item);
     void clearItem() { setItemId(0); }
-    void setItemVisible(bool visible) { m_itemVisible = visible; }
+    void setItemVisible(bool visible);
     void setVirtual(bool isVirtual) { m_virtual = isVirtual; }
-    void setShowCount(bool show) { m_showCount = show; }
+    void setShowCount(bool show);
     void setShowDuration(bool show);
     void setShowCharges(bool show);
     // Shown instead of the item's own count while above 0.
-    void setDisplayCount(int count) { m_displayCount = count; }
+    void setDisplayCount(int count);
     // 1 mirrors left-right, 2 top-bottom, anything else not at all.
     void setFlipDirection(uint8_t direction);
 

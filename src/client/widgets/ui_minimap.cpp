@@ -28,6 +28,7 @@ void UIMinimap::setCameraPosition(const Position& position)
         return;
     const Position previous = m_cameraPosition;
     m_cameraPosition = position;
+    markForRepaint();
     updateLayoutOf(*this);
     onCameraPositionChange(position, previous);
 }
@@ -61,6 +62,7 @@ bool UIMinimap::setZoom(int zoom)
     const int previous = m_zoom;
     m_zoom = static_cast<int8_t>(zoom);
     m_scale = std::ldexp(1.0f, zoom);
+    markForRepaint();
     updateLayoutOf(*this);
     onZoomChange(zoom, previous);
     return true;

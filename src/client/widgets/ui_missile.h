@@ -13,8 +13,8 @@ public:
     // A new id also turns the missile south.
     void setMissileId(int id) { setThingId(id); }
     void clearMissile() { setThingId(0); }
-    void setMissile(const MissilePtr& missile) { m_thing = missile; }
-    void setMissileVisible(bool visible) { m_thingVisible = visible; }
+    void setMissile(const MissilePtr& missile) { holdThing(missile); }
+    void setMissileVisible(bool visible) { setThingVisible(visible); }
     int getMissileId() const { return m_thing ? static_cast<int>(m_thing->getId()) : 0; }
     const MissilePtr& getMissile() const { return m_thing; }
     bool isMissileVisible() const { return m_thingVisible; }

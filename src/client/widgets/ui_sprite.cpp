@@ -10,6 +10,7 @@ void UISprite::setSpriteId(int id)
         return;
     m_spriteId = static_cast<uint16_t>(id);
     m_spriteTexture.reset();
+    markForRepaint();
     if (m_spriteId == 0)
         return;
     bool loading = false;
@@ -17,6 +18,12 @@ void UISprite::setSpriteId(int id)
         m_spriteTexture = std::make_shared<Texture>(image, false);
         m_spriteTexture->allowAtlasCache();
     }
+}
+
+void UISprite::setSpriteColor(const Color& color)
+{
+    m_spriteColor = color;
+    markForRepaint();
 }
 
 void UISprite::drawSelf(DrawPoolType drawPane)
@@ -27,8 +34,6 @@ void UISprite::drawSelf(DrawPoolType drawPane)
         drawBackground(getRect());
     drawImage(getRect());
     if (m_spriteVisible && m_spriteTexture) {
-        // Its sprite and colour change without a repaint: the interface keeps being prepared.
-        g_drawPool.getCurrentPool()->markTimedFrame();
         const Size size = m_spriteTexture->getSize();
         g_drawPool.addTexturedRect(getPaddingRect(), m_spriteTexture,
                                    Rect(Point(0, 0), Point(size.width() - 1, size.height() - 1)), m_spriteColor);

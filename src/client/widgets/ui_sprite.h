@@ -23,7 +23,7 @@ public:
     void setSpriteId(int id);
     void clearSprite() { setSpriteId(0); }
     int getSpriteId() const { return m_spriteId; }
-    void setSpriteColor(const Color& color) { m_spriteColor = color; }
+    void setSpriteColor(const Color& color);
     bool hasSprite() const { return m_spriteTexture != nullptr; }
 
 protected:

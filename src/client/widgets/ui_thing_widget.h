@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "client/widgets/thing_frame_draw.h"
 #include "graphics/draw_pool_manager.h"
@@ -25,7 +26,7 @@ public:
             drawBackground(getRect());
         drawImage(getRect());
         if (m_thingVisible && m_thing) {
-            // The thing and its switches change without a repaint: the interface keeps being prepared.
+            // The thing animates by its own clock: the interface keeps being prepared while it shows.
             g_drawPool.getCurrentPool()->markTimedFrame();
             const int size = widgetdraw::thingFrameSize(*m_thing, 0, 0, 0, 0);
             widgetdraw::drawThingInRect(*m_thing, size, getPaddingRect());
@@ -40,6 +41,7 @@ public:
         m_shaderName = name;
         if (m_thing)
             m_thing->setShader(name);
+        markForRepaint();
     }
     bool hasShader() const override { return m_thing && m_thing->getShader() != nullptr; }
 
@@ -50,6 +52,7 @@ protected:
     // 0 releases the thing; else a new one is made when none is held, and it takes the id and the shader.
     void setThingId(int id)
     {
+        markForRepaint();
         if (id == 0) {
             m_thing.reset();
             return;
@@ -59,6 +62,17 @@ protected:
         m_thing->setId(static_cast<uint32_t>(id));
         afterIdChange();
         m_thing->setShader(m_shaderName);
+    }
+    // Holds that object itself; its own shader stays.
+    void holdThing(std::shared_ptr<T> thing)
+    {
+        m_thing = std::move(thing);
+        markForRepaint();
+    }
+    void setThingVisible(bool visible)
+    {
+        m_thingVisible = visible;
+        markForRepaint();
     }
     virtual void afterIdChange() {}
 
