@@ -21,7 +21,8 @@ namespace setterrows {
 
 // Lua over the screen of the table's test, whose script defines buildScreen(class), placeChildren() (after
 // the first geometry events, which keep children inside their parents) and clearScreen(). `setup` runs
-// before the first frame, `change` after it. A function may have several rows.
+// before the first frame and may leave a function in the global onShown, run once the screen showed;
+// `change` runs after. A function may have several rows.
 struct SetterRow
 {
     const char* function; // "Class.function", as bound
@@ -70,8 +71,9 @@ inline void nextFrame(const Screen& screen, InterfacePainter& painter)
         interfaceframes::paint(painter, screen.root, screen.surface);
 }
 
-// Builds the screen with the row's setup and shows its first frame, time having passed before it (particles
-// come out of their emitters, what changes with time is due).
+// Builds the screen with the row's setup and shows it, time having passed before (particles come out of
+// their emitters, what changes with time is due); then what the first frame set going (a minimap makes its
+// layout when first drawn) settles and shows too.
 inline void showScreen(const Screen& screen, InterfacePainter& painter, const SetterRow& row)
 {
     runLua(std::string("buildScreen(") + row.targetClass + ")");
@@ -82,6 +84,10 @@ inline void showScreen(const Screen& screen, InterfacePainter& painter, const Se
     screen.passTime(DrawPool::ForegroundRefreshDelay);
     settle(screen);
     interfaceframes::foreground().resize(screen.surface);
+    nextFrame(screen, painter);
+    settle(screen);
+    runLua("if onShown then onShown() onShown = nil end");
+    settle(screen);
     nextFrame(screen, painter);
 }
 
@@ -95,7 +101,7 @@ inline std::string differenceFromWhole(const Screen& screen)
 
 inline void checkRow(const Screen& screen, const SetterRow& row)
 {
-    SCOPED_TRACE(std::string(row.function) + ": " + row.change);
+    SCOPED_TRACE(std::string(row.function) + " on " + row.targetClass + ": " + row.change);
     InterfacePainter painter;
     showScreen(screen, painter, row);
     const std::vector<uint8_t> before = interfaceframes::framePixels(screen.surface);

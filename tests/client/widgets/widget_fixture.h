@@ -38,18 +38,7 @@ protected:
     {
         MapViewTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(startDrawing(Surface));
-        g_lua.registerClass<UIWidget>();
-        g_lua.registerClass<UIItem, UIWidget>();
-        g_lua.registerClass<UIEffect, UIWidget>();
-        g_lua.registerClass<UIMissile, UIWidget>();
-        g_lua.registerClass<UICreature, UIWidget>();
-        g_lua.registerClass<UIProgressRect, UIWidget>();
-        g_lua.registerClass<UISprite, UIWidget>();
-        g_lua.registerClass<UIGraph, UIWidget>();
-        g_lua.registerClass<UIMinimap, UIWidget>();
-        g_lua.registerClass<UILayout>();
-        g_lua.registerClass<UIAnchorLayout, UILayout>();
-        g_lua.registerClass<UIMapAnchorLayout, UIAnchorLayout>();
+        registerLuaClasses();
         g_ui.init();
         g_things.resetThingTypes();
         writeAssets();
@@ -69,6 +58,24 @@ protected:
         g_sprites.unload();
         stopDrawing();
         MapViewTest::TearDown();
+    }
+
+    // The classes widgets are pushed to Lua as, bound before the UI manager makes its root: an object keeps
+    // the class tables of its first push.
+    virtual void registerLuaClasses()
+    {
+        g_lua.registerClass<UIWidget>();
+        g_lua.registerClass<UIItem, UIWidget>();
+        g_lua.registerClass<UIEffect, UIWidget>();
+        g_lua.registerClass<UIMissile, UIWidget>();
+        g_lua.registerClass<UICreature, UIWidget>();
+        g_lua.registerClass<UIProgressRect, UIWidget>();
+        g_lua.registerClass<UISprite, UIWidget>();
+        g_lua.registerClass<UIGraph, UIWidget>();
+        g_lua.registerClass<UIMinimap, UIWidget>();
+        g_lua.registerClass<UILayout>();
+        g_lua.registerClass<UIAnchorLayout, UILayout>();
+        g_lua.registerClass<UIMapAnchorLayout, UIAnchorLayout>();
     }
 
     template<typename W>
