@@ -2,7 +2,6 @@
 // the tile that draws the creature while it crosses, static walking and jumps.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "client/map/creature.h"
 #include "client/map/local_player.h"
@@ -11,6 +10,7 @@
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "client/world/world_lua_values.h"
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "lua/lua_interface.h"
@@ -29,13 +29,7 @@ constexpr uint16_t OldDiagonalVersion = 810;
 
 // Slow creatures and large diagonal factors give steps longer than the 16-bit duration holds: they take the
 // longest one instead of wrapping (or of an out-of-range conversion for a double).
-uint16_t clampedStepDuration(double milliseconds)
-{
-    constexpr double longest = std::numeric_limits<uint16_t>::max();
-    if (!(milliseconds > 0.0)) // also NaN
-        return 0;
-    return static_cast<uint16_t>(std::min(milliseconds, longest));
-}
+uint16_t clampedStepDuration(double milliseconds) { return stdext::clampedCast<uint16_t>(milliseconds); }
 
 bool isDiagonal(Vtr::Direction direction)
 {
@@ -59,7 +53,8 @@ void Creature::setSpeed(uint16_t speed)
         if (doubled > -b) {
             const double value = std::floor(g_game.getSpeedFormulaA() * std::log(doubled * 0.5 + b) +
                                             g_game.getSpeedFormulaC() + 0.5);
-            m_formulaSpeed = static_cast<uint16_t>(std::max(1.0, std::trunc(value)));
+            // The server's factors can give any speed; beyond 16 bits it is the fastest.
+            m_formulaSpeed = stdext::clampedCast<uint16_t>(std::max(1.0, value));
         } else {
             m_formulaSpeed = 1;
         }

@@ -17,6 +17,7 @@
 #include "client/things/thing_type_manager.h"
 #include "client/world/game.h"
 #include "client/world/game_script_events.h"
+#include "core/clamped_cast.h"
 #include "core/exception.h"
 #include "core/logger.h"
 
@@ -110,7 +111,8 @@ void ProtocolGame::parsePlayerStats(const InputMessagePtr& msg)
 
     if (g_game.getFeature(GameExperienceBonus)) {
         if (version <= 1096) {
-            player.setExperienceRate(0, static_cast<uint16_t>(std::trunc(msg->getDouble() * 100)));
+            // In hundredths; a rate beyond what 16 bits hold takes the nearest end.
+            player.setExperienceRate(0, stdext::clampedCast<uint16_t>(msg->getDouble() * 100));
         } else {
             player.setExperienceRate(0, msg->getU16());
             if (version < 1281)

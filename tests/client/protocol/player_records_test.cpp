@@ -149,11 +149,12 @@ TEST_F(PlayerRecordsTest, TotalCapacityBelow1281AndLeftAloneFrom1281)
 
 TEST_F(PlayerRecordsTest, ExperienceRatesByVersion)
 {
-    const auto stats = [](uint16_t version, const std::vector<uint16_t>& rates, double oldRate) {
+    const auto stats = [](uint16_t version, const std::vector<uint16_t>& rates, double oldRate,
+                          uint8_t oldPrecision = 1) {
         Bytes bytes;
         bytes.u8(0xA0).u16(100).u16(200).u16(1000).u32(5000).u8(8).u8(50);
         if (version <= 1096)
-            decimal(bytes, oldRate, 1);
+            decimal(bytes, oldRate, oldPrecision);
         for (const uint16_t rate : rates)
             bytes.u16(rate);
         bytes.u16(30).u16(40);
@@ -170,6 +171,21 @@ TEST_F(PlayerRecordsTest, ExperienceRatesByVersion)
     g_game.enableFeature(GameExperienceBonus);
     feedAndExpectInStep(stats(1096, {}, 1.5));
     EXPECT_THAT(events(), Contains("onExperienceRateChange(0 150)"));
+
+    // The old decimal rate becomes hundredths, held in 16 bits: a rate beyond them takes the nearest end. The
+    // wire's decimal is a whole number over a power of ten, so it is never NaN nor infinite.
+    const struct
+    {
+        double rate;
+        uint16_t hundredths;
+    } oldRates[] = {{12.34, 1234}, {655.35, 65535}, {655.36, 65535}, {21474836.47, 65535}, {-1, 0},
+                    {-21474836.48, 0}};
+    for (const auto& c : oldRates) {
+        useVersion(1096);
+        g_game.enableFeature(GameExperienceBonus);
+        feedAndExpectInStep(stats(1096, {}, c.rate, 2));
+        EXPECT_EQ(player->getExperienceRates().at(0), c.hundredths) << "rate " << c.rate;
+    }
 
     useVersion(1097);
     g_game.enableFeature(GameExperienceBonus);
