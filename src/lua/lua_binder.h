@@ -97,10 +97,10 @@ holder_t<Param> read_argument(LuaInterface* lua, int index)
         } else if constexpr (LuaIntegerValue<Value>) {
             // The integer value cast, inline: nil gives 0, a text that is not a number fails.
             lua_State* L = lua->binderState();
-            const lua_Integer value = lua_tointeger(L, index);
+            const lua_Number number = lua_tonumber(L, index);
             // An argument the caller left out (above the stack top) reads as nil.
-            ok = value != 0 || lua_isnumber(L, index) || lua_type(L, index) <= LUA_TNIL;
-            out = static_cast<Value>(value);
+            ok = number != 0 || lua_isnumber(L, index) || lua_type(L, index) <= LUA_TNIL;
+            out = integerFromLuaNumber<Value>(number);
         } else if constexpr (std::is_same_v<Value, std::string_view>) {
             std::string_view view;
             ok = luavalue_cast(index, view);

@@ -5,6 +5,7 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include "core/clamped_cast.h"
 #include "core/logger.h"
 #include "core/thread_number.h"
 
@@ -333,7 +334,7 @@ bool LuaInterface::isFunction(int index) { return lua_type(L, index) == LUA_TFUN
 bool LuaInterface::isCFunction(int index) { return lua_iscfunction(L, index) != 0; }
 bool LuaInterface::isUserdata(int index) { return lua_isuserdata(L, index) != 0; }
 bool LuaInterface::toBoolean(int index) { return lua_toboolean(L, index) != 0; }
-int64_t LuaInterface::toInteger(int index) { return lua_tointeger(L, index); }
+int64_t LuaInterface::toInteger(int index) { return stdext::clampedCast<int64_t>(lua_tonumber(L, index)); }
 double LuaInterface::toNumber(int index) { return lua_tonumber(L, index); }
 void* LuaInterface::toUserdata(int index) { return lua_touserdata(L, index); }
 

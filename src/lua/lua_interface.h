@@ -227,6 +227,7 @@ public:
     bool isCFunction(int index = -1);
     bool isUserdata(int index = -1);
     bool toBoolean(int index = -1);
+    // Truncated toward zero; a number beyond 64 bits reads as the nearest end, NaN as 0.
     int64_t toInteger(int index = -1);
     double toNumber(int index = -1);
     std::string toString(int index = -1);

@@ -53,12 +53,6 @@ bool luavalue_cast(int index, bool& out)
     return true;
 }
 
-bool luavalue_cast_integer(int index, int64_t& out)
-{
-    out = g_lua.toInteger(index);
-    return out != 0 || g_lua.isNumber(index) || g_lua.isNil(index);
-}
-
 int push_luavalue(double value)
 {
     g_lua.pushNumber(value);

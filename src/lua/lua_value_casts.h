@@ -26,6 +26,8 @@
 
 #include <lua.h>
 
+#include "core/clamped_cast.h"
+
 class Color;
 template<typename T>
 class TPoint;
@@ -44,8 +46,9 @@ concept LuaIntegerValue = (std::integral<T> && !std::same_as<T, bool>) || std::i
 int push_luavalue(bool value);
 bool luavalue_cast(int index, bool& out);
 
-// Floating point, declared here for the integers below.
+// Floating point, declared here for the integers below: nil reads as 0.
 int push_luavalue(double value);
+bool luavalue_cast(int index, double& out);
 
 // Unsigned 64-bit values (and enumerations over them) would turn negative as signed integers: they travel
 // as doubles, exact up to 2^53 and rounded to the nearest double above.
@@ -58,6 +61,19 @@ constexpr bool pushesAsDouble()
         return std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t);
 }
 
+// A Lua number as an integer. Within 64 bits it converts as Lua's own integer does: truncated toward zero, then
+// cut to T's width (scripts pass -1 to unsigned indices to count from the end). Beyond 64 bits, where Lua's
+// conversion is undefined, it takes the nearest end of T's range; NaN gives 0.
+template<LuaIntegerValue T>
+T integerFromLuaNumber(lua_Number number)
+{
+    using Integer = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    constexpr double TwoTo63 = 9223372036854775808.0;
+    if (number >= -TwoTo63 && number < TwoTo63)
+        return static_cast<T>(static_cast<Integer>(static_cast<int64_t>(number)));
+    return static_cast<T>(stdext::clampedCast<Integer>(number));
+}
+
 // Integers: nil reads as 0; a text that is not a number fails. Unsigned values stay non-negative.
 // Inline: protocol records push thousands of them into one table.
 inline int push_luavalue_integer(int64_t value)
@@ -65,7 +81,6 @@ inline int push_luavalue_integer(int64_t value)
     lua_pushinteger(g_lua.binderState(), static_cast<lua_Integer>(value));
     return 1;
 }
-bool luavalue_cast_integer(int index, int64_t& out);
 template<LuaIntegerValue T>
 int push_luavalue(T value)
 {
@@ -77,14 +92,13 @@ int push_luavalue(T value)
 template<LuaIntegerValue T>
 bool luavalue_cast(int index, T& out)
 {
-    int64_t value = 0;
-    const bool ok = luavalue_cast_integer(index, value);
-    out = static_cast<T>(value);
+    double number = 0;
+    const bool ok = luavalue_cast(index, number);
+    out = integerFromLuaNumber<T>(number);
     return ok;
 }
 
-// Floating point (push_luavalue(double) is declared above): nil reads as 0.
-bool luavalue_cast(int index, double& out);
+// Single precision (double is declared above).
 inline int push_luavalue(float value) { return push_luavalue(static_cast<double>(value)); }
 inline bool luavalue_cast(int index, float& out)
 {

@@ -2,6 +2,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <lua.h>
 
 #include "lua_test_fixture.h"
@@ -72,6 +74,51 @@ TEST_F(LuaBinder, IntegerAndTextParametersTakeExtraAndMissingArgumentsAlike)
     run("ok, err = pcall(sum, 1, 'x')");
     EXPECT_FALSE(eval<bool>("ok"));
     EXPECT_THAT(eval<std::string>("err"), HasSubstr("attempt to cast a 'string' lua value to"));
+}
+
+// A script may pass any number to an integer parameter. Within 64 bits it is truncated and cut to the
+// parameter's width, as always (-1 is the largest unsigned value); beyond them, where Lua's own conversion is
+// undefined, it takes the nearest end of the parameter's range, and NaN gives 0.
+TEST_F(LuaBinder, IntegerParametersTakeTheNearestValueOfAnyNumber)
+{
+    enum class Level : int16_t {};
+    g_lua.bindGlobalFunction("widths", [](int32_t a, uint16_t b, int64_t c, uint64_t d, Level e) {
+        return fmt::format("{} {} {} {} {}", a, b, c, d, static_cast<int16_t>(e));
+    });
+    const struct
+    {
+        std::string_view number;
+        std::string_view expected;
+    } cases[] = {
+        {"1e300", "2147483647 65535 9223372036854775807 18446744073709551615 32767"},
+        {"-1e300", "-2147483648 0 -9223372036854775808 0 -32768"},
+        {"math.huge", "2147483647 65535 9223372036854775807 18446744073709551615 32767"},
+        {"-math.huge", "-2147483648 0 -9223372036854775808 0 -32768"},
+        {"0/0", "0 0 0 0 0"},
+        {"2^63", "2147483647 65535 9223372036854775807 9223372036854775808 32767"},
+        {"2^64", "2147483647 65535 9223372036854775807 18446744073709551615 32767"},
+        {"-2^63", "0 0 -9223372036854775808 9223372036854775808 0"},
+        {"-2^63 - 4096", "-2147483648 0 -9223372036854775808 0 -32768"},
+        {"65537", "65537 1 65537 65537 1"},
+        {"12.9", "12 12 12 12 12"},
+        {"-12.9", "-12 65524 -12 18446744073709551604 -12"},
+        {"-1", "-1 65535 -1 18446744073709551615 -1"},
+        {"'1e300'", "2147483647 65535 9223372036854775807 18446744073709551615 32767"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(eval<std::string>(fmt::format("widths({0}, {0}, {0}, {0}, {0})", c.number)), c.expected)
+            << c.number;
+    }
+
+    // The same through a container of integers and through the state's own integer reading.
+    g_lua.bindGlobalFunction("sizes", [](const std::vector<int>& values) {
+        return fmt::format("{}", fmt::join(values, " "));
+    });
+    EXPECT_EQ(eval<std::string>("sizes({1e300, -1e300, 0/0, 7.5})"), "2147483647 -2147483648 0 7");
+    g_lua.pushNumber(-1e300);
+    EXPECT_EQ(g_lua.popInteger(), std::numeric_limits<int64_t>::min());
+    g_lua.pushNumber(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(g_lua.popInteger(), 0);
 }
 
 TEST_F(LuaBinder, StaticFunctionsAndResultsOfEveryKind)
