@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 PcmSoundFile::PcmSoundFile(DecodedSoundPtr sound) : SoundFile(sound->name), m_sound(std::move(sound))
 {
@@ -27,17 +28,36 @@ int PcmSoundFile::reset()
     return 0;
 }
 
-DecodedSoundPtr PcmSoundFile::decodeWhole(SoundFile& file)
+DecodedSoundPtr PcmSoundFile::decodeWhole(SoundFile& file, int64_t limit)
 {
+    // Room in whole frames (a decoder gives nothing into less than one), up to the first frame past the limit,
+    // which tells a longer file. The reads' lengths stay within an int.
+    const int64_t frame = int64_t{std::max(file.getChannels(), 1)} * 2;
+    const int64_t bounded = std::clamp<int64_t>(limit, 0, std::numeric_limits<int>::max() / 2);
+    const auto room = static_cast<size_t>((bounded / frame + 1) * frame);
     auto sound = std::make_shared<DecodedSound>();
     sound->name = file.getName();
     sound->channels = file.getChannels();
     sound->rate = file.getRate();
-    // The size is the file's own (at most INT32_MAX); callers decode only short files whole.
-    sound->samples.resize(static_cast<size_t>(std::max<int64_t>(file.getSize(), 0)));
-    const int got = file.read(sound->samples.data(), static_cast<int>(sound->samples.size()));
-    if (got <= 0)
+    std::vector<char>& samples = sound->samples;
+    // The declared size and a frame more first, so that a file that holds what it declares needs one buffer.
+    const int64_t declared = std::clamp<int64_t>(file.getSize(), 0, bounded);
+    samples.resize(std::min(static_cast<size_t>((declared / frame + 1) * frame), room));
+    size_t used = 0;
+    for (;;) {
+        if (used == samples.size()) {
+            if (used == room)
+                return nullptr;
+            samples.resize(std::min(used * 2, room));
+        }
+        const int got = file.read(samples.data() + used, static_cast<int>(samples.size() - used));
+        if (got <= 0)
+            break;
+        used += static_cast<size_t>(got);
+    }
+    if (used == 0)
         return nullptr;
-    sound->samples.resize(static_cast<size_t>(got));
+    samples.resize(used);
+    samples.shrink_to_fit();
     return sound;
 }

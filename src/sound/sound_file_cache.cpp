@@ -40,10 +40,11 @@ SoundFilePtr SoundFileCache::open(const std::string& path)
     SoundFilePtr file = openSoundBytes(bytes);
     if (!file || file->getSize() > MaxDecodedWhole)
         return file;
-    DecodedSoundPtr sound = PcmSoundFile::decodeWhole(*file);
-    // A file that decodes to nothing keeps its own decoder: the stream finds out as it would.
+    DecodedSoundPtr sound = PcmSoundFile::decodeWhole(*file, MaxDecodedWhole);
+    // A file that decodes to nothing, or to more than the limit (its last page understates its length), plays
+    // from a decoder of its own, as a stream: it then ends, or plays whole, as it would have uncached.
     if (!sound)
-        return file;
+        return openSoundBytes(bytes);
     std::lock_guard lock(m_mutex);
     sweep(m_decoded);
     m_decoded[path] = sound;

@@ -14,7 +14,8 @@ class SoundFileCache
 {
 public:
     // Files that decode to at most this many bytes (about 6 s of 44.1 kHz stereo) are decoded whole once:
-    // their plays, and the rewinds of their loops, then only copy samples.
+    // their plays, and the rewinds of their loops, then only copy samples. A file that declares no more but
+    // decodes to more is streamed, as a longer one is.
     static constexpr int64_t MaxDecodedWhole = 1024 * 1024;
 
     // A decoder of the file at the resolved path, over what an earlier play still holds or read now.
