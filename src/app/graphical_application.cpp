@@ -14,6 +14,7 @@
 #include "app/platform/platform_window.h"
 #include "app/screenshot.h"
 #include "app/thread_pool.h"
+#include "core/clamped_cast.h"
 #include "core/color.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
@@ -485,8 +486,8 @@ void GraphicalApplication::resize(const Size& size)
     const float density = g_window.getDisplayDensity();
     g_graphics.setViewportSize(size);
     // The user interface's framebuffer is made at the size the interface is laid out in.
-    const Size uiSize(static_cast<int>(static_cast<float>(size.width()) / density),
-                      static_cast<int>(static_cast<float>(size.height()) / density));
+    const Size uiSize(stdext::clampedCast<int>(static_cast<float>(size.width()) / density),
+                      stdext::clampedCast<int>(static_cast<float>(size.height()) / density));
     m_onInputEvent = true;
     g_ui.resize(uiSize);
     m_onInputEvent = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/clamped_cast.h"
 #include "core/event_dispatcher.h"
 #include "core/stats.h"
 
@@ -99,7 +100,7 @@ void X11Window::handleEvent(void* rawEvent)
         x = std::clamp(x, 0, std::max(size.width(), 0));
         y = std::clamp(y, 0, std::max(size.height(), 0));
         const float density = m_displayDensity;
-        return Point(static_cast<int>(x / density), static_cast<int>(y / density));
+        return Point(stdext::clampedCast<int>(x / density), stdext::clampedCast<int>(y / density));
     };
     const auto moveMouse = [this](const Point& position) {
         m_inputEvent.reset(Fw::MouseMoveInputEvent);

@@ -6,6 +6,7 @@
 #include "client/view/map_view.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_widget.h"
 #include "ui/interface_repaint.h"
@@ -81,11 +82,13 @@ void Map::updateAttachedWidgets(const MapView& mapView)
                 Point(0, 0) : Point(creature.getDisplacementX(), creature.getDisplacementY());
             square += creature.getDrawOffset() - displacement + CreatureWidgetAnchor;
         }
-        const Point scaled(static_cast<int>(square.x * info.scaleFactor), static_cast<int>(square.y * info.scaleFactor));
-        Point point(static_cast<int>((scaled.x - info.drawOffset.x) * info.horizontalStretchFactor) + info.rect.left(),
-                    static_cast<int>((scaled.y - info.drawOffset.y) * info.verticalStretchFactor) + info.rect.top());
+        const Point scaled(stdext::clampedCast<int>(square.x * info.scaleFactor),
+                           stdext::clampedCast<int>(square.y * info.scaleFactor));
+        Point point(
+            stdext::clampedCast<int>((scaled.x - info.drawOffset.x) * info.horizontalStretchFactor) + info.rect.left(),
+            stdext::clampedCast<int>((scaled.y - info.drawOffset.y) * info.verticalStretchFactor) + info.rect.top());
         if (density != 1.0f)
-            point = Point(static_cast<int>(point.x / density), static_cast<int>(point.y / density));
+            point = Point(stdext::clampedCast<int>(point.x / density), stdext::clampedCast<int>(point.y / density));
         if (point == widget->getRect().topLeft())
             continue;
         widget->disableUpdateTemporarily();

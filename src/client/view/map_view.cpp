@@ -11,6 +11,7 @@
 #include "client/map/creature.h"
 #include "client/map/map.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "graphics/draw_pool_manager.h"
@@ -120,7 +121,7 @@ void MapView::updateGeometry(const Size& dimension)
         larger /= 2;
         scale *= 0.5f;
     }
-    const auto tileSize = static_cast<uint16_t>(g_gameConfig.getSpriteSize() * scale);
+    const auto tileSize = stdext::clampedCast<uint16_t>(g_gameConfig.getSpriteSize() * scale);
     const Size drawDimension(width + 3, height + 3);
     const Size bufferSize(tileSize * drawDimension.width(), tileSize * drawDimension.height());
     const int limit = maxTextureSize();
@@ -204,8 +205,8 @@ void MapView::updateRect(const Rect& rect)
     Point mouse = g_window.getMousePosition();
     const float density = g_window.getDisplayDensity();
     if (density != 1.0f) {
-        mouse = Point(static_cast<int>(mouse.x / density), static_cast<int>(mouse.y / density));
-        mouse = Point(static_cast<int>(mouse.x * density), static_cast<int>(mouse.y * density));
+        mouse = Point(stdext::clampedCast<int>(mouse.x / density), stdext::clampedCast<int>(mouse.y / density));
+        mouse = Point(stdext::clampedCast<int>(mouse.x * density), stdext::clampedCast<int>(mouse.y * density));
     }
     const Position tile = getPosition(mouse);
     if (tile != m_mousePosition) {
@@ -217,15 +218,15 @@ void MapView::updateRect(const Rect& rect)
 Rect MapView::calcSourceRect(const Size& size) const
 {
     const float scale = m_drawInfo.scaleFactor;
-    int x = static_cast<int>((m_drawDimension.width() - m_visibleDimension.width() - 1) * 0.5f) * m_tileSize;
-    int y = static_cast<int>((m_drawDimension.height() - m_visibleDimension.height() - 1) * 0.5f) * m_tileSize;
+    int x = stdext::clampedCast<int>((m_drawDimension.width() - m_visibleDimension.width() - 1) * 0.5f) * m_tileSize;
+    int y = stdext::clampedCast<int>((m_drawDimension.height() - m_visibleDimension.height() - 1) * 0.5f) * m_tileSize;
     if (isFollowingCreature()) {
         const Point walk = m_followingCreature->getWalkOffset();
-        x += static_cast<int>(walk.x * scale);
-        y += static_cast<int>(walk.y * scale);
+        x += stdext::clampedCast<int>(walk.x * scale);
+        y += stdext::clampedCast<int>(walk.y * scale);
     } else if (m_moveOffset != Point(0, 0)) {
-        x += static_cast<int>(m_moveOffset.x * scale);
-        y += static_cast<int>(m_moveOffset.y * scale);
+        x += stdext::clampedCast<int>(m_moveOffset.x * scale);
+        y += stdext::clampedCast<int>(m_moveOffset.y * scale);
     }
 
     const int fullWidth = m_visibleDimension.width() * m_tileSize;

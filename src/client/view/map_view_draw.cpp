@@ -10,6 +10,7 @@
 #include "client/map/missile.h"
 #include "client/view/map_view.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/event_dispatcher.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/painter.h"
@@ -157,7 +158,8 @@ void MapView::draw()
 
     const float density = g_window.getDisplayDensity();
     const Point windowMouse = g_window.getMousePosition();
-    const Point mouse(static_cast<int>(windowMouse.x * density), static_cast<int>(windowMouse.y * density));
+    const Point mouse(stdext::clampedCast<int>(windowMouse.x * density),
+                      stdext::clampedCast<int>(windowMouse.y * density));
     if (m_drawInfo.rect.contains(mouse)) {
         if (m_crosshairTexture && m_mousePosition.isValid()) {
             g_drawPool.addTexturedRect(Rect(tilePoint(m_mousePosition), Size(m_tileSize, m_tileSize)), m_crosshairTexture,
@@ -180,10 +182,10 @@ void MapView::drawForeground(const Rect& rect)
     const float hStretch = m_drawInfo.horizontalStretchFactor;
     const float vStretch = m_drawInfo.verticalStretchFactor;
     const auto screenPoint = [&](const Position& at) {
-        return Point(static_cast<int>(((m_virtualCenterOffset.x + at.x + at.z - camera.x - camera.z) * m_tileSize -
-                                       offset.x) * hStretch) + rect.left(),
-                     static_cast<int>(((m_virtualCenterOffset.y + at.y + at.z - camera.y - camera.z) * m_tileSize -
-                                       offset.y) * vStretch) + rect.top());
+        const int x = (m_virtualCenterOffset.x + at.x + at.z - camera.x - camera.z) * m_tileSize - offset.x;
+        const int y = (m_virtualCenterOffset.y + at.y + at.z - camera.y - camera.z) * m_tileSize - offset.y;
+        return Point(stdext::clampedCast<int>(x * hStretch) + rect.left(),
+                     stdext::clampedCast<int>(y * vStretch) + rect.top());
     };
 
     const float staticScale = g_app.getStaticTextScale();
@@ -195,7 +197,7 @@ void MapView::drawForeground(const Rect& rect)
         Point p = screenPoint(text->getPosition());
         if (staticScale != 1.0f) {
             const float keep = 1.0f - 1.0f / staticScale;
-            p = Point(static_cast<int>(p.x - p.x * keep), static_cast<int>(p.y - p.y * keep));
+            p = Point(stdext::clampedCast<int>(p.x - p.x * keep), stdext::clampedCast<int>(p.y - p.y * keep));
         }
         text->drawText(p, rect);
     }
@@ -211,10 +213,10 @@ void MapView::drawForeground(const Rect& rect)
     for (const TilePtr& tile : m_foregroundTiles) {
         const Position& at = tile->getPosition();
         const int dz = at.z - camera.z;
-        const Point p(static_cast<int>((m_tileSize * (at.x + dz + m_virtualCenterOffset.x - camera.x) - offset.x) * hStretch) +
-                          rect.left(),
-                      static_cast<int>(((at.y + m_virtualCenterOffset.y + dz - camera.y) * m_tileSize - offset.y) * vStretch) +
-                          rect.top() + 5);
+        const int x = m_tileSize * (at.x + dz + m_virtualCenterOffset.x - camera.x) - offset.x;
+        const int y = (at.y + m_virtualCenterOffset.y + dz - camera.y) * m_tileSize - offset.y;
+        const Point p(stdext::clampedCast<int>(x * hStretch) + rect.left(),
+                      stdext::clampedCast<int>(y * vStretch) + rect.top() + 5);
         tile->drawTexts(p);
     }
 }

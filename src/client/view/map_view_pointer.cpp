@@ -10,6 +10,7 @@
 #include "client/view/map_view.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr Vtr::GameFeature QuickLootFeature = 83;
 Position MapView::getPosition(const Point& windowPoint) const
 {
     const float density = g_window.getDisplayDensity();
-    const Point p(static_cast<int>(windowPoint.x * density), static_cast<int>(windowPoint.y * density));
+    const Point p(stdext::clampedCast<int>(windowPoint.x * density), stdext::clampedCast<int>(windowPoint.y * density));
     const Rect& rect = m_drawInfo.rect;
     if (!rect.contains(p))
         return Position();
@@ -33,8 +34,8 @@ Position MapView::getPosition(const Point& windowPoint) const
     const Rect source = calcSourceRect(rect.size());
     const float sx = static_cast<float>(source.width()) / rect.width();
     const float sy = static_cast<float>(source.height()) / rect.height();
-    const int column = (static_cast<int>(sx * rel.x) + source.left()) / m_tileSize;
-    const int row = (source.top() + static_cast<int>(sy * rel.y)) / m_tileSize;
+    const int column = (stdext::clampedCast<int>(sx * rel.x) + source.left()) / m_tileSize;
+    const int row = (source.top() + stdext::clampedCast<int>(sy * rel.y)) / m_tileSize;
     const int x = camera.x + column + m_virtualCenterOffset.x + 2 - m_drawDimension.width();
     const int y = camera.y + row + m_virtualCenterOffset.y + 2 - m_drawDimension.height();
     // A coordinate outside 0..65535 (beyond the world's edges) would wrap on the wire.

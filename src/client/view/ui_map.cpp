@@ -5,6 +5,7 @@
 #include "app/platform/platform_window.h"
 #include "client/map/map.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/vtml_node.h"
 #include "graphics/draw_pool_manager.h"
 #include "lua/lua_interface.h"
@@ -99,7 +100,7 @@ void UIMap::fitMapRect()
     int height = padding.height() - 2;
     if (m_keepAspectRatio) {
         const int zoom = m_zoom;
-        const auto visibleWidth = static_cast<int>(zoom * m_aspectRatio);
+        const auto visibleWidth = stdext::clampedCast<int>(zoom * m_aspectRatio);
         if (zoom != 0 && visibleWidth != 0) {
             const int fittedWidth = height * visibleWidth / zoom;
             if (width < fittedWidth)
@@ -116,8 +117,8 @@ void UIMap::fitMapRect()
         markForRepaint();
     }
     const float density = g_window.getDisplayDensity();
-    m_mapPixelRect = Rect(static_cast<int>(left * density), static_cast<int>(top * density),
-                          static_cast<int>(width * density), static_cast<int>(height * density));
+    m_mapPixelRect = Rect(stdext::clampedCast<int>(left * density), stdext::clampedCast<int>(top * density),
+                          stdext::clampedCast<int>(width * density), stdext::clampedCast<int>(height * density));
     if (!m_keepAspectRatio)
         updateVisibleDimension();
 }
@@ -127,7 +128,7 @@ void UIMap::updateVisibleDimension()
     float aspect = m_aspectRatio;
     if (!m_limitVisibleRange && !m_keepAspectRatio && m_mapRect.isValid())
         aspect = static_cast<float>(m_mapRect.width()) / static_cast<float>(m_mapRect.height());
-    const int width = makeOdd(static_cast<int>(m_zoom * aspect));
+    const int width = makeOdd(stdext::clampedCast<int>(m_zoom * aspect));
     const int height = makeOdd(m_zoom);
     m_mapView->setVisibleDimension(Size(width, height));
     if (m_keepAspectRatio)

@@ -4,6 +4,7 @@
 
 #include "app/platform/platform_window.h"
 #include "client/view/ui_map.h"
+#include "core/clamped_cast.h"
 
 Point UIMap::getTilePoint(const Position& position) const
 {
@@ -16,8 +17,9 @@ Point UIMap::getTilePoint(const Position& position) const
     const int dz = position.z - camera.z;
     const float density = g_window.getDisplayDensity();
     const auto axis = [&](int at, int cameraAt, int centreAt, int offset, float stretch, int origin) {
-        const auto scaled = static_cast<int>(static_cast<float>((at - cameraAt + centreAt + dz) * tileSize - offset) * stretch);
-        return static_cast<int>(static_cast<float>(scaled + origin) / density);
+        const auto scaled =
+            stdext::clampedCast<int>(static_cast<float>((at - cameraAt + centreAt + dz) * tileSize - offset) * stretch);
+        return stdext::clampedCast<int>(static_cast<float>(int64_t{scaled} + origin) / density);
     };
     return Point(axis(position.x, camera.x, centre.x, info.drawOffset.x, info.horizontalStretchFactor, m_mapPixelRect.left()),
                  axis(position.y, camera.y, centre.y, info.drawOffset.y, info.verticalStretchFactor, m_mapPixelRect.top()));
@@ -31,8 +33,8 @@ Rect UIMap::getTileRect(const Position& position) const
     const MapViewDrawInfo& info = m_mapView->getDrawInfo();
     const float density = g_window.getDisplayDensity();
     const float tileSize = m_mapView->getTileSize();
-    const auto w = static_cast<int>(std::lround(tileSize * info.horizontalStretchFactor / density));
-    const auto h = static_cast<int>(std::lround(tileSize * info.verticalStretchFactor / density));
+    const auto w = stdext::clampedCast<int>(std::round(tileSize * info.horizontalStretchFactor / density));
+    const auto h = stdext::clampedCast<int>(std::round(tileSize * info.verticalStretchFactor / density));
     const int right = w >= 2 ? topLeft.x + w - 1 : topLeft.x;
     const int bottom = h >= 2 ? topLeft.y + h - 1 : topLeft.y;
     return Rect(topLeft, Point(right, bottom));
