@@ -8,6 +8,7 @@
 #include "app/graphical_application.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/event_dispatcher.h"
 
 namespace {
@@ -80,19 +81,19 @@ void AnimatedText::drawText(const Point& dest, const Rect& visibleRect)
     const float t = static_cast<float>(m_animationTimer.ticksElapsed());
     const float s = g_app.getAnimatedTextScale();
 
-    int x = static_cast<int>(24 / s - w * 0.5f + dest.x);
+    int x = stdext::clampedCast<int>(24 / s - w * 0.5f + dest.x);
     if (g_game.getFeature(GameDiagonalAnimatedText))
-        x = static_cast<int>(x - (8 * s * t * t / (duration * duration) + 4 * s * t / duration));
+        x = stdext::clampedCast<int>(x - (8 * s * t * t / (duration * duration) + 4 * s * t / duration));
     x += m_offset.x;
-    int y = static_cast<int>(8 / s - 48 * s * t / duration + dest.y) + m_offset.y;
+    int y = stdext::clampedCast<int>(8 / s - 48 * s * t / duration + dest.y) + m_offset.y;
 
     const bool inside = visibleRect.contains(Point(x, y)) && visibleRect.contains(Point(x + w - 1, y)) &&
                         visibleRect.contains(Point(x, y + h - 1)) && visibleRect.contains(Point(x + w - 1, y + h - 1));
     if (!inside)
         return;
     if (s != 1.0f) {
-        x = static_cast<int>(x - x * (1 - 1 / s));
-        y = static_cast<int>(y - (1 - 1 / s) * y);
+        x = stdext::clampedCast<int>(x - x * (1 - 1 / s));
+        y = stdext::clampedCast<int>(y - (1 - 1 / s) * y);
     }
     Color color = m_color;
     const float fadeStart = duration / 1.2f;

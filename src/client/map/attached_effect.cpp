@@ -7,6 +7,7 @@
 #include "client/things/thing_type_manager.h"
 #include "client/view/light_view.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "core/logger.h"
 #include "graphics/animated_texture.h"
@@ -113,13 +114,13 @@ int AttachedEffect::Wave::value(float scale) const
         return 0;
     const float m = minimum * scale;
     const float h = height * scale;
-    const auto k = static_cast<int64_t>(static_cast<float>(timer.ticksElapsed()) / (speed / 100.0f));
-    const auto p = static_cast<int64_t>(2 * h);
+    const auto k = stdext::clampedCast<int64_t>(static_cast<float>(timer.ticksElapsed()) / (speed / 100.0f));
+    const auto p = stdext::clampedCast<int64_t>(2 * h);
     // A wave too small to have a period stays flat.
     if (p == 0)
         return 0;
     const auto r = static_cast<float>(k % p);
-    return static_cast<int>(h - std::abs(h - r) + m);
+    return stdext::clampedCast<int>(h - std::abs(h - r) + m);
 }
 
 void AttachedEffect::move(const Position& from, const Position& to)
@@ -223,12 +224,13 @@ void AttachedEffect::draw(const Point& dest, bool onTop, LightView* lightView, b
     }
 
     const float scale = pool->getScaleFactor();
-    Point point = dest - Point(static_cast<int>(entry.offsetX * scale), static_cast<int>(entry.offsetY * scale));
+    Point point =
+        dest - Point(stdext::clampedCast<int>(entry.offsetX * scale), stdext::clampedCast<int>(entry.offsetY * scale));
     if (m_moveOffset.x != 0 || m_moveOffset.y != 0) {
         const float done = m_duration > 0 ? std::min(1.0f, static_cast<float>(m_animationTimer.ticksElapsed()) / m_duration)
                                           : 1.0f;
-        point += Point(static_cast<int>(static_cast<int>(m_moveOffset.x * done) * scale),
-                       static_cast<int>(static_cast<int>(m_moveOffset.y * done) * scale));
+        point += Point(stdext::clampedCast<int>(static_cast<int>(m_moveOffset.x * done) * scale),
+                       stdext::clampedCast<int>(static_cast<int>(m_moveOffset.y * done) * scale));
     }
     if (m_bounce.active()) {
         const int bounce = m_bounce.value(scale);
@@ -243,8 +245,8 @@ void AttachedEffect::draw(const Point& dest, bool onTop, LightView* lightView, b
     if (m_texture) {
         if (drawThings) {
             const Size own = m_size == Size(-1, -1) ? m_texture->getSize() : m_size;
-            const int w = static_cast<int>(own.width() * scale);
-            const int h = static_cast<int>(own.height() * scale);
+            const int w = stdext::clampedCast<int>(own.width() * scale);
+            const int h = stdext::clampedCast<int>(own.height() * scale);
             TexturePtr frame = m_texture;
             if (m_texture->isAnimatedTexture())
                 frame = std::static_pointer_cast<AnimatedTexture>(m_texture)->get(m_frame, m_animationTimer);

@@ -14,6 +14,7 @@
 #include "client/world/game_enums.h"
 #include "client/world/outfit.h"
 #include "client/world/position.h"
+#include "core/clamped_cast.h"
 #include "core/point.h"
 #include "core/size.h"
 #include "core/timer.h"
@@ -48,9 +49,9 @@ public:
     void setImage(const std::string& path, bool smooth);
 
     float getSpeed() const { return m_speed / 100.0f; }
-    void setSpeed(float speed) { m_speed = static_cast<uint8_t>(static_cast<int>(speed * 100.0f)); }
+    void setSpeed(float speed) { m_speed = static_cast<uint8_t>(stdext::clampedCast<int>(speed * 100.0f)); }
     float getOpacity() const { return m_opacity / 100.0f; }
-    void setOpacity(float opacity) { m_opacity = static_cast<uint8_t>(static_cast<int>(opacity * 100.0f)); }
+    void setOpacity(float opacity) { m_opacity = static_cast<uint8_t>(stdext::clampedCast<int>(opacity * 100.0f)); }
     uint16_t getDuration() const { return m_duration; }
     void setDuration(uint16_t duration) { m_duration = duration; }
     int8_t getLoop() const { return m_loop; }

@@ -15,6 +15,7 @@
 #include "client/map/static_text.h"
 #include "client/map/thing.h"
 #include "client/world/outfit.h"
+#include "core/clamped_cast.h"
 #include "core/color.h"
 #include "core/point.h"
 #include "core/rect.h"
@@ -233,7 +234,10 @@ public:
     // Animates the creature in place with steps of this duration; 0 stops.
     void setStaticWalking(uint16_t duration);
     void jump(int height, int duration);
-    Point getJumpOffset() const { return {static_cast<int>(m_jumpOffsetX), static_cast<int>(m_jumpOffsetY)}; }
+    Point getJumpOffset() const
+    {
+        return {stdext::clampedCast<int>(m_jumpOffsetX), stdext::clampedCast<int>(m_jumpOffsetY)};
+    }
     int getDrawElevation();
     Point getDrawOffset();
 

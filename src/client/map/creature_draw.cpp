@@ -11,6 +11,7 @@
 #include "client/view/light_view.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/painter.h"
@@ -34,8 +35,8 @@ constexpr int FeetMask = 3;
 // Addon bits an outfit can carry.
 constexpr int OutfitAddonBits = 8;
 
-// Truncates toward zero.
-int asInt(float value) { return static_cast<int>(value); }
+// Truncates toward zero; a script's extreme sizes or offsets take the nearest int.
+int asInt(float value) { return stdext::clampedCast<int>(value); }
 
 Point scaled(const Point& point, float scale) { return Point(asInt(point.x * scale), asInt(point.y * scale)); }
 
@@ -57,11 +58,11 @@ Point Creature::bounceOffset(float scale) const
         return Point();
     const float height = m_bounceHeight * scale;
     const float minimum = m_bounceMinHeight * scale;
-    const auto period = static_cast<int64_t>(2 * height);
+    const auto period = stdext::clampedCast<int64_t>(2 * height);
     // Too small a bounce to have a period stays on the ground.
     if (period == 0)
         return Point();
-    const auto steps = static_cast<int64_t>(m_bounceTimer.ticksElapsed() / (m_bounceSpeed / 100.0f));
+    const auto steps = stdext::clampedCast<int64_t>(m_bounceTimer.ticksElapsed() / (m_bounceSpeed / 100.0f));
     const int offset = asInt(height - std::abs(height - static_cast<float>(steps % period)) + minimum);
     return Point(offset, offset);
 }
@@ -118,8 +119,8 @@ void Creature::internalDraw(Point dest, const Color& color)
     const float scale = pool->getScaleFactor();
     Point point = dest;
     if (m_jumpOffsetX != 0 || m_jumpOffsetY != 0)
-        point -= Point(static_cast<int>(std::lround(scale * m_jumpOffsetX)),
-                       static_cast<int>(std::lround(scale * m_jumpOffsetY)));
+        point -= Point(stdext::clampedCast<int>(std::round(scale * m_jumpOffsetX)),
+                       stdext::clampedCast<int>(std::round(scale * m_jumpOffsetY)));
     else
         point -= bounceOffset(scale);
 

@@ -9,6 +9,7 @@
 #include "client/view/map_view_draw_info.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_widget.h"
 #include "graphics/shader_manager.h"
@@ -44,8 +45,8 @@ const Color NpcColor(102, 204, 255);
 bool usesManaShield(uint8_t vocation) { return vocation == 3 || vocation == 4 || vocation == 13 || vocation == 14; }
 bool usesHarmony(uint8_t vocation) { return vocation == 5 || vocation == 15; }
 
-// Truncates toward zero.
-int toInt(double value) { return static_cast<int>(value); }
+// Truncates toward zero; extreme scales or offsets take the nearest int.
+int toInt(double value) { return stdext::clampedCast<int>(value); }
 
 // The next row of bars: it shares its top line with the row above's bottom line.
 Rect nextRow(const Rect& row)
@@ -94,7 +95,8 @@ void Creature::drawInformation(const MapViewDrawInfo& info, const Point& dest, u
                                    ? Point(0, 0)
                                    : Point(getDisplacementX(), getDisplacementY());
     const Point offset = getDrawOffset();
-    const Point jump(static_cast<int>(std::lround(m_jumpOffsetX)), static_cast<int>(std::lround(m_jumpOffsetY)));
+    const Point jump(stdext::clampedCast<int>(std::round(m_jumpOffsetX)),
+                     stdext::clampedCast<int>(std::round(m_jumpOffsetY)));
     int px = toInt((toInt((offset.x - displacement.x - jump.x + 16) * info.scaleFactor) - info.drawOffset.x + dest.x) *
                    info.horizontalStretchFactor) +
              info.rect.left();

@@ -351,7 +351,7 @@ void Creature::updateJump()
     const float b = 4 * m_jumpHeight / m_jumpDuration;
     const float y = a * t * t + b * t;
     m_jumpOffsetX = m_jumpOffsetY = y;
-    const int h = static_cast<int>(std::round(y));
+    const int h = stdext::clampedCast<int>(std::round(y));
     if (m_cameraFollowing)
         g_map.refreshViews();
 
@@ -359,7 +359,7 @@ void Creature::updateJump()
     int rising = t < half ? 1 : (t > half ? -1 : 0);
     float next = t;
     for (int i = 1; i <= 2; ++i) {
-        const float target = static_cast<float>(h + i * rising);
+        const float target = static_cast<float>(int64_t{h} + i * rising);
         const float root = std::sqrt(std::max(0.0f, 4 * a * target + b * b));
         next = std::round((rising * root - b) / (2 * a));
         rising = next < half ? 1 : (next > half ? -1 : rising);
@@ -368,7 +368,7 @@ void Creature::updateJump()
     }
     const auto creature = self();
     g_dispatcher.scheduleEvent([creature] { creature->updateJump(); },
-                               std::max(static_cast<int>(next - t), 1));
+                               std::max(stdext::clampedCast<int>(next - t), 1));
 }
 
 int Creature::getDrawElevation()

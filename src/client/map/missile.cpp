@@ -9,6 +9,7 @@
 #include "client/things/thing_type_manager.h"
 #include "client/world/game_config.h"
 #include "client/world/client.h"
+#include "core/clamped_cast.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "graphics/draw_pool_manager.h"
@@ -113,8 +114,8 @@ void Missile::draw(const Point& dest, bool drawThings, LightView* lightView)
     if (drawThings && m_shaderId > 0)
         pool->setShaderProgram(getShader(), true);
     const float scale = pool->getScaleFactor();
-    const Point offset(static_cast<int>(static_cast<int>(m_delta.x * fraction) * scale),
-                       static_cast<int>(static_cast<int>(m_delta.y * fraction) * scale));
+    const Point offset(stdext::clampedCast<int>(stdext::clampedCast<int>(m_delta.x * fraction) * scale),
+                       stdext::clampedCast<int>(stdext::clampedCast<int>(m_delta.y * fraction) * scale));
     type->draw(dest + offset, 0, m_patternX, m_patternY, 0, 0, Color::white, drawThings, lightView);
     pool->setDrawOrder(FirstDrawOrder);
 }

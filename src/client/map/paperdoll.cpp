@@ -5,6 +5,7 @@
 #include "client/map/creature.h"
 #include "client/things/thing_type.h"
 #include "client/view/light_view.h"
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "core/logger.h"
 #include "graphics/draw_pool_manager.h"
@@ -149,7 +150,7 @@ void Paperdoll::draw(const Point& dest, int phase, bool mounted, bool onTopPass,
         pool->setOpacity(m_opacity / 100.0f);
 
     const float scale = pool->getScaleFactor();
-    const Point point = dest - Point(static_cast<int>(e.x * scale), static_cast<int>(e.y * scale));
+    const Point point = dest - Point(stdext::clampedCast<int>(e.x * scale), stdext::clampedCast<int>(e.y * scale));
     if (phase == 0)
         phase = currentPhase();
     pool->setScaleFactor(m_sizeFactor);

@@ -13,6 +13,7 @@
 
 #include "client/world/game_enums.h"
 #include "client/world/outfit.h"
+#include "core/clamped_cast.h"
 #include "core/color.h"
 #include "core/point.h"
 #include "core/timer.h"
@@ -48,9 +49,9 @@ public:
     uint8_t getPriority() const { return m_priority; }
     void setPriority(uint8_t priority) { m_priority = priority; }
     float getSpeed() const { return m_speed / 100.0f; }
-    void setSpeed(float speed) { m_speed = static_cast<uint8_t>(static_cast<int>(speed * 100.0f)); }
+    void setSpeed(float speed) { m_speed = static_cast<uint8_t>(stdext::clampedCast<int>(speed * 100.0f)); }
     float getOpacity() const { return m_opacity / 100.0f; }
-    void setOpacity(float opacity) { m_opacity = static_cast<uint8_t>(static_cast<int>(opacity * 100.0f)); }
+    void setOpacity(float opacity) { m_opacity = static_cast<uint8_t>(stdext::clampedCast<int>(opacity * 100.0f)); }
     float getSizeFactor() const { return m_sizeFactor; }
     void setSizeFactor(float factor) { m_sizeFactor = factor; }
 

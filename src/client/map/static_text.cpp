@@ -6,6 +6,7 @@
 #include "client/map/draw_optimization.h"
 #include "client/map/map.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "graphics/font_manager.h"
@@ -131,8 +132,8 @@ void StaticText::drawText(const Point& dest, const Rect& parentRect)
 {
     const Size& size = m_cachedText.getTextSize();
     const float scale = g_app.getStaticTextScale();
-    const Point topLeft(dest.x - size.width() / 2 + static_cast<int>(20 / scale),
-                        dest.y + static_cast<int>(5 / scale) - size.height());
+    const Point topLeft(dest.x - size.width() / 2 + stdext::clampedCast<int>(20 / scale),
+                        dest.y + stdext::clampedCast<int>(5 / scale) - size.height());
     Rect rect(topLeft, size);
     if (scale == 1.0f)
         rect.bound(parentRect);

@@ -7,6 +7,7 @@
 #include "client/map/container.h"
 #include "client/map/map.h"
 #include "client/world/game.h"
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "core/logger.h"
 #include "core/stats.h"
@@ -139,7 +140,7 @@ Color Thing::pulsing(Color& color)
 void Thing::setScaleFactor(float scale, uint16_t durationMs)
 {
     m_scaleDuration = durationMs;
-    m_scalePercent = static_cast<uint16_t>(scale * 100.0f);
+    m_scalePercent = stdext::clampedCast<uint16_t>(scale * 100.0f);
     m_scaleTimer.restart();
 }
 

@@ -14,6 +14,7 @@
 #include "client/view/map_view_draw_info.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "graphics/draw_pool_manager.h"
 
@@ -52,7 +53,7 @@ Point walkingCreaturePoint(Creature& creature, const Position& tilePosition, con
     const Position& at = creature.getPosition();
     const int lift = creature.getDrawElevation();
     const Point offset((at.x - tilePosition.x) * spriteSize - lift, (at.y - tilePosition.y) * spriteSize - lift);
-    return dest + Point(static_cast<int>(offset.x * scale), static_cast<int>(offset.y * scale));
+    return dest + Point(stdext::clampedCast<int>(offset.x * scale), stdext::clampedCast<int>(offset.y * scale));
 }
 
 // Draws in an order until the scope ends, then in the first again.
@@ -177,7 +178,7 @@ void Tile::drawThing(const ThingPtr& thing, const Point& dest, uint32_t drawFlag
 void Tile::drawThing(Thing& thing, const ThingType* type, bool creature, const Point& dest, int& elevation,
                      LightView* lightView)
 {
-    const Point point = elevation == 0 ? dest : dest - Point(1, 1) * static_cast<int>(elevation * poolScale());
+    const Point point = elevation == 0 ? dest : dest - Point(1, 1) * stdext::clampedCast<int>(elevation * poolScale());
     if (lightView) {
         // Effects give their light through their own draw.
         if (thing.isEffect())
@@ -245,7 +246,8 @@ void Tile::drawStack(const Point& dest, const MapViewDrawInfo& info, uint32_t dr
             drawThing(entry.thing, entry.type, entry.creature, dest, elevation, lightView);
             return true;
         }
-        const Point point = elevation == 0 ? dest : dest - Point(1, 1) * static_cast<int>(elevation * plainScale);
+        const Point point =
+            elevation == 0 ? dest : dest - Point(1, 1) * stdext::clampedCast<int>(elevation * plainScale);
         plainPool->setDrawOrder(itemDrawOrder(entry.type));
         if (!static_cast<Item&>(entry.thing).drawPlainly(*plainPool, point, entry.type))
             entry.thing.draw(point, true, nullptr);

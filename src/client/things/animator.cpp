@@ -1,5 +1,6 @@
 #include "client/things/animator.h"
 
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "core/file_stream.h"
 #include "core/random.h"
@@ -123,9 +124,10 @@ void Animator::calculateSynchronous()
 int Animator::getPhaseAt(Timer& timer, float speed) const
 {
     const int64_t elapsed = timer.ticksElapsed();
-    int total = 0;
+    // A script's speed may be 0 or tiny: a phase then lasts as long as an int holds.
+    int64_t total = 0;
     for (int phase = 0; phase < m_phaseCount; ++phase) {
-        total += static_cast<int>(m_phaseDurations[static_cast<size_t>(phase)].second / speed);
+        total += stdext::clampedCast<int>(m_phaseDurations[static_cast<size_t>(phase)].second / speed);
         if (elapsed < total)
             return phase;
     }

@@ -11,6 +11,7 @@
 #include "client/view/light_view.h"
 #include "client/world/game.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
@@ -444,7 +445,7 @@ void ThingType::drawFrame(const Point& dest, const TexturePtr& texture, const Fr
     DrawPool* pool = g_drawPool.getCurrentPool();
     const float c = pool ? pool->getScaleFactor() : 1.0f;
     // At scale 1 the float round trip gives the value back (sprite offsets are far below 2^24): skipped.
-    const auto scaled = [c](int value) { return c == 1.0f ? value : static_cast<int>(value * c); };
+    const auto scaled = [c](int value) { return c == 1.0f ? value : stdext::clampedCast<int>(value * c); };
     const int s = g_gameConfig.getSpriteSize();
     const int x = dest.x + scaled(record.offset.x - (m_size.width() - 1) * s - m_displacement.x);
     const int y = dest.y + scaled(record.offset.y - (m_size.height() - 1) * s - m_displacement.y);
@@ -457,7 +458,7 @@ void ThingType::drawFrame(const Point& dest, const TexturePtr& texture, const Fr
             drawColor.setAlphaF(m_opacity);
         const PainterShaderProgramPtr& program = pool->getCurrentState().shaderProgram;
         if (program && program->useFramebuffer()) {
-            const int side = static_cast<int>(std::max(m_size.width() * m_size.height(), 2) * s * c);
+            const int side = stdext::clampedCast<int>(std::max(m_size.width() * m_size.height(), 2) * s * c);
             const int ox = static_cast<int>((side + target.left() - target.right() - 1) * 0.5);
             const int oy = static_cast<int>((side + target.top() - target.bottom() - 1) * 0.5);
             pool->bindFrameBuffer(Size(side, side), Color::white);
