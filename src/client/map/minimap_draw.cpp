@@ -4,6 +4,7 @@
 
 #include "client/map/minimap.h"
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "graphics/draw_pool_manager.h"
 #include "graphics/scoped_clip_rect.h"
 
@@ -33,8 +34,8 @@ void Minimap::draw(const Rect& rect, const Position& camera, float scale, const 
 
     const int width = rect.width();
     const int height = rect.height();
-    const int tilesAcross = static_cast<int>(width / scale);
-    const int tilesDown = static_cast<int>(std::ceil(height / scale));
+    const int tilesAcross = stdext::clampedCast<int>(width / scale);
+    const int tilesDown = stdext::clampedCast<int>(std::ceil(height / scale));
 
     if (camera.x < 0 || camera.x >= 65535 || camera.y < 0 || camera.y >= 65535 ||
         camera.z > g_gameConfig.getMapMaxZ())
@@ -48,22 +49,22 @@ void Minimap::draw(const Rect& rect, const Position& camera, float scale, const 
     const int firstBlockY = firstRow - offsetY;
 
     const int firstScreenX = rect.left() -
-        static_cast<int>((static_cast<int>(tilesAcross * scale) - width) * 0.5) -
-        static_cast<int>(offsetX * scale);
+        stdext::clampedCast<int>((stdext::clampedCast<int>(tilesAcross * scale) - width) * 0.5) -
+        stdext::clampedCast<int>(offsetX * scale);
     const int firstScreenY = rect.top() -
-        static_cast<int>((static_cast<int>(tilesDown * scale) - height) * 0.5) -
-        static_cast<int>(offsetY * scale);
-    const int squareSize = static_cast<int>(blockPixels);
+        stdext::clampedCast<int>((stdext::clampedCast<int>(tilesDown * scale) - height) * 0.5) -
+        stdext::clampedCast<int>(offsetY * scale);
+    const int squareSize = stdext::clampedCast<int>(blockPixels);
     const Rect source(0, 0, BlockSize, BlockSize);
 
     int blockY = firstBlockY;
     for (int screenY = firstScreenY; screenY < rect.bottom();
-         screenY = static_cast<int>(screenY + blockPixels), blockY += BlockSize) {
+         screenY = stdext::clampedCast<int>(screenY + blockPixels), blockY += BlockSize) {
         if (!isBlockOrigin(blockY) || firstScreenX >= rect.right())
             continue;
         int blockX = firstBlockX;
         for (int screenX = firstScreenX; screenX < rect.right();
-             screenX = static_cast<int>(screenX + blockPixels), blockX += BlockSize) {
+             screenX = stdext::clampedCast<int>(screenX + blockPixels), blockX += BlockSize) {
             if (!isBlockOrigin(blockX))
                 continue;
             MinimapBlockPtr block;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/world/game_config.h"
+#include "core/clamped_cast.h"
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "graphics/draw_pool_manager.h"
@@ -184,7 +185,7 @@ void SatelliteMap::drawLevel(Kind& kind, int z, int lod, const Rect& rect, const
     const auto list = kind.floors.find(floorKey(z, lod));
     if (list == kind.floors.end())
         return;
-    const int size = static_cast<int>(std::ceil(lod * 16 * scale));
+    const int size = stdext::clampedCast<int>(std::ceil(lod * 16 * scale));
     const float centerX = static_cast<float>((rect.left() + rect.right()) / 2);
     const float centerY = static_cast<float>((rect.top() + rect.bottom()) / 2);
     const Rect source(0, 0, ChunkPixels, ChunkPixels);
@@ -194,8 +195,8 @@ void SatelliteMap::drawLevel(Kind& kind, int z, int lod, const Rect& rect, const
         const double top = std::floor((static_cast<double>(key.y) * ChunkUnit - camera.y) * scale + centerY);
         if (std::abs(left) > ScreenLimit || std::abs(top) > ScreenLimit)
             continue;
-        const int screenX = static_cast<int>(left);
-        const int screenY = static_cast<int>(top);
+        const int screenX = stdext::clampedCast<int>(left);
+        const int screenY = stdext::clampedCast<int>(top);
         const Rect dest(Point(screenX, screenY), Point(screenX + size - 1, screenY + size - 1));
         if (!dest.intersects(rect))
             continue;
