@@ -1,5 +1,6 @@
 #include "graphics/particle.h"
 
+#include "core/clamped_cast.h"
 #include "graphics/animated_texture.h"
 #include "graphics/draw_pool_manager.h"
 
@@ -8,7 +9,7 @@ namespace {
 Color mix(const Color& from, const Color& to, float factor)
 {
     const auto channel = [factor](float a, float b) {
-        return static_cast<int>((a * (1.0f - factor) + b * factor) * 255.0f);
+        return stdext::clampedCast<int>((a * (1.0f - factor) + b * factor) * 255.0f);
     };
     Color color;
     color.setRed(channel(from.rF(), to.rF()));
@@ -41,8 +42,8 @@ void Particle::update(float dt)
     updateSize();
     if (m_ignorePhysicsAfter < 0 || m_elapsedTime < m_ignorePhysicsAfter)
         updatePosition(dt);
-    m_rect.moveTo(static_cast<int>(m_position.x) - m_size.width() / 2,
-                  static_cast<int>(m_position.y) - m_size.height() / 2);
+    m_rect.moveTo(stdext::clampedCast<int>(m_position.x) - m_size.width() / 2,
+                  stdext::clampedCast<int>(m_position.y) - m_size.height() / 2);
     m_elapsedTime += dt;
 }
 
@@ -66,8 +67,8 @@ void Particle::updateSize()
 {
     // The per-second growth is truncated first: less than a pixel per second over the life grows nothing.
     const auto grown = [this](int start, int final) {
-        const auto perSecond = static_cast<int>(static_cast<float>(final - start) / m_duration);
-        return start + static_cast<int>(static_cast<float>(perSecond) * m_elapsedTime);
+        const auto perSecond = stdext::clampedCast<int>(static_cast<float>(final - start) / m_duration);
+        return start + stdext::clampedCast<int>(static_cast<float>(perSecond) * m_elapsedTime);
     };
     m_size = Size(grown(m_startSize.width(), m_finalSize.width()), grown(m_startSize.height(), m_finalSize.height()));
     m_rect.setSize(m_size);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/clamped_cast.h"
 #include "core/random.h"
 #include "graphics/particle.h"
 #include "graphics/particle_manager.h"
@@ -64,8 +65,8 @@ void ParticleEmitter::fireBurst(ParticleSystem& system) const
     const ParticleType& type = *m_particleType;
     const float radius = randomIn(type.m_positionRadius);
     const float angle = randomIn(type.m_positionAngle);
-    const PointF origin(static_cast<float>(static_cast<int>(std::cos(angle) * radius) + m_position.x),
-                        static_cast<float>(static_cast<int>(std::sin(angle) * radius) + m_position.y));
+    const PointF origin(static_cast<float>(int64_t{stdext::clampedCast<int>(std::cos(angle) * radius)} + m_position.x),
+                        static_cast<float>(int64_t{stdext::clampedCast<int>(std::sin(angle) * radius)} + m_position.y));
 
     for (int32_t i = 0; i < m_burstCount && system.hasRoom(); ++i) {
         Particle::Setup setup;
@@ -77,8 +78,8 @@ void ParticleEmitter::fireBurst(ParticleSystem& system) const
         setup.acceleration = polar(randomIn(type.m_accelerationAngle), magnitude);
         const float multiplier = randomIn(type.m_sizeMultiplier);
         const auto scaled = [multiplier](const Size& size) {
-            return Size(static_cast<int>(static_cast<float>(size.width()) * multiplier),
-                        static_cast<int>(static_cast<float>(size.height()) * multiplier));
+            return Size(stdext::clampedCast<int>(static_cast<float>(size.width()) * multiplier),
+                        stdext::clampedCast<int>(static_cast<float>(size.height()) * multiplier));
         };
         setup.startSize = scaled(type.m_startSize);
         setup.finalSize = scaled(type.m_finalSize);
