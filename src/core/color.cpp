@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/clamped_cast.h"
 #include "core/css_colors.h"
 #include "core/exception.h"
 #include "core/stream_read.h"
@@ -39,14 +40,7 @@ bool hasFunctionalPrefix(std::string_view word)
 }
 
 // Rounded channel value to a byte; NaN counts as 0.
-int clampToByte(double value)
-{
-    if (!(value > 0.0))
-        return 0;
-    if (value > 255.0)
-        return 255;
-    return static_cast<int>(value);
-}
+int clampToByte(double value) { return stdext::clampedCast<uint8_t>(value); }
 
 // A decimal number from the start of the text, independent of the process locale. Raises the same errors
 // as std::stod: invalid_argument without a leading number, out_of_range past the range of double.

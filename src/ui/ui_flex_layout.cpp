@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/clamped_cast.h"
 #include "core/logger.h"
 #include "ui/ui_widget.h"
 
@@ -53,8 +54,8 @@ bool hasAncestor(const UIWidget& widget, const UIWidget* ancestor)
 
 double clampSize(double value, double low, double high) { return std::min(high, std::max(low, value)); }
 
-// Halves away from zero.
-int roundToInt(double value) { return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5); }
+// Halves away from zero; a size beyond an int takes the nearest one.
+int roundToInt(double value) { return stdext::clampedCast<int>(value < 0 ? value - 0.5 : value + 0.5); }
 
 bool isAutomatic(CssUnit unit) { return unit == CssUnit::Auto || unit == CssUnit::FitContent; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ui/html_layout_queue.h"
+#include "core/clamped_cast.h"
 #include "ui/layout_generation.h"
 #include "ui/ui_flex_layout.h"
 #include "ui/ui_widget.h"
@@ -30,7 +31,7 @@ int offsetPixels(const CssLength& offset, int base)
     if (offset.unit == CssUnit::Px)
         return offset.number;
     if (offset.unit == CssUnit::Percent)
-        return static_cast<int>(std::lround(offset.number / 100.0 * base));
+        return stdext::clampedCast<int>(std::round(offset.number / 100.0 * base));
     return 0;
 }
 
@@ -354,7 +355,7 @@ void UIWidget::resolveRelativeSizes(int containerWidth, int containerHeight)
     if (containerWidth >= 0) {
         int width = -1;
         if (isStaleSize(m_width) && m_width.unit == CssUnit::Percent)
-            width = static_cast<int>(std::lround(m_width.number / 100.0 * containerWidth));
+            width = stdext::clampedCast<int>(std::round(m_width.number / 100.0 * containerWidth));
         else if (!inFlex && m_width.unit == CssUnit::Auto && (isFullWidthDisplay(m_display) || isStaleSize(m_width)))
             width = containerWidth;
         if (width >= 0) {
@@ -364,7 +365,7 @@ void UIWidget::resolveRelativeSizes(int containerWidth, int containerHeight)
         }
     }
     if (containerHeight >= 0 && isStaleSize(m_height) && m_height.unit == CssUnit::Percent) {
-        const int height = static_cast<int>(std::lround(m_height.number / 100.0 * containerHeight));
+        const int height = stdext::clampedCast<int>(std::round(m_height.number / 100.0 * containerHeight));
         setRect(Rect(m_rect.left(), m_rect.top(), m_rect.width(), height));
         markSizeResolved(m_height, m_rect.height());
         applied = true;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/event_dispatcher.h"
+#include "core/clamped_cast.h"
 #include "core/logger.h"
 #include "core/string_utils.h"
 #include "graphics/draw_pool.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-uint8_t channelByte(float channel) { return static_cast<uint8_t>(static_cast<int>(channel * 255.0f) & 0xff); }
+uint8_t channelByte(float channel) { return static_cast<uint8_t>(stdext::clampedCast<int>(channel * 255.0f) & 0xff); }
 
 // The name a TrueType file is registered under: "<stem>_<size>", plus "_s<width>_<rrggbbaa>" with a stroke.
 std::string composeTTFName(const std::string& file, int size, int strokeWidth, const Color& strokeColor)
@@ -105,8 +106,8 @@ void UIWidget::fitRectToText(float scale)
 {
     const int textWidth = m_paddingLeft + m_paddingRight + m_textOffset.x + m_textSize.width();
     const int textHeight = m_paddingTop + m_paddingBottom + m_textOffset.y + m_textSize.height();
-    const int fitWidth = static_cast<int>(static_cast<float>(textWidth) * scale);
-    const int fitHeight = static_cast<int>(static_cast<float>(textHeight) * scale);
+    const int fitWidth = stdext::clampedCast<int>(static_cast<float>(textWidth) * scale);
+    const int fitHeight = stdext::clampedCast<int>(static_cast<float>(textHeight) * scale);
 
     const int width = m_rect.width();
     const int height = m_rect.height();
@@ -119,9 +120,9 @@ void UIWidget::fitRectToText(float scale)
 void UIWidget::resizeToText()
 {
     const float scale = std::max(1.0f, m_fontScale);
-    const int width = static_cast<int>(
+    const int width = stdext::clampedCast<int>(
         static_cast<float>(m_textSize.width() + m_paddingLeft + m_paddingRight + m_textOffset.x) * scale);
-    const int height = static_cast<int>(
+    const int height = stdext::clampedCast<int>(
         static_cast<float>(m_textSize.height() + m_textOffset.y + m_paddingTop + m_paddingBottom) * scale);
     setRect(Rect(m_rect.left(), m_rect.top(), width, height));
 }

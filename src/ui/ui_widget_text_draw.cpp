@@ -1,6 +1,7 @@
 // Drawing the widget's text into the foreground UI pool. Glyph quads are rebuilt only when the screen
 // rectangle, the font's atlas region or the cache changed; an unchanged text costs one submission per colour.
 #include "graphics/atlas_region.h"
+#include "core/clamped_cast.h"
 #include "graphics/draw_pool.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_widget.h"
@@ -11,7 +12,7 @@ namespace {
 int unscale(int value, float scale)
 {
     const auto v = static_cast<float>(value);
-    return static_cast<int>(v - v * (1.0f - 1.0f / scale));
+    return stdext::clampedCast<int>(v - v * (1.0f - 1.0f / scale));
 }
 
 } // namespace

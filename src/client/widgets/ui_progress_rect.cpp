@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/vtml_node.h"
@@ -195,7 +196,7 @@ void UIProgressRect::drawWipe() const
     }};
     // The point of span i at `progress` percent past its start.
     const auto pointAt = [&](size_t i, float progress) {
-        const auto cut = [](float value) { return static_cast<int>(std::trunc(value)); };
+        const auto cut = [](float value) { return stdext::clampedCast<int>(std::trunc(value)); };
         switch (i) {
             case 0: return Point(center.x + cut(firstEdge * progress / 12.5f), top);
             case 1: return Point(right + 1, top + cut(height * progress / 25.0f));
