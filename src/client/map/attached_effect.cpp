@@ -126,8 +126,9 @@ int AttachedEffect::Wave::value(float scale) const
 void AttachedEffect::move(const Position& from, const Position& to)
 {
     const float spriteSize = g_gameConfig.getSpriteSize();
-    m_moveOffset = Point(static_cast<int>((to.x - from.x) * spriteSize),
-                         static_cast<int>((to.y - from.y) * spriteSize));
+    // A script may move between any positions: the distance is taken in 64 bits and the offset saturates.
+    m_moveOffset = Point(stdext::clampedCast<int>(static_cast<float>(int64_t{to.x} - from.x) * spriteSize),
+                         stdext::clampedCast<int>(static_cast<float>(int64_t{to.y} - from.y) * spriteSize));
     m_animationTimer.restart();
 }
 
