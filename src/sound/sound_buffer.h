@@ -20,8 +20,9 @@ public:
     SoundBuffer(const SoundBuffer&) = delete;
     SoundBuffer& operator=(const SoundBuffer&) = delete;
 
-    // Decodes the whole file into the buffer; a short decode is padded with silence to the file's size.
-    // Logs and returns false on an unsupported layout, an empty decode or an OpenAL error.
+    // Decodes the whole file into the buffer, until the decoder gives nothing more; a decode shorter than the
+    // file's declared size is padded with silence to it. Logs and returns false on an unsupported layout, an
+    // empty decode, one past SoundFile::MaxCachedSize bytes or an OpenAL error.
     bool fill(const SoundFilePtr& file);
 
     ALuint getBufferId() const { return m_bufferId; }

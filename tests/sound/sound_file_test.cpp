@@ -7,6 +7,7 @@
 #include "client/world/game_config.h"
 #include "core/exception.h"
 #include "sound/sound_test_fixture.h"
+#include "sound/understated_ogg.h"
 
 using testing::Contains;
 using testing::ElementsAre;
@@ -48,6 +49,32 @@ TEST_F(SoundFileTest, OnlyDecodedSizesUpToTheLimitAreCached)
     ASSERT_EQ(snapshot.sources.size(), 2u);
     for (const SoundSourceDebug& source : snapshot.sources)
         EXPECT_EQ(source.streaming, source.name == aboveLimit) << source.name;
+}
+
+// A preloaded file holds what a stream of it plays, also when its last page declares fewer frames; one that
+// decodes past the limit is left to streaming, which plays it whole.
+TEST_F(SoundFileTest, PreloadDecodesPastAnUnderstatedLength)
+{
+    // Mono 16-bit: 40,000 frames are 80,000 bytes, 60,000 are 120,000; both last pages claim 1,000 frames.
+    const std::string withinLimit = understatedTone(dir.path(), {.frames = 40000}, 1000);
+    const std::string pastLimit = understatedTone(dir.path(), {.frames = 60000}, 1000);
+    g_sounds.preload(withinLimit);
+    g_sounds.preload(pastLimit);
+    ASSERT_TRUE(g_sounds.isCached(withinLimit));
+    EXPECT_FALSE(g_sounds.isCached(pastLimit));
+
+    const SoundSourcePtr cached = g_sounds.play(withinLimit, 0, 1, 1);
+    ASSERT_NE(cached, nullptr);
+    ASSERT_EQ(cached->getKind(), SoundSource::Plain);
+    ALint buffer = 0;
+    alGetSourcei(cached->getSourceId(), AL_BUFFER, &buffer);
+    ALint bytes = 0;
+    alGetBufferi(static_cast<ALuint>(buffer), AL_SIZE, &bytes);
+    EXPECT_EQ(bytes, static_cast<ALint>(readAllSamples(*openSoundFile(withinLimit)).size()));
+    EXPECT_GT(bytes, 70000);
+    const SoundSourcePtr streamed = g_sounds.play(pastLimit, 0, 1, 1);
+    ASSERT_NE(streamed, nullptr);
+    EXPECT_EQ(streamed->getKind(), SoundSource::Streaming);
 }
 
 TEST_F(SoundFileTest, PreloadAddsTheOggTypeAndLoadsAFileOnce)
