@@ -76,8 +76,8 @@ Figures runLoop(bool sleepBetweenPasses, Load load, double seconds)
         const double cpuStart = threadCpuSeconds();
         // Scheduled events, one after another, each measured against its due time.
         std::function<void()> scheduleNext = [&] {
-            // Due times are whole milliseconds of the cached clock.
-            const int64_t due = (g_clock.millis() + 10) * 1000;
+            // The delay counts from the call.
+            const int64_t due = stdext::micros() + 10000;
             dispatcher.scheduleEvent(
                 [&, due] {
                     lateness.push_back(static_cast<double>(stdext::micros() - due));

@@ -68,7 +68,8 @@ public:
     // and a dummy is returned.
     EventPtr addEvent(std::function<void()> callback);
     EventPtr addEventEx(std::string_view name, std::function<void()> callback);
-    // Runs once, delay milliseconds after now (a delay <= 0 makes it due at once).
+    // Runs once, no sooner than delay milliseconds after the call, also when called late in a long poll (a
+    // delay <= 0 makes it due at once).
     ScheduledEventPtr scheduleEvent(std::function<void()> callback, int32_t delay);
     ScheduledEventPtr scheduleEventEx(std::string_view name, std::function<void()> callback, int32_t delay);
     // Runs every period milliseconds until canceled, at most once per poll; after a late poll it catches up

@@ -4,9 +4,20 @@
 
 #include "core/clock.h"
 
+namespace {
+
+// A delay counts from the call, not from the start of the pass making it, which may have run long already.
+// One that asks for no wait is due at once: it needs no fresh reading.
+int64_t dueTime(int32_t delay)
+{
+    return (delay > 0 ? g_clock.delayStartMillis() : g_clock.millis()) + delay;
+}
+
+} // namespace
+
 ScheduledEvent::ScheduledEvent(std::string_view name, std::function<void()> callback, int32_t delay,
                                int32_t maxCycles)
-    : Event(name, std::move(callback)), m_ticks(g_clock.millis() + delay), m_delay(delay), m_maxCycles(maxCycles)
+    : Event(name, std::move(callback)), m_ticks(dueTime(delay)), m_delay(delay), m_maxCycles(maxCycles)
 {
 }
 

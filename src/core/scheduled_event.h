@@ -13,7 +13,8 @@ class EventDispatcher;
 class ScheduledEvent : public Event
 {
 public:
-    // Due at g_clock's cached milliseconds plus delay; maxCycles 0 repeats until canceled.
+    // Due delay milliseconds after the call, never sooner (g_clock.delayStartMillis); a delay <= 0 makes it
+    // due at g_clock's cached millis plus delay. maxCycles 0 repeats until canceled.
     ScheduledEvent(std::string_view name, std::function<void()> callback, int32_t delay, int32_t maxCycles);
     ~ScheduledEvent() override;
 

@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(m_gl->ok()) << m_gl->error();
         static const bool dispatcherReady = (g_renderDispatcher.init(1), true);
         (void)dispatcherReady;
-        g_clock.update();
+        // Pinned at the real time: the tests move it by hand, and their timers count from it.
+        g_clock.setMicros(Clock::realMicros());
         g_graphics.init(Size(800, 600));
     }
 

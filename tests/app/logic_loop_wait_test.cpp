@@ -151,11 +151,12 @@ TEST_F(LogicLoopWait, TimersDueWithinAMillisecondRunTogetherInOrderAndNoneBefore
     };
     std::vector<Run> runs;
     const auto schedule = [&](int id, int32_t delay) {
-        // Due at the cached clock's millisecond plus the delay, as the dispatcher counts.
+        // Due at the pinned clock's millisecond plus the delay, as the dispatcher counts.
         const int64_t due = (g_clock.millis() + delay) * 1000;
         dispatcher.scheduleEvent([&runs, id, due] { runs.push_back({id, due, stdext::micros()}); }, delay);
     };
-    g_clock.update();
+    // Pinned at the real time while they are set, so that all four count from the same millisecond.
+    g_clock.setMicros(stdext::micros());
     schedule(1, 6);
     schedule(2, 5);
     schedule(3, 6);

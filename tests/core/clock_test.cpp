@@ -81,6 +81,28 @@ TEST(Clock, CachedValuesHoldUntilTheNextUpdate)
     EXPECT_GT(g_clock.millis(), cached);
 }
 
+TEST(Clock, DelaysStartFromAFreshReadingRoundedUpUnlessPinned)
+{
+    Clock clock;
+    EXPECT_EQ(clock.delayStartMillis(), 0) << "a clock never updated stands still";
+    clock.setMicros(1'500'999);
+    EXPECT_EQ(clock.delayStartMillis(), 1500);
+
+    clock.update();
+    const int64_t cached = clock.millis();
+    while (Clock::realMillis() < cached + 2)
+        std::this_thread::yield();
+    const int64_t before = Clock::realMicros();
+    const int64_t start = clock.delayStartMillis();
+    const int64_t after = Clock::realMicros();
+    EXPECT_EQ(clock.millis(), cached) << "the cached values stay";
+    EXPECT_GE(start * 1000, before) << "a delay may not start before the call";
+    EXPECT_LE(start * 1000, after + 999);
+
+    clock.setMicros(7000);
+    EXPECT_EQ(clock.delayStartMillis(), 7);
+}
+
 // Pins the shared clock so timer arithmetic is exact; puts it back on real time afterwards.
 class TimerTest : public ::testing::Test
 {

@@ -141,6 +141,38 @@ TEST_F(EventDispatcherTest, DueTimesAreOrderedOnAllTheirBits)
     EXPECT_THAT(trace, ElementsAre("near", "far"));
 }
 
+TEST_F(EventDispatcherTest, ATimerSetAtTheEndOfALongCallbackWaitsItsWholeDelay)
+{
+    constexpr int32_t Delay = 10;
+    const std::function<ScheduledEventPtr(std::function<void()>)> posts[] = {
+        [this](std::function<void()> callback) { return dispatcher.scheduleEvent(std::move(callback), Delay); },
+        [this](std::function<void()> callback) { return dispatcher.cycleEvent(std::move(callback), Delay); },
+    };
+    for (const auto& post : posts) {
+        g_clock.update();
+        int64_t calledAt = -1;
+        int64_t ranAt = -1;
+        ScheduledEventPtr timer;
+        dispatcher.addEvent([&] {
+            // The callback runs well past the delay, so the clock cached at the poll's start is long stale.
+            const int64_t start = Clock::realMicros();
+            while (Clock::realMicros() < start + 3 * Delay * 1000)
+                std::this_thread::yield();
+            calledAt = Clock::realMicros();
+            timer = post([&ranAt] {
+                if (ranAt < 0)
+                    ranAt = Clock::realMicros();
+            });
+        });
+        while (ranAt < 0) {
+            g_clock.update();
+            dispatcher.poll();
+        }
+        timer->cancel();
+        EXPECT_GE(ranAt - calledAt, Delay * 1000) << "ran early, at " << ranAt - calledAt << " us";
+    }
+}
+
 TEST_F(EventDispatcherTest, LateCycleEventCatchesUpOneRunPerPoll)
 {
     int runs = 0;

@@ -33,7 +33,8 @@ protected:
         // The dispatcher takes one init per process.
         static const bool dispatcherReady = (g_renderDispatcher.init(1), true);
         (void)dispatcherReady;
-        g_clock.update();
+        // Pinned at the real time: the tests move it by hand (advanceClock), and their timers count from it.
+        g_clock.setMicros(Clock::realMicros());
         g_resources.init(nullptr);
         ASSERT_TRUE(g_resources.setWriteDir(m_dir.path().string(), true));
         g_graphics.init(Size(SurfaceWidth, SurfaceHeight));
