@@ -332,11 +332,12 @@ void GraphicalApplication::logicLoop()
         // Map texts are posted whether or not a map is drawn: without the map step, they run here.
         if (!prepareFrame())
             g_mapTextDispatcher.poll();
-        // Rather than pass again at once, sleep until there is something to do: an event, a timer, network
-        // input, or the render loop taking the frame (or passing while the frame is unchanged). Without a
-        // frame cap too: an unlimited loop still has nothing to prepare before the render side takes a frame.
+        // Rather than pass again at once, sleep until there is something to do: an event, a timer (the map
+        // texts' too), network input, or the render loop taking the frame (or passing while the frame is
+        // unchanged). Without a frame cap too: an unlimited loop still has nothing to prepare before the render
+        // side takes a frame.
         if (!m_stopping)
-            waitForLogicWork(g_dispatcher, LongestLogicWaitMicros);
+            waitForLogicWork(g_dispatcher, LongestLogicWaitMicros, {&g_mapTextDispatcher});
         // After the wait, which mostly outlasts the pass's period: the counter then has nothing left to sleep.
         m_processingFrameCounter.update();
     }

@@ -176,6 +176,25 @@ TEST_F(LogicLoopWait, TimersDueWithinAMillisecondRunTogetherInOrderAndNoneBefore
         EXPECT_GE(run.atMicros, run.dueMicros) << "timer " << run.id << " ran early";
 }
 
+TEST_F(LogicLoopWait, TheEarliestTimerOfEveryDispatcherGivenEndsTheWait)
+{
+    // The map texts' dispatcher, polled by the same thread; the loop's own timer is far off.
+    EventDispatcher mapTexts;
+    mapTexts.init(1);
+    dispatcher.scheduleEvent([] {}, 3'600'000);
+    bool ran = false;
+    mapTexts.scheduleEvent([&ran] { ran = true; }, 5);
+    dispatcher.poll();
+    mapTexts.poll();
+    while (!ran) {
+        waitForLogicWork(dispatcher, Forever, {&mapTexts});
+        g_clock.update();
+        dispatcher.poll();
+        mapTexts.poll();
+    }
+    mapTexts.shutdown();
+}
+
 TEST_F(LogicLoopWait, PostsOfEveryKindFromManyThreadsAllEndAWait)
 {
     // A post that slipped past the waiter's idle check would leave it asleep for good (the test's timeout).
