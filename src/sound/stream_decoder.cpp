@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/thread_signal_stack.h"
 #include "sound/stream_sound_source.h"
 
 namespace {
@@ -185,7 +186,7 @@ void StreamDecoder::attach(const StreamFeedPtr& feed)
     m_workPending = true;
     if (!m_thread.joinable()) {
         m_stopping = false;
-        m_thread = std::thread([this] { run(); });
+        m_thread = startThread([this] { run(); });
     }
     m_wakeUp.notify_one();
 }

@@ -49,6 +49,8 @@ const CrashCase crashCases[] = {
     {"recursion", SIGSEGV, "exception: Stack overflow (0xC00000FD)", "crash_probe::recurseForever(int)"},
     // The logic loop runs scripts on a pool worker: its overflow is reported too.
     {"worker-recursion", SIGSEGV, "exception: Stack overflow (0xC00000FD)", "crash_probe::recurseForever(int)"},
+    // The sound decoder's thread decodes the streams.
+    {"decoder-recursion", SIGSEGV, "exception: Stack overflow (0xC00000FD)", "crash_probe::recurseForever(int)"},
     {"illegal", SIGILL, "exception: Illegal instruction (0xC000001D)",
      "crash_probe::executeIllegalInstruction()"},
     {"abort", SIGABRT, "exception: Unknown exception (0x00000006)", ""},

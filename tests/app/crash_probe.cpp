@@ -1,8 +1,10 @@
 // A program for the crash handler tests: installs the handler and then crashes in the way its first argument
-// names ("null-write", "divide", "recursion", "worker-recursion", "abort", "illegal"); a second argument
-// renames the application first, as init.lua does. Like the client, it exports no functions: the report names them from its file.
+// names ("null-write", "divide", "recursion", "worker-recursion", "decoder-recursion", "abort", "illegal"); a
+// second argument renames the application first, as init.lua does. Like the client, it exports no functions:
+// the report names them from its file.
 #include <cstdlib>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include <sys/resource.h>
@@ -10,6 +12,8 @@
 #include "app/crash_handler.h"
 #include "app/graphical_application.h"
 #include "app/thread_pool.h"
+#include "sound/sound_file.h"
+#include "sound/stream_decoder.h"
 
 namespace crash_probe {
 
@@ -32,6 +36,23 @@ volatile bool keepGoing = true;
 
 [[gnu::noinline]] void executeIllegalInstruction() { __builtin_trap(); }
 
+// A sound file whose decoding recurses without end, on the stream decoder's thread.
+class RecursingSoundFile : public SoundFile
+{
+public:
+    RecursingSoundFile() : SoundFile("recursion") {}
+    int read(void*, int) override { return recurseForever(0); }
+    int reset() override { return 0; }
+};
+
+void overflowTheDecoderThread()
+{
+    StreamDecoder decoder;
+    decoder.attach(std::make_shared<StreamFeed>(std::make_shared<RecursingSoundFile>(), false));
+    // Busy until the crash ends the process.
+    decoder.waitForIdle();
+}
+
 } // namespace crash_probe
 
 int main(int argc, char* argv[])
@@ -53,6 +74,8 @@ int main(int argc, char* argv[])
         return crash_probe::recurseForever(0);
     else if (mode == "worker-recursion")
         return g_threadPool->submit([] { return crash_probe::recurseForever(0); }).get();
+    else if (mode == "decoder-recursion")
+        crash_probe::overflowTheDecoderThread();
     else if (mode == "abort")
         std::abort();
     else if (mode == "illegal")
