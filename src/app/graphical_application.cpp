@@ -354,7 +354,7 @@ void GraphicalApplication::onDisplayLost()
     // As a close request ends the client, without the scripts' veto: there is no window left to keep open.
     g_dispatcher.addEvent([this] { exit(); });
     g_dispatcher.wakeUp();
-    startThread([this] { endAfterDisplayLost(); }).detach();
+    startThread("display lost", [this] { endAfterDisplayLost(); }).detach();
 }
 
 void GraphicalApplication::endAfterDisplayLost()

@@ -29,7 +29,7 @@ ThreadPool::ThreadPool(unsigned workers)
 {
     m_threads.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)
-        m_threads.push_back(startThread([this] { workerLoop(); }));
+        m_threads.push_back(startThread("pool worker", [this] { workerLoop(); }));
 }
 
 ThreadPool::~ThreadPool()

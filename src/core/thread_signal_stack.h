@@ -1,10 +1,15 @@
 // An alternate signal stack for the calling thread, so the crash handler can still run when that thread has
-// overflowed its own stack. Every thread the client starts makes one first: startThread does it for them.
+// overflowed its own stack. Every thread the client starts makes one first: startThread, the client's one
+// way to start a thread, does it for them.
 //
 // Threads: a ThreadSignalStack belongs to the thread that made it and must end on that thread; it puts back
 // whatever stack the thread had before (a sanitizer's, for instance).
 #pragma once
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <thread>
 #include <type_traits>
@@ -34,11 +39,17 @@ private:
     int m_previousFlags{0};
 };
 
-// std::thread running `body` with its own alternate signal stack for its whole life.
-template<typename F>
-std::thread startThread(F&& body)
+// std::thread running `body` with its own alternate signal stack for its whole life, named `name` (as
+// debuggers, profilers and /proc/<pid>/task/<tid>/comm show it) rather than after the thread starting it.
+// Every thread of the client starts here; a test of the sources sees to it.
+template<size_t Length, typename F>
+std::thread startThread(const char (&name)[Length], F&& body)
 {
-    return std::thread([body = std::forward<F>(body)]() mutable {
+    static_assert(Length <= 16, "Linux keeps at most 15 characters of a thread's name");
+    std::array<char, 16> ownName{};
+    std::copy_n(name, Length, ownName.begin());
+    return std::thread([ownName, body = std::forward<F>(body)]() mutable {
+        pthread_setname_np(pthread_self(), ownName.data());
         const ThreadSignalStack signalStack;
         std::move(body)();
     });

@@ -61,7 +61,7 @@ void HttpClient::StoreDeleter::operator()(X509_STORE* store) const { X509_STORE_
 
 HttpClient::HttpClient(const std::string& caBundlePem) : m_caStore(ca_bundle::makeStore(caBundlePem))
 {
-    m_worker = startThread([this] { work(); });
+    m_worker = startThread("http", [this] { work(); });
 }
 
 HttpClient::~HttpClient()

@@ -46,7 +46,7 @@ void ProxyManager::init()
         m_context.restart();
         m_workGuard.emplace(asio::make_work_guard(m_context));
     }
-    m_thread = startThread([this] {
+    m_thread = startThread("proxy", [this] {
         // A throwing handler must not end the thread (and the program): log it and run the rest.
         for (;;) {
             try {

@@ -463,7 +463,7 @@ void WebSocketClient::start()
     if (m_thread.joinable())
         return;
     m_impl->postBegin();
-    m_thread = startThread([impl = m_impl] { impl->run(); });
+    m_thread = startThread("websocket", [impl = m_impl] { impl->run(); });
 }
 
 void WebSocketClient::send(const std::string& text) { m_impl->send(text); }

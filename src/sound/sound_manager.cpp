@@ -101,7 +101,7 @@ void SoundManager::beginOpeningDevice()
     });
     m_opening = opening.get_future();
     // A thread of the client's: it has its own signal stack for the crash handler.
-    m_openingThread = startThread(std::move(opening));
+    m_openingThread = startThread("sound device", std::move(opening));
 }
 
 void SoundManager::finishOpeningDevice()

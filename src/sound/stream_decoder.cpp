@@ -186,7 +186,7 @@ void StreamDecoder::attach(const StreamFeedPtr& feed)
     m_workPending = true;
     if (!m_thread.joinable()) {
         m_stopping = false;
-        m_thread = startThread([this] { run(); });
+        m_thread = startThread("sound decoder", [this] { run(); });
     }
     m_wakeUp.notify_one();
 }

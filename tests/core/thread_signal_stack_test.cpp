@@ -1,3 +1,6 @@
+#include <pthread.h>
+
+#include <array>
 #include <csignal>
 #include <vector>
 
@@ -27,13 +30,18 @@ void expectPutBack(const stack_t& before)
 
 } // namespace
 
-TEST(ThreadSignalStack, AStartedThreadRunsOnItsOwnStack)
+TEST(ThreadSignalStack, AStartedThreadRunsOnItsOwnStackUnderItsOwnName)
 {
     stack_t seen{};
-    std::thread thread = startThread([&] { seen = currentSignalStack(); });
+    std::array<char, 16> name{};
+    std::thread thread = startThread("fifteen chars!!", [&] {
+        seen = currentSignalStack();
+        pthread_getname_np(pthread_self(), name.data(), name.size());
+    });
     thread.join();
     EXPECT_EQ(seen.ss_flags & SS_DISABLE, 0);
     EXPECT_EQ(seen.ss_size, ThreadSignalStack::Size);
+    EXPECT_STREQ(name.data(), "fifteen chars!!");
 }
 
 TEST(ThreadSignalStack, EndingPutsBackTheStackTheThreadHadBefore)

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <array>
+#include <string>
+
 #include "sound/pattern_sound_file.h"
 #include "sound/stream_decoder.h"
 
@@ -52,6 +57,37 @@ TEST_F(StreamDecoderTest, FillsAreDecodedAheadOnTheDecodersThread)
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(stream.feed->take()) << i;
     EXPECT_EQ(stream.file->readers().count(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(StreamDecoderTest, TheDecodersThreadHasANameOfItsOwn)
+{
+    // Named as debuggers and profilers show it, not after the thread that started it.
+    class NameNotingFile : public PatternSoundFile
+    {
+    public:
+        NameNotingFile() : PatternSoundFile(Fill) {}
+        int read(void* buffer, int length) override
+        {
+            std::array<char, 16> name{};
+            pthread_getname_np(pthread_self(), name.data(), name.size());
+            std::lock_guard lock(m_nameMutex);
+            m_name = name.data();
+            return PatternSoundFile::read(buffer, length);
+        }
+        std::string name() const
+        {
+            std::lock_guard lock(m_nameMutex);
+            return m_name;
+        }
+
+    private:
+        mutable std::mutex m_nameMutex;
+        std::string m_name;
+    };
+    const auto file = std::make_shared<NameNotingFile>();
+    decoder.attach(std::make_shared<StreamFeed>(file, false));
+    decoder.waitForIdle();
+    EXPECT_EQ(file->name(), "sound decoder");
 }
 
 TEST_F(StreamDecoderTest, ALoopingFillMarksWhereTheFileBeganAgain)

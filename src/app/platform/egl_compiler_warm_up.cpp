@@ -24,7 +24,7 @@ void compileTrivialShaders()
 } // namespace
 
 EglCompilerWarmUp::EglCompilerWarmUp(EGLDisplay display, EGLConfig config)
-    : m_thread(startThread([this, display, config] { run(display, config); }))
+    : m_thread(startThread("gl warm-up", [this, display, config] { run(display, config); }))
 {
 }
 

@@ -57,7 +57,7 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, Pat
         return false;
     }
 
-    startThread([pid] {
+    startThread("process wait", [pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
         }
