@@ -120,7 +120,7 @@ bool ThingTypeManager::loadDat(std::string file)
 {
     // A failed load keeps the lists as they were, so a dat loaded before must be in them.
     ensureTypesMade();
-    m_datLoaded = false;
+    m_datLoaded.store(false, std::memory_order_release);
     m_datSignature = 0;
     m_contentRevision = 0;
     // Even a failed read may have replaced part of the lists.
@@ -158,7 +158,7 @@ bool ThingTypeManager::loadDat(std::string file)
             readDat(*fin, format);
         }
 
-        m_datLoaded = true;
+        m_datLoaded.store(true, std::memory_order_release);
         if (g_lua.hasState())
             g_lua.callGlobalField("g_things", "onLoadDat", file);
         return true;
@@ -206,7 +206,7 @@ void ThingTypeManager::makePendingTypes() const
         self.readDatEntries(*pending->stream, pending->counts, pending->format);
     } catch (const std::exception& e) {
         // The file read whole when it loaded: only a lack of memory ends here.
-        self.m_datLoaded = false;
+        self.m_datLoaded.store(false, std::memory_order_release);
         g_logger.error("Failed to read dat '{}': {}'", pending->file, e.what());
     }
     self.m_typesPending.store(false, std::memory_order_release);

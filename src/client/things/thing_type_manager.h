@@ -84,7 +84,7 @@ public:
     // True while a loaded dat's types wait for their first lookup: none of them is in use yet.
     bool areTypesPending() const { return m_typesPending.load(std::memory_order_acquire); }
 
-    bool isDatLoaded() const { return m_datLoaded; }
+    bool isDatLoaded() const { return m_datLoaded.load(std::memory_order_acquire); }
     uint32_t getDatSignature() const { return m_datSignature; }
     uint16_t getContentRevision() const { return m_contentRevision; }
     // Moves whenever the lists may hold other types (loads, resets, shutdown), so that a pointer taken from
@@ -137,7 +137,8 @@ private:
     uint32_t m_generation{1};
     // The low 16 bits of the dat signature.
     uint16_t m_contentRevision{0};
-    bool m_datLoaded{false};
+    // Also cleared when making a pending dat's types fails, which may happen on another thread.
+    std::atomic<bool> m_datLoaded{false};
     bool m_proficiencyThingsDirty{true};
 };
 

@@ -326,7 +326,7 @@ void ThingTypeManager::loadCatalogAppearances(const std::string& dir)
     }
     nextGeneration();
     lists->moveInto(m_thingTypes, m_nullThingType);
-    m_datLoaded = true;
+    m_datLoaded.store(true, std::memory_order_release);
     m_proficiencyThingsDirty = true;
 }
 
