@@ -118,8 +118,8 @@ bool datEntriesRead(FileStream& fin, const std::array<uint16_t, ThingLastCategor
 
 bool ThingTypeManager::loadDat(std::string file)
 {
-    // A failed load keeps the lists as they were, so a dat loaded before must be in them.
-    ensureTypesMade();
+    // A dat loaded before whose types are still to be made stays pending: a new file that reads whole drops
+    // it unmade, one that fails before reaching the lists leaves it as it was.
     m_datLoaded.store(false, std::memory_order_release);
     m_datSignature = 0;
     m_contentRevision = 0;
@@ -153,7 +153,9 @@ bool ThingTypeManager::loadDat(std::string file)
             m_pendingDat = std::make_unique<PendingDat>(PendingDat{fin, entriesStart, counts, format, file});
             m_typesPending.store(true, std::memory_order_release);
         } else {
-            // A bad file fails where reading it fails, the lists keeping what was read before.
+            // A bad file fails where reading it fails, over the lists as they were: with the earlier dat's
+            // types in them, so that the slots it does not reach keep them.
+            ensureTypesMade();
             fin->seek(countsStart);
             readDat(*fin, format);
         }

@@ -40,7 +40,8 @@ public:
 
     // Loads "<file>.dat" (the ending is added when missing) over the lists and tells the scripts
     // (g_things.onLoadDat). False, logged, when the file cannot be read whole; the lists keep what was read.
-    // The types are made on the first lookup, with the client version and features of this call.
+    // The types are made on the first lookup, with the client version and features of this call; those of
+    // an earlier dat not made yet never are once the new file reads whole.
     bool loadDat(std::string file);
     // Applies "<file>.vtml" overrides to loaded types in document order. False, logged, on the first bad
     // node; the overrides before it stay.

@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "client/things/dat_bytes.h"
@@ -312,6 +315,78 @@ TEST_F(ThingTypeManagerTest, LoadsAndResetsAfterAnUnusedLoadStartFromItsTypes)
     g_things.clearCategories();
     EXPECT_FALSE(g_things.areTypesPending());
     EXPECT_TRUE(g_things.getThingTypes(ThingCategoryItem).empty()) << "types never made are dropped";
+}
+
+TEST_F(ThingTypeManagerTest, ANewDatThatReadsWholeTakesThePlaceOfAPendingOne)
+{
+    writeFile("old.dat", plainDat(1, 300, 5, 5, 5).data());
+    writeFile("new.dat", plainDat(2, 120, 0, 2, 0).data());
+    ASSERT_TRUE(g_things.loadDat("old"));
+    ASSERT_TRUE(g_things.loadDat("new"));
+    EXPECT_TRUE(g_things.areTypesPending());
+    EXPECT_TRUE(g_things.isDatLoaded());
+    EXPECT_EQ(g_things.getDatSignature(), 2u);
+
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryItem).size(), 121u);
+    EXPECT_THAT(g_things.getThingType(120, ThingCategoryItem)->getSprites(), ElementsAre(120));
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryCreature).size(), 1u) << "an old type is left";
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryEffect).size(), 3u);
+    EXPECT_EQ(g_things.getThingTypes(ThingCategoryMissile).size(), 1u) << "an old type is left";
+}
+
+TEST_F(ThingTypeManagerTest, ANewDatThatFailsFindsTheTypesOfAPendingOneAsIfTheyHadBeenMade)
+{
+    // Per category, what each slot answers: its type's id, 0 for the null type.
+    const auto listed = [] {
+        std::vector<std::vector<uint16_t>> ids;
+        for (int category = 0; category < ThingLastCategory; ++category) {
+            ids.emplace_back();
+            for (const ThingTypePtr& type : g_things.getThingTypes(static_cast<ThingCategory>(category)))
+                ids.back().push_back(type->isNull() ? 0 : type->getId());
+        }
+        return ids;
+    };
+    writeFile("old.dat", plainDat(1, 300, 5, 5, 5).data());
+    ASSERT_TRUE(g_things.loadDat("old"));
+    const auto oldTypes = listed();
+
+    const std::string whole = plainDat(2, 150, 4, 4, 4).data();
+    struct Case
+    {
+        const char* file;
+        std::optional<std::string> bytes; // none: no such file
+        bool listsKept;                   // the new file fails before it reaches the lists
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, true},
+        {"cut-signature", whole.substr(0, 2), true},
+        // The item and creature counts are read: the effects and missiles stay the old ones.
+        {"cut-counts", whole.substr(0, 8), false},
+        {"cut-entries", whole.substr(0, whole.size() / 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.bytes)
+            writeFile(std::string(c.file) + ".dat", *c.bytes);
+        std::vector<std::vector<uint16_t>> afterMade;
+        std::vector<std::vector<uint16_t>> afterPending;
+        for (const bool made : {true, false}) {
+            ASSERT_TRUE(g_things.loadDat("old"));
+            if (made)
+                g_things.getThingTypes(ThingCategoryItem);
+            EXPECT_FALSE(g_things.loadDat(c.file));
+            if (!made) {
+                EXPECT_EQ(g_things.areTypesPending(), c.listsKept) << "the old types were made for nothing";
+            }
+            (made ? afterMade : afterPending) = listed();
+        }
+        EXPECT_EQ(afterPending, afterMade);
+        if (c.listsKept) {
+            EXPECT_EQ(afterPending, oldTypes);
+        } else {
+            EXPECT_NE(afterPending, oldTypes);
+        }
+    }
 }
 
 TEST_F(ThingTypeManagerTest, FirstLookupsFromSeveralThreadsAllFindEveryType)
