@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "against_reference.h"
+#include "core/clock.h"
 #include "core/event_dispatcher.h"
 #include "core/spin_lock.h"
 
@@ -125,5 +126,23 @@ void ScheduleManyThenRunDue(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(ScheduleManyThenRunDue)->Arg(100)->Arg(10000);
+
+// The same with a delay, on a clock following the real one: each post reads the real clock once, where its
+// delay starts (a post due at once reads nothing).
+void ScheduleDelayedThenRunDue(benchmark::State& state)
+{
+    EventDispatcher dispatcher;
+    dispatcher.init(1);
+    for (auto _ : state) {
+        g_clock.update();
+        for (int i = 0; i < state.range(0); ++i)
+            dispatcher.scheduleEvent([] {}, 1);
+        // Past every delay, so that the poll runs them all.
+        g_clock.setMicros(Clock::realMicros() + 2000);
+        dispatcher.poll();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ScheduleDelayedThenRunDue)->Arg(100)->Arg(10000);
 
 } // namespace
