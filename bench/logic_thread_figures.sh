@@ -9,6 +9,9 @@
 # thread's wake-ups (voluntary context switches) per second. Not part of the test suite; run it on a quiet
 # machine, or say how loaded it was.
 #
+# The replays keep the sample's game-start handler, which shows the game screen, and stop the script with an
+# error when that screen (its map panel) does not show from the game's start to the end of the measured stretch.
+#
 # The logic thread is found by the scripts, which run on it once it has started: they read
 # /proc/thread-self/stat.
 #
@@ -70,6 +73,7 @@ keep.count = function()
   print('presented ' .. presented)
   -- Before the logic loop starts, the main thread runs the scripts: the last line names the logic thread.
   print('logic ' .. io.open('/proc/thread-self/stat'):read('*l'):match('^(%d+)'))
+  if keep.countMore then keep.countMore() end
   io.stdout:flush()
 end
 g_dispatcher.cycleEvent(keep.count, 1000)
@@ -79,14 +83,30 @@ keep.ready = function()
 end
 LUA
         if [ "$mode" = replay ] || [ "$mode" = replay60 ]; then
-            # The game start takes the frame cap away (the render loop runs unlimited); replay60 puts it back.
-            if [ "$mode" = replay60 ]; then
-                echo "g_game.onGameStart = function() g_app.setTargetFps(60) keep.ready() end"
-            else
-                echo "g_game.onGameStart = function() keep.ready() end"
-            fi
-            echo "keep.watch = function() EnterGame.watchSample() end"
-            echo "g_dispatcher.scheduleEvent(keep.watch, 500)"
+            # The sample's own game-start handler shows the game screen: it is chained, not replaced. The
+            # game start takes the frame cap away (the render loop runs unlimited); replay60 puts it back.
+            # Every count line then says whether the game screen (its map panel) still shows.
+            [ "$mode" = replay60 ] && echo "keep.cap = 60"
+            cat <<'LUA'
+keep.gameScreenShown = function()
+  local map = g_ui.getRootWidget():recursiveGetChildById('gameMapPanel')
+  return map ~= nil and map:isVisible()
+end
+keep.countMore = function() print('gamescreen ' .. (keep.gameScreenShown() and 'shown' or 'missing')) end
+keep.sampleGameStart = g_game.onGameStart
+g_game.onGameStart = function(...)
+  if keep.sampleGameStart then keep.sampleGameStart(...) end
+  if keep.cap then g_app.setTargetFps(keep.cap) end
+  if not keep.gameScreenShown() then
+    print('error: the game started but its screen does not show')
+    io.stdout:flush()
+    return
+  end
+  keep.ready()
+end
+keep.watch = function() EnterGame.watchSample() end
+g_dispatcher.scheduleEvent(keep.watch, 500)
+LUA
         else
             echo "g_dispatcher.scheduleEvent(keep.ready, 500)"
         fi
@@ -107,6 +127,10 @@ run_screen() {
     for _ in $(seq 300); do
         grep -q '^ready' "$work/out" 2>/dev/null && break
         kill -0 "$client_pid" 2>/dev/null || { echo "$screen: the client ended early:" >&2; cat "$work/err" >&2; exit 1; }
+        if grep -q '^error' "$work/out" 2>/dev/null; then
+            echo "$screen: $(grep '^error' "$work/out" | head -n 1)" >&2
+            exit 1
+        fi
         sleep 0.1
     done
     grep -q "^ready" "$work/out" || { echo "$screen: the client's scripts did not start" >&2; cat "$work/out" "$work/err" >&2; exit 1; }
@@ -124,6 +148,12 @@ run_screen() {
     end_sw="$(switches "$logic")"
     end_frames="$(presented)"
     end_time="$(date +%s.%N)"
+    # A replay's figures count only while its game screen showed throughout.
+    if [ "$screen" = replay ] || [ "$screen" = replay60 ]; then
+        awk '/^ready/ { ready = 1 } ready && /^gamescreen / { lines++; if ($2 != "shown") missing++ }
+             END { exit !(lines > 0 && missing == 0) }' "$work/out" ||
+            { echo "$screen: the game screen did not show throughout the measured stretch" >&2; exit 1; }
+    fi
     awk -v s="$screen" -v a="$start_logic" -v b="$end_logic" -v c="$start_all" -v d="$end_all" -v e="$start_sw" \
         -v f="$end_sw" -v g="$start_frames" -v h="$end_frames" -v hz="$hz" -v t0="$start_time" -v t1="$end_time" 'BEGIN {
         t = t1 - t0; frames = h - g
