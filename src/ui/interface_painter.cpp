@@ -30,7 +30,8 @@ void InterfacePainter::paint(UIWidget& root, const Rect& dest)
         [&] {
             bool whole = pool->takeWholeRepaint();
             whole = whole || !m_painted || pool != m_pool || pool->getPublishCount() != m_publishCount ||
-                pool->isReady() || rootRect != m_rootRect || root.isPaintChanged() || g_ui.isDrawingDebugBoxes();
+                pool->isReady() || rootRect != m_rootRect || root.isPaintChanged() ||
+                root.hasPaintMark(UIWidget::PaintAreaChanged) || g_ui.isDrawingDebugBoxes();
             if (!whole) {
                 FrameDamage damage;
                 damage.reset(rootRect.size());

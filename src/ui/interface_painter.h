@@ -1,8 +1,9 @@
 // InterfacePainter: prepares a widget tree into the foreground-UI pool. A frame goes whole after anything
 // that cannot name what it changed (a whole repaint, a pool or root it did not paint last, another
 // publisher in between); otherwise only where the widgets marked as changed, and those whose draws change
-// with time, were and now are: the widgets whose last drawn area meets that damage are drawn again and the
-// pool keeps the rest of its framebuffer, so the work follows what changed rather than the tree's size.
+// with time, were and now are, and in the parts that widgets named as changed: the widgets whose last drawn
+// area meets that damage are drawn again and the pool keeps the rest of its framebuffer, so the work follows
+// what changed rather than the tree's size.
 //
 // The thread preparing the interface (the logic thread); one painter per tree and pool it keeps a frame in.
 #pragma once

@@ -171,7 +171,12 @@ private:
     bool handleShiftKey(uint8_t keyCode);
     // Drawing helpers.
     void rebuildSelectionGeometry(int lo, int hi);
-    void drawCursor(int glyphLimit);
+    // Where the cursor is drawn, one pixel wide and the glyph height tall.
+    Rect cursorRect(int glyphLimit);
+    // Asks for the cursor's area to be drawn again at that g_clock time, when its blink changes it (from
+    // drawSelf); the edge's event runs on the logic thread.
+    void scheduleBlinkEdge(int64_t edgeMillis);
+    void onBlinkEdge(int64_t edgeMillis);
 
     std::string m_validCharacters;
     uint32_t m_maxLength{0};
@@ -180,6 +185,9 @@ private:
     Size m_textVirtualSize{-1, -1};
     Size m_textTotalSize{-1, -1};
     int64_t m_cursorBlinkStart{0};
+    // The next blink edge asked for (-1: none) and the cursor's rectangle when last drawn.
+    int64_t m_blinkEdgeMillis{-1};
+    Rect m_cursorArea;
     uint32_t m_properties{PropCursorInView | PropCursorVisible | PropEditable | PropChangeCursorImage |
                           PropUpdatesEnabled | PropAutoScroll | PropSelectable | PropSelectionDirty};
     int m_selectionAnchor{0};

@@ -1,8 +1,11 @@
 // Drawing the text edit into the foreground UI pool: placeholder, glyphs, underlines, selection and cursor.
 // The glyph rectangles come from the layout; the selection geometry is rebuilt only after it went dirty.
+// The cursor's blink asks for a frame at each of its edges, redrawing the cursor's rectangle only: between
+// them an unchanging edit asks for none.
 #include <algorithm>
 
 #include "core/clock.h"
+#include "core/event_dispatcher.h"
 #include "graphics/draw_pool.h"
 #include "graphics/draw_pool_manager.h"
 #include "ui/ui_text_edit.h"
@@ -64,15 +67,54 @@ void UITextEdit::drawSelf(DrawPoolType drawPane)
     }
 
     if (isExplicitlyEnabled() && isCursorVisible() && isCursorInView() && isActive() && m_cursorPos >= 0) {
-        // The blink follows the clock: the interface keeps being prepared while the cursor shows.
-        if (DrawPool* pool = g_drawPool.getCurrentPool())
-            pool->markTimedFrame();
-        const int64_t elapsed = g_clock.millis() - m_cursorBlinkStart;
-        if (elapsed <= CursorShownMillis)
-            drawCursor(n);
-        else if (elapsed >= CursorBlinkMillis)
-            m_cursorBlinkStart = g_clock.millis();
+        m_cursorArea = cursorRect(n);
+        const int64_t now = g_clock.millis();
+        const int64_t elapsed = now - m_cursorBlinkStart;
+        int64_t nextEdge = m_cursorBlinkStart + CursorBlinkMillis;
+        if (elapsed <= CursorShownMillis) {
+            const bool inSelection =
+                hasSelection() && m_selectionStart <= m_cursorPos && m_cursorPos <= m_selectionEnd;
+            g_drawPool.addFilledRect(m_cursorArea, inSelection ? m_selectionColor : m_textColor);
+            nextEdge = m_cursorBlinkStart + CursorShownMillis + 1;
+        } else if (elapsed >= CursorBlinkMillis) {
+            // The cycle restarts: the cursor shows from the next frame, which is asked for at once.
+            m_cursorBlinkStart = now;
+            nextEdge = now;
+        }
+        scheduleBlinkEdge(nextEdge);
+    } else {
+        // A blink edge still to come draws nothing new.
+        m_blinkEdgeMillis = -1;
     }
+}
+
+void UITextEdit::scheduleBlinkEdge(int64_t edgeMillis)
+{
+    // Frames drawn before the edge leave the event asked for by the first of them.
+    if (edgeMillis == m_blinkEdgeMillis)
+        return;
+    m_blinkEdgeMillis = edgeMillis;
+    const auto delay = static_cast<int32_t>(std::clamp<int64_t>(edgeMillis - g_clock.millis(), 0, CursorBlinkMillis));
+    g_dispatcher.scheduleEvent(
+        [weak = weak_from_this(), edgeMillis] {
+            const auto edit = std::static_pointer_cast<UITextEdit>(weak.lock());
+            if (edit && !edit->isDestroyed())
+                edit->onBlinkEdge(edgeMillis);
+        },
+        delay);
+}
+
+void UITextEdit::onBlinkEdge(int64_t edgeMillis)
+{
+    // An edge that a later draw replaced, or that came after the cursor stopped being drawn.
+    if (edgeMillis != m_blinkEdgeMillis)
+        return;
+    m_blinkEdgeMillis = -1;
+    // A cycle that ends restarts here rather than in the frame it asks for, so that frame shows the cursor.
+    const int64_t now = g_clock.millis();
+    if (now - m_cursorBlinkStart >= CursorBlinkMillis)
+        m_cursorBlinkStart = now;
+    markAreaForRepaint(m_cursorArea);
 }
 
 void UITextEdit::rebuildSelectionGeometry(int lo, int hi)
@@ -123,7 +165,7 @@ void UITextEdit::rebuildSelectionGeometry(int lo, int hi)
     }
 }
 
-void UITextEdit::drawCursor(int n)
+Rect UITextEdit::cursorRect(int n)
 {
     const int cursor = m_sourceToDisplay.empty() ? std::min(m_cursorPos, n)
                                                  : sourceToDisplayIndex(std::min(m_cursorPos, textLength()), n);
@@ -184,6 +226,5 @@ void UITextEdit::drawCursor(int n)
             x = m_glyphRects[cursor - 1].first.right();
     }
 
-    const bool inSelection = hasSelection() && m_selectionStart <= m_cursorPos && m_cursorPos <= m_selectionEnd;
-    g_drawPool.addFilledRect(Rect(x, cursorLine->top, 1, glyphHeight), inSelection ? m_selectionColor : m_textColor);
+    return Rect(x, cursorLine->top, 1, glyphHeight);
 }

@@ -97,6 +97,8 @@ public:
         PaintChangedBelow = 1 << 1,
         // Its own draws changed with time when it was last drawn, so every frame redraws it.
         PaintTimeDriven = 1 << 2,
+        // Only part of its drawing changed (markAreaForRepaint): a frame drawn in parts redraws that area.
+        PaintAreaChanged = 1 << 3,
     };
 
     // Sound kinds a widget may play.
@@ -554,10 +556,14 @@ public:
     // Its drawing changed: a frame drawn in parts redraws it where it was and where it is now; asks the
     // foreground-UI pool for a frame.
     void markForRepaint();
+    // Only `area` of its drawing changed (a blinking cursor): a frame drawn in parts redraws that area
+    // rather than the whole widget; asks the foreground-UI pool for a frame. A null area repaints it whole.
+    void markAreaForRepaint(const Rect& area);
     // The marks of markForRepaint without asking for a frame.
     void markPaintChanged();
     // The widgets below that changed or draw what changes with time (the changed ones' own subtrees are
-    // not searched), with the areas they reached when last drawn added to `damage`.
+    // not searched), with the areas they reached when last drawn added to `damage`; and the areas that
+    // changed in the widgets below marked by markAreaForRepaint.
     void collectRepaints(FrameDamage& damage, std::vector<UIWidget*>& changed);
     // Where its draws and its children's reached when last drawn into the foreground-UI pool.
     const Rect& getPaintedArea() const { return m_paintedArea; }
@@ -927,6 +933,8 @@ private:
 
     Rect m_rect;
     Rect m_paintedArea;
+    // What changed of it since it was last drawn, with PaintAreaChanged.
+    Rect m_repaintArea;
     uint8_t m_paintMarks{0};
     Point m_virtualOffset;
     int m_minWidth{-1}, m_minHeight{-1}, m_maxWidth{-1}, m_maxHeight{-1};

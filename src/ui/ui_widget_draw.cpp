@@ -101,6 +101,7 @@ void UIWidget::drawWithin(const Rect& visibleRect, DrawPoolType drawPane, const 
     if (painting) {
         m_paintedArea = area;
         m_paintMarks = 0;
+        m_repaintArea = Rect();
         if (timeDriven)
             m_paintMarks |= PaintTimeDriven;
         if (changedBelow)
@@ -139,11 +140,13 @@ bool UIWidget::drawChildrenWithin(const Rect& visibleRect, DrawPoolType drawPane
             childVisibleRect = visibleRect;
         }
 
-        // Drawn in parts: a changed child whole, one below which something changed or whose last pixels
-        // the damage reaches visited, the others left as they are on the framebuffer.
+        // Drawn in parts: a changed child whole; one below which something changed, with a changed area
+        // (which may lie where it drew nothing last) or whose last pixels the damage reaches visited; the
+        // others left as they are on the framebuffer.
         const FrameDamage* childDamage = nullptr;
         if (damage && !child->isPaintChanged()) {
-            if (!child->hasPaintMark(PaintChangedBelow) && !damageReaches(*damage, child->m_paintedArea)) {
+            if (!child->hasPaintMark(PaintChangedBelow | PaintAreaChanged) &&
+                !damageReaches(*damage, child->m_paintedArea)) {
                 pool->addPaintedArea(child->m_paintedArea);
                 continue;
             }
@@ -172,6 +175,19 @@ void UIWidget::markForRepaint()
     repaintInterfaceParts();
 }
 
+void UIWidget::markAreaForRepaint(const Rect& area)
+{
+    if (!area.isValid()) {
+        markForRepaint();
+        return;
+    }
+    m_repaintArea = m_repaintArea.isValid() ? m_repaintArea.united(area) : area;
+    m_paintMarks |= PaintAreaChanged;
+    for (UIWidget* parent = m_parent.get(); parent; parent = parent->m_parent.get())
+        parent->m_paintMarks |= PaintChangedBelow;
+    repaintInterfaceParts();
+}
+
 void UIWidget::markPaintChanged()
 {
     m_paintMarks |= PaintChanged;
@@ -186,9 +202,12 @@ void UIWidget::collectRepaints(FrameDamage& damage, std::vector<UIWidget*>& chan
         if (child->isPaintChanged()) {
             damage.add(child->m_paintedArea);
             changed.push_back(child.get());
-        } else if (child->hasPaintMark(PaintChangedBelow)) {
-            child->collectRepaints(damage, changed);
+            continue;
         }
+        if (child->hasPaintMark(PaintAreaChanged))
+            damage.add(child->m_repaintArea);
+        if (child->hasPaintMark(PaintChangedBelow))
+            child->collectRepaints(damage, changed);
     }
 }
 

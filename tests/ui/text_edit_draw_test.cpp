@@ -1,7 +1,12 @@
 // Drawing a text edit into the foreground UI pool, checked on the recorded objects: placeholder, glyphs,
-// selection background, and the cursor with its blink driven by the pinned clock.
+// selection background, and the cursor with its blink driven by the pinned clock; and the frames an idle
+// focused edit asks for.
+#include <array>
+
+#include "ui/interface_painter.h"
 #include "ui/text_edit_fixture.h"
 
+using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
 
@@ -26,6 +31,17 @@ std::vector<Rect> filledRects(const std::vector<DrawPool::DrawObject>& objects, 
                            static_cast<int>(maxY - minY));
     }
     return rects;
+}
+
+// One pixel of the foreground pool's framebuffer, in interface coordinates.
+std::array<uint8_t, 4> framebufferPixel(const Point& at)
+{
+    std::array<uint8_t, 4> pixel{};
+    const FrameBufferPtr& frameBuffer = g_drawPool.get(DrawPoolType::FOREGROUND)->getFrameBuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer->getFramebufferId());
+    glReadPixels(at.x, frameBuffer->getSize().height() - 1 - at.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, FrameBuffer::getCurrentId());
+    return pixel;
 }
 
 size_t texturedObjects(const std::vector<DrawPool::DrawObject>& objects, const Color& color)
@@ -81,6 +97,54 @@ TEST_F(TextEditTest, CursorBlinksThreeHundredThirtyThreeOfSixHundredSixtySix)
     // 666 restarts the cycle: hidden on that frame, shown on the next.
     EXPECT_THAT(cursorShown(666), IsEmpty());
     EXPECT_THAT(cursorShown(666), SizeIs(1));
+}
+
+TEST_F(TextEditTest, AnIdleFocusedEditAsksForAFrameOnlyAtItsBlinkEdgesAndRedrawsOnlyTheCursor)
+{
+    g_ui.resize(Size(SurfaceWidth, SurfaceHeight));
+    pool().resize(Size(SurfaceWidth, SurfaceHeight));
+    const auto edit = makeEdit(Rect(10, 10, 120, 30));
+    edit->setBackgroundColor(Color(20, 30, 120, 255));
+    activate(edit);
+    edit->blinkCursor();
+    g_dispatcher.poll();
+    const int64_t start = g_clock.millis();
+
+    // As the logic loop prepares the interface: when the pool wants a frame, through the painter.
+    InterfacePainter painter;
+    const auto paintFrame = [&painter] {
+        painter.paint(*g_ui.getRootWidget(), Rect(0, 0, SurfaceWidth, SurfaceHeight));
+        ASSERT_TRUE(pool().isReady());
+        g_drawPool.drawObjects(pool());
+    };
+    paintFrame();
+
+    // Two cycles, a millisecond at a time.
+    std::vector<int64_t> frames;
+    std::vector<Rect> damage;
+    std::vector<bool> cursorShown;
+    const std::array<uint8_t, 4> white{255, 255, 255, 255};
+    const std::array<uint8_t, 4> background{20, 30, 120, 255};
+    for (int64_t elapsed = 1; elapsed <= 2 * UITextEdit::CursorBlinkMillis; ++elapsed) {
+        setMillis(start + elapsed);
+        g_dispatcher.poll();
+        if (!pool().wantsPreparing())
+            continue;
+        frames.push_back(elapsed);
+        paintFrame();
+        ASSERT_THAT(pool().getDamage().rects(), SizeIs(1)) << "at " << elapsed << " ms";
+        const Rect& rect = pool().getDamage().rects()[0];
+        damage.push_back(rect);
+        const std::array<uint8_t, 4> pixel = framebufferPixel(rect.topLeft());
+        EXPECT_TRUE(pixel == white || pixel == background) << "at " << elapsed << " ms";
+        cursorShown.push_back(pixel == white);
+    }
+    // Hidden at 334, shown again at 666 (the cycle restarts), and so on.
+    EXPECT_THAT(frames, ElementsAre(334, 666, 1000, 1332));
+    EXPECT_THAT(cursorShown, ElementsAre(false, true, false, true));
+    // The cursor's column at the empty text's start, and nothing else.
+    const Rect cursor(10, 10, 1, GlyphHeight);
+    EXPECT_THAT(damage, ElementsAre(cursor, cursor, cursor, cursor));
 }
 
 TEST_F(TextEditTest, SelectionBackgroundAndCursorColour)

@@ -2,7 +2,7 @@
 // of the same frame drawn whole by a fresh pool: one background changed, a widget moved, hidden, removed or
 // raised, and a parent's opacity or clipping changed over its children; the same for the interface painter,
 // which draws again only the widgets near a change, also for a label, a widget that changes with time
-// without asking, a child's child and a moved parent.
+// without asking, a part of a widget, a child's child and a moved parent.
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,14 +40,39 @@ public:
     }
 };
 
+// A widget with a small mark beside it, over its right neighbour, shown on every other toggle: it names
+// only the mark's square as changed, which it may not have drawn into last time.
+class MarkedWidget : public UIWidget
+{
+public:
+    Rect markRect() const { return Rect(getRect().right() + 4, getRect().top() + 4, 6, 6); }
+    void toggleMark()
+    {
+        m_markShown = !m_markShown;
+        markAreaForRepaint(markRect());
+    }
+
+    void drawSelf(DrawPoolType drawPane) override
+    {
+        UIWidget::drawSelf(drawPane);
+        if (m_markShown)
+            g_drawPool.addFilledRect(markRect(), Color(250, 40, 200, 230));
+    }
+
+private:
+    bool m_markShown{false};
+};
+
 // Panels that clip their items; the items overlap their neighbours with translucent backgrounds, so a draw
-// replayed twice or out of order shows. Some items have labels, one a child of its own, one ticks.
+// replayed twice or out of order shows. Some items have labels, one a child of its own, one ticks, one
+// shows a mark now and then.
 struct Screen
 {
     UIWidgetPtr root;
     std::vector<UIWidgetPtr> panels;
     std::vector<UIWidgetPtr> items; // panel by panel
     UIWidgetPtr badge;              // the child of an item
+    std::shared_ptr<MarkedWidget> marked;
     InterfacePainter painter;
 };
 
@@ -64,6 +89,7 @@ protected:
     {
         WidgetTextTest::SetUp();
         g_lua.registerClass<TickingWidget, UIWidget>();
+        g_lua.registerClass<MarkedWidget, UIWidget>();
     }
 
     static DrawPool& foreground() { return pool(); }
@@ -84,7 +110,15 @@ protected:
             for (int i = 0; i < ItemColumns * ItemRows; ++i) {
                 const Rect itemRect(panelRect.left() + (i % ItemColumns) * 30 + 4,
                                     panelRect.top() + (i / ItemColumns) * 22 + 4, 34, 26);
-                const UIWidgetPtr item = withMore && p == 3 && i == 6 ? make<TickingWidget>(itemRect, panel) : make(itemRect, panel);
+                UIWidgetPtr item;
+                if (withMore && p == 3 && i == 6) {
+                    item = make<TickingWidget>(itemRect, panel);
+                } else if (withMore && p == 8 && i == 5) {
+                    screen.marked = make<MarkedWidget>(itemRect, panel);
+                    item = screen.marked;
+                } else {
+                    item = make(itemRect, panel);
+                }
                 if (withMore && i % 4 == 1) {
                     item->setColor(Color(250, 250, 210, 255));
                     item->setText("L" + std::to_string(p * 100 + i));
@@ -194,6 +228,7 @@ TEST_F(WidgetPartialRedrawTest, AFramePaintedOnlyNearTheChangedWidgetsEqualsTheF
         {"a label's text", [](Screen& s, int round) { s.items[245]->setText("a longer label " + std::to_string(round)); }},
         {"a label's colour", [&](Screen& s, int round) { s.items[401]->setColor(Color(255, shade(round), 40, 255)); }},
         {"a widget that changes with time, nothing asked", [](Screen&, int) { ++TickingWidget::ticks; }},
+        {"a part of a widget, shown and hidden", [](Screen& s, int) { s.marked->toggleMark(); }},
         {"a child's child", [&](Screen& s, int round) { s.badge->setBackgroundColor(Color(250, shade(round), 0, 255)); }},
         {"a child's child moved out of its parent", [](Screen& s, int) {
              s.badge->setRect(Rect(s.badge->getRect().topLeft() + Point(30, 20), Size(24, 20)));
