@@ -219,9 +219,21 @@ void GraphicalApplication::run()
 
         // Read before drawing takes the frames.
         const bool frameTaken = isPoolFrameWaiting();
+        // A frame taken: the logic loop prepares the next one, even when this comes while it is still busy.
+        // Otherwise it is woken only if it waits (to prepare again what changes by the clock alone): woken
+        // while it prepares, it would pass again for nothing as soon as it has published. Woken as soon as
+        // the frames are taken rather than after this pass's sleep, it has the whole period to make the next
+        // frame ready for the next pass.
+        const auto wakeLogicLoop = [frameTaken] {
+            if (frameTaken)
+                g_dispatcher.wakeUp();
+            else
+                g_dispatcher.wakeUpIfIdle();
+        };
         // A surface that keeps its frame needs neither drawing nor presenting while no pool changed; its
         // screenshots read the frame shown.
         if (g_window.keepsPresentedFrame() && g_drawPool.isLastFrameCurrent()) {
+            wakeLogicLoop();
             takePendingScreenshots();
             if (m_graphicsFrameCounter.getMaxFps() == 0 && m_graphicsFrameCounter.getTargetFps() == 0)
                 stdext::millisleep(UnchangedFrameSleepMillis);
@@ -229,7 +241,7 @@ void GraphicalApplication::run()
             {
                 StatsTimer timer(StatsRender, "DrawPool");
                 g_drawPool.setWindowKeepsFrame(g_window.keepsPresentedFrame());
-                g_drawPool.draw();
+                g_drawPool.draw(wakeLogicLoop);
             }
             // The back buffer is read before the swap: afterwards its content is undefined.
             takePendingScreenshots();
@@ -256,13 +268,6 @@ void GraphicalApplication::run()
                 g_lua.callGlobalField("g_app", "onFps", fps);
             });
         }
-        // A frame taken: the logic loop prepares the next one, even when this comes while it is still busy.
-        // Otherwise it is woken only if it waits (to prepare again what changes by the clock alone): woken
-        // while it prepares, it would pass again for nothing as soon as it has published.
-        if (frameTaken)
-            g_dispatcher.wakeUp();
-        else
-            g_dispatcher.wakeUpIfIdle();
     }
 
     // The display went away under another thread's call: the end is in other hands (endAfterDisplayLost), and

@@ -503,7 +503,7 @@ void DrawPoolManager::composeInParts(const std::array<bool, PoolCount>& newFrame
     }
 }
 
-void DrawPoolManager::draw()
+void DrawPoolManager::draw(const std::function<void()>& framesTaken)
 {
     const Size viewport = g_graphics.getViewportSize();
     const bool resized = viewport != m_size;
@@ -521,6 +521,8 @@ void DrawPoolManager::draw()
         if (m_pools[type] && m_pools[type]->isEnabled())
             newFrames[type] = takeFrame(*m_pools[type]);
     }
+    if (framesTaken)
+        framesTaken();
 
     const bool screenPath = m_screenShader && m_size.width() >= 1 && m_size.height() >= 1;
     const bool ghostMode = getGhostOpacity() < 1.0f ||

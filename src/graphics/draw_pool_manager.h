@@ -62,8 +62,9 @@ public:
     void addFilledTriangle(const Point& a, const Point& b, const Point& c, const Color& color = Color::white);
     void addTexturedCoordsBuffer(const TexturePtr& texture, const CoordsBufferPtr& coords, const Color& color = Color::white);
 
-    // Render thread: one frame of every pool.
-    void draw();
+    // Render thread: one frame of every pool. `framesTaken` runs once every pool's new frame is taken, before
+    // any is replayed: the preparing threads may start on the next frames from then on.
+    void draw(const std::function<void()>& framesTaken = nullptr);
     // Render thread: true when draw() would paint what it painted last time: the same viewport, no screen
     // shader, no pool with a new frame, and nothing whose pixels may change without one (a framebuffer drawn
     // through hooks, a pool without a framebuffer whose draws say less than what they paint).

@@ -454,6 +454,33 @@ TEST_F(DrawPoolTest, PoolsLayerInTypeOrder)
     EXPECT_EQ(pixelAt(5, 5), (Pixel{0, 0, 0, 255}));
 }
 
+// The preparing threads may start on the next frames once the render thread has taken every pool's frame,
+// before it replays them: a frame published meanwhile is neither drawn now nor lost, it waits for the next draw.
+TEST_F(DrawPoolTest, ADrawTellsWhenItHasTakenTheFramesAndAFramePreparedMeanwhileWaits)
+{
+    pool(DrawPoolType::MAP).resize(Size(SurfaceWidth, SurfaceHeight));
+    pool(DrawPoolType::FOREGROUND).resize(Size(SurfaceWidth, SurfaceHeight));
+    g_painter->setAlphaWriting(true);
+    g_painter->clear(Color::black);
+    const Rect square = corners(10, 10, 29, 29);
+    g_drawPool.preDraw(DrawPoolType::LIGHT, [&] { fill(square, Color::green); });
+    g_drawPool.preDraw(DrawPoolType::FOREGROUND, [&] { fill(square, Color::blue); });
+
+    int told = 0;
+    g_drawPool.draw([&] {
+        ++told;
+        EXPECT_FALSE(pool(DrawPoolType::LIGHT).isReady());
+        EXPECT_FALSE(pool(DrawPoolType::FOREGROUND).isReady());
+        g_drawPool.preDraw(DrawPoolType::FOREGROUND, [&] { fill(square, Color::red); });
+    });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(pixelAt(20, 20), (Pixel{0, 0, 255, 255}));
+    EXPECT_TRUE(pool(DrawPoolType::FOREGROUND).isReady());
+
+    g_drawPool.draw();
+    EXPECT_EQ(pixelAt(20, 20), (Pixel{255, 0, 0, 255}));
+}
+
 // Ghost mode draws every pool's next frames at its opacity, framebuffer pools through their image; a change
 // repaints, so even an unchanged frame shows it.
 TEST_F(DrawPoolTest, GhostModeDrawsEveryPoolAtItsOpacity)
