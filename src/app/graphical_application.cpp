@@ -47,6 +47,8 @@ constexpr int64_t UnchangedFrameSleepMillis = 1;
 constexpr uint16_t LimitedProcessingFps = 500;
 // While limited, the logic loop sleeps between passes until something is due, at most this long.
 constexpr int64_t LongestLogicWaitMicros = 100000;
+// The shortest wait for a particle step, so a step the clock's precision holds back cannot make it spin.
+constexpr int64_t ShortestParticleWaitMicros = 500;
 // The first frame waits at most this long for the logic loop's first interface frame.
 constexpr int FirstInterfaceWaitMillis = 250;
 // After the display went away, the logic loop gets this long to run its last events and stop.
@@ -338,14 +340,24 @@ void GraphicalApplication::logicLoop()
         if (!prepareFrame())
             g_mapTextDispatcher.poll();
         // Rather than pass again at once, sleep until there is something to do: an event, a timer (the map
-        // texts' too), network input, or the render loop taking the frame (or passing while the frame is
-        // unchanged). Without a frame cap too: an unlimited loop still has nothing to prepare before the render
-        // side takes a frame.
+        // texts' too), network input, a particle step while no frame waits, or the render loop taking the frame
+        // (or passing while the frame is unchanged). Without a frame cap too: an unlimited loop still has
+        // nothing to prepare before the render side takes a frame.
         if (!m_stopping)
-            waitForLogicWork(g_dispatcher, LongestLogicWaitMicros, {&g_mapTextDispatcher});
+            waitForLogicWork(g_dispatcher, longestLogicWait(), {&g_mapTextDispatcher});
         // After the wait, which mostly outlasts the pass's period: the counter then has nothing left to sleep.
         m_processingFrameCounter.update();
     }
+}
+
+int64_t GraphicalApplication::longestLogicWait() const
+{
+    // Particles move by the clock alone, with no timer. While a frame waits, the render loop's wake-up once
+    // it is taken comes soon enough; otherwise a step due after that wake-up would miss the next frame.
+    const int64_t step = g_particles.nextStepMillis();
+    if (step < 0 || isPoolFrameWaiting())
+        return LongestLogicWaitMicros;
+    return std::clamp(step * 1000 - stdext::micros(), ShortestParticleWaitMicros, LongestLogicWaitMicros);
 }
 
 void GraphicalApplication::onDisplayLost()

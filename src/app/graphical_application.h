@@ -104,6 +104,8 @@ private:
     // True when the pass ran the foreground-map step, which polls the map texts' dispatcher.
     bool prepareFrame();
     void drawForegroundUI();
+    // How long the logic loop may wait for work after a pass, in microseconds.
+    int64_t longestLogicWait() const;
     bool canDraw(DrawPoolType type) const;
 
     bool m_onInputEvent{false};

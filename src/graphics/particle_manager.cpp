@@ -1,5 +1,9 @@
 #include "graphics/particle_manager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "core/logger.h"
 #include "core/resource_manager.h"
 #include "core/vtml_document.h"
@@ -59,6 +63,18 @@ void ParticleManager::poll()
             ++it;
         }
     }
+}
+
+int64_t ParticleManager::nextStepMillis() const
+{
+    float next = std::numeric_limits<float>::infinity();
+    for (const ParticleEffectPtr& effect : m_effects)
+        next = std::min(next, effect->nextStepSeconds());
+    // The clock never runs backwards nor past what 64-bit milliseconds hold: anything else counts as none.
+    const double millis = std::ceil(static_cast<double>(next) * 1000.0);
+    if (!(millis >= 0.0 && millis < 9.0e18))
+        return -1;
+    return static_cast<int64_t>(millis);
 }
 
 bool ParticleManager::removeEffect(const ParticleEffectPtr& effect)

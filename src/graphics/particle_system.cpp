@@ -1,6 +1,8 @@
 #include "graphics/particle_system.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/clock.h"
 #include "core/logger.h"
@@ -125,6 +127,14 @@ void ParticleEffect::load(const ParticleEffectTypePtr& effectType)
 void ParticleEffect::update()
 {
     updateOrRemove(m_systems, [](ParticleSystem& system) { system.update(); });
+}
+
+float ParticleEffect::nextStepSeconds() const
+{
+    float next = std::numeric_limits<float>::infinity();
+    for (const ParticleSystemPtr& system : m_systems)
+        next = std::min(next, system->nextStepSeconds());
+    return next;
 }
 
 void ParticleEffect::render() const

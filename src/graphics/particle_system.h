@@ -45,6 +45,8 @@ public:
     // Older particles below newer ones.
     void render() const;
 
+    // The g_clock time, in seconds, its next step is due.
+    float nextStepSeconds() const { return m_lastUpdateTime + StepSeconds; }
     // True once the system ran out of emitters and particles.
     bool hasFinished() const { return m_finished; }
     const std::list<ParticlePtr>& getParticles() const { return m_particles; }
@@ -77,6 +79,8 @@ public:
     void render() const;
 
     bool hasFinished() const { return m_systems.empty(); }
+    // The earliest of its systems' next steps (nextStepSeconds); infinity without systems.
+    float nextStepSeconds() const;
     const ParticleEffectTypePtr& getEffectType() const { return m_effectType; }
     const std::list<ParticleSystemPtr>& getSystems() const { return m_systems; }
 

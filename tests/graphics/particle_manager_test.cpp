@@ -1,4 +1,5 @@
-// The particle manager: making effects by name, the running list its poll walks, removal and terminate.
+// The particle manager: making effects by name, the running list its poll walks, when its next step is due,
+// removal and terminate.
 #include "graphics/particle_manager.h"
 
 #include "graphics/particle_fixture.h"
@@ -61,6 +62,29 @@ TEST_F(ParticleManagerTest, FinishedEffectsLeaveTheRunningListAtTheNextPoll)
     EXPECT_THAT(g_particles.getEffects(), SizeIs(1));
     g_particles.poll();
     EXPECT_THAT(g_particles.getEffects(), IsEmpty());
+}
+
+TEST_F(ParticleManagerTest, TheNextStepIsTheEarliestOfTheRunningEffectsInWholeMillisecondsRoundedUp)
+{
+    importEffect("red");
+    EXPECT_EQ(g_particles.nextStepMillis(), -1);
+
+    // Made at 1,000 ms: a step every 16.6 ms from then.
+    const ParticleEffectPtr first = g_particles.createEffect("fx");
+    EXPECT_EQ(g_particles.nextStepMillis(), 1017);
+    advanceMicros(8'000);
+    const ParticleEffectPtr second = g_particles.createEffect("fx");
+    EXPECT_EQ(g_particles.nextStepMillis(), 1017);
+
+    // At 1,017 ms the first has stepped once (next at 1,033.2 ms); the second's first step, at 1,024.6 ms,
+    // comes first.
+    advanceMicros(9'000);
+    g_particles.poll();
+    EXPECT_EQ(g_particles.nextStepMillis(), 1025);
+    g_particles.removeEffect(second);
+    EXPECT_EQ(g_particles.nextStepMillis(), 1034);
+    g_particles.removeEffect(first);
+    EXPECT_EQ(g_particles.nextStepMillis(), -1);
 }
 
 TEST_F(ParticleManagerTest, RemoveAndTerminateEmptyWhatTheyCover)
