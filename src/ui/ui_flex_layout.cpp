@@ -377,23 +377,28 @@ void LayoutFlex::Run::prefetchLayoutFields(const UIWidget* widget)
 {
     if (!widget)
         return;
-    __builtin_prefetch(&widget->m_flags);
+    // No two of these lie a cache line or more apart from the rectangle on, so every line from the rectangle
+    // to the flex basis is asked for, wherever the widget starts in a line.
+    __builtin_prefetch(&widget->m_htmlNode);
     __builtin_prefetch(&widget->m_rect);
-    __builtin_prefetch(&widget->m_layout);
-    __builtin_prefetch(&widget->m_width);
-    __builtin_prefetch(&widget->m_flexGrow);
+    __builtin_prefetch(&widget->m_minWidth);
+    __builtin_prefetch(&widget->m_marginTopAuto);
+    __builtin_prefetch(&widget->m_height);
+    __builtin_prefetch(&widget->m_display);
+    __builtin_prefetch(&widget->m_flexBasis);
 }
 
 void LayoutFlex::Run::prefetchPlaceFields(const UIWidget* widget)
 {
     if (!widget)
         return;
-    // setRect and updateLayout read the parent, the flags, the rectangle and limits, the layout and the
-    // sizes' units; place asks for the children.
+    // setRect and updateLayout read the parent, the flags, the rectangle, limits and paint marks, the layout
+    // and the sizes' units; place asks for the children, whose list ends a line further on.
     __builtin_prefetch(&widget->m_parent);
-    __builtin_prefetch(&widget->m_children);
+    __builtin_prefetch(reinterpret_cast<const char*>(&widget->m_children + 1) - 1);
     __builtin_prefetch(&widget->m_flags);
     __builtin_prefetch(&widget->m_rect);
+    __builtin_prefetch(&widget->m_minWidth);
     __builtin_prefetch(&widget->m_layout);
     __builtin_prefetch(&widget->m_height);
 }
