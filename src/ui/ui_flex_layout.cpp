@@ -114,15 +114,17 @@ struct FlexItem
     double grow = 0, shrink = 0;
     FlexBasis basis;
     AlignSelf align = AlignSelf::Stretch; // effective: never Auto
-    double baseSize = 0, mainSize = 0;
-    double minMain = 0, maxMain = 0;
-    double crossMeasured = 0, minCross = 0, maxCross = 0;
-    double marginMainStart = 0, marginMainEnd = 0, marginCrossStart = 0, marginCrossEnd = 0;
-    bool autoMainStart = false, autoMainEnd = false;
-    double contentMain = 0;
+    // Written by measureItem for every item before anything reads them: left out of the constructor's stores,
+    // which the measurement would only overwrite.
+    double baseSize, mainSize;
+    double minMain, maxMain;
+    double crossMeasured, minCross, maxCross;
+    double marginMainStart, marginMainEnd, marginCrossStart, marginCrossEnd;
+    bool autoMainStart, autoMainEnd;
+    double contentMain;
+    double crossSize;
     double mainPos = 0, crossPos = 0;
-    double crossSize = 0;
-    bool crossAuto = false;
+    bool crossAuto;
     bool rectChanged = false;
     bool hadChildren = false; // had children when its rectangle changed
     bool frozen = false;  // grow and shrink: reached a limit
