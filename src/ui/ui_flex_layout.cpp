@@ -241,6 +241,9 @@ private:
     int cachedAncestorWidth = -1;
     bool hasAbsoluteChildren = false;
     bool anyCrossAuto = false; // an item's cross size is automatic
+    // No item's order is below the one before it: collected in child order, the items are already sorted.
+    bool collectedInOrder = true;
+    bool anyHadChildren = false; // an item had children when place changed its rectangle
     double innerCross = 0; // G
     std::vector<FlexItem>& items;
     std::vector<FlexLine>& lines;
@@ -343,7 +346,7 @@ void LayoutFlex::Run::run()
         return a.order != b.order ? a.order < b.order : a.index < b.index;
     };
     // Most rows keep child order; sorting them would only move the records about.
-    if (!std::is_sorted(items.begin(), items.end(), byOrder))
+    if (!collectedInOrder)
         std::stable_sort(items.begin(), items.end(), byOrder);
     buildLines();
 
@@ -408,33 +411,38 @@ void LayoutFlex::Run::prefetchPlaceFields(const UIWidget* widget)
 void LayoutFlex::Run::collectItems()
 {
     int index = 0;
+    // Gathered here rather than in the members: the loop's calls would make the compiler store them every item.
+    bool crossAuto = false;
+    bool inOrder = true;
+    int32_t lastOrder = std::numeric_limits<int32_t>::min();
     // By index: a size update must not leave a dangling iterator behind should it change the children.
     for (size_t k = 0; k < c.m_children.size(); ++k) {
         if (k + PrefetchDistance < c.m_children.size())
             prefetchLayoutFields(c.m_children[k + PrefetchDistance].get());
-        const UIWidgetPtr& child = c.m_children[k];
+        UIWidget* const child = c.m_children[k].get();
         if (!child || child->m_display == DisplayType::None)
             continue;
         if (child->m_positionKind == PositionKind::Absolute) {
             hasAbsoluteChildren = true;
             continue;
         }
-        // The size update may drop the child from the container: the local reference keeps it.
-        UIWidgetPtr widget;
+        // The size update may drop the child from the container: its pin keeps it.
         if (child->m_htmlNode) {
             pinItems();
-            widget = child;
-            widget->updateHtmlSize();
+            pins.push_back(c.m_children[k]);
+            child->updateHtmlSize();
         } else if (pinned) {
-            widget = child;
+            pins.push_back(c.m_children[k]);
         }
-        UIWidget& w = widget ? *widget : *child;
-        if (widget)
-            pins.push_back(std::move(widget));
-        FlexItem& item = items.emplace_back(&w, index++, w.m_order, w.m_flexGrow, w.m_flexShrink, w.m_flexBasis,
-                                            effectiveAlignment(w.m_alignSelf, c.m_alignItems));
+        FlexItem& item = items.emplace_back(child, index++, child->m_order, child->m_flexGrow, child->m_flexShrink,
+                                            child->m_flexBasis, effectiveAlignment(child->m_alignSelf, c.m_alignItems));
         measureItem(item);
+        crossAuto = crossAuto || item.crossAuto;
+        inOrder = inOrder && item.order >= lastOrder;
+        lastOrder = item.order;
     }
+    anyCrossAuto = crossAuto;
+    collectedInOrder = inOrder;
 }
 
 void LayoutFlex::Run::measureItem(FlexItem& item)
@@ -496,7 +504,6 @@ void LayoutFlex::Run::measureItem(FlexItem& item)
     item.mainSize = clampSize(item.baseSize, item.minMain, item.maxMain);
     item.crossSize = clampSize(item.crossMeasured, item.minCross, item.maxCross);
     item.crossAuto = isAutomatic(crossLength(child).unit);
-    anyCrossAuto = anyCrossAuto || item.crossAuto;
 
     if (row) {
         item.marginMainStart = child.m_marginLeft;
@@ -524,25 +531,31 @@ void LayoutFlex::Run::buildLines()
     lines.clear();
     if (!wrap || availableMain <= 0) {
         lines.push_back({.begin = 0, .end = items.size()});
-    } else {
-        FlexLine line;
-        double sum = 0;
-        for (size_t i = 0; i < items.size(); ++i) {
-            const double outer = items[i].outer();
-            if (line.count() > 0) {
-                sum += mainGap;
-                if (sum + outer - 0.5 > availableMain) {
-                    lines.push_back(line);
-                    line = FlexLine{.begin = i, .end = i};
-                    sum = 0;
-                }
-            }
-            line.end = i + 1;
-            sum += outer;
-        }
-        lines.push_back(line);
+        recomputeLineCrosses();
+        return;
     }
-    recomputeLineCrosses();
+    // Each line's cross size is taken in the same pass, as lineCross would find it. The records are read
+    // through a local: the compiler would reload them after every line added.
+    const size_t count = items.size();
+    const FlexItem* const records = items.data();
+    FlexLine line;
+    double sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const FlexItem& item = records[i];
+        const double outer = item.outer();
+        if (line.count() > 0) {
+            sum += mainGap;
+            if (sum + outer - 0.5 > availableMain) {
+                lines.push_back(line);
+                line = FlexLine{.begin = i, .end = i};
+                sum = 0;
+            }
+        }
+        line.end = i + 1;
+        line.crossSize = std::max(line.crossSize, item.crossSize + item.marginCrossStart + item.marginCrossEnd);
+        sum += outer;
+    }
+    lines.push_back(line);
 }
 
 double LayoutFlex::Run::lineCross(const FlexLine& line) const
@@ -577,10 +590,14 @@ void LayoutFlex::Run::layoutMainAxis(FlexLine& line)
             used += items[i].outer();
         return used + mainGap * static_cast<double>(line.count() - 1);
     };
-    double used = usedSpace();
+    double used = 0;
     int autoCount = 0;
-    for (size_t i = line.begin; i < line.end; ++i)
-        autoCount += int(items[i].autoMainStart) + int(items[i].autoMainEnd);
+    for (size_t i = line.begin; i < line.end; ++i) {
+        const FlexItem& item = items[i];
+        used += item.outer();
+        autoCount += int(item.autoMainStart) + int(item.autoMainEnd);
+    }
+    used += mainGap * static_cast<double>(line.count() - 1);
 
     double inner = availableMain;
     if (contentMain) {
@@ -657,24 +674,20 @@ void LayoutFlex::Run::grow(FlexLine& line, double freeSpace)
 {
     if (freeSpace <= FreeSpaceEpsilon)
         return;
-    for (size_t i = line.begin; i < line.end; ++i)
+    // Nothing is frozen in the first round: its weight is taken while the marks are cleared.
+    double weight = 0;
+    for (size_t i = line.begin; i < line.end; ++i) {
         items[i].frozen = false;
-    bool froze = true;
-    while (froze && freeSpace > FreeSpaceEpsilon) {
-        froze = false;
-        double weight = 0;
-        for (size_t i = line.begin; i < line.end; ++i) {
-            if (!items[i].frozen)
-                weight += items[i].grow;
-        }
-        if (weight <= 0)
-            break;
-        const double available = freeSpace;
+        weight += items[i].grow;
+    }
+    while (weight > 0) {
+        bool froze = false;
+        const double perWeight = freeSpace / weight;
         for (size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
             if (item.frozen)
                 continue;
-            double share = available / weight * item.grow;
+            double share = perWeight * item.grow;
             if (item.mainSize + share > item.maxMain) {
                 item.frozen = true;
                 froze = true;
@@ -684,6 +697,13 @@ void LayoutFlex::Run::grow(FlexLine& line, double freeSpace)
             freeSpace -= share;
             if (freeSpace <= FreeSpaceEpsilon)
                 break;
+        }
+        if (!froze || freeSpace <= FreeSpaceEpsilon)
+            break;
+        weight = 0;
+        for (size_t i = line.begin; i < line.end; ++i) {
+            if (!items[i].frozen)
+                weight += items[i].grow;
         }
     }
 }
@@ -841,23 +861,31 @@ void LayoutFlex::Run::place()
 {
     const int originX = c.m_rect.left() + c.m_paddingLeft;
     const int originY = c.m_rect.top() + c.m_paddingTop;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i + PrefetchDistance < items.size())
-            prefetchPlaceFields(items[i + PrefetchDistance].widget);
-        FlexItem& item = items[i];
+    // Read once: setRect is opaque to the compiler, which would load them again for every item, though
+    // nothing it runs touches this run's records (a nested run has its own).
+    const size_t count = items.size();
+    FlexItem* const records = items.data();
+    bool withChildren = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + PrefetchDistance < count)
+            prefetchPlaceFields(records[i + PrefetchDistance].widget);
+        FlexItem& item = records[i];
         const int mainSize = std::max(0, roundToInt(item.mainSize));
         const int crossSize = std::max(0, roundToInt(item.crossSize));
         const int width = row ? mainSize : crossSize;
         const int height = row ? crossSize : mainSize;
         const int x = originX + roundToInt(row ? item.mainPos : item.crossPos);
         const int y = originY + roundToInt(row ? item.crossPos : item.mainPos);
+        UIWidget& widget = *item.widget;
         // A layout of the item's own updates with it and calls scripts.
-        if (item.widget->m_layout)
+        if (widget.m_layout)
             pinItems();
-        item.rectChanged = item.widget->setRect(Rect(x, y, width, height));
+        item.rectChanged = widget.setRect(Rect(x, y, width, height));
         // Asked while the widget is at hand: followUp would load its lines again.
-        item.hadChildren = item.rectChanged && item.widget->hasChildren();
+        item.hadChildren = item.rectChanged && widget.hasChildren();
+        withChildren = withChildren || item.hadChildren;
     }
+    anyHadChildren = withChildren;
 }
 
 void LayoutFlex::Run::followUp()
@@ -900,9 +928,11 @@ void LayoutFlex::Run::followUp()
     }
 
     // Only items with children have more to do; the flag spares the second pass a look at every widget.
-    // Unpinned, nothing has run since place that could change a child list.
+    // Unpinned, nothing has run since place that could change a child list: without an item that had
+    // children there, there is nothing to queue.
     bool anyQueued = false;
-    for (FlexItem& item : items) {
+    for (size_t i = 0; (pinned || anyHadChildren) && i < items.size(); ++i) {
+        FlexItem& item = items[i];
         item.rectChanged = item.rectChanged && (pinned ? item.widget->hasChildren() : item.hadChildren);
         if (item.rectChanged) {
             pinItems();
