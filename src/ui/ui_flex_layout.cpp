@@ -167,7 +167,9 @@ AlignSelf effectiveAlignment(AlignSelf own, AlignItems containerAlign)
 
 } // namespace
 
-// The item and line records live only as long as the run.
+// The item and line records live only as long as the run. The axis is a template parameter: the per-item
+// passes then read each field of their axis directly instead of choosing between two on every access.
+template<bool Row>
 class LayoutFlex::Run
 {
 public:
@@ -232,7 +234,8 @@ private:
     void updateAbsoluteChildren();
 
     UIWidget& c;
-    bool row = true, reverse = false, wrap = false;
+    static constexpr bool row = Row;
+    bool reverse = false, wrap = false;
     bool isFlexItem = false, parentColumn = false;
     double minMainInner = 0, maxMainInner = Unlimited;
     bool contentMain = false, contentCross = false;
@@ -251,7 +254,8 @@ private:
     bool pinned = false;
 };
 
-void LayoutFlex::Run::pinItems()
+template<bool Row>
+void LayoutFlex::Run<Row>::pinItems()
 {
     if (pinned)
         return;
@@ -261,7 +265,8 @@ void LayoutFlex::Run::pinItems()
         pins.push_back(item.widget->asUIWidget());
 }
 
-int LayoutFlex::Run::ancestorWidth()
+template<bool Row>
+int LayoutFlex::Run<Row>::ancestorWidth()
 {
     if (cachedAncestorWidth >= 0)
         return cachedAncestorWidth;
@@ -278,13 +283,15 @@ int LayoutFlex::Run::ancestorWidth()
     return smallest;
 }
 
-double LayoutFlex::Run::rowFillWidth()
+template<bool Row>
+double LayoutFlex::Run<Row>::rowFillWidth()
 {
     double width = ancestorWidth() - std::max(0, c.m_marginRight) - std::max(0, c.m_marginLeft);
     return std::max(0.0, width) - c.m_paddingLeft - c.m_paddingRight;
 }
 
-void LayoutFlex::Run::setContainerExtent(bool mainAxis, int size)
+template<bool Row>
+void LayoutFlex::Run<Row>::setContainerExtent(bool mainAxis, int size)
 {
     // The container's own layout runs scripts when it updates.
     if (c.m_layout)
@@ -296,10 +303,10 @@ void LayoutFlex::Run::setContainerExtent(bool mainAxis, int size)
         c.setRect(Rect(r.left(), r.top(), r.width(), size));
 }
 
-void LayoutFlex::Run::run()
+template<bool Row>
+void LayoutFlex::Run<Row>::run()
 {
     const UIWidgetPtr parent = c.getParent();
-    row = !isColumnDirection(c.m_flexDirection);
     reverse = c.m_flexDirection == FlexDirection::RowReverse || c.m_flexDirection == FlexDirection::ColumnReverse;
     wrap = c.m_flexWrap != FlexWrap::NoWrap;
     isFlexItem = parent && c.m_positionKind != PositionKind::Absolute && parent->isFlexContainer();
@@ -378,7 +385,8 @@ void LayoutFlex::Run::run()
     followUp();
 }
 
-void LayoutFlex::Run::prefetchLayoutFields(const UIWidget* widget)
+template<bool Row>
+void LayoutFlex::Run<Row>::prefetchLayoutFields(const UIWidget* widget)
 {
     if (!widget)
         return;
@@ -393,7 +401,8 @@ void LayoutFlex::Run::prefetchLayoutFields(const UIWidget* widget)
     __builtin_prefetch(&widget->m_flexBasis);
 }
 
-void LayoutFlex::Run::prefetchPlaceFields(const UIWidget* widget)
+template<bool Row>
+void LayoutFlex::Run<Row>::prefetchPlaceFields(const UIWidget* widget)
 {
     if (!widget)
         return;
@@ -408,7 +417,8 @@ void LayoutFlex::Run::prefetchPlaceFields(const UIWidget* widget)
     __builtin_prefetch(&widget->m_height);
 }
 
-void LayoutFlex::Run::collectItems()
+template<bool Row>
+void LayoutFlex::Run<Row>::collectItems()
 {
     int index = 0;
     // Gathered here rather than in the members: the loop's calls would make the compiler store them every item.
@@ -445,7 +455,8 @@ void LayoutFlex::Run::collectItems()
     collectedInOrder = inOrder;
 }
 
-void LayoutFlex::Run::measureItem(FlexItem& item)
+template<bool Row>
+void LayoutFlex::Run<Row>::measureItem(FlexItem& item)
 {
     UIWidget& child = *item.widget;
     if (!row && isAutomatic(child.m_width.unit)) {
@@ -526,7 +537,8 @@ void LayoutFlex::Run::measureItem(FlexItem& item)
     }
 }
 
-void LayoutFlex::Run::buildLines()
+template<bool Row>
+void LayoutFlex::Run<Row>::buildLines()
 {
     lines.clear();
     if (!wrap || availableMain <= 0) {
@@ -558,7 +570,8 @@ void LayoutFlex::Run::buildLines()
     lines.push_back(line);
 }
 
-double LayoutFlex::Run::lineCross(const FlexLine& line) const
+template<bool Row>
+double LayoutFlex::Run<Row>::lineCross(const FlexLine& line) const
 {
     double largest = 0;
     for (size_t i = line.begin; i < line.end; ++i) {
@@ -568,13 +581,15 @@ double LayoutFlex::Run::lineCross(const FlexLine& line) const
     return largest;
 }
 
-void LayoutFlex::Run::recomputeLineCrosses()
+template<bool Row>
+void LayoutFlex::Run<Row>::recomputeLineCrosses()
 {
     for (FlexLine& line : lines)
         line.crossSize = lineCross(line);
 }
 
-double LayoutFlex::Run::totalCross() const
+template<bool Row>
+double LayoutFlex::Run<Row>::totalCross() const
 {
     double total = 0;
     for (const FlexLine& line : lines)
@@ -582,7 +597,8 @@ double LayoutFlex::Run::totalCross() const
     return total + crossGap * static_cast<double>(lines.size() - 1);
 }
 
-void LayoutFlex::Run::layoutMainAxis(FlexLine& line)
+template<bool Row>
+void LayoutFlex::Run<Row>::layoutMainAxis(FlexLine& line)
 {
     const auto usedSpace = [&] {
         double used = 0;
@@ -670,7 +686,8 @@ void LayoutFlex::Run::layoutMainAxis(FlexLine& line)
     }
 }
 
-void LayoutFlex::Run::grow(FlexLine& line, double freeSpace)
+template<bool Row>
+void LayoutFlex::Run<Row>::grow(FlexLine& line, double freeSpace)
 {
     if (freeSpace <= FreeSpaceEpsilon)
         return;
@@ -708,7 +725,8 @@ void LayoutFlex::Run::grow(FlexLine& line, double freeSpace)
     }
 }
 
-void LayoutFlex::Run::shrink(FlexLine& line, double freeSpace)
+template<bool Row>
+void LayoutFlex::Run<Row>::shrink(FlexLine& line, double freeSpace)
 {
     double amount = -freeSpace;
     double remaining = amount;
@@ -744,7 +762,8 @@ void LayoutFlex::Run::shrink(FlexLine& line, double freeSpace)
     }
 }
 
-void LayoutFlex::Run::remeasureRowItems()
+template<bool Row>
+void LayoutFlex::Run<Row>::remeasureRowItems()
 {
     // Only items of automatic height are measured again; without one, the line crosses stay as they are.
     if (!anyCrossAuto)
@@ -798,7 +817,8 @@ void LayoutFlex::Run::remeasureRowItems()
         lines[0].crossSize = std::max(innerCross, 0.0);
 }
 
-void LayoutFlex::Run::layoutCrossAxis()
+template<bool Row>
+void LayoutFlex::Run<Row>::layoutCrossAxis()
 {
     const double freeSpace = innerCross - totalCross();
     const double freePos = std::max(freeSpace, 0.0);
@@ -857,7 +877,8 @@ void LayoutFlex::Run::layoutCrossAxis()
     }
 }
 
-void LayoutFlex::Run::place()
+template<bool Row>
+void LayoutFlex::Run<Row>::place()
 {
     const int originX = c.m_rect.left() + c.m_paddingLeft;
     const int originY = c.m_rect.top() + c.m_paddingTop;
@@ -888,7 +909,8 @@ void LayoutFlex::Run::place()
     anyHadChildren = withChildren;
 }
 
-void LayoutFlex::Run::followUp()
+template<bool Row>
+void LayoutFlex::Run<Row>::followUp()
 {
     bool resized = false;
     const auto limited = [](int size, int minimum, int maximum) {
@@ -965,7 +987,8 @@ void LayoutFlex::Run::followUp()
     updateAbsoluteChildren();
 }
 
-void LayoutFlex::Run::updateAbsoluteChildren()
+template<bool Row>
+void LayoutFlex::Run<Row>::updateAbsoluteChildren()
 {
     if (!hasAbsoluteChildren)
         return;
@@ -999,7 +1022,10 @@ void LayoutFlex::update(const UIWidgetPtr& container)
         }
     } guard{*container, state};
     thread_local std::array<RunScratch, MaxNestingDepth + 1> scratch;
-    Run(*container, scratch[state.depth]).run();
+    if (isColumnDirection(container->m_flexDirection))
+        Run<false>(*container, scratch[state.depth]).run();
+    else
+        Run<true>(*container, scratch[state.depth]).run();
 }
 
 void LayoutFlex::queueRelayout(const UIWidgetPtr& widget)

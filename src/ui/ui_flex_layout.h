@@ -24,6 +24,7 @@ public:
     static int currentDepth();
 
 private:
-    // One pass over one container's items and lines.
+    // One pass over one container's items and lines, along a row (Row) or a column.
+    template<bool Row>
     class Run;
 };
