@@ -222,13 +222,14 @@ bool Tile::removeThing(const ThingPtr& thing)
     thing->setStackPos(-1);
     clearMark(*thing);
 
-    rebuildFlags();
+    const bool groundAtBottom = rebuildFlags();
     m_opaqueItems.store(0, std::memory_order_relaxed);
     dropDrawList();
     const StackFacts facts = StackFacts::of(*thing);
     onMinimapSourceChange(facts);
-    if (bottom)
-        onBottomChange(thing.get());
+    // onBottomChange, with the facts of both bottoms at hand.
+    if (bottom && (facts.isMinimapGround() || groundAtBottom))
+        m_minimapEpoch = 0;
     updateSelection();
 
     if (facts.isElevated()) {
@@ -354,10 +355,11 @@ void Tile::onMinimapRecordStored(uint32_t minimapEpoch)
     m_minimapWalkFlags = static_cast<uint8_t>(m_flags & MinimapWalkFlags);
 }
 
-void Tile::rebuildFlags()
+bool Tile::rebuildFlags()
 {
     uint32_t flags = 0;
     uint8_t elevatedCount = 0;
+    bool groundAtBottom = false;
     m_firstCreature = m_lastCreature = -1;
     // One pass over the things: each is read once for its facts and written once for its place.
     const ThingPtr* things = m_things.data();
@@ -371,12 +373,15 @@ void Tile::rebuildFlags()
             m_lastCreature = static_cast<int16_t>(i);
         }
         const StackFacts facts = StackFacts::of(thing);
+        if (i == 0)
+            groundAtBottom = facts.isMinimapGround();
         flags |= flagsAt(facts, elevatedCount > 0);
         if (facts.isElevated())
             ++elevatedCount;
     }
     m_flags = flags;
     m_elevatedCount = elevatedCount;
+    return groundAtBottom;
 }
 
 ThingPtr Tile::getThing(int stackPos) const

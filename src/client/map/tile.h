@@ -251,8 +251,9 @@ private:
     void insertIntoStack(size_t index, ThingPointer&& thing);
     // Whether a thing of the stack other than a creature is opaque, worked out again when not known.
     bool hasOpaqueItem() const;
-    // The flags, creature range and stack positions from the stack as it is.
-    void rebuildFlags();
+    // The flags, creature range and stack positions from the stack as it is; true when the thing at the
+    // bottom is a ground the minimap takes (see onBottomChange).
+    bool rebuildFlags();
     // Stack positions from the given index on; those below it are unchanged by the change.
     void renumberFrom(size_t first);
     // A thing of that type came or went: the kept minimap colour no longer holds if it could be its source.
