@@ -232,7 +232,8 @@ TilePtr Map::createTile(const Position& position)
 
 TilePtr Map::getOrCreateTile(const Position& position) { return tileSlot(position); }
 
-const TilePtr& Map::findTileSlot(const Position& position)
+// Inline: every removal looks its tile up here, and a call costs as much as the look-up itself.
+[[gnu::always_inline]] inline const TilePtr& Map::findTileSlot(const Position& position)
 {
     if (!isValidTilePosition(position))
         return NoTile;
@@ -240,7 +241,8 @@ const TilePtr& Map::findTileSlot(const Position& position)
     return block ? (*block)[blockSlot(position)] : NoTile;
 }
 
-const TilePtr& Map::tileSlot(const Position& position)
+// Inline: the same for every add.
+[[gnu::always_inline]] inline const TilePtr& Map::tileSlot(const Position& position)
 {
     if (!isValidTilePosition(position))
         return NoTile;

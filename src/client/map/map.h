@@ -264,7 +264,8 @@ private:
     // tileSlot without making anything: null where no tile is. Logic thread, as it moves m_lastBlock.
     const TilePtr& findTileSlot(const Position& position);
     // The block of a valid position, null when none was made; through m_lastBlock, which it then points to.
-    TileBlock* findBlock(const Position& position)
+    // Inline: every removal's tile look-up goes through it.
+    [[gnu::always_inline]] TileBlock* findBlock(const Position& position)
     {
         const uint32_t key = blockKey(position);
         if (m_lastBlock.block && m_lastBlock.key == key && m_lastBlock.z == position.z)

@@ -20,7 +20,7 @@ public:
     static StackFacts of(const Thing& thing, const ThingType* type, bool creature);
     // An item's kept word, worked out again when the thing types changed since; a creature's facts.
     // Inline: asked of every thing of a stack on each change.
-    static StackFacts of(const Thing& thing)
+    [[gnu::always_inline]] static StackFacts of(const Thing& thing)
     {
         if (!thing.isItem())
             return of(thing, thing.getThingType(), thing.isCreature());

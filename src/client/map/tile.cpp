@@ -182,8 +182,9 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
         callLuaField("onAddThing", thing);
 }
 
+// Inline: every add ends here.
 template<typename ThingPointer>
-void Tile::insertIntoStack(size_t index, ThingPointer&& thing)
+[[gnu::always_inline]] inline void Tile::insertIntoStack(size_t index, ThingPointer&& thing)
 {
     // Most things go on top of their equals, at the stack's end.
     if (index == m_things.size())
@@ -355,7 +356,8 @@ void Tile::onMinimapRecordStored(uint32_t minimapEpoch)
     m_minimapWalkFlags = static_cast<uint8_t>(m_flags & MinimapWalkFlags);
 }
 
-bool Tile::rebuildFlags()
+// Inline: every removal rebuilds.
+[[gnu::always_inline]] inline bool Tile::rebuildFlags()
 {
     uint32_t flags = 0;
     uint8_t elevatedCount = 0;
