@@ -140,7 +140,13 @@ public:
 
     // Ambience: looping sounds of the counted items around the local player, on channel 2.
     void updateAmbience(const Position& newPosition, const Position& oldPosition);
-    void markAmbienceDirty(const Position& position);
+    // Inline: the map marks every item change, and the ambience is mostly off or already being rebuilt.
+    void markAmbienceDirty(const Position& position)
+    {
+        if (m_ambienceRebuildPending || !m_ambienceActive || !m_audioEnabled || !position.isValid())
+            return;
+        noteDirtyAmbience(position);
+    }
     void clearAmbience();
     void rebuildAmbience();
     void updateAmbienceAt(const Position& position);
@@ -221,6 +227,8 @@ public:
     void setWorld(SoundWorldPtr world);
 
 private:
+    // markAmbienceDirty past its checks.
+    void noteDirtyAmbience(const Position& position);
     struct PendingStream
     {
         StreamSoundSourcePtr source;

@@ -467,10 +467,8 @@ void SoundManager::updateAmbienceAt(const Position& position)
     applyTileAmbience(position, m_tileAmbienceScratch);
 }
 
-void SoundManager::markAmbienceDirty(const Position& position)
+void SoundManager::noteDirtyAmbience(const Position& position)
 {
-    if (m_ambienceRebuildPending || !m_ambienceActive || !m_audioEnabled || !position.isValid())
-        return;
     m_dirtyAmbiencePositions.insert(position);
     m_ambienceUpdatePending = true;
 }
