@@ -162,7 +162,7 @@ void Tile::insertThing(ThingPointer&& thing, int stackPos)
     dropDrawList();
     onMinimapSourceChange(facts);
     if (index == 0)
-        onBottomChange(count > 0 ? m_things[1].get() : nullptr);
+        onBottomChange(count > 0 && StackFacts::of(*m_things[1]).isMinimapGround(), facts.isMinimapGround());
 
     if (count > g_gameConfig.getTileMaxThings()) {
         // A copy: removal erases the stack's own pointer.
@@ -228,9 +228,8 @@ bool Tile::removeThing(const ThingPtr& thing)
     dropDrawList();
     const StackFacts facts = StackFacts::of(*thing);
     onMinimapSourceChange(facts);
-    // onBottomChange, with the facts of both bottoms at hand.
-    if (bottom && (facts.isMinimapGround() || groundAtBottom))
-        m_minimapEpoch = 0;
+    if (bottom)
+        onBottomChange(facts.isMinimapGround(), groundAtBottom);
     updateSelection();
 
     if (facts.isElevated()) {
@@ -338,10 +337,9 @@ void Tile::onMinimapSourceChange(StackFacts facts)
     }
 }
 
-void Tile::onBottomChange(const Thing* oldBottom)
+void Tile::onBottomChange(bool oldBottomIsGround, bool newBottomIsGround)
 {
-    if ((oldBottom && StackFacts::of(*oldBottom).isMinimapGround()) ||
-        (!m_things.empty() && StackFacts::of(*m_things.front()).isMinimapGround()))
+    if (oldBottomIsGround || newBottomIsGround)
         m_minimapEpoch = 0;
 }
 

@@ -258,8 +258,10 @@ private:
     void renumberFrom(size_t first);
     // A thing of that type came or went: the kept minimap colour no longer holds if it could be its source.
     void onMinimapSourceChange(StackFacts facts);
-    // The stack's bottom changed: the minimap record's ground did too when the old or the new one is a ground.
-    void onBottomChange(const Thing* oldBottom);
+    // The stack's bottom changed: the minimap record's ground did too when the old or the new one is a ground
+    // the minimap takes (StackFacts::isMinimapGround; false where there is none). Callers pass the facts they
+    // have at hand.
+    void onBottomChange(bool oldBottomIsGround, bool newBottomIsGround);
     void recomputeSelection(bool force);
     // After a stack change: recomputed while the tile is selected, else left to be worked out when needed.
     void updateSelection();
