@@ -131,6 +131,7 @@ struct FlexItem
     bool resized = false; // re-measured for its final width
 
     double outer() const { return marginMainStart + mainSize + marginMainEnd; }
+    double outerCross() const { return crossSize + marginCrossStart + marginCrossEnd; }
 };
 
 // A line is a run of items in sorted order.
@@ -564,7 +565,7 @@ void LayoutFlex::Run<Row>::buildLines()
             }
         }
         line.end = i + 1;
-        line.crossSize = std::max(line.crossSize, item.crossSize + item.marginCrossStart + item.marginCrossEnd);
+        line.crossSize = std::max(line.crossSize, item.outerCross());
         sum += outer;
     }
     lines.push_back(line);
@@ -574,10 +575,8 @@ template<bool Row>
 double LayoutFlex::Run<Row>::lineCross(const FlexLine& line) const
 {
     double largest = 0;
-    for (size_t i = line.begin; i < line.end; ++i) {
-        const FlexItem& item = items[i];
-        largest = std::max(largest, item.crossSize + item.marginCrossStart + item.marginCrossEnd);
-    }
+    for (size_t i = line.begin; i < line.end; ++i)
+        largest = std::max(largest, items[i].outerCross());
     return largest;
 }
 
