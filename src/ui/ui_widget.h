@@ -842,6 +842,8 @@ private:
     // whether a child drawn changes with time or has a change below it.
     void drawWithin(const Rect& visibleRect, DrawPoolType drawPane, const FrameDamage* damage);
     bool drawChildrenWithin(const Rect& visibleRect, DrawPoolType drawPane, const FrameDamage* damage);
+    // Tells every ancestor that something below it changed (markPaintChanged, markAreaForRepaint).
+    void markAncestorsChangedBelow();
     using PointTest = bool (UIWidget::*)(const Point&) const;
     // The visible descendants whose `contains` holds at `point`, deepest first, topmost sibling first; a clipping
     // widget looks inside its padding only.

@@ -183,14 +183,18 @@ void UIWidget::markAreaForRepaint(const Rect& area)
     }
     m_repaintArea = m_repaintArea.isValid() ? m_repaintArea.united(area) : area;
     m_paintMarks |= PaintAreaChanged;
-    for (UIWidget* parent = m_parent.get(); parent; parent = parent->m_parent.get())
-        parent->m_paintMarks |= PaintChangedBelow;
+    markAncestorsChangedBelow();
     repaintInterfaceParts();
 }
 
 void UIWidget::markPaintChanged()
 {
     m_paintMarks |= PaintChanged;
+    markAncestorsChangedBelow();
+}
+
+void UIWidget::markAncestorsChangedBelow()
+{
     // Up to the root every time: a mark left on a part of the tree that was not drawn must not stop it.
     for (UIWidget* parent = m_parent.get(); parent; parent = parent->m_parent.get())
         parent->m_paintMarks |= PaintChangedBelow;
