@@ -80,7 +80,7 @@ bool OggSoundFile::prepareOgg()
 
 int OggSoundFile::read(void* buffer, int length)
 {
-    if (length <= 0 || !m_opened)
+    if (length <= 0 || !m_opened || m_ended)
         return 0;
     auto* out = static_cast<char*>(buffer);
     int done = 0;
@@ -91,7 +91,17 @@ int OggSoundFile::read(void* buffer, int length)
             break;
         done += static_cast<int>(got);
     }
+    m_ended = done < length;
     return done;
 }
 
-int OggSoundFile::reset() { return m_opened ? ov_pcm_seek(&m_vorbisFile, 0) : -1; }
+int OggSoundFile::reset()
+{
+    if (!m_opened)
+        return -1;
+    const int result = ov_pcm_seek(&m_vorbisFile, 0);
+    // A failed rewind leaves the decoder where it was: an ended file stays ended.
+    if (result == 0)
+        m_ended = false;
+    return result;
+}

@@ -17,6 +17,8 @@ public:
     // 1..INT32_MAX bytes.
     bool prepareOgg();
 
+    // Stops short at a hole (a missing page) as at the end, and gives nothing more until a reset: the
+    // decoder would go on past the hole, but a stream of the file has ended there.
     int read(void* buffer, int length) override;
     int reset() override;
 
@@ -31,4 +33,5 @@ private:
     Cursor m_cursor;
     OggVorbis_File m_vorbisFile{};
     bool m_opened = false;
+    bool m_ended = false; // a read came back short
 };

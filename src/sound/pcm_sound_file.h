@@ -24,9 +24,10 @@ public:
     int read(void* buffer, int length) override;
     int reset() override;
 
-    // Decodes the whole file, reading until the decoder gives nothing more: the declared size may understate
-    // the audio, which a stream plays all the same. Null when the file gave no samples, or more than
-    // `limit` bytes (it then stops within a frame past the limit, holding no more than that).
+    // Decodes the whole file, reading until the decoder gives nothing more (after its first short read, where a
+    // stream of it ends too): the declared size may understate the audio, which a stream plays all the same.
+    // Null when the file gave no samples, or more than `limit` bytes (it then stops within a frame past the
+    // limit, holding no more than that).
     static DecodedSoundPtr decodeWhole(SoundFile& file, int64_t limit);
 
 private:

@@ -30,6 +30,8 @@ public:
     SoundFile& operator=(const SoundFile&) = delete;
 
     // Decodes up to `length` bytes into `buffer`; fewer only at the end of the file or on a decoder error.
+    // The first read that gives fewer ends the file: every read after it gives 0 until a reset, so a stream
+    // (which stops at a short read) and a whole decode (which reads until 0) end at the same sample.
     virtual int read(void* buffer, int length) = 0;
     // Back to the first sample; 0 on success.
     virtual int reset() = 0;

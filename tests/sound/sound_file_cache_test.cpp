@@ -1,5 +1,5 @@
 // The file cache's decoders play what a stream of the same file plays, sample for sample, also for a file
-// whose last page declares fewer frames than it holds.
+// whose last page declares fewer frames than it holds, and for one with a page missing.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,7 +8,7 @@
 #include "sound/pcm_sound_file.h"
 #include "sound/sound_file_cache.h"
 #include "sound/sound_test_fixture.h"
-#include "sound/understated_ogg.h"
+#include "sound/damaged_ogg.h"
 
 class SoundFileCacheTest : public WorkDirTest
 {
@@ -27,20 +27,20 @@ TEST_F(SoundFileCacheTest, AFileLongerThanItsLastPageSaysDecodesWholeAsAStreamPl
     const SoundFilePtr streamed = openSoundFile(path);
     ASSERT_NE(streamed, nullptr);
     ASSERT_EQ(streamed->getSize(), 2000) << "the decoder takes the last page's position for the length";
-    const std::vector<char> streamedSamples = readAllSamples(*streamed);
-    ASSERT_GT(streamedSamples.size(), 70000u) << "a stream plays on past the declared length";
+    const std::vector<char> played = streamedSamples(streamed);
+    ASSERT_GT(played.size(), 70000u) << "a stream plays on past the declared length";
 
     SoundFileCache cache;
     const SoundFilePtr cached = cache.open(path);
     ASSERT_NE(dynamic_cast<PcmSoundFile*>(cached.get()), nullptr) << "decoded whole";
-    EXPECT_EQ(cached->getSize(), static_cast<int64_t>(streamedSamples.size()));
-    const std::vector<char> cachedSamples = readAllSamples(*cached);
-    ASSERT_EQ(cachedSamples.size(), streamedSamples.size());
-    EXPECT_TRUE(cachedSamples == streamedSamples) << "the samples differ";
+    EXPECT_EQ(cached->getSize(), static_cast<int64_t>(played.size()));
+    const std::vector<char> cachedSamples = streamedSamples(cached);
+    ASSERT_EQ(cachedSamples.size(), played.size());
+    EXPECT_TRUE(cachedSamples == played) << "the samples differ";
 
     // A second play shares the decoded samples and reads them from the start.
     const SoundFilePtr again = cache.open(path);
-    EXPECT_TRUE(readAllSamples(*again) == streamedSamples);
+    EXPECT_TRUE(streamedSamples(again) == played);
 }
 
 TEST_F(SoundFileCacheTest, AFileThatDecodesPastTheLimitIsStreamedWhole)
@@ -50,16 +50,46 @@ TEST_F(SoundFileCacheTest, AFileThatDecodesPastTheLimitIsStreamedWhole)
     const std::string path = understatedTone(dir.path(), {.frames = 560000}, 1000);
     const SoundFilePtr streamed = openSoundFile(path);
     ASSERT_NE(streamed, nullptr);
-    const std::vector<char> streamedSamples = readAllSamples(*streamed);
-    ASSERT_GT(static_cast<int64_t>(streamedSamples.size()), SoundFileCache::MaxDecodedWhole);
+    const std::vector<char> played = streamedSamples(streamed);
+    ASSERT_GT(static_cast<int64_t>(played.size()), SoundFileCache::MaxDecodedWhole);
 
     SoundFileCache cache;
     const SoundFilePtr cached = cache.open(path);
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(dynamic_cast<PcmSoundFile*>(cached.get()), nullptr) << "not held in memory";
-    const std::vector<char> cachedSamples = readAllSamples(*cached);
-    ASSERT_EQ(cachedSamples.size(), streamedSamples.size());
-    EXPECT_TRUE(cachedSamples == streamedSamples) << "the samples differ";
+    const std::vector<char> cachedSamples = streamedSamples(cached);
+    ASSERT_EQ(cachedSamples.size(), played.size());
+    EXPECT_TRUE(cachedSamples == played) << "the samples differ";
+}
+
+// A file with a page missing ends at the hole when streamed, though the decoder would go on after it: decoded
+// whole it ends there too, also when its last page declares less than the stream plays.
+TEST_F(SoundFileCacheTest, ADamagedFileDecodesWholeToWhereAStreamOfItEnds)
+{
+    // Mono 16-bit: 200,000 frames are 400,000 bytes, within the limit.
+    const ToneSpec spec{.frames = 200000};
+    const struct
+    {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a page missing", toneWithHole(dir.path(), spec)},
+        {"a page missing and the last page claiming 1,000 frames", toneWithHole(dir.path(), spec, 1000)},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        const SoundFilePtr streamed = openSoundFile(path);
+        ASSERT_NE(streamed, nullptr);
+        const std::vector<char> played = streamedSamples(streamed);
+        ASSERT_GT(played.size(), 100000u);
+        ASSERT_LT(played.size(), 300000u) << "a stream ends at the hole";
+
+        SoundFileCache cache;
+        const SoundFilePtr cached = cache.open(path);
+        ASSERT_NE(dynamic_cast<PcmSoundFile*>(cached.get()), nullptr) << "decoded whole";
+        EXPECT_EQ(cached->getSize(), static_cast<int64_t>(played.size()));
+        EXPECT_TRUE(streamedSamples(cached) == played) << "the samples differ";
+    }
 }
 
 // The decoding itself stops at the first frame past its limit, whatever the file still holds.
@@ -70,12 +100,13 @@ TEST_F(SoundFileCacheTest, DecodingWholeStopsPastTheLimit)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(PcmSoundFile::decodeWhole(*file, 50000), nullptr);
     // Mono frames are 2 bytes: the first past 50,000 ends at 50,002.
-    EXPECT_EQ(readAllSamples(*file).size() + 50002, readAllSamples(*openSoundFile(path)).size()) << "read only past the limit";
+    EXPECT_EQ(streamedSamples(file).size() + 50002, streamedSamples(openSoundFile(path)).size())
+        << "read only past the limit";
 
     const SoundFilePtr whole = openSoundFile(path);
     const DecodedSoundPtr sound = PcmSoundFile::decodeWhole(*whole, 80000);
     ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->samples.size(), readAllSamples(*openSoundFile(path)).size());
+    EXPECT_EQ(sound->samples.size(), streamedSamples(openSoundFile(path)).size());
     EXPECT_EQ(sound->channels, 1);
     EXPECT_EQ(sound->rate, 22050);
 }

@@ -7,7 +7,7 @@
 #include "client/world/game_config.h"
 #include "core/exception.h"
 #include "sound/sound_test_fixture.h"
-#include "sound/understated_ogg.h"
+#include "sound/damaged_ogg.h"
 
 using testing::Contains;
 using testing::ElementsAre;
@@ -70,7 +70,7 @@ TEST_F(SoundFileTest, PreloadDecodesPastAnUnderstatedLength)
     alGetSourcei(cached->getSourceId(), AL_BUFFER, &buffer);
     ALint bytes = 0;
     alGetBufferi(static_cast<ALuint>(buffer), AL_SIZE, &bytes);
-    EXPECT_EQ(bytes, static_cast<ALint>(readAllSamples(*openSoundFile(withinLimit)).size()));
+    EXPECT_EQ(bytes, static_cast<ALint>(streamedSamples(openSoundFile(withinLimit)).size()));
     EXPECT_GT(bytes, 70000);
     const SoundSourcePtr streamed = g_sounds.play(pastLimit, 0, 1, 1);
     ASSERT_NE(streamed, nullptr);

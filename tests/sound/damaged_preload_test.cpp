@@ -1,0 +1,66 @@
+// A preloaded file sounds as a stream of it does, sample for sample on the mixed output, also when a page is
+// missing: the stream ends at the hole, so the preloaded buffer holds nothing after it but the silence that
+// pads it to its declared length.
+#include "sound/damaged_ogg.h"
+#include "sound/stream_sound_source.h"
+
+class DamagedPreloadTest : public LoopbackSoundTest
+{
+protected:
+    // Plays the source alone and mixes `millis` of it.
+    std::vector<int16_t> mixedPlay(const SoundSourcePtr& source, int millis)
+    {
+        mixed.clear();
+        source->play();
+        EXPECT_TRUE(source->isPlaying());
+        render(LoopbackRate / 1000 * millis);
+        source->stop();
+        return mixed;
+    }
+
+    // The output is dithered, each sample by up to 1.5 steps either way: two mixes of the same samples differ
+    // by no more than 2 steps anywhere.
+    static int largestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+    {
+        EXPECT_EQ(a.size(), b.size());
+        int largest = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            largest = std::max(largest, std::abs(a[i] - b[i]));
+        return largest;
+    }
+};
+
+TEST_F(DamagedPreloadTest, APreloadedFileWithAPageMissingSoundsAsItsStream)
+{
+    // Mono 16-bit at the device's rate: 40,000 frames are 80,000 bytes, within the preload limit.
+    const ToneSpec spec{.frames = 40000, .rate = LoopbackRate};
+    const struct
+    {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a page missing", toneWithHole(dir.path(), spec)},
+        {"a page missing and the last page claiming 1,000 frames", toneWithHole(dir.path(), spec, 1000)},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        const SoundFilePtr file = openSoundFile(path);
+        ASSERT_NE(file, nullptr);
+        const size_t playedBytes = streamedSamples(openSoundFile(path)).size();
+        ASSERT_GT(playedBytes, 20000u);
+        ASSERT_LT(playedBytes, 60000u) << "a stream ends at the hole";
+
+        auto stream = std::make_shared<StreamSoundSource>();
+        stream->setSoundFile(file);
+        const std::vector<int16_t> streamed = mixedPlay(stream, 1000);
+        ASSERT_GT(rms(0, 300), 0.1) << "the stream plays the tone up to the hole";
+
+        g_sounds.preload(path);
+        ASSERT_TRUE(g_sounds.isCached(path));
+        const SoundSourcePtr preloaded = g_sounds.createSoundSource(path);
+        ASSERT_NE(preloaded, nullptr);
+        ASSERT_EQ(preloaded->getKind(), SoundSource::Plain);
+        EXPECT_LE(largestDifference(mixedPlay(preloaded, 1000), streamed), 2)
+            << "the preloaded sound differs from its stream";
+    }
+}
