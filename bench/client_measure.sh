@@ -3,9 +3,9 @@
 # of figures (frames presented per second, CPU per presented frame, the render and logic threads' and the X
 # server's, peak memory), keeping the frame rate in $work/fps_<label> and the CPU per frame in
 # $work/cpu_<label>. The caller sets work, warmup and measured, starts programs into program_pid with their
-# output in $work/out and $work/err, and traps EXIT to cleanup. Also the peer client's set-up (peer, peer_home,
-# peer_environment) and present_counter, which makes a program without the client's statistics print the
-# same "fps" lines.
+# output in $work/out and $work/err, and traps EXIT to cleanup. Also the peer client's set-up (peer,
+# peer_home, peer_environment) and present_counter, which makes a program without the client's statistics
+# print the same "fps" lines; and still_grid, the unchanging interface of the 800 x 600 figures.
 . "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
 
 xvfb_pid=""
@@ -46,6 +46,36 @@ measuringReport = function()
 end
 g_dispatcher.cycleEvent(measuringReport, 1000)
 LUA
+}
+
+# still_grid <dir>: the unchanging interface of the 800 x 600 figures, in <dir>/screen.vtui with the image and
+# font it uses: 272 widgets of 48 x 32 in 16 columns over the whole window, each with a background, a border,
+# an image and a label.
+still_grid() {
+    local dir="$1"
+    cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$dir/"
+    convert -size 16x16 gradient:'#c04020-#2040c0' "PNG32:$dir/tile.png"
+    {
+        echo "UIWidget"
+        echo "  id: screen"
+        echo "  anchors.fill: parent"
+        for i in $(seq 0 271); do
+            cat <<VTUI
+
+  UIWidget
+    id: w$i
+    pos: $(( (i % 16) * 50 + 1 )) $(( (i / 16) * 35 + 2 ))
+    size: 48 32
+    background-color: #203048
+    border: 1 solid #8090a0
+    image-source: tile.png
+    text: w$i
+    color: white
+    ttf-font: /DejaVuSans.ttf
+    ttf-font-size: 10
+VTUI
+        done
+    } > "$dir/screen.vtui"
 }
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

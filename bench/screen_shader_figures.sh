@@ -29,29 +29,7 @@ trap cleanup EXIT
 make_client() {
     local dir="$work/client"
     mkdir -p "$dir"
-    cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$dir/"
-    convert -size 16x16 gradient:'#c04020-#2040c0' "PNG32:$dir/tile.png"
-    {
-        echo "UIWidget"
-        echo "  id: screen"
-        echo "  anchors.fill: parent"
-        for i in $(seq 0 271); do
-            cat <<VTUI
-
-  UIWidget
-    id: w$i
-    pos: $(( (i % 16) * 50 + 1 )) $(( (i / 16) * 35 + 2 ))
-    size: 48 32
-    background-color: #203048
-    border: 1 solid #8090a0
-    image-source: tile.png
-    text: w$i
-    color: white
-    ttf-font: /DejaVuSans.ttf
-    ttf-font-size: 10
-VTUI
-        done
-    } > "$dir/screen.vtui"
+    still_grid "$dir"
     {
         cat <<'LUA'
 g_ui.displayUI('/screen.vtui')
