@@ -1,11 +1,13 @@
 # Sourced by the bench scripts that measure the client's frames: the Lua a measured client runs last, and
 # measure <label>, which awaits the program's "ready" line, lets it warm up, measures it and prints one line
 # of figures (frames presented per second, CPU per presented frame, the render and logic threads' and the X
-# server's, peak memory), keeping the frame rate in $work/fps_<label> and the CPU per frame in
-# $work/cpu_<label>. The caller sets work, warmup and measured, starts programs into program_pid with their
-# output in $work/out and $work/err, and traps EXIT to cleanup. Also the peer client's set-up (peer,
-# peer_home, peer_environment) and present_counter, which makes a program without the client's statistics
-# print the same "fps" lines; and still_grid, the unchanging interface of the 800 x 600 figures.
+# server's, peak memory), keeping the frame rate in $work/fps_<label>, the CPU per frame in $work/cpu_<label>
+# and the program's and the X server's CPU as shares of a core (percent) in $work/core_<label>. The caller
+# sets work, warmup and measured, starts programs into program_pid with their output in $work/out and
+# $work/err, and traps EXIT to cleanup. Also the peer client's set-up (peer, peer_home, peer_environment) and
+# present_counter, which makes a program without the client's statistics print the same "fps" lines;
+# still_grid, the unchanging interface of the 800 x 600 figures; resident_parts, a program's resident memory
+# split into its own and the renderer's libraries'.
 . "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
 
 xvfb_pid=""
@@ -78,6 +80,31 @@ VTUI
     } > "$dir/screen.vtui"
 }
 
+# resident_parts <pid>: the program's resident memory now, from /proc/<pid>/smaps, as five numbers in KiB:
+#   own:       anonymous memory (the heap, thread stacks, anonymous mappings) and the program's own file. The
+#              renderer's allocations are anonymous too (the software renderer's buffers and textures, its
+#              compiled shaders): they count here, as nothing tells them apart from the program's.
+#   renderer:  the files of Mesa's GL, EGL and GLX libraries, its gallium and DRI drivers and LLVM.
+#   libraries: the other files mapped (the C and C++ run-time, X, the fonts, ...), shared with other programs,
+#              and the kernel's vdso pages.
+#   image:     the System V shared memory segments and memfd files the frames reach the X server through.
+#   total:     all of it (the VmRSS of the moment).
+resident_parts() {
+    awk -v self="$(readlink "/proc/$1/exe")" \
+        -v renderer='/lib(GL|GLX|EGL|GLES|OpenGL|glapi|gallium|LLVM|gbm|drm)[^/]*$|_dri[.]so|/dri/' '
+        /^[0-9a-f]+-[0-9a-f]+ / {
+            name = $6
+            if (name == "" || name == "[heap]" || name ~ /^\[(stack|anon)/ || name == self) part = "own"
+            else if (name ~ /SYSV|^\/memfd:/) part = "image"
+            else if (name ~ renderer) part = "renderer"
+            else part = "libraries"
+            next
+        }
+        /^Rss:/ { kib[part] += $2; total += $2 }
+        END { printf "%d %d %d %d %d\n", kib["own"], kib["renderer"], kib["libraries"], kib["image"], total }
+    ' "/proc/$1/smaps"
+}
+
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # The id of the program's thread named "logic"; the program's own id when it has none (the bare program).
@@ -123,7 +150,7 @@ measure() {
     awk -v label="$label" -v fps="$fps" -v a="$start_program" -v b="$end_program" -v c="$start_server" \
         -v d="$end_server" -v e="$start_render" -v f="$end_render" -v hz="$hz" -v t0="$start_time" \
         -v t1="$end_time" -v kib="$peak_kib" -v g="$start_logic" -v h="$end_logic" -v logic="$logic_tid" \
-        -v cpufile="$work/cpu_$label" 'BEGIN {
+        -v cpufile="$work/cpu_$label" -v corefile="$work/core_$label" 'BEGIN {
         t = t1 - t0; frames = fps * t
         cpu = frames > 0 ? 1000 * (b - a) / hz / frames : 0
         render = frames > 0 ? 1000 * (f - e) / hz / frames : 0
@@ -134,6 +161,7 @@ measure() {
         printf "%-22s %7.1f fps  %6.2f ms CPU/frame (%5.1f %% of a core)  render thread %6.2f ms/frame  %s  X server %6.2f ms/frame  peak %6.1f MiB\n",
                label, fps, cpu, 100 * (b - a) / hz / t, render, logicText, server, kib / 1024
         printf "%f\n", cpu > cpufile
+        printf "%f %f\n", 100 * (b - a) / hz / t, 100 * (d - c) / hz / t > corefile
     }'
     echo "$fps" > "$work/fps_$label"
 }
