@@ -1,5 +1,7 @@
 #include "graphics/particle.h"
 
+#include <algorithm>
+
 #include "core/clamped_cast.h"
 #include "graphics/animated_texture.h"
 #include "graphics/draw_pool_manager.h"
@@ -19,12 +21,19 @@ Color mix(const Color& from, const Color& to, float factor)
     return color;
 }
 
+int32_t bounded(int64_t pixels)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(pixels, -Particle::MaxExtent, Particle::MaxExtent));
+}
+
+Size bounded(const Size& size) { return Size(bounded(size.width()), bounded(size.height())); }
+
 } // namespace
 
 Particle::Particle(Setup setup)
     : m_colors(std::move(setup.colors)), m_colorStops(std::move(setup.colorStops)), m_texture(std::move(setup.texture)),
       m_animatedTexture(std::move(setup.animatedTexture)), m_position(setup.position), m_velocity(setup.velocity),
-      m_acceleration(setup.acceleration), m_startSize(setup.startSize), m_finalSize(setup.finalSize),
+      m_acceleration(setup.acceleration), m_startSize(bounded(setup.startSize)), m_finalSize(bounded(setup.finalSize)),
       m_duration(setup.duration), m_ignorePhysicsAfter(setup.ignorePhysicsAfter),
       m_compositionMode(setup.compositionMode)
 {
@@ -42,8 +51,9 @@ void Particle::update(float dt)
     updateSize();
     if (m_ignorePhysicsAfter < 0 || m_elapsedTime < m_ignorePhysicsAfter)
         updatePosition(dt);
-    m_rect.moveTo(stdext::clampedCast<int>(m_position.x) - m_size.width() / 2,
-                  stdext::clampedCast<int>(m_position.y) - m_size.height() / 2);
+    // A particle flown off far beyond any screen stops at the bound, so its edges keep within int.
+    m_rect.moveTo(bounded(stdext::clampedCast<int>(m_position.x)) - m_size.width() / 2,
+                  bounded(stdext::clampedCast<int>(m_position.y)) - m_size.height() / 2);
     m_elapsedTime += dt;
 }
 
@@ -65,10 +75,11 @@ void Particle::updateColor()
 
 void Particle::updateSize()
 {
-    // The per-second growth is truncated first: less than a pixel per second over the life grows nothing.
+    // The per-second growth is truncated first: less than a pixel per second over the life grows nothing. A
+    // particle that never ends (negative duration) keeps growing; it stops at the bound.
     const auto grown = [this](int start, int final) {
         const auto perSecond = stdext::clampedCast<int>(static_cast<float>(final - start) / m_duration);
-        return start + stdext::clampedCast<int>(static_cast<float>(perSecond) * m_elapsedTime);
+        return bounded(int64_t{start} + stdext::clampedCast<int>(static_cast<float>(perSecond) * m_elapsedTime));
     };
     m_size = Size(grown(m_startSize.width(), m_finalSize.width()), grown(m_startSize.height(), m_finalSize.height()));
     m_rect.setSize(m_size);

@@ -39,6 +39,12 @@ public:
         AnimatedTexturePtr animatedTexture;
     };
 
+    // How far a particle's centre and its sizes reach either way, in pixels: the bound of the sizes that styles
+    // and scripts set. Far off any screen, and small enough that its rectangle's edges and what drawing adds to
+    // them stay inside int, whatever velocity or size a particle file gives.
+    static constexpr int32_t MaxExtent = 1 << 20;
+
+    // The sizes are held to MaxExtent either way.
     explicit Particle(Setup setup);
 
     // One step of dt seconds; marks the particle finished once its duration has passed (negative: never).

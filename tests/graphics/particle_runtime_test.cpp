@@ -428,6 +428,60 @@ TEST_F(ParticleDrawTest, AnEffectDrawsItsSystemsInOrderAtThePoolsTransform)
     EXPECT_EQ(pixelAt(100, 50), (Pixel{0, 0, 0, 255}));
 }
 
+TEST_F(ParticleDrawTest, ParticlesFlungFarOrGrownHugeStopAtTheBoundAndStillDraw)
+{
+    constexpr int Max = Particle::MaxExtent;
+    // 1e30, in the digits a particle file's numbers take.
+    const std::string huge = "1" + std::string(30, '0');
+    struct Case
+    {
+        std::string type;
+        // How far the clock moves before the particle is looked at and drawn.
+        int64_t micros;
+        // Then the particle's rectangle is centred there across, and its width lies between the two.
+        int centreX;
+        int minWidth;
+        int maxWidth;
+    };
+    const Case cases[] = {
+        {"  velocity: " + huge + "\n  velocity-angle: 0\n  size: 4 4\n", 17'000, Max, 4, 4},
+        {"  velocity: " + huge + "\n  velocity-angle: 180\n  size: 4 4\n", 17'000, -Max, 4, 4},
+        {"  velocity: 100000000000000\n  velocity-angle: 180\n  size: 4 4\n", 17'000, -Max, 4, 4},
+        // Nearly five seconds of growth from -1 by a fifth of the bound a second.
+        {"  start-size: -1 -1\n  final-size: 2147483647 2147483647\n", 4'990'000, 0, Max - Max / 50, Max},
+        // One that never ends goes on growing the other way, and is held at the bound.
+        {"  duration: -1\n  start-size: -1 -1\n  final-size: 2147483647 2147483647\n", 60'000'000, 0, -Max, -Max},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        g_particles.terminate();
+        importType("  duration: 5\n  velocity: 0\n  acceleration: 0\n  position-radius: 0\n" + c.type);
+        writeFile("fx.vtps", "Effect\n  name: fx\n  System\n    Emitter\n      particle-type: p\n      burst-count: 1\n"
+                             "      burst-rate: 0\n");
+        ASSERT_TRUE(g_particles.importParticle("/fx.vtps"));
+        const ParticleEffectPtr effect = g_particles.createEffect("fx");
+        ASSERT_NE(effect, nullptr);
+        advanceMicros(c.micros);
+        g_particles.poll();
+        ASSERT_THAT(effect->getSystems().front()->getParticles(), SizeIs(1));
+        const Rect& rect = effect->getSystems().front()->getParticles().front()->getRect();
+        EXPECT_EQ(int64_t{rect.left()} + rect.width() / 2, c.centreX);
+        EXPECT_GE(rect.width(), c.minWidth);
+        EXPECT_LE(rect.width(), c.maxWidth);
+
+        // Drawn near the middle of the surface, as an effect on the map would be.
+        g_drawPool.select(DrawPoolType::LIGHT);
+        DrawPool& light = *g_drawPool.get(DrawPoolType::LIGHT);
+        light.resetState();
+        light.pushTransformMatrix();
+        light.translate(400, 300);
+        effect->render();
+        light.popTransformMatrix();
+        light.release();
+        g_drawPool.drawObjects(light);
+    }
+}
+
 TEST_F(ParticleDrawTest, ParticlesOfAnAnimatedTextureStepItAndDrawItsCurrentFrame)
 {
     std::vector<ImagePtr> frames;
