@@ -47,7 +47,8 @@ constexpr int64_t UnchangedFrameSleepMillis = 1;
 constexpr uint16_t LimitedProcessingFps = 500;
 // While limited, the logic loop sleeps between passes until something is due, at most this long.
 constexpr int64_t LongestLogicWaitMicros = 100000;
-// The shortest wait for a particle step, so a step the clock's precision holds back cannot make it spin.
+// The shortest wait for a particle step: a guard, so a step the manager reports due but a pass does not take
+// cannot make the loop spin.
 constexpr int64_t ShortestParticleWaitMicros = 500;
 // The first frame waits at most this long for the logic loop's first interface frame.
 constexpr int FirstInterfaceWaitMillis = 250;
@@ -354,10 +355,10 @@ int64_t GraphicalApplication::longestLogicWait() const
 {
     // Particles move by the clock alone, with no timer. While a frame waits, the render loop's wake-up once
     // it is taken comes soon enough; otherwise a step due after that wake-up would miss the next frame.
-    const int64_t step = g_particles.nextStepMillis();
+    const int64_t step = g_particles.nextStepMicros();
     if (step < 0 || isPoolFrameWaiting())
         return LongestLogicWaitMicros;
-    return std::clamp(step * 1000 - stdext::micros(), ShortestParticleWaitMicros, LongestLogicWaitMicros);
+    return std::clamp(step - stdext::micros(), ShortestParticleWaitMicros, LongestLogicWaitMicros);
 }
 
 void GraphicalApplication::onDisplayLost()

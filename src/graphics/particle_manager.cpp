@@ -1,7 +1,6 @@
 #include "graphics/particle_manager.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "core/logger.h"
@@ -65,16 +64,13 @@ void ParticleManager::poll()
     }
 }
 
-int64_t ParticleManager::nextStepMillis() const
+int64_t ParticleManager::nextStepMicros() const
 {
-    float next = std::numeric_limits<float>::infinity();
+    int64_t next = std::numeric_limits<int64_t>::max();
     for (const ParticleEffectPtr& effect : m_effects)
-        next = std::min(next, effect->nextStepSeconds());
-    // The clock never runs backwards nor past what 64-bit milliseconds hold: anything else counts as none.
-    const double millis = std::ceil(static_cast<double>(next) * 1000.0);
-    if (!(millis >= 0.0 && millis < 9.0e18))
-        return -1;
-    return static_cast<int64_t>(millis);
+        next = std::min(next, effect->nextStepMicros());
+    // No reading of the clock ever reaches the largest value: that means none.
+    return next == std::numeric_limits<int64_t>::max() ? -1 : next;
 }
 
 bool ParticleManager::removeEffect(const ParticleEffectPtr& effect)

@@ -31,9 +31,9 @@ public:
 
     // Drops finished effects and updates the others; once per logic pass.
     void poll();
-    // When the running effects' earliest next step is due, in g_clock milliseconds rounded up; -1 without
-    // any. Their particles move by the clock alone: no timer wakes the logic loop for them.
-    int64_t nextStepMillis() const;
+    // The first g_clock micros at which a running effect takes a step; -1 without any. Their particles move by
+    // the clock alone: no timer wakes the logic loop for them.
+    int64_t nextStepMicros() const;
     // True when the effect was running.
     bool removeEffect(const ParticleEffectPtr& effect);
     // Empties the running list and both registries.

@@ -24,10 +24,40 @@ void updateOrRemove(std::list<T>& list, F&& update)
     }
 }
 
+// The first clock micros at which a system last run at `lastUpdate` seconds takes a step. The rule's answer
+// never turns back as the reading grows (the micros-to-seconds conversion never decreases), so halving the span
+// between a reading that takes no step and one that does finds it in at most 63 rounds. The largest int64_t
+// when no reading does.
+int64_t firstStepMicros(float lastUpdate)
+{
+    const auto due = [lastUpdate](int64_t micros) {
+        return ParticleSystem::isStepDue(Clock::secondsOf(micros), lastUpdate);
+    };
+    // Clock readings are never negative.
+    if (due(0))
+        return 0;
+    int64_t before = 0;
+    int64_t at = std::numeric_limits<int64_t>::max();
+    if (!due(at))
+        return at;
+    while (at - before > 1) {
+        const int64_t middle = before + (at - before) / 2;
+        (due(middle) ? at : before) = middle;
+    }
+    return at;
+}
+
 } // namespace
 
-ParticleSystem::ParticleSystem() : m_lastUpdateTime(g_clock.seconds())
+ParticleSystem::ParticleSystem()
 {
+    setLastUpdateTime(g_clock.seconds());
+}
+
+void ParticleSystem::setLastUpdateTime(float seconds)
+{
+    m_lastUpdateTime = seconds;
+    m_nextStepMicros = firstStepMicros(seconds);
 }
 
 void ParticleSystem::load(const VTMLNodePtr& node)
@@ -68,15 +98,15 @@ bool ParticleSystem::hasRoom()
 void ParticleSystem::update()
 {
     const float now = g_clock.seconds();
-    const float elapsed = now - m_lastUpdateTime;
-    if (elapsed < StepSeconds)
+    if (!isStepDue(now, m_lastUpdateTime))
         return;
+    const float elapsed = now - m_lastUpdateTime;
     // Affectors alone keep nothing alive.
     if (m_particles.empty() && m_emitters.empty()) {
         m_finished = true;
         return;
     }
-    m_lastUpdateTime = now - std::fmod(elapsed, StepSeconds);
+    setLastUpdateTime(now - std::fmod(elapsed, StepSeconds));
     // Every missed step is made up, however long the stall was.
     const auto steps = static_cast<int64_t>(std::floor(elapsed / StepSeconds));
     for (int64_t i = 0; i < steps; ++i)
@@ -129,11 +159,11 @@ void ParticleEffect::update()
     updateOrRemove(m_systems, [](ParticleSystem& system) { system.update(); });
 }
 
-float ParticleEffect::nextStepSeconds() const
+int64_t ParticleEffect::nextStepMicros() const
 {
-    float next = std::numeric_limits<float>::infinity();
+    int64_t next = std::numeric_limits<int64_t>::max();
     for (const ParticleSystemPtr& system : m_systems)
-        next = std::min(next, system->nextStepSeconds());
+        next = std::min(next, system->nextStepMicros());
     return next;
 }
 

@@ -45,8 +45,12 @@ public:
     // Older particles below newer ones.
     void render() const;
 
-    // The g_clock time, in seconds, its next step is due.
-    float nextStepSeconds() const { return m_lastUpdateTime + StepSeconds; }
+    // The step rule update() follows, on g_clock's seconds: a step is due once a whole step passed since the
+    // last run.
+    static bool isStepDue(float now, float lastUpdate) { return !(now - lastUpdate < StepSeconds); }
+    // The first g_clock micros at which update() takes a step, read through the clock's own conversion: exact
+    // at any uptime, however coarse the float seconds have grown, so a loop that sleeps until then finds it due.
+    int64_t nextStepMicros() const { return m_nextStepMicros; }
     // True once the system ran out of emitters and particles.
     bool hasFinished() const { return m_finished; }
     const std::list<ParticlePtr>& getParticles() const { return m_particles; }
@@ -55,10 +59,13 @@ public:
 
 private:
     void step(float dt);
+    // Sets the last run and the first moment the step rule is due after it.
+    void setLastUpdateTime(float seconds);
 
     bool m_finished{false};
     bool m_warnedFull{false};
-    float m_lastUpdateTime;
+    float m_lastUpdateTime{0};
+    int64_t m_nextStepMicros{0};
     std::string m_source; // "file:line" of the "System" node
     std::list<ParticlePtr> m_particles;
     std::list<ParticleEmitterPtr> m_emitters;
@@ -79,8 +86,8 @@ public:
     void render() const;
 
     bool hasFinished() const { return m_systems.empty(); }
-    // The earliest of its systems' next steps (nextStepSeconds); infinity without systems.
-    float nextStepSeconds() const;
+    // The earliest of its systems' next steps (nextStepMicros); the largest int64_t without systems.
+    int64_t nextStepMicros() const;
     const ParticleEffectTypePtr& getEffectType() const { return m_effectType; }
     const std::list<ParticleSystemPtr>& getSystems() const { return m_systems; }
 

@@ -64,27 +64,64 @@ TEST_F(ParticleManagerTest, FinishedEffectsLeaveTheRunningListAtTheNextPoll)
     EXPECT_THAT(g_particles.getEffects(), IsEmpty());
 }
 
-TEST_F(ParticleManagerTest, TheNextStepIsTheEarliestOfTheRunningEffectsInWholeMillisecondsRoundedUp)
+TEST_F(ParticleManagerTest, TheNextStepIsTheEarliestOfTheRunningEffectsInClockMicros)
 {
     importEffect("red");
-    EXPECT_EQ(g_particles.nextStepMillis(), -1);
+    EXPECT_EQ(g_particles.nextStepMicros(), -1);
 
     // Made at 1,000 ms: a step every 16.6 ms from then.
     const ParticleEffectPtr first = g_particles.createEffect("fx");
-    EXPECT_EQ(g_particles.nextStepMillis(), 1017);
+    EXPECT_EQ(g_particles.nextStepMicros(), 1'016'600);
     advanceMicros(8'000);
     const ParticleEffectPtr second = g_particles.createEffect("fx");
-    EXPECT_EQ(g_particles.nextStepMillis(), 1017);
+    EXPECT_EQ(g_particles.nextStepMicros(), 1'016'600);
 
     // At 1,017 ms the first has stepped once (next at 1,033.2 ms); the second's first step, at 1,024.6 ms,
     // comes first.
     advanceMicros(9'000);
     g_particles.poll();
-    EXPECT_EQ(g_particles.nextStepMillis(), 1025);
+    EXPECT_EQ(g_particles.nextStepMicros(), 1'024'600);
     g_particles.removeEffect(second);
-    EXPECT_EQ(g_particles.nextStepMillis(), 1034);
+    EXPECT_EQ(g_particles.nextStepMicros(), 1'033'200);
     g_particles.removeEffect(first);
-    EXPECT_EQ(g_particles.nextStepMillis(), -1);
+    EXPECT_EQ(g_particles.nextStepMicros(), -1);
+}
+
+TEST_F(ParticleManagerTest, ALoopThatSleepsUntilTheNextStepFindsItDueAtAnyUptime)
+{
+    // The clock's seconds are a float: after hours of uptime they move in steps of milliseconds.
+    for (const int64_t hours : {8, 24, 48}) {
+        SCOPED_TRACE(std::to_string(hours) + " hours up");
+        g_particles.terminate();
+        g_clock.setMicros(hours * 3'600'000'000);
+        importEffect("red");
+        const ParticleEffectPtr effect = g_particles.createEffect("fx");
+        ASSERT_NE(effect, nullptr);
+
+        // A second of the loop: sleep until the predicted step, poll, repeat. A poll that steps moves the
+        // prediction on; one just before the predicted moment must not.
+        const int64_t end = g_clock.micros() + 1'000'000;
+        int steps = 0;
+        int emptyWakes = 0;
+        while (g_clock.micros() < end && steps + emptyWakes < 200) {
+            const int64_t next = g_particles.nextStepMicros();
+            ASSERT_GT(next, g_clock.micros());
+            g_clock.setMicros(next - 1);
+            g_particles.poll();
+            EXPECT_EQ(g_particles.nextStepMicros(), next) << "a step at " << next - 1;
+            g_clock.setMicros(next);
+            g_particles.poll();
+            if (g_particles.nextStepMicros() == next)
+                ++emptyWakes;
+            else
+                ++steps;
+        }
+        EXPECT_EQ(emptyWakes, 0);
+        // About one wake per 16.6 ms, however coarse the seconds are.
+        EXPECT_GE(steps, 50);
+        EXPECT_LE(steps, 70);
+        EXPECT_THAT(effect->getSystems().front()->getParticles(), testing::Not(IsEmpty()));
+    }
 }
 
 TEST_F(ParticleManagerTest, RemoveAndTerminateEmptyWhatTheyCover)
