@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/clamped_length_binding.h"
 #include "api/framework_api_parts.h"
 #include "lua/lua_interface.h"
 #include "ui/ui_anchor_layout.h"
@@ -12,6 +13,8 @@
 #include "ui/ui_widget.h"
 
 namespace frameworkapi {
+
+using scriptlengths::bindClampedLengths;
 
 void registerUI()
 {
@@ -158,15 +161,7 @@ void registerWidgetTreeFunctions()
     g_lua.bindClassMemberFunction<W>("getPrevWidget", &W::getPrevWidget);
 }
 
-// A length setter whose value from a script is clamped as style lengths are.
-template<class C>
-void bindClampedLength(std::string_view name, void (C::*setter)(int))
-{
-    g_lua.bindClassStaticFunction<C>(name, [setter](const std::shared_ptr<C>& object, int64_t length) {
-        ((*object).*setter)(clampCssPixels(length));
-    });
-}
-
+// Positions, sizes, margins, paddings and offsets from scripts stop where style lengths do.
 void registerWidgetGeometryFunctions()
 {
     using W = UIWidget;
@@ -179,7 +174,7 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("updateLayout", &W::updateLayout);
     g_lua.bindClassMemberFunction<W>("bindRectToParent", &W::bindRectToParent);
     g_lua.bindClassMemberFunction<W>("setLayout", &W::setLayout);
-    g_lua.bindClassMemberFunction<W>("setRect", &W::setRect);
+    bindClampedLengths<W>("setRect", &W::setRect);
     g_lua.bindClassMemberFunction<W>("setDisplay", &W::setDisplay);
     g_lua.bindClassMemberFunction<W>("getDisplay", &W::getDisplay);
     g_lua.bindClassMemberFunction<W>("setOverflow", &W::setOverflow);
@@ -187,18 +182,15 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("setConditionIf", &W::setConditionIf);
     g_lua.bindClassMemberFunction<W>("setFixedSize", &W::setFixedSize);
     g_lua.bindClassMemberFunction<W>("setClipping", &W::setClipping);
-    g_lua.bindClassMemberFunction<W>("setVirtualOffset", &W::setVirtualOffset);
+    bindClampedLengths<W>("setVirtualOffset", &W::setVirtualOffset);
     g_lua.bindClassMemberFunction<W>("getMarginRect", &W::getMarginRect);
     g_lua.bindClassMemberFunction<W>("getPaddingRect", &W::getPaddingRect);
     g_lua.bindClassMemberFunction<W>("getChildrenRect", &W::getChildrenRect);
     g_lua.bindClassMemberFunction<W>("getAnchoredLayout", &W::getAnchoredLayout);
     g_lua.bindClassMemberFunction<W>("getAnchors", &W::getAnchors);
     g_lua.bindClassMemberFunction<W>("getAnchorType", &W::getAnchorType);
-    // Sizes from scripts stop where style lengths do.
-    g_lua.bindClassStaticFunction<W>("resize", [](const UIWidgetPtr& widget, int64_t width, int64_t height) {
-        widget->resize(clampCssPixels(width), clampCssPixels(height));
-    });
-    g_lua.bindClassMemberFunction<W>("move", &W::move);
+    bindClampedLengths<W>("resize", &W::resize);
+    bindClampedLengths<W>("move", &W::move);
     g_lua.bindClassMemberFunction<W>("isFixedSize", &W::isFixedSize);
     g_lua.bindClassMemberFunction<W>("isClipping", &W::isClipping);
     g_lua.bindClassMemberFunction<W>("containsMarginPoint", &W::containsMarginPoint);
@@ -209,40 +201,37 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("intersectsPadding", &W::intersectsPadding);
     g_lua.bindClassMemberFunction<W>("getLayout", &W::getLayout);
     g_lua.bindClassMemberFunction<W>("getVirtualOffset", &W::getVirtualOffset);
-    g_lua.bindClassMemberFunction<W>("setX", &W::setX);
-    g_lua.bindClassMemberFunction<W>("setY", &W::setY);
+    bindClampedLengths<W>("setX", &W::setX);
+    bindClampedLengths<W>("setY", &W::setY);
     // Scripts give CSS lengths; a number arrives as its text.
     g_lua.bindClassMemberFunction<W>("setWidth", static_cast<void (W::*)(std::string_view)>(&W::setWidth));
     g_lua.bindClassMemberFunction<W>("setHeight", static_cast<void (W::*)(std::string_view)>(&W::setHeight));
-    g_lua.bindClassStaticFunction<W>(
-        "setSize", [](const UIWidgetPtr& widget, const Size& size) { widget->setSize(clampCssPixels(size)); });
-    bindClampedLength<W>("setMinWidth", &W::setMinWidth);
-    bindClampedLength<W>("setMaxWidth", &W::setMaxWidth);
-    bindClampedLength<W>("setMinHeight", &W::setMinHeight);
-    bindClampedLength<W>("setMaxHeight", &W::setMaxHeight);
-    g_lua.bindClassStaticFunction<W>(
-        "setMinSize", [](const UIWidgetPtr& widget, const Size& size) { widget->setMinSize(clampCssPixels(size)); });
-    g_lua.bindClassStaticFunction<W>(
-        "setMaxSize", [](const UIWidgetPtr& widget, const Size& size) { widget->setMaxSize(clampCssPixels(size)); });
-    g_lua.bindClassMemberFunction<W>("setPosition", &W::setPosition);
-    g_lua.bindClassMemberFunction<W>("setMargin", &W::setMargin);
-    g_lua.bindClassMemberFunction<W>("setMarginHorizontal", &W::setMarginHorizontal);
-    g_lua.bindClassMemberFunction<W>("setMarginVertical", &W::setMarginVertical);
-    g_lua.bindClassMemberFunction<W>("setMarginTop", &W::setMarginTop);
-    g_lua.bindClassMemberFunction<W>("setMarginRight", &W::setMarginRight);
-    g_lua.bindClassMemberFunction<W>("setMarginBottom", &W::setMarginBottom);
-    g_lua.bindClassMemberFunction<W>("setMarginLeft", &W::setMarginLeft);
-    g_lua.bindClassMemberFunction<W>("setPadding", &W::setPadding);
-    g_lua.bindClassMemberFunction<W>("setPaddingHorizontal", &W::setPaddingHorizontal);
-    g_lua.bindClassMemberFunction<W>("setPaddingVertical", &W::setPaddingVertical);
-    g_lua.bindClassMemberFunction<W>("setPaddingTop", &W::setPaddingTop);
-    g_lua.bindClassMemberFunction<W>("setPaddingRight", &W::setPaddingRight);
-    g_lua.bindClassMemberFunction<W>("setPaddingBottom", &W::setPaddingBottom);
-    g_lua.bindClassMemberFunction<W>("setPaddingLeft", &W::setPaddingLeft);
-    g_lua.bindClassMemberFunction<W>("setTop", &W::setTop);
-    g_lua.bindClassMemberFunction<W>("setBottom", &W::setBottom);
-    g_lua.bindClassMemberFunction<W>("setRight", &W::setRight);
-    g_lua.bindClassMemberFunction<W>("setLeft", &W::setLeft);
+    bindClampedLengths<W>("setSize", &W::setSize);
+    bindClampedLengths<W>("setMinWidth", &W::setMinWidth);
+    bindClampedLengths<W>("setMaxWidth", &W::setMaxWidth);
+    bindClampedLengths<W>("setMinHeight", &W::setMinHeight);
+    bindClampedLengths<W>("setMaxHeight", &W::setMaxHeight);
+    bindClampedLengths<W>("setMinSize", &W::setMinSize);
+    bindClampedLengths<W>("setMaxSize", &W::setMaxSize);
+    bindClampedLengths<W>("setPosition", &W::setPosition);
+    bindClampedLengths<W>("setMargin", &W::setMargin);
+    bindClampedLengths<W>("setMarginHorizontal", &W::setMarginHorizontal);
+    bindClampedLengths<W>("setMarginVertical", &W::setMarginVertical);
+    bindClampedLengths<W>("setMarginTop", &W::setMarginTop);
+    bindClampedLengths<W>("setMarginRight", &W::setMarginRight);
+    bindClampedLengths<W>("setMarginBottom", &W::setMarginBottom);
+    bindClampedLengths<W>("setMarginLeft", &W::setMarginLeft);
+    bindClampedLengths<W>("setPadding", &W::setPadding);
+    bindClampedLengths<W>("setPaddingHorizontal", &W::setPaddingHorizontal);
+    bindClampedLengths<W>("setPaddingVertical", &W::setPaddingVertical);
+    bindClampedLengths<W>("setPaddingTop", &W::setPaddingTop);
+    bindClampedLengths<W>("setPaddingRight", &W::setPaddingRight);
+    bindClampedLengths<W>("setPaddingBottom", &W::setPaddingBottom);
+    bindClampedLengths<W>("setPaddingLeft", &W::setPaddingLeft);
+    bindClampedLengths<W>("setTop", &W::setTop);
+    bindClampedLengths<W>("setBottom", &W::setBottom);
+    bindClampedLengths<W>("setRight", &W::setRight);
+    bindClampedLengths<W>("setLeft", &W::setLeft);
     g_lua.bindClassMemberFunction<W>("setPlacement", &W::setPlacement);
     g_lua.bindClassMemberFunction<W>("getX", &W::getX);
     g_lua.bindClassMemberFunction<W>("getY", &W::getY);

@@ -1,10 +1,13 @@
 // UIWidget's text functions: text, coloured text, alignment, wrapping, auto-resize, fonts, the text colour
 // and the text-event listeners, in the order of the widget API's appearance group.
+#include "api/clamped_length_binding.h"
 #include "api/framework_api_parts.h"
 #include "lua/lua_interface.h"
 #include "ui/ui_widget.h"
 
 namespace frameworkapi {
+
+using scriptlengths::bindClampedLengths;
 
 void registerWidgetTextFunctions()
 {
@@ -15,7 +18,7 @@ void registerWidgetTextFunctions()
     g_lua.bindClassMemberFunction<W>("setText", &W::setText);
     g_lua.bindClassMemberFunction<W>("setColoredText", &W::setColoredText);
     g_lua.bindClassMemberFunction<W>("setTextAlign", &W::setTextAlign);
-    g_lua.bindClassMemberFunction<W>("setTextOffset", &W::setTextOffset);
+    bindClampedLengths<W>("setTextOffset", &W::setTextOffset);
     g_lua.bindClassMemberFunction<W>("setTextWrap", &W::setTextWrap);
     g_lua.bindClassMemberFunction<W>("setTextAutoResize", &W::setTextAutoResize);
     g_lua.bindClassMemberFunction<W>("setTextVerticalAutoResize", &W::setTextVerticalAutoResize);

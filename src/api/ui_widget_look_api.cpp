@@ -1,10 +1,14 @@
 // The UIWidget functions of a widget's looks: colour, background, icon, border, opacity, rotation, image,
-// shader and the draw orders of its parts, in their registration order.
+// shader and the draw orders of its parts, in their registration order. Their pixel lengths from scripts stop
+// where style lengths do.
+#include "api/clamped_length_binding.h"
 #include "api/framework_api_parts.h"
 #include "lua/lua_interface.h"
 #include "ui/ui_widget.h"
 
 namespace frameworkapi {
+
+using scriptlengths::bindClampedLengths;
 
 void registerWidgetLookFunctions()
 {
@@ -12,29 +16,29 @@ void registerWidgetLookFunctions()
     g_lua.bindClassMemberFunction<W>("rotate", &W::rotate);
     g_lua.bindClassMemberFunction<W>("setColor", &W::setColor);
     g_lua.bindClassMemberFunction<W>("setBackgroundColor", &W::setBackgroundColor);
-    g_lua.bindClassMemberFunction<W>("setBackgroundOffsetX", &W::setBackgroundOffsetX);
-    g_lua.bindClassMemberFunction<W>("setBackgroundOffsetY", &W::setBackgroundOffsetY);
-    g_lua.bindClassMemberFunction<W>("setBackgroundOffset", &W::setBackgroundOffset);
-    g_lua.bindClassMemberFunction<W>("setBackgroundWidth", &W::setBackgroundWidth);
-    g_lua.bindClassMemberFunction<W>("setBackgroundHeight", &W::setBackgroundHeight);
-    g_lua.bindClassMemberFunction<W>("setBackgroundSize", &W::setBackgroundSize);
-    g_lua.bindClassMemberFunction<W>("setBackgroundRect", &W::setBackgroundRect);
+    bindClampedLengths<W>("setBackgroundOffsetX", &W::setBackgroundOffsetX);
+    bindClampedLengths<W>("setBackgroundOffsetY", &W::setBackgroundOffsetY);
+    bindClampedLengths<W>("setBackgroundOffset", &W::setBackgroundOffset);
+    bindClampedLengths<W>("setBackgroundWidth", &W::setBackgroundWidth);
+    bindClampedLengths<W>("setBackgroundHeight", &W::setBackgroundHeight);
+    bindClampedLengths<W>("setBackgroundSize", &W::setBackgroundSize);
+    bindClampedLengths<W>("setBackgroundRect", &W::setBackgroundRect);
     g_lua.bindClassMemberFunction<W>("setIcon", &W::setIcon);
     g_lua.bindClassMemberFunction<W>("setIconColor", &W::setIconColor);
-    g_lua.bindClassMemberFunction<W>("setIconOffsetX", &W::setIconOffsetX);
-    g_lua.bindClassMemberFunction<W>("setIconOffsetY", &W::setIconOffsetY);
-    g_lua.bindClassMemberFunction<W>("setIconOffset", &W::setIconOffset);
-    g_lua.bindClassMemberFunction<W>("setIconWidth", &W::setIconWidth);
-    g_lua.bindClassMemberFunction<W>("setIconHeight", &W::setIconHeight);
-    g_lua.bindClassMemberFunction<W>("setIconSize", &W::setIconSize);
-    g_lua.bindClassMemberFunction<W>("setIconRect", &W::setIconRect);
-    g_lua.bindClassMemberFunction<W>("setIconClip", &W::setIconClip);
+    bindClampedLengths<W>("setIconOffsetX", &W::setIconOffsetX);
+    bindClampedLengths<W>("setIconOffsetY", &W::setIconOffsetY);
+    bindClampedLengths<W>("setIconOffset", &W::setIconOffset);
+    bindClampedLengths<W>("setIconWidth", &W::setIconWidth);
+    bindClampedLengths<W>("setIconHeight", &W::setIconHeight);
+    bindClampedLengths<W>("setIconSize", &W::setIconSize);
+    bindClampedLengths<W>("setIconRect", &W::setIconRect);
+    bindClampedLengths<W>("setIconClip", &W::setIconClip);
     g_lua.bindClassMemberFunction<W>("setIconAlign", &W::setIconAlign);
-    g_lua.bindClassMemberFunction<W>("setBorderWidth", &W::setBorderWidth);
-    g_lua.bindClassMemberFunction<W>("setBorderWidthTop", &W::setBorderWidthTop);
-    g_lua.bindClassMemberFunction<W>("setBorderWidthRight", &W::setBorderWidthRight);
-    g_lua.bindClassMemberFunction<W>("setBorderWidthBottom", &W::setBorderWidthBottom);
-    g_lua.bindClassMemberFunction<W>("setBorderWidthLeft", &W::setBorderWidthLeft);
+    bindClampedLengths<W>("setBorderWidth", &W::setBorderWidth);
+    bindClampedLengths<W>("setBorderWidthTop", &W::setBorderWidthTop);
+    bindClampedLengths<W>("setBorderWidthRight", &W::setBorderWidthRight);
+    bindClampedLengths<W>("setBorderWidthBottom", &W::setBorderWidthBottom);
+    bindClampedLengths<W>("setBorderWidthLeft", &W::setBorderWidthLeft);
     g_lua.bindClassMemberFunction<W>("setBorderColor", &W::setBorderColor);
     g_lua.bindClassMemberFunction<W>("setBorderColorTop", &W::setBorderColorTop);
     g_lua.bindClassMemberFunction<W>("setBorderColorRight", &W::setBorderColorRight);
@@ -73,24 +77,24 @@ void registerWidgetLookFunctions()
     g_lua.bindClassMemberFunction<W>("getOpacity", &W::getOpacity);
     g_lua.bindClassMemberFunction<W>("getRotation", &W::getRotation);
     g_lua.bindClassMemberFunction<W>("setImageSource", &W::setImageSource);
-    g_lua.bindClassMemberFunction<W>("setImageClip", &W::setImageClip);
-    g_lua.bindClassMemberFunction<W>("setImageOffsetX", &W::setImageOffsetX);
-    g_lua.bindClassMemberFunction<W>("setImageOffsetY", &W::setImageOffsetY);
-    g_lua.bindClassMemberFunction<W>("setImageOffset", &W::setImageOffset);
-    g_lua.bindClassMemberFunction<W>("setImageWidth", &W::setImageWidth);
-    g_lua.bindClassMemberFunction<W>("setImageHeight", &W::setImageHeight);
-    g_lua.bindClassMemberFunction<W>("setImageSize", &W::setImageSize);
-    g_lua.bindClassMemberFunction<W>("setImageRect", &W::setImageRect);
+    bindClampedLengths<W>("setImageClip", &W::setImageClip);
+    bindClampedLengths<W>("setImageOffsetX", &W::setImageOffsetX);
+    bindClampedLengths<W>("setImageOffsetY", &W::setImageOffsetY);
+    bindClampedLengths<W>("setImageOffset", &W::setImageOffset);
+    bindClampedLengths<W>("setImageWidth", &W::setImageWidth);
+    bindClampedLengths<W>("setImageHeight", &W::setImageHeight);
+    bindClampedLengths<W>("setImageSize", &W::setImageSize);
+    bindClampedLengths<W>("setImageRect", &W::setImageRect);
     g_lua.bindClassMemberFunction<W>("setImageColor", &W::setImageColor);
     g_lua.bindClassMemberFunction<W>("setImageFixedRatio", &W::setImageFixedRatio);
     g_lua.bindClassMemberFunction<W>("setImageRepeated", &W::setImageRepeated);
     g_lua.bindClassMemberFunction<W>("setImageSmooth", &W::setImageSmooth);
     g_lua.bindClassMemberFunction<W>("setImageAutoResize", &W::setImageAutoResize);
-    g_lua.bindClassMemberFunction<W>("setImageBorderTop", &W::setImageBorderTop);
-    g_lua.bindClassMemberFunction<W>("setImageBorderRight", &W::setImageBorderRight);
-    g_lua.bindClassMemberFunction<W>("setImageBorderBottom", &W::setImageBorderBottom);
-    g_lua.bindClassMemberFunction<W>("setImageBorderLeft", &W::setImageBorderLeft);
-    g_lua.bindClassMemberFunction<W>("setImageBorder", &W::setImageBorder);
+    bindClampedLengths<W>("setImageBorderTop", &W::setImageBorderTop);
+    bindClampedLengths<W>("setImageBorderRight", &W::setImageBorderRight);
+    bindClampedLengths<W>("setImageBorderBottom", &W::setImageBorderBottom);
+    bindClampedLengths<W>("setImageBorderLeft", &W::setImageBorderLeft);
+    bindClampedLengths<W>("setImageBorder", &W::setImageBorder);
     g_lua.bindClassMemberFunction<W>("getImageClip", &W::getImageClip);
     g_lua.bindClassMemberFunction<W>("getImageOffsetX", &W::getImageOffsetX);
     g_lua.bindClassMemberFunction<W>("getImageOffsetY", &W::getImageOffsetY);
