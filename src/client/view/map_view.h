@@ -10,7 +10,9 @@
 // frame-buffer, antialiasing and shader changes run as render-thread tasks that hold the view weakly.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -216,7 +218,11 @@ public:
     bool isShiftHeld() const { return m_shiftHeld; }
     void setFloorFading(uint16_t millis) { m_floorFading = millis; }
     uint16_t getFloorFading() const { return m_floorFading; }
-    void setMinimumAmbientLight(float light) { m_minimumAmbientLight = light; }
+    // A share of full light: held to 0..1, NaN giving 0.
+    void setMinimumAmbientLight(float light)
+    {
+        m_minimumAmbientLight = std::isnan(light) ? 0.0f : std::clamp(light, 0.0f, 1.0f);
+    }
     float getMinimumAmbientLight() const { return m_minimumAmbientLight; }
     void setShadowFloorIntensity(float intensity) { m_shadowFloorIntensity = intensity; }
     float getShadowFloorIntensity() const { return m_shadowFloorIntensity; }

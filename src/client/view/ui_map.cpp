@@ -9,6 +9,7 @@
 #include "core/vtml_node.h"
 #include "graphics/draw_pool_manager.h"
 #include "lua/lua_interface.h"
+#include "ui/css_length.h"
 
 namespace {
 
@@ -102,9 +103,10 @@ void UIMap::fitMapRect()
         const int zoom = m_zoom;
         const auto visibleWidth = stdext::clampedCast<int>(zoom * m_aspectRatio);
         if (zoom != 0 && visibleWidth != 0) {
-            const int fittedWidth = height * visibleWidth / zoom;
+            // In 64 bits: a zoom of tens of thousands of tiles times a widget of a million pixels.
+            const int fittedWidth = clampCssPixels(int64_t{height} * visibleWidth / zoom);
             if (width < fittedWidth)
-                height = zoom * width / visibleWidth;
+                height = clampCssPixels(int64_t{zoom} * width / visibleWidth);
             else
                 width = fittedWidth;
         }
