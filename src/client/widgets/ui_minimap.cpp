@@ -176,8 +176,8 @@ void UIMinimap::onStyleApply(const std::string& styleName, const VTMLNodePtr& st
         if (tag == "zoom")
             (void)setZoom(node->valueAs<int>());
         else if (tag == "max-zoom")
-            m_maxZoom = static_cast<int8_t>(node->valueAs<int>());
+            setMaxZoom(static_cast<int8_t>(node->valueAs<int>()));
         else if (tag == "min-zoom")
-            m_minZoom = static_cast<int8_t>(node->valueAs<int>());
+            setMixZoom(static_cast<int8_t>(node->valueAs<int>()));
     }
 }

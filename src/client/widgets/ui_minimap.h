@@ -6,6 +6,7 @@
 // Threads: the logic thread; drawSelf while the foreground-UI pool is prepared, the logic thread waiting.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -31,10 +32,13 @@ public:
     int getZoom() const { return m_zoom; }
     bool zoomIn() { return setZoom(m_zoom + 1); }
     bool zoomOut() { return setZoom(m_zoom - 1); }
+    // A zoom scales a tile by 2 to its power; the limits stop where a tile would be wider than any length a
+    // script may set (MaxCssPixels), or narrower than its inverse.
+    static constexpr int8_t ZoomLimit = 20;
     // Spelled as scripts know it: sets the minimum zoom.
-    void setMixZoom(int8_t zoom) { m_minZoom = zoom; }
+    void setMixZoom(int8_t zoom) { m_minZoom = std::clamp<int8_t>(zoom, -ZoomLimit, ZoomLimit); }
     int8_t getMinZoom() const { return m_minZoom; }
-    void setMaxZoom(int8_t zoom) { m_maxZoom = zoom; }
+    void setMaxZoom(int8_t zoom) { m_maxZoom = std::clamp<int8_t>(zoom, -ZoomLimit, ZoomLimit); }
     int8_t getMaxZoom() const { return m_maxZoom; }
     float getScale() const { return m_scale; }
     void setSatelliteMode(bool enable);
