@@ -10,6 +10,7 @@
 #include "client/world/game.h"
 #include "client/world/game_config.h"
 #include "client/world/world_lua_values.h"
+#include "ui/css_length.h"
 #include "core/clamped_cast.h"
 #include "core/clock.h"
 #include "core/event_dispatcher.h"
@@ -335,7 +336,8 @@ void Creature::jump(int height, int duration)
     if (m_jumpOffsetX != 0 || m_jumpOffsetY != 0)
         return;
     m_jumpTimer.restart();
-    m_jumpHeight = static_cast<float>(height);
+    // No higher than a length a script may set: the offsets drawn from it stay inside int.
+    m_jumpHeight = static_cast<float>(clampCssPixels(height));
     m_jumpDuration = static_cast<float>(duration);
     updateJump();
 }
