@@ -267,7 +267,8 @@ void UIGraph::updateGraph()
                 graph.points.reserve(graph.values.size());
                 for (size_t i = 0; i < graph.values.size(); ++i)
                     graph.points.emplace_back(truncated(static_cast<float>(i) * step + x1), yOf(graph.values[i]));
-            } else {
+            } else if (step >= 0.0f) {
+                // Paddings wider than the widget leave no column for any point.
                 thinToColumns(graph.values, step, x1, yOf, graph.points);
             }
             m_minLabel = formatLabel(*lo);
@@ -296,7 +297,9 @@ bool UIGraph::updateInfo(Graph& graph)
     const auto count = static_cast<int>(graph.values.size());
     const float step = static_cast<float>(x2 - x1 + 1) / static_cast<float>(std::max(1, count - 1));
     const int pointerX = g_window.getMousePosition().x;
-    const int index = std::clamp(truncated(static_cast<float>(pointerX - x1) / step + 0.5f), 0, count - 1);
+    // Paddings as wide as the widget leave no column: the pointer is over the first value then.
+    const int index =
+        step > 0.0f ? std::clamp(truncated(static_cast<float>(pointerX - x1) / step + 0.5f), 0, count - 1) : 0;
     if (index == graph.hoveredIndex)
         return false;
     graph.hoveredIndex = index;
