@@ -10,6 +10,7 @@
 #include "graphics/particle_manager.h"
 #include "graphics/shader_manager.h"
 #include "html/widgets/html_manager.h"
+#include "ui/extreme_setter_calls.h"
 #include "ui/setter_rows.h"
 #include "ui/widget_text_fixture.h"
 
@@ -378,6 +379,16 @@ const std::vector<DrawsNothing> Silent = {
      "what typing and the mouse may do; the text shown stays"},
 };
 
+// What each class's target shows while numbers at every end are given to its functions.
+const std::vector<extremesetters::Dressing> Dressings = {
+    {"UIWidget", "target:setImageSource('/pattern.png') target:setIcon('/pattern.png')"},
+    {"UITextEdit", "target:setText('one two three') target:setSelection(1, 4) focusTarget()"},
+    {"UIQrCode", "target:setCode('morlixa')"},
+    {"UIParticles", "target:addEffect('fx')"},
+};
+
+const std::vector<extremesetters::Skipped> NotGivenExtremes = {};
+
 class WidgetSetterRepaintTest : public WidgetTextTest
 {
 protected:
@@ -475,4 +486,20 @@ TEST_F(WidgetSetterRepaintTest, EveryBoundFunctionIsARowOrDrawsNothing)
     EXPECT_THAT(setterrows::unclassified(bound, setterrows::classesOf(bound), Rows, Silent), testing::IsEmpty())
         << "each needs a row showing its change, or a place among the functions that draw nothing";
     EXPECT_THAT(setterrows::unbound(bound, Rows, Silent), testing::IsEmpty()) << "listed but not bound";
+}
+
+// Numbers at and past every end from a script reach no undefined behaviour in any function or the frame after
+// it; the asan preset reports any.
+TEST_F(WidgetSetterRepaintTest, NumbersAtEveryEndDrawWithoutUndefinedBehaviour)
+{
+    runLua(extremesetters::CallPrelude);
+    const std::vector<std::string> bound = setterrows::boundWidgetFunctions();
+    std::set<std::string> dressed;
+    for (const extremesetters::Dressing& dressing : Dressings)
+        dressed.insert(dressing.widgetClass);
+    EXPECT_EQ(setterrows::classesOf(bound), dressed) << "each widget class needs a dressing";
+    EXPECT_THAT(extremesetters::unboundSkips(bound, NotGivenExtremes), testing::IsEmpty());
+    for (const extremesetters::Dressing& dressing : Dressings)
+        extremesetters::callEach(screen(), dressing,
+                                 extremesetters::callableFunctions(dressing.widgetClass, bound, NotGivenExtremes));
 }

@@ -106,3 +106,28 @@ TEST_F(UIMapApiTest, ScriptsAttachWidgetsToThingsAndCreatures)
     EXPECT_TRUE(evalLua<bool>("creature:getWidgetInformation() == nil and info:isDestroyed()"));
     runLua("creature = nil; label = nil; info = nil");
 }
+
+// The minimum ambient light is a share of full light: past 1 it acts as 1 and NaN as 0, where the light byte
+// made of it would otherwise wrap or be undefined.
+TEST_F(UIMapApiTest, TheMinimumAmbientLightActsAsAShareOfFullLight)
+{
+    const UIMapPtr widget = UIMap::create();
+    g_lua.pushObject(widget);
+    g_lua.setGlobal("map");
+    g_map.setLight(Light{40, 215});
+    struct Case
+    {
+        const char* light;
+        float reads;
+        uint8_t grey;
+    };
+    const Case cases[] = {
+        {"0.5", 0.5f, 127}, {"2", 1.0f, 255}, {"1e300", 1.0f, 255}, {"0/0", 0.0f, 40}, {"-1", 0.0f, 40},
+    };
+    for (const Case& c : cases) {
+        runLua(std::string("map:setMinimumAmbientLight(") + c.light + ")");
+        EXPECT_FLOAT_EQ(evalLua<float>("map:getMinimumAmbientLight()"), c.reads) << c.light;
+        EXPECT_EQ(widget->getMapView()->getLightView().getGlobalColor(), Color(c.grey, c.grey, c.grey)) << c.light;
+    }
+    widget->destroy();
+}

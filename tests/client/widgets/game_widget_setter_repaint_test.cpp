@@ -24,6 +24,8 @@
 #include "client/widgets/widget_fixture.h"
 #include "graphics/shader_manager.h"
 #include "graphics/support/font_fixture.h"
+#include "ui/css_length.h"
+#include "ui/extreme_setter_calls.h"
 #include "ui/setter_rows.h"
 
 namespace {
@@ -198,6 +200,21 @@ const std::vector<DrawsNothing> Silent = {
      "the map's own pools show them; a change of the map's rectangle on the interface goes through the "
      "aspect fitting of the rows above"},
 };
+
+// What each class's target shows while numbers at every end are given to its functions and to UIWidget's.
+const std::vector<extremesetters::Dressing> Dressings = {
+    {"UIItem", "target:setItemId(102) target:setItemCount(7)"},
+    {"UIEffect", "target:setEffectId(1)"},
+    {"UIMissile", "target:setMissileId(1)"},
+    {"UISprite", "target:setSpriteId(6)"},
+    {"UICreature", "target:setOutfit({type = 1})"},
+    {"UIMinimap", "target:setCameraPosition({x = 100, y = 100, z = 7}) onShown = markers"},
+    {"UIProgressRect", "target:setPercent(30)"},
+    {"UIGraph", "graphed()"},
+    {"UIMap", ""},
+};
+
+const std::vector<extremesetters::Skipped> NotGivenExtremes = {};
 
 class GameWidgetSetterRepaintTest : public WidgetTest
 {
@@ -383,4 +400,59 @@ TEST_F(GameWidgetSetterRepaintTest, EveryFunctionTheClientBindsIsARowOrDrawsNoth
     EXPECT_THAT(setterrows::unclassified(bound, classes, Rows, Silent), testing::IsEmpty())
         << "each needs a row showing its change, or a place among the functions that draw nothing";
     EXPECT_THAT(setterrows::unbound(bound, Rows, Silent), testing::IsEmpty()) << "listed but not bound";
+}
+
+// Numbers at and past every end from a script reach no undefined behaviour in any function of the game's
+// widget classes, nor in UIWidget's called on them, nor in the frame after; the asan preset reports any.
+TEST_F(GameWidgetSetterRepaintTest, NumbersAtEveryEndDrawWithoutUndefinedBehaviour)
+{
+    runLua(extremesetters::CallPrelude);
+    const std::vector<std::string> bound = setterrows::boundWidgetFunctions();
+    std::set<std::string> dressed;
+    for (const extremesetters::Dressing& dressing : Dressings)
+        dressed.insert(dressing.widgetClass);
+    EXPECT_EQ(clientClasses(bound), dressed) << "each widget class needs a dressing";
+    EXPECT_THAT(extremesetters::unboundSkips(bound, NotGivenExtremes), testing::IsEmpty());
+    for (const extremesetters::Dressing& dressing : Dressings)
+        extremesetters::callEach(screen(), dressing,
+                                 extremesetters::callableFunctions(dressing.widgetClass, bound, NotGivenExtremes));
+}
+
+// The zoom limits a script sets stop at 2^20 pixels a tile: a minimap drawn at the highest zoom it allows.
+TEST_F(GameWidgetSetterRepaintTest, TheMinimapDrawsAtTheHighestZoomAScriptAllows)
+{
+    InterfacePainter painter;
+    setterrows::showScreen(screen(), painter,
+                           {"", "", "target:setCameraPosition({x = 100, y = 100, z = 7})", "UIMinimap"});
+    runLua("target:setMaxZoom(127) target:setZoom(127) target:setMixZoom(-128)");
+    setterrows::settle(screen());
+    setterrows::nextFrame(screen(), painter);
+    EXPECT_EQ(evalLua<int>("target:getMaxZoom()"), UIMinimap::ZoomLimit);
+    EXPECT_EQ(evalLua<int>("target:getMinZoom()"), -UIMinimap::ZoomLimit);
+    runLua("target:setZoom(target:getMaxZoom())");
+    setterrows::settle(screen());
+    setterrows::nextFrame(screen(), painter);
+    EXPECT_EQ(evalLua<int>("target:getZoom()"), UIMinimap::ZoomLimit);
+}
+
+// A jump from either end of int rises or sinks no further than a length a script may set; the creature drawn
+// halfway through, where a rising jump is at its top.
+TEST_F(GameWidgetSetterRepaintTest, ACreatureDrawsThroughJumpsOfIntsEndHeights)
+{
+    InterfacePainter painter;
+    setterrows::showScreen(screen(), painter, {"", "", "target:setCreature(aCreature)", "UICreature"});
+    const CreaturePtr creature = evalLua<CreaturePtr>("aCreature");
+    for (const int64_t height : {int64_t{2147483647}, int64_t{-2147483648}}) {
+        SCOPED_TRACE(height);
+        runLua("aCreature:jump(" + std::to_string(height) + ", 1000)");
+        screen().passTime(500);
+        setterrows::settle(screen());
+        if (height > 0) {
+            EXPECT_EQ(creature->getJumpOffset(), Point(MaxCssPixels, MaxCssPixels));
+        }
+        (void)interfaceframes::wholeFramePixels(*g_ui.getRootWidget(), Surface);
+        screen().passTime(600);
+        setterrows::settle(screen());
+        EXPECT_EQ(creature->getJumpOffset(), Point(0, 0));
+    }
 }

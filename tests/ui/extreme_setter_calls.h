@@ -1,0 +1,123 @@
+// Numbers at and past every end, given by a script to every function of a widget class that is not a query:
+// int's two ends, +-1e300, +-infinity, NaN and 2^70, alone, in every argument position and in every field of
+// a record, each call followed by a frame of the interface. Nothing here checks pixels: the calls and frames
+// must run with no undefined behaviour, which the sanitizers of the asan preset report. Needs the screen and
+// Lua state of a setter-rows test; tests only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/setter_rows.h"
+
+namespace extremesetters {
+
+// Functions left out of the calls, with the reason.
+struct Skipped
+{
+    std::vector<const char*> functions;
+    const char* why;
+};
+
+// A widget class and what its target needs so that every part it draws shows (an image, a thing, a graph).
+struct Dressing
+{
+    const char* widgetClass;
+    const char* setup;
+};
+
+// Lua run once on the table's Lua state: extremeCall(class, function, value, shape) calls the bound function
+// on the screen's target in a protected call and tells whether the call went through. The arguments put the
+// value (or a record holding it in every field) in each position, beside a plain 1 or the target's child
+// where a function needs an index or a widget first.
+constexpr std::string_view CallPrelude = R"lua(
+extremeValues = {2147483647, -2147483648, 1e300, -1e300, math.huge, -math.huge, 0/0, 2^70}
+function extremeArguments(v, shape)
+  local r = {x = v, y = v, z = v, width = v, height = v}
+  local other = child or sibling
+  local shapes = {
+    {v}, {v, v}, {v, v, v}, {v, v, v, v},
+    {r}, {r, r}, {1, v}, {1, v, v}, {1, r},
+    {other, v}, {v, other}, {other, r}, {other, v, r, v},
+  }
+  return shapes[shape]
+end
+function extremeCall(class, name, valueIndex, shape)
+  local arguments = extremeArguments(extremeValues[valueIndex], shape)
+  return (pcall(_G[class][name], target, unpack(arguments, 1, #arguments)))
+end
+)lua";
+
+inline constexpr int ValueCount = 8;
+inline constexpr int ShapeCount = 13;
+
+// The functions a target of `widgetClass` answers to: its class's own and those of each base up to UIWidget,
+// leaving out queries and the skipped ones.
+inline std::vector<std::string> callableFunctions(const std::string& widgetClass,
+                                                  const std::vector<std::string>& bound,
+                                                  const std::vector<Skipped>& skipped)
+{
+    std::set<std::string> skip;
+    for (const Skipped& group : skipped)
+        skip.insert(group.functions.begin(), group.functions.end());
+    g_lua.evaluateExpression("(function(name) local chain = {} for _ = 1, 32 do if type(name) ~= 'string' then "
+                             "break end chain[#chain + 1] = name if name == 'UIWidget' then break end name = "
+                             "rawget(_G[name], '__baseName') end return chain end)('" +
+                             widgetClass + "')");
+    const auto chain = luavalue_pop<std::vector<std::string>>();
+    const std::set<std::string> classes(chain.begin(), chain.end());
+    std::vector<std::string> functions;
+    for (const std::string& function : bound) {
+        if (classes.contains(function.substr(0, function.find('.'))) && !setterrows::readsAsQuery(function) &&
+            !skip.contains(function))
+            functions.push_back(function);
+    }
+    return functions;
+}
+
+// Each function on a fresh screen whose target is of the dressing's class, with every value in every shape of
+// arguments, a frame after each call that went through.
+inline void callEach(const setterrows::Screen& screen, const Dressing& dressing,
+                     const std::vector<std::string>& functions)
+{
+    for (const std::string& function : functions) {
+        SCOPED_TRACE(function + " on " + dressing.widgetClass);
+        InterfacePainter painter;
+        setterrows::showScreen(screen, painter, {function.c_str(), "", dressing.setup, dressing.widgetClass});
+        const std::string className = function.substr(0, function.find('.'));
+        const std::string name = function.substr(function.find('.') + 1);
+        for (int value = 1; value <= ValueCount; ++value) {
+            for (int shape = 1; shape <= ShapeCount; ++shape) {
+                g_lua.evaluateExpression("extremeCall('" + className + "', '" + name + "', " + std::to_string(value) +
+                                         ", " + std::to_string(shape) + ")");
+                if (!luavalue_pop<bool>())
+                    continue;
+                setterrows::settle(screen);
+                setterrows::nextFrame(screen, painter);
+            }
+        }
+        setterrows::runLua("clearScreen()");
+        setterrows::settle(screen);
+    }
+}
+
+// The skipped functions that no class table holds.
+inline std::vector<std::string> unboundSkips(const std::vector<std::string>& bound,
+                                             const std::vector<Skipped>& skipped)
+{
+    const std::set<std::string> boundSet(bound.begin(), bound.end());
+    std::vector<std::string> stale;
+    for (const Skipped& group : skipped) {
+        for (const char* function : group.functions) {
+            if (!boundSet.contains(function))
+                stale.push_back(function);
+        }
+    }
+    return stale;
+}
+
+} // namespace extremesetters
