@@ -28,12 +28,35 @@ int32_t bounded(int64_t pixels)
 
 Size bounded(const Size& size) { return Size(bounded(size.width()), bounded(size.height())); }
 
+// `value` truncated toward zero within -limit..limit; NaN gives 0. Cheaper than a cast to int and a clamp
+// after it, on a path run for every particle every step.
+int32_t truncatedWithin(float value, int32_t limit)
+{
+    const auto bound = static_cast<float>(limit);
+    if (!(value > -bound))
+        return value != value ? 0 : -limit;
+    if (!(value < bound))
+        return limit;
+    return static_cast<int32_t>(value);
+}
+
+// The per-second growth from one size to the other over the life, truncated: less than a pixel per second
+// over the life grows nothing.
+Size growthPerSecond(const Size& start, const Size& final, float duration)
+{
+    const auto perSecond = [duration](int from, int to) {
+        return stdext::clampedCast<int>(static_cast<float>(to - from) / duration);
+    };
+    return Size(perSecond(start.width(), final.width()), perSecond(start.height(), final.height()));
+}
+
 } // namespace
 
 Particle::Particle(Setup setup)
     : m_colors(std::move(setup.colors)), m_colorStops(std::move(setup.colorStops)), m_texture(std::move(setup.texture)),
       m_animatedTexture(std::move(setup.animatedTexture)), m_position(setup.position), m_velocity(setup.velocity),
-      m_acceleration(setup.acceleration), m_startSize(bounded(setup.startSize)), m_finalSize(bounded(setup.finalSize)),
+      m_acceleration(setup.acceleration), m_startSize(bounded(setup.startSize)),
+      m_growthPerSecond(growthPerSecond(m_startSize, bounded(setup.finalSize), setup.duration)),
       m_duration(setup.duration), m_ignorePhysicsAfter(setup.ignorePhysicsAfter),
       m_compositionMode(setup.compositionMode)
 {
@@ -52,8 +75,8 @@ void Particle::update(float dt)
     if (m_ignorePhysicsAfter < 0 || m_elapsedTime < m_ignorePhysicsAfter)
         updatePosition(dt);
     // A particle flown off far beyond any screen stops at the bound, so its edges keep within int.
-    m_rect.moveTo(bounded(stdext::clampedCast<int>(m_position.x)) - m_size.width() / 2,
-                  bounded(stdext::clampedCast<int>(m_position.y)) - m_size.height() / 2);
+    m_rect.moveTo(truncatedWithin(m_position.x, MaxExtent) - m_size.width() / 2,
+                  truncatedWithin(m_position.y, MaxExtent) - m_size.height() / 2);
     m_elapsedTime += dt;
 }
 
@@ -75,13 +98,14 @@ void Particle::updateColor()
 
 void Particle::updateSize()
 {
-    // The per-second growth is truncated first: less than a pixel per second over the life grows nothing. A
-    // particle that never ends (negative duration) keeps growing; it stops at the bound.
-    const auto grown = [this](int start, int final) {
-        const auto perSecond = stdext::clampedCast<int>(static_cast<float>(final - start) / m_duration);
-        return bounded(int64_t{start} + stdext::clampedCast<int>(static_cast<float>(perSecond) * m_elapsedTime));
+    // A particle that never ends (negative duration) keeps growing; it stops at the bound.
+    // Growth past twice the bound ends at the bound from any start as well, and the sum stays inside int.
+    const auto grown = [this](int start, int perSecond) {
+        return std::clamp(start + truncatedWithin(static_cast<float>(perSecond) * m_elapsedTime, 2 * MaxExtent),
+                          -MaxExtent, MaxExtent);
     };
-    m_size = Size(grown(m_startSize.width(), m_finalSize.width()), grown(m_startSize.height(), m_finalSize.height()));
+    m_size = Size(grown(m_startSize.width(), m_growthPerSecond.width()),
+                  grown(m_startSize.height(), m_growthPerSecond.height()));
     m_rect.setSize(m_size);
 }
 

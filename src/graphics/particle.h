@@ -77,7 +77,7 @@ private:
     Color m_color{Color::white};
     Size m_size{-1, -1};
     Size m_startSize;
-    Size m_finalSize;
+    Size m_growthPerSecond; // towards the final size, whole pixels a second
     float m_duration;
     float m_ignorePhysicsAfter;
     float m_elapsedTime{0};
