@@ -25,21 +25,29 @@ void updateOrRemove(std::list<T>& list, F&& update)
 }
 
 // The first clock micros at which a system last run at `lastUpdate` seconds takes a step. The rule's answer
-// never turns back as the reading grows (the micros-to-seconds conversion never decreases), so halving the span
-// between a reading that takes no step and one that does finds it in at most 63 rounds. The largest int64_t
-// when no reading does.
+// never turns back as the reading grows (the micros-to-seconds conversion never decreases), so halving a span
+// between a reading that takes no step and one that does finds it. The span starts around where exact
+// arithmetic would put the step, widened until it holds the answer: the float seconds' rounding moves it by a
+// few of their steps at most, so a handful of rounds do. The largest int64_t when no reading takes a step.
 int64_t firstStepMicros(float lastUpdate)
 {
+    constexpr int64_t Largest = std::numeric_limits<int64_t>::max();
     const auto due = [lastUpdate](int64_t micros) {
         return ParticleSystem::isStepDue(Clock::secondsOf(micros), lastUpdate);
     };
     // Clock readings are never negative.
     if (due(0))
         return 0;
-    int64_t before = 0;
-    int64_t at = std::numeric_limits<int64_t>::max();
-    if (!due(at))
-        return at;
+    if (!due(Largest))
+        return Largest;
+    const double exact = std::ceil((static_cast<double>(lastUpdate) + ParticleSystem::StepSeconds) * 1e6);
+    int64_t before = exact > 0 && exact < 9.0e18 ? static_cast<int64_t>(exact) : 0;
+    int64_t at = before;
+    const auto doubled = [](int64_t span) { return span < Largest / 2 ? span * 2 : Largest; };
+    for (int64_t span = 1; due(before); span = doubled(span))
+        before = before > span ? before - span : 0;
+    for (int64_t span = 1; !due(at); span = doubled(span))
+        at = at < Largest - span ? at + span : Largest;
     while (at - before > 1) {
         const int64_t middle = before + (at - before) / 2;
         (due(middle) ? at : before) = middle;
