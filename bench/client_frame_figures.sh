@@ -98,28 +98,8 @@ LUA
 make_widgets() {
     local dir="$work/$1" live="$2"
     mkdir -p "$dir"
-    cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$dir/"
-    convert -size 16x16 gradient:'#c04020-#2040c0' "PNG32:$dir/tile.png"
     {
-        echo "UIWidget"
-        echo "  id: screen"
-        echo "  anchors.fill: parent"
-        for i in $(seq 0 $((widgets - 1))); do
-            cat <<VTUI
-
-  UIWidget
-    id: w$i
-    pos: $(( (i % 25) * 51 + 2 )) $(( (i / 25) * 35 + 2 ))
-    size: 48 32
-    background-color: #203048
-    border: 1 solid #8090a0
-    image-source: tile.png
-    text: w$i
-    color: white
-    ttf-font: /DejaVuSans.ttf
-    ttf-font-size: 10
-VTUI
-        done
+        widget_grid "$dir" "$widgets" 25 51 2
         if [ "$live" = live ]; then
             cat <<'VTUI'
 

@@ -50,23 +50,22 @@ g_dispatcher.cycleEvent(measuringReport, 1000)
 LUA
 }
 
-# still_grid <dir>: the unchanging interface of the 800 x 600 figures, in <dir>/screen.vtui with the image and
-# font it uses: 272 widgets of 48 x 32 in 16 columns over the whole window, each with a background, a border,
-# an image and a label.
-still_grid() {
-    local dir="$1"
+# widget_grid <dir> <count> <columns> <column pitch> <left>: copies the font and makes the image a grid uses
+# into <dir>, and prints the grid's VTUI: a screen holding <count> widgets of 48 x 32 in <columns> columns,
+# rows 35 px apart from y 2, each with a background, a border, an image and a label.
+widget_grid() {
+    local dir="$1" count="$2" columns="$3" pitch="$4" left="$5"
     cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$dir/"
     convert -size 16x16 gradient:'#c04020-#2040c0' "PNG32:$dir/tile.png"
-    {
-        echo "UIWidget"
-        echo "  id: screen"
-        echo "  anchors.fill: parent"
-        for i in $(seq 0 271); do
-            cat <<VTUI
+    echo "UIWidget"
+    echo "  id: screen"
+    echo "  anchors.fill: parent"
+    for i in $(seq 0 $((count - 1))); do
+        cat <<VTUI
 
   UIWidget
     id: w$i
-    pos: $(( (i % 16) * 50 + 1 )) $(( (i / 16) * 35 + 2 ))
+    pos: $(( (i % columns) * pitch + left )) $(( (i / columns) * 35 + 2 ))
     size: 48 32
     background-color: #203048
     border: 1 solid #8090a0
@@ -76,8 +75,13 @@ still_grid() {
     ttf-font: /DejaVuSans.ttf
     ttf-font-size: 10
 VTUI
-        done
-    } > "$dir/screen.vtui"
+    done
+}
+
+# still_grid <dir>: the unchanging interface of the 800 x 600 figures, in <dir>/screen.vtui with the image and
+# font it uses: 272 widgets in 16 columns over the whole window.
+still_grid() {
+    widget_grid "$1" 272 16 50 1 > "$1/screen.vtui"
 }
 
 # resident_parts <pid>: the program's resident memory now, from /proc/<pid>/smaps, as five numbers in KiB:

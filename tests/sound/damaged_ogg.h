@@ -178,6 +178,20 @@ inline std::string toneWithHole(const std::filesystem::path& folder, const ToneS
     });
 }
 
+// A damaged file the tests play every way, and what is wrong with it.
+struct DamagedTone
+{
+    const char* damage;
+    std::string path;
+};
+
+// The tone with a middle page left out, alone and with its last page declaring 1,000 frames.
+inline std::vector<DamagedTone> tonesWithHoles(const std::filesystem::path& folder, const ToneSpec& spec)
+{
+    return {{"a page missing", toneWithHole(folder, spec)},
+            {"a page missing and the last page claiming 1,000 frames", toneWithHole(folder, spec, 1000)}};
+}
+
 // What a stream of the file plays from where the file stands: the pieces a stream that does not loop
 // takes, up to the one that ends the file.
 inline std::vector<char> streamedSamples(const SoundFilePtr& file)

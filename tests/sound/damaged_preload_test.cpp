@@ -34,16 +34,8 @@ TEST_F(DamagedPreloadTest, APreloadedFileWithAPageMissingSoundsAsItsStream)
 {
     // Mono 16-bit at the device's rate: 40,000 frames are 80,000 bytes, within the preload limit.
     const ToneSpec spec{.frames = 40000, .rate = LoopbackRate};
-    const struct
-    {
-        const char* name;
-        std::string path;
-    } cases[] = {
-        {"a page missing", toneWithHole(dir.path(), spec)},
-        {"a page missing and the last page claiming 1,000 frames", toneWithHole(dir.path(), spec, 1000)},
-    };
-    for (const auto& [name, path] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto& [damage, path] : tonesWithHoles(dir.path(), spec)) {
+        SCOPED_TRACE(damage);
         const SoundFilePtr file = openSoundFile(path);
         ASSERT_NE(file, nullptr);
         const size_t playedBytes = streamedSamples(openSoundFile(path)).size();

@@ -68,16 +68,8 @@ TEST_F(SoundFileCacheTest, ADamagedFileDecodesWholeToWhereAStreamOfItEnds)
 {
     // Mono 16-bit: 200,000 frames are 400,000 bytes, within the limit.
     const ToneSpec spec{.frames = 200000};
-    const struct
-    {
-        const char* name;
-        std::string path;
-    } cases[] = {
-        {"a page missing", toneWithHole(dir.path(), spec)},
-        {"a page missing and the last page claiming 1,000 frames", toneWithHole(dir.path(), spec, 1000)},
-    };
-    for (const auto& [name, path] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto& [damage, path] : tonesWithHoles(dir.path(), spec)) {
+        SCOPED_TRACE(damage);
         const SoundFilePtr streamed = openSoundFile(path);
         ASSERT_NE(streamed, nullptr);
         const std::vector<char> played = streamedSamples(streamed);
