@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "graphics/draw_pool_manager.h"
 #include "graphics/particle_manager.h"
 #include "graphics/support/graphics_fixture.h"
 
@@ -22,4 +23,18 @@ protected:
     }
 
     static void advanceMicros(int64_t micros) { g_clock.setMicros(g_clock.micros() + micros); }
+
+    // Prepares the effect into the light pool, moved by (x, y), as a map draws one; the pool is left to draw.
+    static DrawPool& prepareInLightPool(const ParticleEffect& effect, int x, int y)
+    {
+        g_drawPool.select(DrawPoolType::LIGHT);
+        DrawPool& light = *g_drawPool.get(DrawPoolType::LIGHT);
+        light.resetState();
+        light.pushTransformMatrix();
+        light.translate(x, y);
+        effect.render();
+        light.popTransformMatrix();
+        light.release();
+        return light;
+    }
 };

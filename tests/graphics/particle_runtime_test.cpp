@@ -413,14 +413,7 @@ TEST_F(ParticleDrawTest, AnEffectDrawsItsSystemsInOrderAtThePoolsTransform)
     advanceMicros(17'000);
     g_particles.poll();
 
-    g_drawPool.select(DrawPoolType::LIGHT);
-    DrawPool& light = *g_drawPool.get(DrawPoolType::LIGHT);
-    light.resetState();
-    light.pushTransformMatrix();
-    light.translate(100, 50);
-    effect->render();
-    light.popTransformMatrix();
-    light.release();
+    DrawPool& light = prepareInLightPool(*effect, 100, 50);
     g_painter->setAlphaWriting(true);
     g_painter->clear(Color::black);
     g_drawPool.drawObjects(light);
@@ -470,15 +463,7 @@ TEST_F(ParticleDrawTest, ParticlesFlungFarOrGrownHugeStopAtTheBoundAndStillDraw)
         EXPECT_LE(rect.width(), c.maxWidth);
 
         // Drawn near the middle of the surface, as an effect on the map would be.
-        g_drawPool.select(DrawPoolType::LIGHT);
-        DrawPool& light = *g_drawPool.get(DrawPoolType::LIGHT);
-        light.resetState();
-        light.pushTransformMatrix();
-        light.translate(400, 300);
-        effect->render();
-        light.popTransformMatrix();
-        light.release();
-        g_drawPool.drawObjects(light);
+        g_drawPool.drawObjects(prepareInLightPool(*effect, 400, 300));
     }
 }
 

@@ -120,4 +120,19 @@ inline std::vector<std::string> unboundSkips(const std::vector<std::string>& bou
     return stale;
 }
 
+// Every dressing's class given the values, after checking that the dressings name exactly `classes` (the
+// widget classes the table covers) and that every skipped function is bound. Needs CallPrelude run.
+inline void callEveryDressing(const setterrows::Screen& screen, const std::vector<Dressing>& dressings,
+                              const std::set<std::string>& classes, const std::vector<std::string>& bound,
+                              const std::vector<Skipped>& skipped)
+{
+    std::set<std::string> dressed;
+    for (const Dressing& dressing : dressings)
+        dressed.insert(dressing.widgetClass);
+    EXPECT_EQ(classes, dressed) << "each widget class needs a dressing";
+    EXPECT_TRUE(unboundSkips(bound, skipped).empty()) << "skipped but not bound";
+    for (const Dressing& dressing : dressings)
+        callEach(screen, dressing, callableFunctions(dressing.widgetClass, bound, skipped));
+}
+
 } // namespace extremesetters

@@ -494,12 +494,5 @@ TEST_F(WidgetSetterRepaintTest, NumbersAtEveryEndDrawWithoutUndefinedBehaviour)
 {
     runLua(extremesetters::CallPrelude);
     const std::vector<std::string> bound = setterrows::boundWidgetFunctions();
-    std::set<std::string> dressed;
-    for (const extremesetters::Dressing& dressing : Dressings)
-        dressed.insert(dressing.widgetClass);
-    EXPECT_EQ(setterrows::classesOf(bound), dressed) << "each widget class needs a dressing";
-    EXPECT_THAT(extremesetters::unboundSkips(bound, NotGivenExtremes), testing::IsEmpty());
-    for (const extremesetters::Dressing& dressing : Dressings)
-        extremesetters::callEach(screen(), dressing,
-                                 extremesetters::callableFunctions(dressing.widgetClass, bound, NotGivenExtremes));
+    extremesetters::callEveryDressing(screen(), Dressings, setterrows::classesOf(bound), bound, NotGivenExtremes);
 }

@@ -408,14 +408,7 @@ TEST_F(GameWidgetSetterRepaintTest, NumbersAtEveryEndDrawWithoutUndefinedBehavio
 {
     runLua(extremesetters::CallPrelude);
     const std::vector<std::string> bound = setterrows::boundWidgetFunctions();
-    std::set<std::string> dressed;
-    for (const extremesetters::Dressing& dressing : Dressings)
-        dressed.insert(dressing.widgetClass);
-    EXPECT_EQ(clientClasses(bound), dressed) << "each widget class needs a dressing";
-    EXPECT_THAT(extremesetters::unboundSkips(bound, NotGivenExtremes), testing::IsEmpty());
-    for (const extremesetters::Dressing& dressing : Dressings)
-        extremesetters::callEach(screen(), dressing,
-                                 extremesetters::callableFunctions(dressing.widgetClass, bound, NotGivenExtremes));
+    extremesetters::callEveryDressing(screen(), Dressings, clientClasses(bound), bound, NotGivenExtremes);
 }
 
 // The zoom limits a script sets stop at 2^20 pixels a tile: a minimap drawn at the highest zoom it allows.
