@@ -21,10 +21,7 @@ Color mix(const Color& from, const Color& to, float factor)
     return color;
 }
 
-int32_t bounded(int64_t pixels)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(pixels, -Particle::MaxExtent, Particle::MaxExtent));
-}
+int32_t bounded(int32_t pixels) { return std::clamp(pixels, -Particle::MaxExtent, Particle::MaxExtent); }
 
 Size bounded(const Size& size) { return Size(bounded(size.width()), bounded(size.height())); }
 
@@ -101,8 +98,7 @@ void Particle::updateSize()
     // A particle that never ends (negative duration) keeps growing; it stops at the bound.
     // Growth past twice the bound ends at the bound from any start as well, and the sum stays inside int.
     const auto grown = [this](int start, int perSecond) {
-        return std::clamp(start + truncatedWithin(static_cast<float>(perSecond) * m_elapsedTime, 2 * MaxExtent),
-                          -MaxExtent, MaxExtent);
+        return bounded(start + truncatedWithin(static_cast<float>(perSecond) * m_elapsedTime, 2 * MaxExtent));
     };
     m_size = Size(grown(m_startSize.width(), m_growthPerSecond.width()),
                   grown(m_startSize.height(), m_growthPerSecond.height()));
