@@ -63,9 +63,9 @@ start_private_xvfb 1024x768x24
 : > "$work/out"
 (cd "$dir" && MORLIXA_RENDERER=cpu ALSOFT_DRIVERS=null exec "$binary" > "$work/out" 2> "$work/err") &
 program_pid=$!
+# measure leaves the run's peak in peak_kib.
 measure idle
 read -r own renderer libraries image total < <(resident_parts "$program_pid")
-peak_kib="$(awk '/^VmHWM:/ { print $2 }' "/proc/$program_pid/status")"
 stop_run
 
 read -r client_core server_core < "$work/core_idle"
