@@ -59,9 +59,9 @@ inline std::string withLastGranule(const std::string& bytes, int64_t frames)
     return out;
 }
 
-// The bytes of an Ogg Vorbis file paged again with `packetsPerPage` audio packets a page (the encoder fills
-// pages of about 4 KiB, a single one for a short tone), with its middle audio page left out.
-inline std::string withMiddlePageLeftOut(const std::string& bytes, int packetsPerPage = 4)
+// The pages of an Ogg Vorbis file paged again with `packetsPerPage` audio packets a page (the encoder fills
+// pages of about 4 KiB, a single one for a short tone).
+inline std::vector<std::string> oggVorbisPagedAgain(const std::string& bytes, int packetsPerPage)
 {
     struct Packet
     {
@@ -137,6 +137,14 @@ inline std::string withMiddlePageLeftOut(const std::string& bytes, int packetsPe
             pages.push_back(oggPageBytes(page));
     }
     ogg_stream_clear(&out);
+    return pages;
+}
+
+// The bytes of an Ogg Vorbis file paged again with `packetsPerPage` audio packets a page, with its middle audio
+// page left out.
+inline std::string withMiddlePageLeftOut(const std::string& bytes, int packetsPerPage = 4)
+{
+    const std::vector<std::string> pages = oggVorbisPagedAgain(bytes, packetsPerPage);
     EXPECT_GE(pages.size(), 5u) << "too few audio pages to leave out a middle one";
     const size_t leftOut = 2 + (pages.size() - 2) / 2;
     std::string result;
@@ -147,15 +155,21 @@ inline std::string withMiddlePageLeftOut(const std::string& bytes, int packetsPe
     return result;
 }
 
-// The tone's bytes changed by `damage`, written into `folder` as `name`; returns its resource path.
-inline std::string damagedTone(const std::filesystem::path& folder, const ToneSpec& spec, const std::string& name,
-                               const std::function<std::string(const std::string&)>& damage)
+// The bytes of the tone's file, written first if need be.
+inline std::string toneBytes(const ToneSpec& spec)
 {
     ToneLibrary::instance().make(spec);
     std::ifstream in(ToneLibrary::instance().folder() / spec.fileName(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    std::ofstream(folder / name, std::ios::binary) << damage(bytes.str());
+    return bytes.str();
+}
+
+// The tone's bytes changed by `damage`, written into `folder` as `name`; returns its resource path.
+inline std::string damagedTone(const std::filesystem::path& folder, const ToneSpec& spec, const std::string& name,
+                               const std::function<std::string(const std::string&)>& damage)
+{
+    std::ofstream(folder / name, std::ios::binary) << damage(toneBytes(spec));
     return "/" + name;
 }
 

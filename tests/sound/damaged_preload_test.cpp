@@ -4,31 +4,7 @@
 #include "sound/damaged_ogg.h"
 #include "sound/stream_sound_source.h"
 
-class DamagedPreloadTest : public LoopbackSoundTest
-{
-protected:
-    // Plays the source alone and mixes `millis` of it.
-    std::vector<int16_t> mixedPlay(const SoundSourcePtr& source, int millis)
-    {
-        mixed.clear();
-        source->play();
-        EXPECT_TRUE(source->isPlaying());
-        render(LoopbackRate / 1000 * millis);
-        source->stop();
-        return mixed;
-    }
-
-    // The output is dithered, each sample by up to 1.5 steps either way: two mixes of the same samples differ
-    // by no more than 2 steps anywhere.
-    static int largestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
-    {
-        EXPECT_EQ(a.size(), b.size());
-        int largest = 0;
-        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-            largest = std::max(largest, std::abs(a[i] - b[i]));
-        return largest;
-    }
-};
+using DamagedPreloadTest = LoopbackSoundTest;
 
 TEST_F(DamagedPreloadTest, APreloadedFileWithAPageMissingSoundsAsItsStream)
 {

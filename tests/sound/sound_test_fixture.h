@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -206,6 +207,28 @@ protected:
     }
 
     int mixedMillis() const { return static_cast<int>(mixed.size() / 2 * 1000 / LoopbackRate); }
+
+    // Plays the source alone and mixes `millis` of it.
+    std::vector<int16_t> mixedPlay(const SoundSourcePtr& source, int millis)
+    {
+        mixed.clear();
+        source->play();
+        EXPECT_TRUE(source->isPlaying());
+        render(LoopbackRate / 1000 * millis);
+        source->stop();
+        return mixed;
+    }
+
+    // The output is dithered, each sample by up to 1.5 steps either way: two mixes of the same samples differ
+    // by no more than 2 steps anywhere.
+    static int largestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+    {
+        EXPECT_EQ(a.size(), b.size());
+        int largest = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            largest = std::max(largest, std::abs(a[i] - b[i]));
+        return largest;
+    }
 
     std::vector<int16_t> mixed;
 
