@@ -44,37 +44,67 @@ int oggClose(void*) { return 0; }
 
 long oggTell(void* source) { return static_cast<long>(static_cast<OggSoundFile::Cursor*>(source)->position); }
 
+// The channel count and rate a link's samples are played in.
+bool sameLayout(const vorbis_info& a, const vorbis_info& b) { return a.channels == b.channels && a.rate == b.rate; }
+
 } // namespace
 
 OggSoundFile::OggSoundFile(SoundBytesPtr bytes) : SoundFile(bytes->name), m_cursor{std::move(bytes), 0} {}
 
-OggSoundFile::~OggSoundFile()
-{
-    if (m_opened)
-        ov_clear(&m_vorbisFile);
-}
+OggSoundFile::~OggSoundFile() { close(); }
 
-bool OggSoundFile::prepareOgg()
+bool OggSoundFile::open()
 {
     const ov_callbacks callbacks{oggRead, oggSeek, oggClose, oggTell};
+    m_cursor.position = 0;
     // On failure the decoder clears itself; only a successful open needs ov_clear later.
     m_opened = ov_open_callbacks(&m_cursor, &m_vorbisFile, nullptr, 0, callbacks) == 0;
     if (!m_opened)
         return false;
-    const vorbis_info* info = ov_info(&m_vorbisFile, -1);
-    if (!info)
+    // Decoding starts at the first byte: from where the open leaves it, the decoder skips a chain's first link
+    // when that link has a single audio page.
+    if (ov_raw_seek(&m_vorbisFile, 0) != 0) {
+        close();
         return false;
-    const ogg_int64_t frames = ov_pcm_total(&m_vorbisFile, -1);
-    if (frames <= 0 || info->channels <= 0 || info->rate <= 0)
+    }
+    return true;
+}
+
+void OggSoundFile::close()
+{
+    if (m_opened)
+        ov_clear(&m_vorbisFile);
+    m_opened = false;
+}
+
+bool OggSoundFile::prepareOgg()
+{
+    if (!open())
         return false;
+    const vorbis_info* first = ov_info(&m_vorbisFile, 0);
+    if (!first || first->channels <= 0 || first->rate <= 0)
+        return false;
+    // The frames of the links that play, bounded on the way: the lengths come from the file's granule positions.
+    int64_t frames = 0;
+    const long links = ov_streams(&m_vorbisFile);
+    for (int link = 0; link < links; ++link) {
+        const vorbis_info* info = ov_info(&m_vorbisFile, link);
+        if (!info || !sameLayout(*info, *first))
+            break;
+        const ogg_int64_t linkFrames = ov_pcm_total(&m_vorbisFile, link);
+        if (linkFrames < 0 || linkFrames > std::numeric_limits<int32_t>::max() - frames)
+            return false;
+        frames += linkFrames;
+    }
     // Computed in 64 bits: a long file must not wrap into a small or negative size.
-    const int64_t size = int64_t{info->channels} * frames * 2;
-    if (frames > std::numeric_limits<int32_t>::max() || size > std::numeric_limits<int32_t>::max())
+    const int64_t size = int64_t{first->channels} * frames * 2;
+    if (frames <= 0 || size > std::numeric_limits<int32_t>::max())
         return false;
-    m_channels = info->channels;
-    m_rate = static_cast<int>(std::min<long>(info->rate, std::numeric_limits<int32_t>::max()));
+    m_channels = first->channels;
+    m_rate = static_cast<int>(std::min<long>(first->rate, std::numeric_limits<int32_t>::max()));
     m_bitsPerSample = 16;
     m_size = size;
+    m_splitFrame.resize(static_cast<size_t>(m_channels) * 2);
     return true;
 }
 
@@ -83,25 +113,56 @@ int OggSoundFile::read(void* buffer, int length)
     if (length <= 0 || !m_opened || m_ended)
         return 0;
     auto* out = static_cast<char*>(buffer);
-    int done = 0;
-    int section = 0;
+    int done = takeSplitFrame(out, length);
+    const auto frame = static_cast<int>(m_splitFrame.size());
     while (done < length) {
-        const long got = ov_read(&m_vorbisFile, out + done, length - done, 0, 2, 1, &section);
-        if (got <= 0)
-            break;
-        done += static_cast<int>(got);
+        // The decoder gives whole frames only: a shorter rest is decoded aside and split.
+        if (length - done >= frame) {
+            const int got = decode(out + done, length - done);
+            if (got == 0)
+                break;
+            done += got;
+        } else {
+            m_splitSize = decode(m_splitFrame.data(), frame);
+            m_splitTaken = 0;
+            if (m_splitSize == 0)
+                break;
+            done += takeSplitFrame(out + done, length - done);
+        }
     }
-    m_ended = done < length;
     return done;
+}
+
+int OggSoundFile::decode(char* out, int length)
+{
+    const long got = ov_read(&m_vorbisFile, out, length, 0, 2, 1, nullptr);
+    // The samples came from the link the decoder stands in now; one in another layout than the first ends the
+    // file, its samples unused.
+    const vorbis_info* link = ov_info(&m_vorbisFile, -1);
+    const vorbis_info* first = ov_info(&m_vorbisFile, 0);
+    if (got <= 0 || !link || !first || !sameLayout(*link, *first)) {
+        m_ended = true;
+        return 0;
+    }
+    return static_cast<int>(got);
+}
+
+int OggSoundFile::takeSplitFrame(char* out, int length)
+{
+    const int count = std::min(length, m_splitSize - m_splitTaken);
+    if (count <= 0)
+        return 0;
+    std::memcpy(out, m_splitFrame.data() + m_splitTaken, static_cast<size_t>(count));
+    m_splitTaken += count;
+    return count;
 }
 
 int OggSoundFile::reset()
 {
-    if (!m_opened)
-        return -1;
-    const int result = ov_pcm_seek(&m_vorbisFile, 0);
-    // A failed rewind leaves the decoder where it was: an ended file stays ended.
-    if (result == 0)
-        m_ended = false;
-    return result;
+    close();
+    m_ended = false;
+    m_splitTaken = 0;
+    m_splitSize = 0;
+    // A failed open leaves no decoder: the file then gives nothing.
+    return open() ? 0 : -1;
 }

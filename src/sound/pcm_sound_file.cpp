@@ -30,8 +30,8 @@ int PcmSoundFile::reset()
 
 DecodedSoundPtr PcmSoundFile::decodeWhole(SoundFile& file, int64_t limit)
 {
-    // Room in whole frames (a decoder gives nothing into less than one), up to the first frame past the limit,
-    // which tells a longer file. The reads' lengths stay within an int.
+    // Room in whole frames, up to the first frame past the limit, which tells a longer file. The reads' lengths
+    // stay within an int.
     const int64_t frame = int64_t{std::max(file.getChannels(), 1)} * 2;
     const int64_t bounded = std::clamp<int64_t>(limit, 0, std::numeric_limits<int>::max() / 2);
     const auto room = static_cast<size_t>((bounded / frame + 1) * frame);

@@ -29,11 +29,12 @@ public:
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
 
-    // Decodes up to `length` bytes into `buffer`; fewer only at the end of the file or on a decoder error.
-    // The first read that gives fewer ends the file: every read after it gives 0 until a reset, so a stream
-    // (which stops at a short read) and a whole decode (which reads until 0) end at the same sample.
+    // Decodes up to `length` bytes into `buffer`, any length (a frame may be split across reads); fewer only at
+    // the end of the file or on a decoder error. The first read that gives fewer ends the file: every read after
+    // it gives 0 until a reset, so a stream (which stops at a short read) and a whole decode (which reads until
+    // 0) end at the same sample, whatever lengths they read.
     virtual int read(void* buffer, int length) = 0;
-    // Back to the first sample; 0 on success.
+    // Back to the first sample; 0 on success. The file then gives again what it gave from its start.
     virtual int reset() = 0;
 
     // The file's name; empty for a file made without one.
