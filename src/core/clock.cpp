@@ -20,7 +20,7 @@ void Clock::store(int64_t micros)
 {
     m_micros.exchange(micros);
     m_millis.exchange(m_micros.load() / 1000);
-    m_seconds.exchange(secondsOf(m_micros.load()));
+    m_seconds.exchange(static_cast<float>(m_micros.load()) / 1000000.0f);
 }
 
 int64_t Clock::delayStartMillis() const

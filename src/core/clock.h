@@ -13,11 +13,9 @@ public:
 
     int64_t micros() const { return m_micros.load(std::memory_order_relaxed); }
     int64_t millis() const { return m_millis.load(std::memory_order_relaxed); }
+    // A float, so its steps grow with the uptime (2 ms after 8 hours, 2 s after a year): time durations on
+    // micros() or millis().
     float seconds() const { return m_seconds.load(std::memory_order_relaxed); }
-
-    // What seconds() gives for a micros reading. A float, so its steps grow with the reading (about 2 ms after
-    // 8 hours): whoever predicts when seconds() reaches a value reads it through this.
-    static float secondsOf(int64_t micros) { return static_cast<float>(micros) / 1000000.0f; }
 
     // Where a delay set now starts, in millis: the real clock read afresh and rounded up, as a pass may have
     // run long since the cached values were taken, so that the delay never ends early. A pinned clock

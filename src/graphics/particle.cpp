@@ -27,9 +27,9 @@ Size bounded(const Size& size) { return Size(bounded(size.width()), bounded(size
 
 // `value` truncated toward zero within -limit..limit; NaN gives 0. Cheaper than a cast to int and a clamp
 // after it, on a path run for every particle every step.
-int32_t truncatedWithin(float value, int32_t limit)
+int32_t truncatedWithin(double value, int32_t limit)
 {
-    const auto bound = static_cast<float>(limit);
+    const auto bound = static_cast<double>(limit);
     if (!(value > -bound))
         return value != value ? 0 : -limit;
     if (!(value < bound))
@@ -59,7 +59,7 @@ Particle::Particle(Setup setup)
 {
 }
 
-void Particle::update(float dt)
+void Particle::update(double dt)
 {
     if (m_duration >= 0 && m_elapsedTime >= m_duration) {
         m_finished = true;
@@ -70,7 +70,7 @@ void Particle::update(float dt)
     updateColor();
     updateSize();
     if (m_ignorePhysicsAfter < 0 || m_elapsedTime < m_ignorePhysicsAfter)
-        updatePosition(dt);
+        updatePosition(static_cast<float>(dt));
     // A particle flown off far beyond any screen stops at the bound, so its edges keep within int.
     m_rect.moveTo(truncatedWithin(m_position.x, MaxExtent) - m_size.width() / 2,
                   truncatedWithin(m_position.y, MaxExtent) - m_size.height() / 2);
@@ -79,7 +79,7 @@ void Particle::update(float dt)
 
 void Particle::updateColor()
 {
-    const float life = m_elapsedTime / m_duration;
+    const float life = static_cast<float>(m_elapsedTime) / m_duration;
     if (m_colorStops.size() >= 2 && life < m_colorStops[1]) {
         const float span = m_colorStops[1] - m_colorStops[0];
         // Equal stops leave no span to interpolate over: the later colour holds.
@@ -98,7 +98,7 @@ void Particle::updateSize()
     // A particle that never ends (negative duration) keeps growing; it stops at the bound.
     // Growth past twice the bound ends at the bound from any start as well, and the sum stays inside int.
     const auto grown = [this](int start, int perSecond) {
-        return bounded(start + truncatedWithin(static_cast<float>(perSecond) * m_elapsedTime, 2 * MaxExtent));
+        return bounded(start + truncatedWithin(perSecond * m_elapsedTime, 2 * MaxExtent));
     };
     m_size = Size(grown(m_startSize.width(), m_growthPerSecond.width()),
                   grown(m_startSize.height(), m_growthPerSecond.height()));

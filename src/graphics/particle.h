@@ -48,7 +48,7 @@ public:
     explicit Particle(Setup setup);
 
     // One step of dt seconds; marks the particle finished once its duration has passed (negative: never).
-    void update(float dt);
+    void update(double dt);
     // Into the calling thread's current draw pool, in the pool's current transform.
     void render() const;
 
@@ -59,7 +59,7 @@ public:
     const Rect& getRect() const { return m_rect; }
     const Color& getColor() const { return m_color; }
     const Size& getSize() const { return m_size; }
-    float getElapsedTime() const { return m_elapsedTime; }
+    double getElapsedTime() const { return m_elapsedTime; }
 
 private:
     void updateColor();
@@ -80,7 +80,7 @@ private:
     Size m_growthPerSecond; // towards the final size, whole pixels a second
     float m_duration;
     float m_ignorePhysicsAfter;
-    float m_elapsedTime{0};
+    double m_elapsedTime{0}; // a sum of steps: a float would lose them once a particle lived for hours
     int32_t m_compositionMode;
     bool m_finished{false};
 };

@@ -31,9 +31,9 @@ void ParticleAffector::load(const VTMLNodePtr& node)
     m_duration = stdext::random_rangef(minDuration, maxDuration);
 }
 
-void ParticleAffector::update(float dt)
+void ParticleAffector::update(double dt)
 {
-    if (m_duration >= 0 && m_elapsedTime >= m_duration + m_delay) {
+    if (m_duration >= 0 && m_elapsedTime >= static_cast<double>(m_duration) + m_delay) {
         m_finished = true;
         return;
     }

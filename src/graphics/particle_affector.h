@@ -24,7 +24,7 @@ public:
     virtual void updateParticle(Particle& particle, float dt) const = 0;
 
     // One step of dt seconds: starts after the delay, finishes after delay + duration.
-    void update(float dt);
+    void update(double dt);
 
     bool hasFinished() const { return m_finished; }
     bool isActive() const { return m_active; }
@@ -36,7 +36,7 @@ protected:
     bool m_active{false};
     float m_delay{0};
     float m_duration{-1};
-    float m_elapsedTime{0};
+    double m_elapsedTime{0}; // a sum of steps: a float would lose them once an affector ran for hours
 };
 
 class GravityAffector : public ParticleAffector

@@ -38,10 +38,10 @@ void ParticleEmitter::load(const VTMLNodePtr& node)
         throw stdext::exception("emitter didn't provide a valid particle type");
 }
 
-void ParticleEmitter::update(float dt, ParticleSystem& system)
+void ParticleEmitter::update(double dt, ParticleSystem& system)
 {
     m_elapsedTime += dt;
-    if (m_duration > 0 && m_elapsedTime >= m_duration + m_delay) {
+    if (m_duration > 0 && m_elapsedTime >= static_cast<double>(m_duration) + m_delay) {
         m_finished = true;
         return;
     }
@@ -51,8 +51,8 @@ void ParticleEmitter::update(float dt, ParticleSystem& system)
         m_active = true;
     }
     // Clamped before the conversion: a huge rate, or one running for hours, must not overflow the count.
-    constexpr float BurstLimit = 1 << 30;
-    const float due = std::floor((m_elapsedTime - m_delay) * m_burstRate) + 1;
+    constexpr double BurstLimit = 1 << 30;
+    const double due = std::floor((m_elapsedTime - m_delay) * m_burstRate) + 1;
     const int32_t nextBurst = std::isnan(due) ? m_currentBurst : static_cast<int32_t>(std::clamp(due, -BurstLimit, BurstLimit));
     // Bursts that come due while the system is full are dropped, not kept for later.
     for (int32_t burst = m_currentBurst; burst < nextBurst && system.hasRoom(); ++burst)

@@ -21,7 +21,7 @@ public:
     // Reads the "Emitter" keys; throws when the node names no registered particle type or a value is bad.
     void load(const VTMLNodePtr& node);
     // One step of dt seconds: may fire the bursts that are due into `system`.
-    void update(float dt, ParticleSystem& system);
+    void update(double dt, ParticleSystem& system);
 
     bool hasFinished() const { return m_finished; }
     bool isActive() const { return m_active; }
@@ -33,7 +33,7 @@ private:
     Point m_position;
     float m_duration{-1};
     float m_delay{0};
-    float m_elapsedTime{0};
+    double m_elapsedTime{0}; // a sum of steps: a float would lose them once an emitter ran for hours
     float m_burstRate{1};
     int32_t m_currentBurst{0};
     int32_t m_burstCount{32};

@@ -1,7 +1,6 @@
 #include "graphics/particle_system.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "core/clock.h"
@@ -24,49 +23,9 @@ void updateOrRemove(std::list<T>& list, F&& update)
     }
 }
 
-// The first clock micros at which a system last run at `lastUpdate` seconds takes a step. The rule's answer
-// never turns back as the reading grows (the micros-to-seconds conversion never decreases), so halving a span
-// between a reading that takes no step and one that does finds it. The span starts around where exact
-// arithmetic would put the step, widened until it holds the answer: the float seconds' rounding moves it by a
-// few of their steps at most, so a handful of rounds do. The largest int64_t when no reading takes a step.
-int64_t firstStepMicros(float lastUpdate)
-{
-    constexpr int64_t Largest = std::numeric_limits<int64_t>::max();
-    const auto due = [lastUpdate](int64_t micros) {
-        return ParticleSystem::isStepDue(Clock::secondsOf(micros), lastUpdate);
-    };
-    // Clock readings are never negative.
-    if (due(0))
-        return 0;
-    if (!due(Largest))
-        return Largest;
-    const double exact = std::ceil((static_cast<double>(lastUpdate) + ParticleSystem::StepSeconds) * 1e6);
-    int64_t before = exact > 0 && exact < 9.0e18 ? static_cast<int64_t>(exact) : 0;
-    int64_t at = before;
-    const auto doubled = [](int64_t span) { return span < Largest / 2 ? span * 2 : Largest; };
-    for (int64_t span = 1; due(before); span = doubled(span))
-        before = before > span ? before - span : 0;
-    for (int64_t span = 1; !due(at); span = doubled(span))
-        at = at < Largest - span ? at + span : Largest;
-    while (at - before > 1) {
-        const int64_t middle = before + (at - before) / 2;
-        (due(middle) ? at : before) = middle;
-    }
-    return at;
-}
-
 } // namespace
 
-ParticleSystem::ParticleSystem()
-{
-    setLastUpdateTime(g_clock.seconds());
-}
-
-void ParticleSystem::setLastUpdateTime(float seconds)
-{
-    m_lastUpdateTime = seconds;
-    m_nextStepMicros = firstStepMicros(seconds);
-}
+ParticleSystem::ParticleSystem() : m_lastUpdateMicros(g_clock.micros()) {}
 
 void ParticleSystem::load(const VTMLNodePtr& node)
 {
@@ -105,19 +64,18 @@ bool ParticleSystem::hasRoom()
 
 void ParticleSystem::update()
 {
-    const float now = g_clock.seconds();
-    if (!isStepDue(now, m_lastUpdateTime))
+    const int64_t now = g_clock.micros();
+    if (!isStepDue(now, m_lastUpdateMicros))
         return;
-    const float elapsed = now - m_lastUpdateTime;
     // Affectors alone keep nothing alive.
     if (m_particles.empty() && m_emitters.empty()) {
         m_finished = true;
         return;
     }
-    setLastUpdateTime(now - std::fmod(elapsed, StepSeconds));
+    const int64_t elapsed = now - m_lastUpdateMicros;
+    m_lastUpdateMicros = now - elapsed % StepMicros;
     // Every missed step is made up, however long the stall was.
-    const auto steps = static_cast<int64_t>(std::floor(elapsed / StepSeconds));
-    for (int64_t i = 0; i < steps; ++i)
+    for (int64_t steps = elapsed / StepMicros; steps > 0; --steps)
         step(StepSeconds);
 
     // Moving particles must reach the screen even when nothing else in the interface changed; their
@@ -126,13 +84,14 @@ void ParticleSystem::update()
         ui->repaintParts();
 }
 
-void ParticleSystem::step(float dt)
+void ParticleSystem::step(double dt)
 {
+    const auto motionDt = static_cast<float>(dt);
     updateOrRemove(m_emitters, [&](ParticleEmitter& emitter) { emitter.update(dt, *this); });
     updateOrRemove(m_affectors, [&](ParticleAffector& affector) { affector.update(dt); });
     updateOrRemove(m_particles, [&](Particle& particle) {
         for (const ParticleAffectorPtr& affector : m_affectors)
-            affector->updateParticle(particle, dt);
+            affector->updateParticle(particle, motionDt);
         particle.update(dt);
     });
 }

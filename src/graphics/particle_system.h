@@ -1,7 +1,7 @@
 // ParticleSystem and ParticleEffect: the running side of an effect type. An effect is the list of systems
 // read from its type's "System" nodes; a system owns its emitters, affectors and particles and advances
-// them in fixed steps of StepSeconds, making up every whole step that passed since its last update and
-// carrying the remainder over.
+// them in fixed steps of StepMicros of the clock, making up every whole step that passed since its last update
+// and carrying the remainder over.
 //
 // Both are held by shared pointer: the particle manager keeps every running effect, and whoever shows an
 // effect keeps its own reference. Loaded, updated and drawn on the logic thread; updates and drawing never
@@ -21,7 +21,11 @@
 class ParticleSystem : public std::enable_shared_from_this<ParticleSystem>
 {
 public:
-    static constexpr float StepSeconds = 0.0166f;
+    // The fixed step in the clock's micros, about 60 a second. Counted in whole micros, so that the steps and
+    // their prediction stay exact at any uptime.
+    static constexpr int64_t StepMicros = 16'600;
+    // The same step in seconds: what emitters, affectors and particles advance by.
+    static constexpr double StepSeconds = static_cast<double>(StepMicros) / 1e6;
     // Live particles one system may hold. Every particle is stepped about 60 times a second and drawn each
     // frame; far beyond this an effect is no longer visible as particles, and a file asking for bursts of
     // 100,000 many times a second would otherwise take gigabytes and never finish a step.
@@ -45,12 +49,11 @@ public:
     // Older particles below newer ones.
     void render() const;
 
-    // The step rule update() follows, on g_clock's seconds: a step is due once a whole step passed since the
+    // The step rule update() follows, on g_clock's micros: a step is due once a whole step passed since the
     // last run.
-    static bool isStepDue(float now, float lastUpdate) { return !(now - lastUpdate < StepSeconds); }
-    // The first g_clock micros at which update() takes a step, read through the clock's own conversion: exact
-    // at any uptime, however coarse the float seconds have grown, so a loop that sleeps until then finds it due.
-    int64_t nextStepMicros() const { return m_nextStepMicros; }
+    static bool isStepDue(int64_t now, int64_t lastUpdate) { return now - lastUpdate >= StepMicros; }
+    // The first g_clock micros at which update() takes a step, so a loop that sleeps until then finds it due.
+    int64_t nextStepMicros() const { return m_lastUpdateMicros + StepMicros; }
     // True once the system ran out of emitters and particles.
     bool hasFinished() const { return m_finished; }
     const std::list<ParticlePtr>& getParticles() const { return m_particles; }
@@ -58,14 +61,11 @@ public:
     const std::list<ParticleAffectorPtr>& getAffectors() const { return m_affectors; }
 
 private:
-    void step(float dt);
-    // Sets the last run and the first moment the step rule is due after it.
-    void setLastUpdateTime(float seconds);
+    void step(double dt);
 
     bool m_finished{false};
     bool m_warnedFull{false};
-    float m_lastUpdateTime{0};
-    int64_t m_nextStepMicros{0};
+    int64_t m_lastUpdateMicros{0};
     std::string m_source; // "file:line" of the "System" node
     std::list<ParticlePtr> m_particles;
     std::list<ParticleEmitterPtr> m_emitters;

@@ -87,24 +87,34 @@ TEST_F(ParticleManagerTest, TheNextStepIsTheEarliestOfTheRunningEffectsInClockMi
     EXPECT_EQ(g_particles.nextStepMicros(), -1);
 }
 
-TEST_F(ParticleManagerTest, ALoopThatSleepsUntilTheNextStepFindsItDueAtAnyUptime)
+TEST_F(ParticleManagerTest, ALoopThatSleepsUntilTheNextStepFindsItDueAndEffectsKeepTheirPaceAtAnyUptime)
 {
-    // The clock's seconds are a float: after hours of uptime they move in steps of milliseconds.
-    for (const int64_t hours : {8, 24, 48}) {
-        SCOPED_TRACE(std::to_string(hours) + " hours up");
+    // One particle flying right at 100 px/s for longer than the second watched.
+    writeFile("mover.vtps", "Particle\n  name: mover\n  velocity: 100\n  velocity-angle: 0\n  acceleration: 0\n"
+                            "  position-radius: 0\n  duration: 5\n"
+                            "Effect\n  name: move\n  System\n    Emitter\n      particle-type: mover\n"
+                            "      burst-count: 1\n      burst-rate: 0.1\n");
+    constexpr int64_t Hour = 3'600'000'000;
+    const std::pair<const char*, int64_t> uptimes[] = {
+        {"start", 0},           {"8 h", 8 * Hour},         {"24 h", 24 * Hour},       {"48 h", 48 * Hour},
+        {"100 h", 100 * Hour}, {"a week", 7 * 24 * Hour}, {"30 days", 30 * 24 * Hour}, {"a year", 365 * 24 * Hour}};
+    float movedFromStart = 0;
+    for (const auto& [name, uptime] : uptimes) {
+        SCOPED_TRACE(name);
         g_particles.terminate();
-        g_clock.setMicros(hours * 3'600'000'000);
-        importEffect("red");
-        const ParticleEffectPtr effect = g_particles.createEffect("fx");
+        g_clock.setMicros(uptime);
+        ASSERT_TRUE(g_particles.importParticle("/mover.vtps"));
+        const ParticleEffectPtr effect = g_particles.createEffect("move");
         ASSERT_NE(effect, nullptr);
+        const ParticleSystemPtr system = effect->getSystems().front();
 
         // A second of the loop: sleep until the predicted step, poll, repeat. A poll that steps moves the
         // prediction on; one just before the predicted moment must not.
-        const int64_t end = g_clock.micros() + 1'000'000;
+        const int64_t end = uptime + 1'000'000;
         int steps = 0;
         int emptyWakes = 0;
-        while (g_clock.micros() < end && steps + emptyWakes < 200) {
-            const int64_t next = g_particles.nextStepMicros();
+        for (int64_t next = g_particles.nextStepMicros(); next <= end && steps + emptyWakes < 200;
+             next = g_particles.nextStepMicros()) {
             ASSERT_GT(next, g_clock.micros());
             g_clock.setMicros(next - 1);
             g_particles.poll();
@@ -117,10 +127,18 @@ TEST_F(ParticleManagerTest, ALoopThatSleepsUntilTheNextStepFindsItDueAtAnyUptime
                 ++steps;
         }
         EXPECT_EQ(emptyWakes, 0);
-        // About one wake per 16.6 ms, however coarse the seconds are.
-        EXPECT_GE(steps, 50);
-        EXPECT_LE(steps, 70);
-        EXPECT_THAT(effect->getSystems().front()->getParticles(), testing::Not(IsEmpty()));
+        EXPECT_GE(steps, 59);
+        EXPECT_LE(steps, 61);
+
+        // The particle was made and moved in the first step; it covers 100 px in each second since the effect
+        // was made, and exactly the way it did right after start.
+        ASSERT_THAT(system->getParticles(), SizeIs(1));
+        const float moved = system->getParticles().front()->getPosition().x;
+        const double seconds = static_cast<double>(g_clock.micros() - uptime) / 1e6;
+        EXPECT_NEAR(moved / seconds, 100.0, 1.0);
+        if (uptime == 0)
+            movedFromStart = moved;
+        EXPECT_EQ(moved, movedFromStart);
     }
 }
 

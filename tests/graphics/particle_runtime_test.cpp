@@ -17,7 +17,7 @@ using testing::SizeIs;
 
 namespace {
 
-constexpr float Step = ParticleSystem::StepSeconds;
+constexpr double Step = ParticleSystem::StepSeconds;
 
 VTMLNodePtr parseNode(const std::string& text)
 {
@@ -158,6 +158,54 @@ TEST_F(ParticleRuntimeTest, BurstsFireOnTheFirstActiveStepAndThenByTheirRate)
             emitter.update(Step, other);
         EXPECT_THAT(other.getParticles(), SizeIs(emitter.getCurrentBurst()));
         EXPECT_GE(emitter.getCurrentBurst(), 23);
+    }
+}
+
+TEST_F(ParticleRuntimeTest, EmittersAffectorsAndParticlesKeepTheirPaceAfterHoursOfRunning)
+{
+    importType("");
+    // Seconds run before the pace is watched: an ordinary age and a working day's.
+    for (const int age : {60, 8 * 3600}) {
+        SCOPED_TRACE(std::to_string(age) + " s run");
+        ParticleSystem system;
+        // Ten bursts a second, of no particles: only the count of bursts grows.
+        ParticleEmitter emitter;
+        emitter.load(parseNode("Emitter\n  particle-type: p\n  burst-count: 0\n  burst-rate: 10\n"));
+        // Pulls from 5 s after that age, for a second; the particle ends 10 s after it.
+        const auto gravity = loadAffector<GravityAffector>("GravityAffector\n  delay: " + std::to_string(age + 5) +
+                                                           "\n  duration: 1\n");
+        Particle particle(still(static_cast<float>(age + 10)));
+        const auto step = [&] {
+            emitter.update(Step, system);
+            gravity->update(Step);
+            particle.update(Step);
+        };
+        for (auto i = static_cast<int64_t>(std::ceil(age / Step)); i > 0; --i)
+            step();
+        ASSERT_FALSE(gravity->isActive());
+        ASSERT_FALSE(particle.hasFinished());
+
+        const int32_t burstsAtAge = emitter.getCurrentBurst();
+        const auto tenSeconds = static_cast<int>(std::lround(10 / Step));
+        int bursts = -1;
+        int activeAt = -1;
+        int inactiveAt = -1;
+        int endAt = -1;
+        for (int steps = 1; endAt < 0 && steps < 2 * tenSeconds; ++steps) {
+            step();
+            if (activeAt < 0 && gravity->isActive())
+                activeAt = steps;
+            if (inactiveAt < 0 && gravity->hasFinished())
+                inactiveAt = steps;
+            if (particle.hasFinished())
+                endAt = steps;
+            if (steps == tenSeconds)
+                bursts = emitter.getCurrentBurst() - burstsAtAge;
+        }
+        EXPECT_NEAR(bursts, 100, 1);
+        EXPECT_NEAR(activeAt, 5 / Step, 2);
+        EXPECT_NEAR(inactiveAt - activeAt, 1 / Step, 2);
+        EXPECT_NEAR(endAt, 10 / Step, 2);
     }
 }
 
