@@ -17,7 +17,7 @@ void uploadMatrix(GLint location, const Matrix3& matrix) { glUniformMatrix3fv(lo
 
 } // namespace
 
-PainterShaderProgram::PainterShaderProgram() : m_startTime(g_clock.seconds()) {}
+PainterShaderProgram::PainterShaderProgram() : m_startMicros(g_clock.micros()) {}
 
 void PainterShaderProgram::setSourcesForLink(std::string vertexSource, std::string fragmentSource)
 {
@@ -27,7 +27,7 @@ void PainterShaderProgram::setSourcesForLink(std::string vertexSource, std::stri
 
 bool PainterShaderProgram::link()
 {
-    m_startTime = g_clock.seconds();
+    m_startMicros = g_clock.micros();
     if (!m_vertexSourceForLink.empty() || !m_fragmentSourceForLink.empty()) {
         // Once: a source that does not compile is logged now and leaves the program unlinked, as it would have.
         addShaderFromSourceCode(GL_VERTEX_SHADER, std::exchange(m_vertexSourceForLink, {}));
@@ -135,7 +135,8 @@ void PainterShaderProgram::setResolution(const Size& resolution)
 
 void PainterShaderProgram::updateTime()
 {
-    const float time = g_clock.seconds() - m_startTime;
+    // Taken on the micros and made a float last: the clock's float seconds would step by 31 ms after 100 hours.
+    const auto time = static_cast<float>(static_cast<double>(g_clock.micros() - m_startMicros) / 1e6);
     if (time == m_time || !bindForUpload())
         return;
     glUniform1f(getUniformLocation(ShaderUniform::Time), time);

@@ -66,7 +66,7 @@ private:
 
     uint8_t m_id{0};
     bool m_useFramebuffer{false};
-    float m_startTime;
+    int64_t m_startMicros; // of g_clock, at the last link
     float m_opacity{1.0f};
     float m_time{0.0f};
     Color m_color{Color::white};

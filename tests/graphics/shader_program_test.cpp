@@ -186,6 +186,27 @@ TEST_F(ShaderProgramTest, AttachingAfterALinkRelinksAtTheNextBindAndRestartsTheT
     EXPECT_FLOAT_EQ(time, 0.0f);
 }
 
+TEST_F(ShaderProgramTest, TheTimeCountsMillisecondsSinceTheLinkAtAnyUptime)
+{
+    constexpr int64_t Hour = 3'600'000'000;
+    for (const int64_t uptime : {int64_t{10'000'000}, 100 * Hour, 365 * 24 * Hour}) {
+        SCOPED_TRACE(std::to_string(uptime / 1'000'000) + " s up");
+        g_clock.setMicros(uptime);
+        auto program = makeLinkedProgram(R"glsl(
+            uniform lowp vec4 u_Color;
+            uniform highp float u_Time;
+            void main() { gl_FragColor = u_Color * u_Time; }
+        )glsl");
+        GLfloat time = -1;
+        for (const int64_t millis : {16, 33, 1000}) {
+            g_clock.setMicros(uptime + millis * 1000);
+            program->updateTime();
+            glGetUniformfv(program->getProgramId(), program->getUniformLocation(ShaderUniform::Time), &time);
+            EXPECT_FLOAT_EQ(time, static_cast<float>(millis) / 1000.0f) << millis << " ms after the link";
+        }
+    }
+}
+
 TEST_F(ShaderProgramTest, AMissingStandardUniformStillLinksAndItsUploadsGoNowhere)
 {
     auto program = makeLinkedProgram("void main() { gl_FragColor = vec4(1.0); }\n");
