@@ -114,7 +114,8 @@ int AttachedEffect::Wave::value(float scale) const
         return 0;
     const float m = minimum * scale;
     const float h = height * scale;
-    const auto k = stdext::clampedCast<int64_t>(static_cast<float>(timer.ticksElapsed()) / (speed / 100.0f));
+    // In double: as a float the millis would step by 32 ms once the wave ran for 100 hours.
+    const auto k = stdext::clampedCast<int64_t>(static_cast<double>(timer.ticksElapsed()) / (speed / 100.0));
     const auto p = stdext::clampedCast<int64_t>(2 * h);
     // A wave too small to have a period stays flat.
     if (p == 0)

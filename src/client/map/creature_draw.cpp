@@ -62,7 +62,9 @@ Point Creature::bounceOffset(float scale) const
     // Too small a bounce to have a period stays on the ground.
     if (period == 0)
         return Point();
-    const auto steps = stdext::clampedCast<int64_t>(m_bounceTimer.ticksElapsed() / (m_bounceSpeed / 100.0f));
+    // In double: as a float the millis would step by 32 ms once the bounce ran for 100 hours.
+    const auto steps =
+        stdext::clampedCast<int64_t>(static_cast<double>(m_bounceTimer.ticksElapsed()) / (m_bounceSpeed / 100.0));
     const int offset = asInt(height - std::abs(height - static_cast<float>(steps % period)) + minimum);
     return Point(offset, offset);
 }

@@ -99,9 +99,12 @@ TEST_F(AttachedEffectTest, WavesRiseAndFall)
     AttachedEffect effect;
     effect.setBounce(0, 10, 100);
     const std::pair<int64_t, int> readings[] = {{0, 0}, {5, 5}, {10, 10}, {15, 5}, {20, 0}};
-    for (const auto& [elapsed, value] : readings) {
-        setClock(100000 + elapsed);
-        EXPECT_EQ(effect.getBounceValue(), value) << elapsed << " ms";
+    // Fresh, and after 100 hours of bouncing (a whole number of its 20 ms periods): still by the millisecond.
+    for (const int64_t before : {int64_t{0}, int64_t{360'000'000}}) {
+        for (const auto& [elapsed, value] : readings) {
+            setClock(100000 + before + elapsed);
+            EXPECT_EQ(effect.getBounceValue(), value) << before + elapsed << " ms";
+        }
     }
     effect.setPulse(5, 10, 0); // no speed: off
     EXPECT_EQ(effect.getPulseValue(), 0);

@@ -233,6 +233,12 @@ TEST_F(CreatureDrawTest, JumpsAndBouncesLiftTheLookButNotTheSquares)
     jumper->draw(Point(100, 100));
     ASSERT_THAT(drawn(pool), SizeIs(1));
     EXPECT_EQ(drawn(pool)[0].dest.topLeft(), Point(93, 93));
+    // The same point of the bounce 100 hours on, a whole number of its 20 ms periods later.
+    DrawPool& later = beginPool(DrawPoolType::MAP);
+    g_clock.setMicros(g_clock.micros() + 360'000'000'000);
+    jumper->draw(Point(100, 100));
+    ASSERT_THAT(drawn(later), SizeIs(1));
+    EXPECT_EQ(drawn(later)[0].dest.topLeft(), Point(93, 93));
 
     // A bounce too small for the scale has no period and stays on the ground.
     DrawPool& small = beginPool(DrawPoolType::MAP);
