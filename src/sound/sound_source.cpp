@@ -39,7 +39,7 @@ bool SoundSource::hasSource() const
     return m_sourceId != 0 && m_context == soundcontext::current();
 }
 
-float SoundSource::fadeNow() { return static_cast<float>(stdext::millis()) / 1000.0f; }
+double SoundSource::fadeNow() { return static_cast<double>(stdext::millis()) / 1000.0; }
 
 void SoundSource::play()
 {
@@ -137,12 +137,12 @@ void SoundSource::setFading(FadeState state, float seconds)
     // A length that is not a number would keep the fade from ever ending.
     if (!std::isfinite(seconds) || seconds < 0.0f)
         seconds = 0.0f;
-    const float now = fadeNow();
-    float start = now;
+    const double now = fadeNow();
+    double start = now;
     if (m_fadeState != NoFading) {
         // The share of the running fade already done; a fade of no length is done.
-        const float done = m_fadeTime > 0.0f ? (now - m_fadeStartTime) / m_fadeTime : 1.0f;
-        start = m_fadeState == FadingOn ? now - (1.0f - done) * seconds : now - done * seconds;
+        const double done = m_fadeTime > 0.0f ? (now - m_fadeStartTime) / m_fadeTime : 1.0;
+        start = m_fadeState == FadingOn ? now - (1.0 - done) * seconds : now - done * seconds;
     }
     m_fadeStartTime = start;
     m_fadeGain = m_gain;
@@ -189,11 +189,13 @@ void SoundSource::updateFade()
 {
     if (m_fadeState == NoFading)
         return;
-    const float elapsed = fadeNow() - m_fadeStartTime;
+    const double elapsed = fadeNow() - m_fadeStartTime;
     const bool done = elapsed >= m_fadeTime;
+    // The part of the fade's length, as a share from 0 to 1.
+    const auto share = [this](double part) { return static_cast<float>(std::clamp(part / m_fadeTime, 0.0, 1.0)); };
     if (m_fadeState == FadingOn) {
         // A completed fade in lands on its target, so a short or zero fade never leaves the source quieter.
-        setFadeStepGain(done ? m_fadeGain : std::clamp(elapsed / m_fadeTime, 0.0f, 1.0f) * m_fadeGain);
+        setFadeStepGain(done ? m_fadeGain : share(elapsed) * m_fadeGain);
         if (done)
             m_fadeState = NoFading;
     } else if (done) {
@@ -201,7 +203,7 @@ void SoundSource::updateFade()
         stop();
         m_fadeState = NoFading;
     } else {
-        setFadeStepGain(std::clamp((m_fadeTime - elapsed) / m_fadeTime, 0.0f, 1.0f) * m_fadeGain);
+        setFadeStepGain(share(m_fadeTime - elapsed) * m_fadeGain);
     }
 }
 

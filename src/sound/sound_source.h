@@ -94,10 +94,10 @@ protected:
     // Points the first auxiliary send at no slot.
     void removeSend();
 
-    // Seconds on the fade clock.
-    static float fadeNow();
+    // Seconds on the fade clock. A double: a float of the uptime would step by 31 ms after 100 hours.
+    static double fadeNow();
 
-    float m_fadeStartTime = 0.0f;
+    double m_fadeStartTime = 0.0;
     float m_fadeTime = 0.0f;
     float m_fadeGain = 0.0f;
     float m_gain = 1.0f;
