@@ -128,6 +128,10 @@ int SatelliteMap::loadFloors(const std::string& directory, int firstFloor, int l
 
 bool SatelliteMap::hasFloor(const FloorIndex& index, int z)
 {
+    // Only floors a chunk name can give are indexed: a script's far-off floor is answered at once, before
+    // its key could overflow.
+    if (z < 0 || z > HighestFloor)
+        return false;
     for (const int lod : Levels) {
         if (index.contains(floorKey(z, lod)))
             return true;

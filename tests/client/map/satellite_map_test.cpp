@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "chunk_files.h"
 #include "client/map/satellite_map.h"
@@ -85,6 +86,28 @@ TEST_F(SatelliteMapTest, ChunkFilesAreKnownByTheirNames)
     EXPECT_TRUE(g_satelliteMap.hasChunksForView(7));
     EXPECT_FALSE(g_satelliteMap.hasChunksForView(8));
     EXPECT_TRUE(g_satelliteMap.hasChunksForView(INT_MIN)) << "at once";
+}
+
+TEST_F(SatelliteMapTest, FloorsOutsideTheMapHaveNoChunks)
+{
+    // Both kinds on every floor and level, so that no floor outside them can borrow another's chunks.
+    for (int z = 0; z <= 15; ++z) {
+        for (const int lod : {16, 32, 64}) {
+            touch("chunks/satellite-" + std::to_string(lod) + "-0-0-" + std::to_string(z) + "-a.bmp.lzma");
+            touch("chunks/minimap-" + std::to_string(lod) + "-0-0-" + std::to_string(z) + "-a.bmp.lzma");
+        }
+    }
+    ASSERT_EQ(g_satelliteMap.loadDirectory("/chunks"), 96);
+    EXPECT_TRUE(g_satelliteMap.hasChunksForFloor(15));
+    EXPECT_TRUE(g_satelliteMap.hasMinimapChunksForFloor(0));
+
+    for (const int z : {INT_MIN, INT_MIN + 1, -1, 16, 42949673, INT_MAX - 1, INT_MAX}) {
+        EXPECT_FALSE(g_satelliteMap.hasChunksForFloor(z)) << z;
+        EXPECT_FALSE(g_satelliteMap.hasMinimapChunksForFloor(z)) << z;
+    }
+    EXPECT_FALSE(g_satelliteMap.hasChunksForView(INT_MAX));
+    EXPECT_TRUE(g_satelliteMap.hasChunksForView(INT_MIN));
+    EXPECT_EQ(g_satelliteMap.loadFloors("/chunks", INT_MIN, INT_MAX), 0) << "every floor is already held";
 }
 
 TEST_F(SatelliteMapTest, FloorsAreAddedFromOneScanOfTheDirectory)
