@@ -7,6 +7,7 @@
 #include <absl/container/inlined_vector.h>
 
 #include "appearances.pb.h"
+#include "client/things/appearance_bounds.h"
 #include "client/things/sprite_appearances.h"
 #include "client/things/thing_type.h"
 #include "client/things/thing_type_appearance_load.h"
@@ -16,6 +17,7 @@
 #include "core/exception.h"
 
 namespace pb = vantor::protobuf::appearances;
+using appearance_bounds::clamped;
 
 namespace {
 
@@ -177,16 +179,18 @@ void ThingType::applyAppearanceFlags(const pb::AppearanceFlags& flags)
     }
     if (flags.has_light()) {
         setFlag(LightBit);
-        m_light.intensity = static_cast<uint8_t>(flags.light().brightness());
-        m_light.color = static_cast<uint8_t>(flags.light().color());
+        m_light.intensity = static_cast<uint8_t>(clamped(flags.light().brightness(), appearance_bounds::MaxByte));
+        m_light.color = static_cast<uint8_t>(clamped(flags.light().color(), appearance_bounds::MaxByte));
     }
     if (flags.has_shift()) {
         setFlag(DisplacementBit);
-        m_displacement = Point(static_cast<int>(flags.shift().x()), static_cast<int>(flags.shift().y()));
+        // As an int, a shift from 2^31 on would turn negative and overflow the draw offsets.
+        m_displacement = Point(static_cast<int>(clamped(flags.shift().x(), appearance_bounds::MaxShift)),
+                               static_cast<int>(clamped(flags.shift().y(), appearance_bounds::MaxShift)));
     }
     if (flags.has_height()) {
         setFlag(ElevationBit);
-        m_elevation = static_cast<uint8_t>(flags.height().elevation());
+        m_elevation = static_cast<uint8_t>(clamped(flags.height().elevation(), appearance_bounds::MaxByte));
     }
     if (flags.has_automap()) {
         setFlag(MinimapColorBit);

@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
+#include "appearances.pb.h"
 #include "client/things/animator.h"
 #include "client/things/bytes.h"
 #include "client/things/vfs_files.h"
@@ -179,6 +181,31 @@ TEST_F(AnimatorTest, ReadsADatDescriptionWithItsNarrowings)
     const Animator synchronous = read(description(false, -1, 0, {{10, 10}, {5, 5}}), 2);
     EXPECT_FALSE(synchronous.isAsync());
     EXPECT_EQ(synchronous.getLoopCount(), -1);
+}
+
+TEST_F(AnimatorTest, AnAppearanceAnimationHoldsItsDurationsAndStartToTheirBounds)
+{
+    vantor::protobuf::appearances::SpriteAnimation animation;
+    const Phase phases[] = {{100, 200}, {65535, 65535}, {65536, 70000}, {0x80000000u, UINT_MAX}};
+    for (const Phase& phase : phases) {
+        auto* timing = animation.add_sprite_phase();
+        timing->set_duration_min(phase.minimum);
+        timing->set_duration_max(phase.maximum);
+    }
+    // Values past 16 bits are clamped, not wrapped to short or empty phases.
+    Animator animator;
+    animator.unserializeAppearance(animation);
+    EXPECT_THAT(animator.getPhaseDurations(), ElementsAreArray(std::vector<Animator::PhaseDuration>{
+                                                  {100, 200}, {65535, 65535}, {65535, 65535}, {65535, 65535}}));
+
+    // From 128 on the start is random, past 8 bits too.
+    const std::pair<uint32_t, int> starts[] = {{0, 0},     {3, 3},       {127, 127},    {128, -128},
+                                               {255, -1},  {256, -1},    {65539, -1},   {UINT_MAX, -1}};
+    for (const auto& [start, expected] : starts) {
+        animation.set_default_start_phase(start);
+        animator.unserializeAppearance(animation);
+        EXPECT_EQ(animator.getStartPhase(), expected) << start;
+    }
 }
 
 TEST_F(AnimatorTest, ANegativeStartPhaseStartsAnywhereUpToThePhaseCount)

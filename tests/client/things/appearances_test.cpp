@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <map>
 
@@ -386,6 +388,40 @@ TEST_F(CatalogTest, FilesCutShortFailCleanly)
             EXPECT_THAT(loggedErrors().back(), HasSubstr("Failed to load '/' (StaticData): Couldn't parse staticdata lib."));
             EXPECT_EQ(g_things.getRaces().size(), races) << "the races stay";
         }
+    }
+}
+
+TEST(AppearanceFlags, ValuesPastWhatATypeKeepsAreClampedWhereRead)
+{
+    // A shift keeps the dat's unsigned 16 bits; elevation and light keep 8.
+    const struct
+    {
+        uint32_t value;
+        int shift;
+        int byte;
+    } cases[] = {
+        {0, 0, 0},
+        {8, 8, 8},
+        {255, 255, 255},
+        {256, 256, 255},
+        {65535, 65535, 255},
+        {65536, 65535, 255},
+        {0x7FFFFFFF, 65535, 255},
+        {0x80000000, 65535, 255}, // an int's -2^31
+        {UINT32_MAX, 65535, 255},
+    };
+    for (const auto& c : cases) {
+        pb::AppearanceFlags flags;
+        flags.mutable_shift()->set_x(c.value);
+        flags.mutable_shift()->set_y(c.value);
+        flags.mutable_height()->set_elevation(c.value);
+        flags.mutable_light()->set_brightness(c.value);
+        flags.mutable_light()->set_color(c.value);
+        ThingType type;
+        type.applyAppearanceFlags(flags);
+        EXPECT_EQ(type.getDisplacement(), Point(c.shift, c.shift)) << c.value;
+        EXPECT_EQ(type.getElevation(), c.byte) << c.value;
+        EXPECT_EQ(type.getLight(), (Light{static_cast<uint8_t>(c.byte), static_cast<uint8_t>(c.byte)})) << c.value;
     }
 }
 

@@ -1,5 +1,6 @@
 // Thing types build one atlas per animation phase from the generated sheets and draw their frames through the
 // draw pools (headless GL on llvmpipe); the collector frees the atlases of types unused for a minute.
+#include <climits>
 #include <cstring>
 
 #include <gmock/gmock.h>
@@ -20,6 +21,7 @@
 
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
+namespace pb = vantor::protobuf::appearances;
 
 namespace {
 
@@ -82,6 +84,51 @@ protected:
     LogMark logMark;
 };
 
+
+// An appearance whose every number stands at its format's end, but for its shift at 2^31 (an int's -2^31)
+// and the counts of its one frame group: `patterns` x patterns and `layers` layers in two phases, over
+// consecutive sprite ids from `firstSprite`.
+void fillExtreme(pb::Appearance& appearance, uint32_t id, uint32_t firstSprite, uint32_t patterns, uint32_t layers)
+{
+    appearance.set_id(id);
+    pb::AppearanceFlags* flags = appearance.mutable_flags();
+    flags->mutable_shift()->set_x(0x80000000u);
+    flags->mutable_shift()->set_y(0x80000000u);
+    flags->mutable_height()->set_elevation(UINT32_MAX);
+    flags->mutable_light()->set_brightness(UINT32_MAX);
+    flags->mutable_light()->set_color(UINT32_MAX);
+    flags->mutable_automap()->set_color(UINT32_MAX);
+    pb::SpriteInfo* info = appearance.add_frame_group()->mutable_sprite_info();
+    info->set_pattern_width(patterns);
+    info->set_pattern_height(1);
+    info->set_pattern_depth(1);
+    info->set_layers(layers);
+    info->set_bounding_square(UINT32_MAX);
+    pb::Box* box = info->add_bounding_box_per_direction();
+    box->set_x(UINT32_MAX);
+    box->set_y(UINT32_MAX);
+    box->set_width(UINT32_MAX);
+    box->set_height(UINT32_MAX);
+    pb::SpriteAnimation* animation = info->mutable_animation();
+    animation->set_default_start_phase(UINT32_MAX);
+    animation->set_loop_type(pb::ANIMATION_LOOP_TYPE_COUNTED);
+    animation->set_loop_count(UINT32_MAX);
+    for (int phase = 0; phase < 2; ++phase) {
+        pb::SpritePhase* timing = animation->add_sprite_phase();
+        timing->set_duration_min(UINT32_MAX);
+        timing->set_duration_max(UINT32_MAX);
+    }
+    for (uint32_t i = 0; i < patterns * layers * 2; ++i)
+        info->add_sprite_id(firstSprite + i);
+}
+
+// The top-left corner of the last rectangle the object holds.
+Point lastCorner(const DrawPool::DrawObject& object)
+{
+    const std::vector<float> v = object.coords->vertices().values();
+    return v.size() >= 12 ? Point(static_cast<int>(v[v.size() - 12]), static_cast<int>(v[v.size() - 11]))
+                          : Point(-1, -1);
+}
 
 std::array<uint8_t, 4> pixelOf(const Image& image, int x, int y)
 {
@@ -402,4 +449,69 @@ TEST_F(ThingDrawTest, SpriteIndicesBeyondTheListLeaveEmptyFrames)
     DrawPool& pool = beginMapPool();
     hollow->draw(Point(0, 0), 0, 0, 0, 0, 1, Color::white);
     EXPECT_EQ(recorded(pool), 0u) << "nothing to draw";
+}
+
+TEST_F(ThingDrawTest, NumbersAtTheirFormatsEndsLoadAndDrawWithinTheirBounds)
+{
+    pb::Appearances appearances;
+    fillExtreme(*appearances.add_object(), 100, 1, 1, 1);
+    fillExtreme(*appearances.add_outfit(), 5, 1000, 4, 2);
+    fillExtreme(*appearances.add_effect(), 3, 2000, 1, 1);
+    fillExtreme(*appearances.add_missile(), 4, 3000, 3, 1);
+    writeFile("appearances.dat", appearances.SerializeAsString());
+    // The test's folder ahead of the generated one: its appearances file stands in, the sheets stay.
+    g_resources.removeSearchPath(assetsDir());
+    ASSERT_TRUE(g_resources.addSearchPath(assetsDir(), false));
+    ASSERT_TRUE(g_things.loadAppearances("/"));
+
+    const std::pair<ThingCategory, uint16_t> types[] = {
+        {ThingCategoryItem, 100}, {ThingCategoryCreature, 5}, {ThingCategoryEffect, 3}, {ThingCategoryMissile, 4}};
+    for (const auto& [category, id] : types) {
+        SCOPED_TRACE(static_cast<int>(category));
+        ThingType& extreme = type(id, category);
+        EXPECT_EQ(extreme.getDisplacement(), Point(65535, 65535));
+        EXPECT_EQ(extreme.getElevation(), 255);
+        EXPECT_EQ(extreme.getLight(), (Light{255, 255}));
+        ASSERT_NE(extreme.getIdleAnimator(), nullptr);
+        EXPECT_EQ(extreme.getIdleAnimator()->getPhaseDurations(),
+                  std::vector<Animator::PhaseDuration>(2, {65535, 65535}));
+        EXPECT_LT(extreme.getIdleAnimator()->getStartPhase(), 0) << "a random start";
+
+        // At scale 1 each frame lands its displacement up and left of where it would without one.
+        const int s = g_gameConfig.getSpriteSize();
+        const Point dest(400, 300);
+        const int frameLayers = category == ThingCategoryCreature ? 5 : 1;
+        for (int phase = 0; phase < 2; ++phase) {
+            for (int layer = 0; layer < frameLayers; ++layer) {
+                DrawPool& pool = beginMapPool();
+                extreme.draw(dest, layer, 0, 0, 0, phase, Color::white);
+                const auto records = extreme.getFrameRecords(phase);
+                const auto frame = static_cast<size_t>(layer * extreme.getNumPatternX());
+                ASSERT_LT(frame, records.size());
+                // A mask frame whose colour the sprite lacks has nothing to draw.
+                if (!records[frame].opaqueBox.isValid())
+                    continue;
+                const DrawPool::DrawObject* object = lastObject(pool);
+                ASSERT_NE(object, nullptr) << "phase " << phase << ", layer " << layer;
+                EXPECT_EQ(lastCorner(*object),
+                          dest + records[frame].offset -
+                              Point(extreme.getWidth() - 1, extreme.getHeight() - 1) * s - Point(65535, 65535))
+                    << "phase " << phase << ", layer " << layer;
+            }
+        }
+
+        // Scaled, and with its light.
+        DrawPool& pool = beginMapPool();
+        pool.setScaleFactor(2.0f);
+        LightView lights;
+        lights.setDark(true);
+        extreme.draw(dest, 0, 0, 0, 0, 1, Color::white, true, &lights);
+        pool.setScaleFactor(1.0f);
+        ASSERT_THAT(lights.getSources(), SizeIs(1));
+        EXPECT_EQ(lights.getSources()[0].intensity, 255);
+        EXPECT_EQ(lights.getSources()[0].color, 255);
+        EXPECT_GT(extreme.getExactSize(), 0);
+        EXPECT_GT(extreme.getExactHeight(), 0);
+    }
+    EXPECT_THAT(logMark.texts(Fw::LogError), IsEmpty());
 }
