@@ -106,6 +106,15 @@ uint32_t weaponCategory(pb::WEAPON_TYPE type)
     }
 }
 
+// A count the type keeps in 8 bits; a larger one is refused rather than wrapped into another shape.
+uint8_t countOf(uint64_t value, const pb::Appearance& appearance, ThingCategory category, const char* field)
+{
+    if (value > appearance_bounds::MaxCount)
+        throw stdext::exception("appearance {} ({}): {} {} is above {}", appearance.id(), static_cast<int>(category),
+                                field, value, appearance_bounds::MaxCount);
+    return static_cast<uint8_t>(value);
+}
+
 } // namespace
 
 void ThingType::applyAppearanceFlags(const pb::AppearanceFlags& flags)
@@ -337,18 +346,20 @@ void ThingType::unserializeAppearance(uint16_t id, ThingCategory category, const
         const auto groupType = frameGroup.fixed_frame_group();
         const pb::SpriteInfo& info = frameGroup.sprite_info();
         FrameGroup group{};
-        group.patternX = static_cast<uint8_t>(info.pattern_width());
-        group.patternY = static_cast<uint8_t>(info.pattern_height());
-        group.patternZ = static_cast<uint8_t>(info.pattern_depth());
-        group.layers = static_cast<uint8_t>(info.layers());
-        group.phases = static_cast<uint8_t>(std::max(1, info.animation().sprite_phase_size()));
+        group.patternX = countOf(info.pattern_width(), appearance, category, "pattern_width");
+        group.patternY = countOf(info.pattern_height(), appearance, category, "pattern_height");
+        group.patternZ = countOf(info.pattern_depth(), appearance, category, "pattern_depth");
+        group.layers = countOf(info.layers(), appearance, category, "layers");
+        group.phases = countOf(static_cast<uint64_t>(std::max(1, info.animation().sprite_phase_size())), appearance,
+                               category, "sprite_phase count");
         group.firstSprite = m_spritesIndex.size();
         m_numPatternX = group.patternX;
         m_numPatternY = group.patternY;
         m_numPatternZ = group.patternZ;
         m_layers = group.layers;
         m_opaque = info.is_opaque() ? 1 : 0;
-        m_animationPhases = static_cast<uint8_t>(m_animationPhases + group.phases);
+        m_animationPhases = countOf(uint64_t{m_animationPhases} + group.phases, appearance, category,
+                                    "sprite_phase count of all frame groups");
 
         const uint64_t count = group.frames();
         if (m_spritesIndex.size() + count > MaxSpritesPerType)

@@ -248,23 +248,77 @@ TEST_F(CatalogTest, MoreThan4096SpritesFailTheLoad)
 {
     pb::FrameGroup group;
     pb::SpriteInfo* info = group.mutable_sprite_info();
-    info->set_pattern_width(4097);
+    info->set_pattern_width(64);
     info->set_pattern_height(1);
     info->set_pattern_depth(1);
-    info->set_layers(1);
-    // Kept in 8 bits: 4097 patterns are one.
-    info->add_sprite_id(1);
-    writeFile("appearances.dat", oneObject({group}));
-    EXPECT_TRUE(loadWithCatalog(PlainCatalog));
-
-    info->set_pattern_width(64);
     info->set_layers(65);
     for (int i = 0; i < 64 * 65; ++i)
         info->add_sprite_id(1);
     writeFile("appearances.dat", oneObject({group}));
-    logMark = LogMark();
-    EXPECT_FALSE(g_things.loadAppearances("/"));
+    EXPECT_FALSE(loadWithCatalog(PlainCatalog));
     EXPECT_THAT(loggedErrors(), ElementsAre(HasSubstr("a thing type has more than 4096 sprites")));
+}
+
+TEST_F(CatalogTest, CountsPastEightBitsFailTheLoadNamingTheAppearanceAndField)
+{
+    // One group of the counts given, with a sprite id for each frame as read (at most 4096).
+    const auto groupOf = [](uint32_t x, uint32_t y, uint32_t z, uint32_t layers, int phases) {
+        pb::FrameGroup group;
+        pb::SpriteInfo* info = group.mutable_sprite_info();
+        info->set_pattern_width(x);
+        info->set_pattern_height(y);
+        info->set_pattern_depth(z);
+        info->set_layers(layers);
+        for (int phase = 0; phase < phases; ++phase) {
+            pb::SpritePhase* timing = info->mutable_animation()->add_sprite_phase();
+            timing->set_duration_min(100);
+            timing->set_duration_max(100);
+        }
+        const uint64_t frames = uint64_t{x} * y * z * layers * static_cast<uint64_t>(std::max(phases, 1));
+        for (uint64_t i = 0; i < std::min<uint64_t>(frames, 4096); ++i)
+            info->add_sprite_id(1);
+        return group;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<pb::FrameGroup> groups;
+        const char* error; // null: the type loads
+    } cases[] = {
+        {"255 x patterns", {groupOf(255, 1, 1, 1, 1)}, nullptr},
+        {"255 phases", {groupOf(1, 1, 1, 1, 255)}, nullptr},
+        {"255 phases over two groups", {groupOf(1, 1, 1, 1, 127), groupOf(1, 1, 1, 1, 128)}, nullptr},
+        // Kept in 8 bits, 256 would be 0 patterns and 4097 one: a shape the sprite ids were not laid out for.
+        {"256 x patterns", {groupOf(256, 1, 1, 1, 1)}, "appearance 100 (0): pattern_width 256 is above 255"},
+        {"4097 y patterns", {groupOf(1, 4097, 1, 1, 1)}, "appearance 100 (0): pattern_height 4097 is above 255"},
+        {"z patterns at the format's end", {groupOf(1, 1, UINT32_MAX, 1, 1)},
+         "appearance 100 (0): pattern_depth 4294967295 is above 255"},
+        {"256 layers", {groupOf(1, 1, 1, 256, 1)}, "appearance 100 (0): layers 256 is above 255"},
+        {"256 phases", {groupOf(1, 1, 1, 1, 256)}, "appearance 100 (0): sprite_phase count 256 is above 255"},
+        {"256 phases over two groups", {groupOf(1, 1, 1, 1, 128), groupOf(1, 1, 1, 1, 128)},
+         "appearance 100 (0): sprite_phase count of all frame groups 256 is above 255"},
+    };
+    ASSERT_TRUE(loadWithCatalog(PlainCatalog));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pb::Appearances appearances;
+        pb::Appearance* object = appearances.add_object();
+        object->set_id(100);
+        for (const pb::FrameGroup& group : c.groups)
+            *object->add_frame_group() = group;
+        writeFile("appearances.dat", appearances.SerializeAsString());
+        logMark = LogMark();
+        if (!c.error) {
+            ASSERT_TRUE(g_things.loadAppearances("/"));
+            // The shape as read: 255 patterns of one phase, or one pattern in 255 phases.
+            const ThingTypePtr& type = g_things.getThingType(100, ThingCategoryItem);
+            EXPECT_EQ(type->getNumPatternX() * type->getAnimationPhases(), 255);
+            EXPECT_THAT(loggedErrors(), IsEmpty());
+            continue;
+        }
+        EXPECT_FALSE(g_things.loadAppearances("/"));
+        EXPECT_THAT(loggedErrors(), ElementsAre("Failed to load '/' (Appearances): " + std::string(c.error)));
+    }
 }
 
 TEST_F(CatalogTest, AFailedTypeLeavesTheNullTypeInTheSlotsNotReached)
