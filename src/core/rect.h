@@ -24,7 +24,7 @@ public:
     constexpr TRect(const TPoint<T>& topLeft, const TPoint<T>& bottomRight)
         : x1(topLeft.x), y1(topLeft.y), x2(bottomRight.x), y2(bottomRight.y) {}
 
-    constexpr bool isNull() const { return x2 == x1 - 1 && y2 == y1 - 1; }
+    constexpr bool isNull() const { return wide(x2) == wide(x1) - 1 && wide(y2) == wide(y1) - 1; }
     constexpr bool isEmpty() const { return x1 > x2 || y1 > y2; }
     constexpr bool isValid() const { return x1 <= x2 && y1 <= y2; }
 
@@ -32,12 +32,12 @@ public:
     constexpr T top() const { return y1; }
     constexpr T right() const { return x2; }
     constexpr T bottom() const { return y2; }
-    constexpr T width() const { return x2 - x1 + 1; }
-    constexpr T height() const { return y2 - y1 + 1; }
+    constexpr T width() const { return narrowed(wide(x2) - x1 + 1); }
+    constexpr T height() const { return narrowed(wide(y2) - y1 + 1); }
     constexpr TSize<T> size() const { return {width(), height()}; }
     constexpr TPoint<T> topLeft() const { return {x1, y1}; }
     constexpr TPoint<T> bottomRight() const { return {x2, y2}; }
-    constexpr TPoint<T> center() const { return {(x1 + x2) / 2, (y1 + y2) / 2}; }
+    constexpr TPoint<T> center() const { return {narrowed((wide(x1) + x2) / 2), narrowed((wide(y1) + y2) / 2)}; }
 
     constexpr void setRect(T x, T y, T width, T height)
     {
@@ -71,10 +71,10 @@ public:
     constexpr void moveTo(const TPoint<T>& topLeft) { moveTo(topLeft.x, topLeft.y); }
     constexpr void translate(T dx, T dy)
     {
-        x1 += dx;
-        x2 += dx;
-        y1 += dy;
-        y2 += dy;
+        x1 = narrowed(wide(x1) + dx);
+        x2 = narrowed(wide(x2) + dx);
+        y1 = narrowed(wide(y1) + dy);
+        y2 = narrowed(wide(y2) + dy);
     }
     constexpr void translate(const TPoint<T>& offset) { translate(offset.x, offset.y); }
 
@@ -173,35 +173,35 @@ public:
 private:
     constexpr void moveLeft(T pos)
     {
-        x2 += pos - x1;
+        x2 = narrowed(wide(x2) + pos - x1);
         x1 = pos;
     }
     constexpr void moveTop(T pos)
     {
-        y2 += pos - y1;
+        y2 = narrowed(wide(y2) + pos - y1);
         y1 = pos;
     }
     constexpr void moveRight(T pos)
     {
-        x1 += pos - x2;
+        x1 = narrowed(wide(x1) + pos - x2);
         x2 = pos;
     }
     constexpr void moveBottom(T pos)
     {
-        y1 += pos - y2;
+        y1 = narrowed(wide(y1) + pos - y2);
         y2 = pos;
     }
     constexpr void moveHorizontalCenter(const TRect& container)
     {
-        const T span = x2 - x1;
-        x1 = (container.x1 + container.x2) / 2 - span / 2;
-        x2 = x1 + span;
+        const auto span = wide(x2) - x1;
+        x1 = narrowed((wide(container.x1) + container.x2) / 2 - span / 2);
+        x2 = narrowed(wide(x1) + span);
     }
     constexpr void moveVerticalCenter(const TRect& container)
     {
-        const T span = y2 - y1;
-        y1 = (container.y1 + container.y2) / 2 - span / 2;
-        y2 = y1 + span;
+        const auto span = wide(y2) - y1;
+        y1 = narrowed((wide(container.y1) + container.y2) / 2 - span / 2);
+        y2 = narrowed(wide(y1) + span);
     }
 
     T x1{0};
@@ -209,18 +209,21 @@ private:
     T x2{-1};
     T y2{-1};
 
-    // The last column or row of an extent from `near`. Integer edges are summed wide and stop at the ends of
-    // the type, so any position and size read from a file or a script give a rectangle instead of an overflow.
-    static constexpr T farEdge(T near, T extent)
+    // Integer edges are summed wide and stop at the ends of the type, so a rectangle anywhere in the type's
+    // range, with any size read from a file or a script, gives edges and extents instead of an overflow.
+    static constexpr bool NarrowInteger = std::is_integral_v<T> && sizeof(T) < sizeof(int64_t);
+    using Wide = std::conditional_t<NarrowInteger, int64_t, T>;
+    static constexpr Wide wide(T value) { return value; }
+    static constexpr T narrowed(Wide value)
     {
-        if constexpr (std::is_integral_v<T> && sizeof(T) < sizeof(int64_t)) {
-            const int64_t edge = int64_t{near} + extent - 1;
-            return static_cast<T>(
-                std::clamp<int64_t>(edge, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-        } else {
-            return near + extent - 1;
-        }
+        if constexpr (NarrowInteger)
+            return static_cast<T>(std::clamp<int64_t>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+        else
+            return value;
     }
+
+    // The last column or row of an extent from `near`.
+    static constexpr T farEdge(T near, T extent) { return narrowed(wide(near) + extent - 1); }
 };
 
 using Rect = TRect<int>;

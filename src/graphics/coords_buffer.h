@@ -45,8 +45,10 @@ public:
         static_assert(sizeof(Rect) == sizeof(Ints) && std::is_trivially_copyable_v<Rect>);
         Ints edges;
         std::memcpy(&edges, &rect, sizeof(edges));
-        edges += Ints{offset.x, offset.y, offset.x + 1, offset.y + 1};
-        const Floats ltrb = __builtin_convertvector(edges, Floats);
+        // Offset as floats: an edge at an end of int's range has no int one past it.
+        const auto x = static_cast<float>(offset.x);
+        const auto y = static_cast<float>(offset.y);
+        const Floats ltrb = __builtin_convertvector(edges, Floats) + Floats{x, y, x + 1.0f, y + 1.0f};
         const Floats first = __builtin_shufflevector(ltrb, ltrb, 0, 1, 2, 1);  // l t r t
         const Floats second = __builtin_shufflevector(ltrb, ltrb, 0, 3, 0, 3); // l b l b
         const Floats third = __builtin_shufflevector(ltrb, ltrb, 2, 1, 2, 3);  // r t r b

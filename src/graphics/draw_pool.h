@@ -284,7 +284,7 @@ private:
     {
         if (m_tracksPaintedArea)
             notePaintedCorners(static_cast<float>(dest.left()), static_cast<float>(dest.top()),
-                               static_cast<float>(dest.right() + 1), static_cast<float>(dest.bottom() + 1));
+                               static_cast<float>(dest.right()) + 1.0f, static_cast<float>(dest.bottom()) + 1.0f);
     }
     void notePaintedVertices(const VertexArray& vertices, size_t firstFloat);
     void notePaintedUnbounded()
