@@ -27,8 +27,7 @@ void UIParticles::drawSelf(DrawPoolType drawPane)
     const Rect rect = getRect();
     PointF reference;
     if (m_referencePos.x < 0 && m_referencePos.y < 0) {
-        reference = PointF(static_cast<float>((rect.left() + rect.right()) / 2),
-                           static_cast<float>((rect.top() + rect.bottom()) / 2));
+        reference = PointF(static_cast<float>(rect.center().x), static_cast<float>(rect.center().y));
     } else {
         reference = PointF(static_cast<float>(rect.left()) + static_cast<float>(rect.width()) * m_referencePos.x,
                            static_cast<float>(rect.top()) + static_cast<float>(rect.height()) * m_referencePos.y);

@@ -252,8 +252,7 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         m_glyphRects.resize(len);
 
     const Point oldOffset = m_textVirtualOffset;
-    const Rect paddingRect(Point(m_rect.left() + m_paddingLeft, m_rect.top() + m_paddingTop),
-                           Point(m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom));
+    const Rect paddingRect = getPaddingRect();
     if (tb.width() <= paddingRect.width())
         m_textVirtualOffset.x = 0;
     if (tb.height() <= paddingRect.height())
@@ -386,7 +385,9 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
     // most of them are.
     const int viewLeft = m_textVirtualOffset.x;
     const int viewTop = m_textVirtualOffset.y;
-    const Point toScreen = paddingRect.topLeft() - m_textVirtualOffset;
+    // In 64 bits: the widget, and so its padding rectangle, may lie anywhere in int's range.
+    const int64_t toScreenX = int64_t{paddingRect.left()} - m_textVirtualOffset.x;
+    const int64_t toScreenY = int64_t{paddingRect.top()} - m_textVirtualOffset.y;
     const int positionCount = static_cast<int>(m_glyphsPositions.size());
     GlyphRect* rects = m_glyphRects.data();
     const Point atlasOffset =
@@ -400,15 +401,17 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         const int y = positions[i].y + glyphOffsets[byte].y + dy;
         if (y + size.height() - 1 < viewTop || x + size.width() - 1 < viewLeft)
             return;
-        if (y + toScreen.y > paddingRect.bottom() || x + toScreen.x > paddingRect.right())
+        if (y + toScreenY > paddingRect.bottom() || x + toScreenX > paddingRect.right())
             return;
         if (size.width() > 0 && size.height() > 0 && y >= viewTop && x >= viewLeft &&
-            y + size.height() - 1 + toScreen.y <= paddingRect.bottom() &&
-            x + size.width() - 1 + toScreen.x <= paddingRect.right()) {
+            y + size.height() - 1 + toScreenY <= paddingRect.bottom() &&
+            x + size.width() - 1 + toScreenX <= paddingRect.right()) {
             // Wholly inside the view, as most drawn glyphs are: nothing to cut.
             Rect texture = textureCoords[byte];
             texture.translate(atlasOffset);
-            rects[i] = GlyphRect(Rect(Point(x, y) + toScreen, size), texture);
+            rects[i] = GlyphRect(Rect(static_cast<int>(x + toScreenX), static_cast<int>(y + toScreenY), size.width(),
+                                      size.height()),
+                                 texture);
             visibleBegin = std::min(visibleBegin, i);
             visibleEnd = i + 1;
             return;
@@ -423,18 +426,20 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
             texture.setLeft(texture.left() + viewLeft - glyph.left());
             glyph.setLeft(viewLeft);
         }
-        Rect screen = glyph;
-        screen.translate(toScreen);
-        if (!screen.intersects(paddingRect))
+        if (!glyph.isValid())
             return;
-        if (screen.bottom() > paddingRect.bottom()) {
-            texture.setBottom(texture.bottom() - (screen.bottom() - paddingRect.bottom()));
-            screen.setBottom(paddingRect.bottom());
-        }
-        if (screen.right() > paddingRect.right()) {
-            texture.setRight(texture.right() - (screen.right() - paddingRect.right()));
-            screen.setRight(paddingRect.right());
-        }
+        // The cut glyph starts inside the padding rectangle; only its far edges may pass it.
+        const int64_t screenRight = glyph.right() + toScreenX;
+        const int64_t screenBottom = glyph.bottom() + toScreenY;
+        if (screenRight < paddingRect.left() || screenBottom < paddingRect.top())
+            return;
+        if (screenBottom > paddingRect.bottom())
+            texture.setBottom(static_cast<int>(texture.bottom() - (screenBottom - paddingRect.bottom())));
+        if (screenRight > paddingRect.right())
+            texture.setRight(static_cast<int>(texture.right() - (screenRight - paddingRect.right())));
+        const Rect screen(Point(static_cast<int>(glyph.left() + toScreenX), static_cast<int>(glyph.top() + toScreenY)),
+                          Point(static_cast<int>(std::min<int64_t>(screenRight, paddingRect.right())),
+                                static_cast<int>(std::min<int64_t>(screenBottom, paddingRect.bottom()))));
         if (m_cachedFontAtlasRegion)
             texture.translate(m_cachedFontAtlasRegion->x, m_cachedFontAtlasRegion->y);
         rects[i] = GlyphRect(screen, texture);
@@ -484,7 +489,7 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         if (first >= end)
             continue;
         const int lineY = positions[first].y + dy;
-        if (lineY + highestGlyphBottom < viewTop || lineY + lowestGlyphTop + toScreen.y > paddingRect.bottom())
+        if (lineY + highestGlyphBottom < viewTop || lineY + lowestGlyphTop + toScreenY > paddingRect.bottom())
             continue;
         for (int i = first; i < end; ++i) {
             const auto byte = static_cast<uint8_t>(drawn[i]);

@@ -121,8 +121,7 @@ void UITextEdit::rebuildSelectionGeometry(int lo, int hi)
 {
     m_selectedGlyphs.clear();
     m_selectionRects.clear();
-    const Rect paddingRect(Point(m_rect.left() + m_paddingLeft, m_rect.top() + m_paddingTop),
-                           Point(m_rect.right() - m_paddingRight, m_rect.bottom() - m_paddingBottom));
+    const Rect paddingRect = getPaddingRect();
     const int x0 = m_textArea.left() - m_textVirtualOffset.x;
     const int y0 = m_textArea.top() - m_textVirtualOffset.y;
     const int displayLength = static_cast<int>(m_displayedText.size());
@@ -206,7 +205,7 @@ Rect UITextEdit::cursorRect(int n)
             }
         }
         if (line.left == INT32_MAX)
-            line.left = m_rect.left() + m_paddingLeft;
+            line.left = getPaddingRect().left();
         if (line.right == INT32_MIN)
             line.right = line.left;
     }

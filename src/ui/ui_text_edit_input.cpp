@@ -235,7 +235,7 @@ void UITextEdit::moveCursorVertically(bool up)
         else if (c >= 1 && c - 1 < n && m_glyphRects[c - 1].first.isValid())
             m_cursorColumnX = m_glyphRects[c - 1].first.right();
         else
-            m_cursorColumnX = m_rect.left() + m_paddingLeft;
+            m_cursorColumnX = getPaddingRect().left();
     }
 
     buildLines(m_lines);

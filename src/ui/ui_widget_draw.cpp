@@ -73,7 +73,7 @@ void UIWidget::drawWithin(const Rect& visibleRect, DrawPoolType drawPane, const 
     const bool rotated = !(m_rotation == 0.0f);
     if (rotated) {
         pool->pushTransformMatrix();
-        const Point center((m_rect.left() + m_rect.right()) / 2, (m_rect.top() + m_rect.bottom()) / 2);
+        const Point center = m_rect.center();
         pool->rotate(static_cast<float>(center.x), static_cast<float>(center.y),
                      static_cast<float>(static_cast<double>(m_rotation) * RadiansPerDegree));
     }

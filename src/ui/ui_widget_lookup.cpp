@@ -130,8 +130,9 @@ UIWidgetPtr UIWidget::getNearestChild(const Point& point) const
         if (!child->isExplicitlyVisible())
             continue;
         const Rect rect = child->getRect();
-        const int dx = (rect.left() + rect.right()) / 2 - point.x;
-        const int dy = (rect.top() + rect.bottom()) / 2 - point.y;
+        // In 64 bits: the child and the point may lie at opposite ends of int's range.
+        const int64_t dx = int64_t{rect.center().x} - point.x;
+        const int64_t dy = int64_t{rect.center().y} - point.y;
         const float distance = std::sqrt(static_cast<float>(dx) * static_cast<float>(dx) +
                                          static_cast<float>(dy) * static_cast<float>(dy));
         if (distance < bestDistance) {

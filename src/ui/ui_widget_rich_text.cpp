@@ -2,6 +2,7 @@
 #include "core/event_dispatcher.h"
 #include "core/logger.h"
 #include "core/string_utils.h"
+#include "ui/layout_arithmetic.h"
 #include "ui/rich_text_markup.h"
 #include "ui/ui_widget.h"
 
@@ -249,8 +250,9 @@ void UIWidget::updateTextEventRects(const std::vector<Rect>& glyphRects)
 
 void UIWidget::addDottedUnderline(const Rect& rect, CoordsBuffer& coords)
 {
-    for (int x = rect.left(); x <= rect.right(); x += 4)
-        coords.vertices().addRect(Rect(Point(x, rect.bottom() - 1), Point(x + 1, rect.bottom())));
+    // In 64 bits: a text at the end of int's range has no column past it.
+    for (int64_t x = rect.left(); x <= rect.right(); x += 4)
+        coords.vertices().addRect(ui::saturatedRectFromCorners(x, int64_t{rect.bottom()} - 1, x + 1, rect.bottom()));
 }
 
 std::string UIWidget::getTextByPos(const Point& point) const

@@ -1,6 +1,7 @@
 // Numbers at and past every end, given by a script to every function of a widget class that is not a query:
 // int's two ends, +-1e300, +-infinity, NaN and 2^70, alone, in every argument position and in every field of
-// a record, each call followed by a frame of the interface. Nothing here checks pixels: the calls and frames
+// a record; and a plain number given the same ways to a target placed at either end of int's range. Each call
+// is followed by a frame of the interface. Nothing here checks pixels: the calls and frames
 // must run with no undefined behaviour, which the sanitizers of the asan preset report. Needs the screen and
 // Lua state of a setter-rows test; tests only.
 #pragma once
@@ -50,10 +51,19 @@ function extremeCall(class, name, valueIndex, shape)
   local arguments = extremeArguments(extremeValues[valueIndex], shape)
   return (pcall(_G[class][name], target, unpack(arguments, 1, #arguments)))
 end
+-- The target at an end of int's range, its far edge or its corner exactly there, then given a plain number.
+extremePlacements = {{x = 2147483647 - 149, y = 2147483647 - 89}, {x = -2147483648, y = -2147483648}}
+function placedCall(class, name, placement, shape)
+  local at = extremePlacements[placement]
+  target:setRect({x = at.x, y = at.y, width = 150, height = 90})
+  local arguments = extremeArguments(3, shape)
+  return (pcall(_G[class][name], target, unpack(arguments, 1, #arguments)))
+end
 )lua";
 
 inline constexpr int ValueCount = 8;
 inline constexpr int ShapeCount = 13;
+inline constexpr int PlacementCount = 2;
 
 // The functions a target of `widgetClass` answers to: its class's own and those of each base up to UIWidget,
 // leaving out queries and the skipped ones.
@@ -90,15 +100,19 @@ inline void callEach(const setterrows::Screen& screen, const Dressing& dressing,
         setterrows::showScreen(screen, painter, {function.c_str(), "", dressing.setup, dressing.widgetClass});
         const std::string className = function.substr(0, function.find('.'));
         const std::string name = function.substr(function.find('.') + 1);
-        for (int value = 1; value <= ValueCount; ++value) {
-            for (int shape = 1; shape <= ShapeCount; ++shape) {
-                g_lua.evaluateExpression("extremeCall('" + className + "', '" + name + "', " + std::to_string(value) +
-                                         ", " + std::to_string(shape) + ")");
-                if (!luavalue_pop<bool>())
-                    continue;
-                setterrows::settle(screen);
-                setterrows::nextFrame(screen, painter);
-            }
+        const auto callThenDraw = [&](const std::string& call, int number, int shape) {
+            g_lua.evaluateExpression(call + "('" + className + "', '" + name + "', " + std::to_string(number) + ", " +
+                                     std::to_string(shape) + ")");
+            if (!luavalue_pop<bool>())
+                return;
+            setterrows::settle(screen);
+            setterrows::nextFrame(screen, painter);
+        };
+        for (int shape = 1; shape <= ShapeCount; ++shape) {
+            for (int value = 1; value <= ValueCount; ++value)
+                callThenDraw("extremeCall", value, shape);
+            for (int placement = 1; placement <= PlacementCount; ++placement)
+                callThenDraw("placedCall", placement, shape);
         }
         setterrows::runLua("clearScreen()");
         setterrows::settle(screen);

@@ -10,6 +10,7 @@
 #include "graphics/draw_pool_manager.h"
 #include "lua/lua_interface.h"
 #include "ui/css_length.h"
+#include "ui/layout_arithmetic.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ void UIMap::drawSelf(DrawPoolType drawPane)
     DrawPool* pool = g_drawPool.getCurrentPool();
     if (!pool)
         return;
-    const Rect frame(m_mapRect.left() - 1, m_mapRect.top() - 1, m_mapRect.width() + 2, m_mapRect.height() + 2);
+    const Rect frame = ui::saturatedRectFromCorners(int64_t{m_mapRect.left()} - 1, int64_t{m_mapRect.top()} - 1,
+                                                    int64_t{m_mapRect.right()} + 1, int64_t{m_mapRect.bottom()} + 1);
     g_drawPool.addBoundingRect(frame, Color::black, 1);
     // Transparent pixels replace the interface's over the map, so the map pools beneath show. Known actions:
     // the interface is still redrawn in parts around the map.
@@ -111,8 +113,9 @@ void UIMap::fitMapRect()
                 width = fittedWidth;
         }
     }
-    const int left = (padding.left() + padding.right()) / 2 - (width - 1) / 2;
-    const int top = (padding.top() + padding.bottom()) / 2 - (height - 1) / 2;
+    // The widget may lie anywhere in int's range.
+    const int left = ui::saturateToInt(padding.center().x - int64_t{width - 1} / 2);
+    const int top = ui::saturateToInt(padding.center().y - int64_t{height - 1} / 2);
     // The interface draws the map's frame and the hole the map shows through.
     if (const Rect mapRect(left, top, width, height); mapRect != m_mapRect) {
         m_mapRect = mapRect;

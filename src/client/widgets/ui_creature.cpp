@@ -47,7 +47,7 @@ void UICreature::setCreatureSize(uint8_t size)
 {
     m_creatureSize = size;
     const Point topLeft = getRect().topLeft();
-    setRect(Rect(topLeft, Point(topLeft.x + size - 1, topLeft.y + size - 1)));
+    setRect(Rect(topLeft, Size(size, size)));
     // The outfit is drawn at that size also when the rectangle stays.
     markForRepaint();
 }

@@ -439,7 +439,7 @@ void UIGraph::drawSelf(DrawPoolType drawPane)
         if (m_showLabels) {
             drawLabel(m_maxLabel, padding.top());
             drawLabel(m_minLabel, padding.bottom());
-            drawLabel(m_avgLabel, padding.top() + (padding.bottom() - padding.top()) / 2);
+            drawLabel(m_avgLabel, static_cast<int>(padding.top() + (int64_t{padding.bottom()} - padding.top()) / 2));
         }
     }
 

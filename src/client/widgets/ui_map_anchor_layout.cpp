@@ -22,8 +22,8 @@ int UIPositionAnchor::getHookedPoint(const UIWidgetPtr& hookedWidget, const UIWi
         case Fw::AnchorBottom: return rect.bottom();
         case Fw::AnchorLeft: return rect.left();
         case Fw::AnchorRight: return rect.right();
-        case Fw::AnchorVerticalCenter: return rect.top() + (rect.bottom() - rect.top()) / 2;
-        case Fw::AnchorHorizontalCenter: return rect.left() + (rect.right() - rect.left()) / 2;
+        case Fw::AnchorVerticalCenter: return static_cast<int>(rect.top() + (int64_t{rect.bottom()} - rect.top()) / 2);
+        case Fw::AnchorHorizontalCenter: return static_cast<int>(rect.left() + (int64_t{rect.right()} - rect.left()) / 2);
         default: return 0;
     }
 }
