@@ -15,6 +15,8 @@
 namespace frameworkapi {
 
 using scriptlengths::bindClampedLengths;
+using scriptlengths::bindPlacedRect;
+using scriptlengths::bindPositions;
 
 void registerUI()
 {
@@ -161,7 +163,8 @@ void registerWidgetTreeFunctions()
     g_lua.bindClassMemberFunction<W>("getPrevWidget", &W::getPrevWidget);
 }
 
-// Positions, sizes, margins, paddings and offsets from scripts stop where style lengths do.
+// Sizes, margins and paddings from scripts stop where style lengths do; positions and scroll offsets take
+// every int.
 void registerWidgetGeometryFunctions()
 {
     using W = UIWidget;
@@ -174,7 +177,7 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("updateLayout", &W::updateLayout);
     g_lua.bindClassMemberFunction<W>("bindRectToParent", &W::bindRectToParent);
     g_lua.bindClassMemberFunction<W>("setLayout", &W::setLayout);
-    bindClampedLengths<W>("setRect", &W::setRect);
+    bindPlacedRect<W>("setRect", &W::setRect);
     g_lua.bindClassMemberFunction<W>("setDisplay", &W::setDisplay);
     g_lua.bindClassMemberFunction<W>("getDisplay", &W::getDisplay);
     g_lua.bindClassMemberFunction<W>("setOverflow", &W::setOverflow);
@@ -182,7 +185,7 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("setConditionIf", &W::setConditionIf);
     g_lua.bindClassMemberFunction<W>("setFixedSize", &W::setFixedSize);
     g_lua.bindClassMemberFunction<W>("setClipping", &W::setClipping);
-    bindClampedLengths<W>("setVirtualOffset", &W::setVirtualOffset);
+    bindPositions<W>("setVirtualOffset", &W::setVirtualOffset);
     g_lua.bindClassMemberFunction<W>("getMarginRect", &W::getMarginRect);
     g_lua.bindClassMemberFunction<W>("getPaddingRect", &W::getPaddingRect);
     g_lua.bindClassMemberFunction<W>("getChildrenRect", &W::getChildrenRect);
@@ -190,7 +193,7 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("getAnchors", &W::getAnchors);
     g_lua.bindClassMemberFunction<W>("getAnchorType", &W::getAnchorType);
     bindClampedLengths<W>("resize", &W::resize);
-    bindClampedLengths<W>("move", &W::move);
+    bindPositions<W>("move", &W::move);
     g_lua.bindClassMemberFunction<W>("isFixedSize", &W::isFixedSize);
     g_lua.bindClassMemberFunction<W>("isClipping", &W::isClipping);
     g_lua.bindClassMemberFunction<W>("containsMarginPoint", &W::containsMarginPoint);
@@ -201,8 +204,8 @@ void registerWidgetGeometryFunctions()
     g_lua.bindClassMemberFunction<W>("intersectsPadding", &W::intersectsPadding);
     g_lua.bindClassMemberFunction<W>("getLayout", &W::getLayout);
     g_lua.bindClassMemberFunction<W>("getVirtualOffset", &W::getVirtualOffset);
-    bindClampedLengths<W>("setX", &W::setX);
-    bindClampedLengths<W>("setY", &W::setY);
+    bindPositions<W>("setX", &W::setX);
+    bindPositions<W>("setY", &W::setY);
     // Scripts give CSS lengths; a number arrives as its text.
     g_lua.bindClassMemberFunction<W>("setWidth", static_cast<void (W::*)(std::string_view)>(&W::setWidth));
     g_lua.bindClassMemberFunction<W>("setHeight", static_cast<void (W::*)(std::string_view)>(&W::setHeight));
@@ -213,7 +216,7 @@ void registerWidgetGeometryFunctions()
     bindClampedLengths<W>("setMaxHeight", &W::setMaxHeight);
     bindClampedLengths<W>("setMinSize", &W::setMinSize);
     bindClampedLengths<W>("setMaxSize", &W::setMaxSize);
-    bindClampedLengths<W>("setPosition", &W::setPosition);
+    bindPositions<W>("setPosition", &W::setPosition);
     bindClampedLengths<W>("setMargin", &W::setMargin);
     bindClampedLengths<W>("setMarginHorizontal", &W::setMarginHorizontal);
     bindClampedLengths<W>("setMarginVertical", &W::setMarginVertical);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <utility>
 
 #include "app/platform/platform.h"
@@ -12,12 +13,13 @@
 
 namespace {
 
-// Reads the named integer field of the table at `table`; a missing field reads as 0. The stack is left as it
-// was, so a relative index stays valid across calls.
-int64_t integerField(int table, std::string_view key)
+// Reads the named integer field of the table at `table`; a missing field reads as 0, a number past int's range
+// as its nearest end. The stack is left as it was, so a relative index stays valid across calls.
+int integerField(int table, std::string_view key)
 {
     g_lua.getField(key, table);
-    return g_lua.popInteger();
+    return static_cast<int>(std::clamp<int64_t>(g_lua.popInteger(), std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 
 // A record from a table, its text form, or nil; anything else fails.
@@ -161,8 +163,8 @@ int push_luavalue(const Rect& rect)
 bool luavalue_cast(int index, Rect& out)
 {
     return castRecord(index, out, Rect(), [&](int table) {
-        out.setRect(static_cast<int>(integerField(table, "x")), static_cast<int>(integerField(table, "y")),
-                    static_cast<int>(integerField(table, "width")), static_cast<int>(integerField(table, "height")));
+        out.setRect(integerField(table, "x"), integerField(table, "y"),
+                    integerField(table, "width"), integerField(table, "height"));
     });
 }
 
@@ -179,8 +181,8 @@ int push_luavalue(const Point& point)
 bool luavalue_cast(int index, Point& out)
 {
     return castRecord(index, out, Point(0, 0), [&](int table) {
-        out.x = static_cast<int>(integerField(table, "x"));
-        out.y = static_cast<int>(integerField(table, "y"));
+        out.x = integerField(table, "x");
+        out.y = integerField(table, "y");
     });
 }
 
@@ -197,8 +199,8 @@ int push_luavalue(const Size& size)
 bool luavalue_cast(int index, Size& out)
 {
     return castRecord(index, out, Size(0, 0), [&](int table) {
-        out.setWidth(static_cast<int>(integerField(table, "width")));
-        out.setHeight(static_cast<int>(integerField(table, "height")));
+        out.setWidth(integerField(table, "width"));
+        out.setHeight(integerField(table, "height"));
     });
 }
 

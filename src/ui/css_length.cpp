@@ -17,6 +17,8 @@ Point clampCssPixels(const Point& point) { return {clampCssPixels(point.x), clam
 
 Rect clampCssPixels(const Rect& rect) { return {clampCssPixels(rect.topLeft()), clampCssPixels(rect.size())}; }
 
+Rect clampCssSize(const Rect& rect) { return {rect.topLeft(), clampCssPixels(rect.size())}; }
+
 int32_t parseCssPixels(std::string_view text) { return clampCssPixels(stdext::parseRoundedInt(text)); }
 
 ParsedCssLength parseCssDimension(std::string_view text)

@@ -41,6 +41,9 @@ Size clampCssPixels(const Size& size);
 Point clampCssPixels(const Point& point);
 // Its position and size, each clamped.
 Rect clampCssPixels(const Rect& rect);
+// A widget's placed rectangle: its corner is a position, which a layout may put anywhere in int's range, so only
+// its size is clamped.
+Rect clampCssSize(const Rect& rect);
 // The rounded number of a length text (any unit suffix ignored), clamped.
 int32_t parseCssPixels(std::string_view text);
 

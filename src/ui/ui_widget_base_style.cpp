@@ -64,17 +64,17 @@ void UIWidget::addBaseStyleKeys(StyleKeyTable& table)
 {
     constexpr StyleKeyPass Base = StyleKeyPass::Base;
     table.add("x", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.move(clampCssPixels(key->valueAs<int>()), w.m_rect.top());
+        w.move(key->valueAs<int>(), w.m_rect.top());
     });
     table.add("y", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.move(w.m_rect.left(), clampCssPixels(key->valueAs<int>()));
+        w.move(w.m_rect.left(), key->valueAs<int>());
     });
     table.add("pos", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        const auto pos = clampCssPixels(key->valueAs<Point>());
+        const auto pos = key->valueAs<Point>();
         w.move(pos.x, pos.y);
     });
     table.add("rect", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setRect(clampCssPixels(key->valueAs<Rect>()));
+        w.setRect(clampCssSize(key->valueAs<Rect>()));
     });
     table.add("size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState& state) {
         // HTML widgets take their size from their CSS: the pass ends here.

@@ -178,7 +178,8 @@ TEST_F(WidgetStyle, PropertyKeysSetWhatTheirSettersSet)
         expectPasses(luaCase);
 }
 
-// Lengths far past any screen stop at 2^20 pixels either way, as the layouts add them up in int.
+// Lengths far past any screen stop at 2^20 pixels either way, as the layouts add them up in int; positions
+// are not lengths.
 TEST_F(WidgetStyle, PixelLengthsFarPastAnyScreenAreClamped)
 {
     const std::vector<LuaCase> cases = {
@@ -208,17 +209,19 @@ TEST_F(WidgetStyle, PixelLengthsFarPastAnyScreenAreClamped)
              {1048576, 1, 2, -1048576})
           widget:applyStyle({['padding-right'] = '99999999999'})
           eq(widget:getPaddingRight(), 1048576))"},
-        {"positions", R"(
+        {"positions take every int, their sizes and offsets stay lengths", R"(
           local widget = w('w')
+          widget:applyStyle({x = '2000000', y = '-2000000'})
+          eq(widget:getPosition(), {x = 2000000, y = -2000000})
           widget:applyStyle({x = '2147483647', y = '-2147483648'})
-          eq(widget:getPosition(), {x = 1048576, y = -1048576})
+          eq(widget:getPosition(), {x = 2147483647, y = -2147483648})
           widget:applyStyle({pos = '-2147483648 2147483647'})
-          eq(widget:getPosition(), {x = -1048576, y = 1048576})
-          widget:applyStyle({rect = '0 0 2147483647 10'})
-          eq(widget:getRect(), {x = 0, y = 0, width = 1048576, height = 10})
+          eq(widget:getPosition(), {x = -2147483648, y = 2147483647})
+          widget:applyStyle({rect = '3000000 0 2147483647 10'})
+          eq(widget:getRect(), {x = 3000000, y = 0, width = 1048576, height = 10})
           -- The far edge stops at the end of int, so what is left of the width is one column.
           widget:applyStyle({rect = '2147483647 0 10 10'})
-          eq(widget:getRect(), {x = 1048576, y = 0, width = 1, height = 10})
+          eq(widget:getRect(), {x = 2147483647, y = 0, width = 1, height = 10})
           widget:applyStyle({['text-offset'] = '2147483647 -2147483648'})
           eq(widget:getTextOffset(), {x = 1048576, y = -1048576}))"},
         {"script sizes", R"(
