@@ -118,13 +118,13 @@ inline void checkRow(const Screen& screen, const SetterRow& row)
     settle(screen);
 }
 
-// "Class.function" for every function of every class table whose chain of bases reaches UIWidget.
-inline std::vector<std::string> boundWidgetFunctions()
+// "Class.function" for every function of every class table whose chain of bases reaches `rootClass`.
+inline std::vector<std::string> boundFunctionsUnder(const std::string& rootClass)
 {
-    g_lua.evaluateExpression(R"lua((function()
-      local function isWidgetClass(name)
+    g_lua.evaluateExpression(R"lua((function(root)
+      local function reachesRoot(name)
         for _ = 1, 32 do
-          if name == 'UIWidget' then return true end
+          if name == root then return true end
           local class = rawget(_G, name)
           if type(class) ~= 'table' then return false end
           name = rawget(class, '__baseName')
@@ -133,7 +133,7 @@ inline std::vector<std::string> boundWidgetFunctions()
       end
       local names = {}
       for global, value in pairs(_G) do
-        if type(value) == 'table' and rawget(value, '__name') == global and isWidgetClass(global) then
+        if type(value) == 'table' and rawget(value, '__name') == global and reachesRoot(global) then
           for key, field in pairs(value) do
             if type(field) == 'function' then names[#names + 1] = global .. '.' .. key end
           end
@@ -141,9 +141,11 @@ inline std::vector<std::string> boundWidgetFunctions()
       end
       table.sort(names)
       return names
-    end)())lua");
+    end)(')lua" + rootClass + "')");
     return luavalue_pop<std::vector<std::string>>();
 }
+
+inline std::vector<std::string> boundWidgetFunctions() { return boundFunctionsUnder("UIWidget"); }
 
 // Queries and the class's constructor change nothing.
 inline bool readsAsQuery(std::string_view qualified)
