@@ -305,9 +305,10 @@ void registerLayoutClasses()
     g_lua.registerClass<UIGridLayout, UILayout>();
     g_lua.bindClassStaticFunction<G>(
         "create", [](const UIWidgetPtr& parent) { return std::make_shared<UIGridLayout>(parent); });
-    g_lua.bindClassMemberFunction<G>("setCellSize", &G::setCellSize);
-    g_lua.bindClassMemberFunction<G>("setCellWidth", &G::setCellWidth);
-    g_lua.bindClassMemberFunction<G>("setCellHeight", &G::setCellHeight);
+    // Cell sizes are lengths; the spacing and the counts keep the bits their fields hold.
+    bindClampedLengths<G>("setCellSize", &G::setCellSize);
+    bindClampedLengths<G>("setCellWidth", &G::setCellWidth);
+    bindClampedLengths<G>("setCellHeight", &G::setCellHeight);
     g_lua.bindClassMemberFunction<G>("setCellSpacing", &G::setCellSpacing);
     g_lua.bindClassMemberFunction<G>("setFlow", &G::setFlow);
     g_lua.bindClassMemberFunction<G>("setNumColumns", &G::setNumColumns);

@@ -18,12 +18,12 @@ constexpr int saturateToInt(int64_t value)
 }
 
 // The far edge saturated, and kept close enough to the near one that far - near + 1 (the width or height
-// Rect reports) is in range too.
+// Rect reports, worked out in that order) is in range too, its first step included.
 constexpr int saturateFarEdge(int nearEdge, int64_t farEdge)
 {
     constexpr int64_t minInt = std::numeric_limits<int>::min();
     constexpr int64_t maxInt = std::numeric_limits<int>::max();
-    return saturateToInt(std::clamp<int64_t>(farEdge, nearEdge + minInt - 1, nearEdge + maxInt - 1));
+    return saturateToInt(std::clamp<int64_t>(farEdge, nearEdge + minInt, nearEdge + maxInt - 1));
 }
 
 // The rectangle with these corners (right and bottom inclusive), saturated as above.

@@ -1,8 +1,8 @@
 #include "ui/ui_grid_layout.h"
 
-#include <cmath>
 #include <cstdint>
 
+#include "ui/css_length.h"
 #include "ui/layout_arithmetic.h"
 #include "ui/ui_widget.h"
 
@@ -10,12 +10,13 @@ void UIGridLayout::applyStyle(const VTMLNodePtr& styleNode)
 {
     for (const VTMLNodePtr& key : styleNode->children()) {
         const std::string tag = key->tag();
+        // Cell sizes are lengths: clamped as every style length is, so the placing's sums stay inside int.
         if (tag == "cell-size")
-            setCellSize(key->valueAs<Size>());
+            setCellSize(clampCssPixels(key->valueAs<Size>()));
         else if (tag == "cell-width")
-            setCellWidth(key->valueAs<int>());
+            setCellWidth(clampCssPixels(key->valueAs<int>()));
         else if (tag == "cell-height")
-            setCellHeight(key->valueAs<int>());
+            setCellHeight(clampCssPixels(key->valueAs<int>()));
         else if (tag == "cell-spacing")
             setCellSpacing(key->valueAs<int>());
         else if (tag == "num-columns")
@@ -93,8 +94,10 @@ bool UIGridLayout::internalUpdate()
         columns = (m_cellSpacing + paddingWidth) / (int64_t{m_cellSpacing} + m_cellWidth);
         if (columns > 0) {
             m_numColumns = static_cast<uint8_t>(columns);
-            m_numLines = static_cast<uint16_t>(
-                std::ceil(static_cast<float>(children.size()) / static_cast<float>(columns)));
+            // In integers: a float past 65535 lines would not convert; the field keeps the low bits, as its
+            // setter does.
+            const int64_t lines = (static_cast<int64_t>(children.size()) + columns - 1) / columns;
+            m_numLines = static_cast<uint16_t>(lines);
         }
     }
     if (columns <= 0)

@@ -194,6 +194,31 @@ TEST_F(BoxGridLayout, GridSpacingAndLineLimit)
     )"});
 }
 
+// A script's cell sizes stop where lengths do, 2^20 pixels either way; cells that large still place.
+TEST_F(BoxGridLayout, ScriptCellSizesStopAtTheLengthBound)
+{
+    runLua(LayoutPrelude);
+    expectPasses({"cell sizes", R"(
+      local owner = w('grid')
+      owner:setRect({x = 0, y = 0, width = 100, height = 100})
+      local layout = UIGridLayout.create(owner)
+      owner:setLayout(layout)
+      for i = 1, 3 do w('c' .. i, owner) end
+      layout:setNumColumns(2)
+      layout:setCellSize({width = 1048575, height = 40})
+      eq(layout:getCellSize(), {width = 1048575, height = 40})
+      eq(rects(owner), {'0,0,1048575,40', '1048575,0,1048575,40', '0,40,1048575,40'})
+      layout:setCellSize({width = 2147483647, height = -2147483648})
+      eq(layout:getCellSize(), {width = 1048576, height = -1048576})
+      eq(rects(owner)[2], '1048576,0,1048576,-1048576')
+      layout:setCellWidth(-3000000000)
+      layout:setCellHeight(1e300)
+      eq(layout:getCellSize(), {width = -1048576, height = 1048576})
+      layout:setCellWidth(0 / 0)
+      eq(layout:getCellSize(), {width = 0, height = 1048576})
+    )"});
+}
+
 TEST_F(BoxGridLayout, ValuesAreTruncatedToTheirFields)
 {
     const auto owner = UIWidget::create();

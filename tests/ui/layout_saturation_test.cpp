@@ -100,6 +100,24 @@ TEST_F(LayoutSaturation, AFittedGridOfHugeCellsTakesTheLargestHeight)
     EXPECT_EQ(third->getRect(), corners(0, IntMax, 9, IntMax));
 }
 
+// A flowing grid of more lines than its 16-bit count holds: the count keeps its low bits, as its setter's does.
+TEST_F(LayoutSaturation, AFlowingGridOfMoreLinesThanItsCountHoldsKeepsTheLowBits)
+{
+    const UIWidgetPtr owner = make();
+    owner->setRect(Rect(0, 0, 10, 10));
+    const auto layout = std::make_shared<UIGridLayout>(owner);
+    owner->setLayout(layout);
+    layout->setCellSize(Size(10, 1));
+    layout->disableUpdates();
+    for (int i = 0; i < 65537; ++i)
+        make(owner);
+    layout->setFlow(true);
+    layout->enableUpdates();
+    layout->update();
+    EXPECT_EQ(layout->getNumColumns(), 1);
+    EXPECT_EQ(layout->getNumLines(), 65537 - 65536);
+}
+
 TEST_F(LayoutSaturation, AnchoredEdgesStopAtTheEndsOfTheRange)
 {
     struct Case
@@ -154,6 +172,9 @@ TEST_F(LayoutSaturation, GeometryStopsAtTheEndsOfTheRange)
          corners(100, 0, IntMax, 9)},
         {"widened past the end", [](UIWidget& w) { w.setWidth(IntMax); return w.getRect(); },
          corners(100, 0, IntMax, 9)},
+        // The width Rect reports, right - left + 1, is then one above int's least value.
+        {"resized past the negative end", [](UIWidget& w) { w.resize(IntMin, 10); return w.getRect(); },
+         corners(100, 0, IntMin + 100, 9)},
         {"a wide widget moved right",
          [](UIWidget& w) {
              w.resize(IntMax - 200, 10);

@@ -1,7 +1,9 @@
 // Every function scripts reach on the framework's widget classes shows its change in the next frame the
 // interface prepares, drawn in parts exactly as the frame drawn whole: one row per function that can change
 // pixels, called through its binding on a small screen, and a check that every bound function is either
-// such a row or listed as one that draws nothing.
+// such a row or listed as one that draws nothing. Numbers at every end given to those functions and to the
+// layouts' draw without undefined behaviour.
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -389,6 +391,21 @@ const std::vector<extremesetters::Dressing> Dressings = {
 
 const std::vector<extremesetters::Skipped> NotGivenExtremes = {};
 
+// The layouts scripts make, each set on the target to place its children and one more.
+const std::vector<extremesetters::Dressing> LayoutDressings = {
+    {"UIGridLayout", "target:setLayout(UIGridLayout.create(target)) w('third', target):setBackgroundColor('#8080ff')",
+     "target:getLayout()", "UIWidget"},
+    {"UIVerticalLayout",
+     "target:setLayout(UIVerticalLayout.create(target)) w('third', target):setBackgroundColor('#8080ff')",
+     "target:getLayout()", "UIWidget"},
+    {"UIHorizontalLayout",
+     "target:setLayout(UIHorizontalLayout.create(target)) w('third', target):setBackgroundColor('#8080ff')",
+     "target:getLayout()", "UIWidget"},
+    {"UIAnchorLayout",
+     "target:setLayout(UIAnchorLayout.create(target)) w('third', target):setBackgroundColor('#8080ff')",
+     "target:getLayout()", "UIWidget"},
+};
+
 class WidgetSetterRepaintTest : public WidgetTextTest
 {
 protected:
@@ -495,4 +512,23 @@ TEST_F(WidgetSetterRepaintTest, NumbersAtEveryEndDrawWithoutUndefinedBehaviour)
     runLua(extremesetters::CallPrelude);
     const std::vector<std::string> bound = setterrows::boundWidgetFunctions();
     extremesetters::callEveryDressing(screen(), Dressings, setterrows::classesOf(bound), bound, NotGivenExtremes);
+}
+
+// The layouts' functions given numbers at every end, on a target whose children they place.
+TEST_F(WidgetSetterRepaintTest, LayoutNumbersAtEveryEndPlaceWithoutUndefinedBehaviour)
+{
+    runLua(extremesetters::CallPrelude);
+    const std::vector<std::string> bound = setterrows::boundFunctionsUnder("UILayout");
+    std::set<std::string> creatable;
+    for (const std::string& function : bound) {
+        if (function.ends_with(".create"))
+            creatable.insert(function.substr(0, function.find('.')));
+    }
+    std::set<std::string> dressed;
+    for (const extremesetters::Dressing& dressing : LayoutDressings)
+        dressed.insert(dressing.calledClass);
+    EXPECT_EQ(creatable, dressed) << "each layout class scripts make needs a dressing";
+    for (const extremesetters::Dressing& dressing : LayoutDressings)
+        extremesetters::callEach(screen(), dressing,
+                                 extremesetters::callableFunctions(dressing.calledClass, bound, {}));
 }

@@ -245,6 +245,12 @@ TEST_F(WidgetStyle, PixelLengthsFarPastAnyScreenAreClamped)
           eq(widget:getBorderTopWidth(), 1048576)
           widget:applyStyle({border = '3000000000 red', ['border-left-width'] = '-3000000000'})
           eq({widget:getBorderTopWidth(), widget:getBorderLeftWidth()}, {1048576, -1048576}))"},
+        {"grid cells", R"(
+          local widget = w('w')
+          widget:applyStyle({layout = {type = 'grid', ['cell-size'] = '2147483647 -2147483648'}})
+          eq(widget:getLayout():getCellSize(), {width = 1048576, height = -1048576})
+          widget:applyStyle({layout = {['cell-width'] = '-2147483648', ['cell-height'] = '1048575'}})
+          eq(widget:getLayout():getCellSize(), {width = -1048576, height = 1048575}))"},
     };
     for (const LuaCase& luaCase : cases)
         expectPasses(luaCase);
