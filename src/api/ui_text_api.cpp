@@ -3,6 +3,7 @@
 #include "api/clamped_length_binding.h"
 #include "api/framework_api_parts.h"
 #include "lua/lua_interface.h"
+#include "ui/font_scale.h"
 #include "ui/ui_widget.h"
 
 namespace frameworkapi {
@@ -24,7 +25,10 @@ void registerWidgetTextFunctions()
     g_lua.bindClassMemberFunction<W>("setTextVerticalAutoResize", &W::setTextVerticalAutoResize);
     g_lua.bindClassMemberFunction<W>("setTextHorizontalAutoResize", &W::setTextHorizontalAutoResize);
     g_lua.bindClassMemberFunction<W>("setFont", &W::setFont);
-    g_lua.bindClassMemberFunction<W>("setFontScale", &W::setFontScale);
+    // Held to the range a style's scale has, NaN giving 1: a box fitted to a larger text would leave int.
+    g_lua.bindClassStaticFunction<W>("setFontScale", [](const UIWidgetPtr& widget, double scale) {
+        widget->setFontScale(clampFontScale(scale));
+    });
     g_lua.bindClassMemberFunction<W>("setTTFFont", &W::setTTFFont);
     g_lua.bindClassMemberFunction<W>("setStroke", &W::setStroke);
     g_lua.bindClassMemberFunction<W>("getText", &W::getText);

@@ -9,12 +9,20 @@
 #include "core/string_utils.h"
 #include "graphics/draw_pool.h"
 #include "graphics/draw_pool_manager.h"
+#include "ui/css_length.h"
 #include "ui/ui_widget.h"
 #include "ui/interface_repaint.h"
 
 namespace {
 
 uint8_t channelByte(float channel) { return static_cast<uint8_t>(stdext::clampedCast<int>(channel * 255.0f) & 0xff); }
+
+// A side of the box fitted to the text: the unscaled side times the scale, truncated, and held to the length
+// bound as every widget size is, however long the text.
+int scaledTextSide(int64_t unscaled, float scale)
+{
+    return clampCssPixels(stdext::clampedCast<int64_t>(static_cast<float>(unscaled) * scale));
+}
 
 // The name a TrueType file is registered under: "<stem>_<size>", plus "_s<width>_<rrggbbaa>" with a stroke.
 std::string composeTTFName(const std::string& file, int size, int strokeWidth, const Color& strokeColor)
@@ -104,10 +112,10 @@ void UIWidget::updateText()
 
 void UIWidget::fitRectToText(float scale)
 {
-    const int textWidth = m_paddingLeft + m_paddingRight + m_textOffset.x + m_textSize.width();
-    const int textHeight = m_paddingTop + m_paddingBottom + m_textOffset.y + m_textSize.height();
-    const int fitWidth = stdext::clampedCast<int>(static_cast<float>(textWidth) * scale);
-    const int fitHeight = stdext::clampedCast<int>(static_cast<float>(textHeight) * scale);
+    const int fitWidth = scaledTextSide(
+        int64_t{m_paddingLeft} + m_paddingRight + m_textOffset.x + m_textSize.width(), scale);
+    const int fitHeight = scaledTextSide(
+        int64_t{m_paddingTop} + m_paddingBottom + m_textOffset.y + m_textSize.height(), scale);
 
     const int width = m_rect.width();
     const int height = m_rect.height();
@@ -120,10 +128,10 @@ void UIWidget::fitRectToText(float scale)
 void UIWidget::resizeToText()
 {
     const float scale = std::max(1.0f, m_fontScale);
-    const int width = stdext::clampedCast<int>(
-        static_cast<float>(m_textSize.width() + m_paddingLeft + m_paddingRight + m_textOffset.x) * scale);
-    const int height = stdext::clampedCast<int>(
-        static_cast<float>(m_textSize.height() + m_textOffset.y + m_paddingTop + m_paddingBottom) * scale);
+    const int width =
+        scaledTextSide(int64_t{m_textSize.width()} + m_paddingLeft + m_paddingRight + m_textOffset.x, scale);
+    const int height =
+        scaledTextSide(int64_t{m_textSize.height()} + m_textOffset.y + m_paddingTop + m_paddingBottom, scale);
     setRect(Rect(m_rect.left(), m_rect.top(), width, height));
 }
 

@@ -1,27 +1,22 @@
 // The text and font keys of a style: the TrueType keys first, then the others in document order.
-#include <algorithm>
 #include <sstream>
 
 #include "core/logger.h"
 #include "core/string_utils.h"
 #include "core/vtml_exception.h"
+#include "ui/font_scale.h"
 #include "ui/ui_alignment.h"
 #include "ui/ui_style_keys.h"
 #include "ui/ui_widget.h"
 
 namespace {
 
-// Font scales a style may set: a text 64 times larger or smaller leaves any screen, and a scaled text box
-// stays inside int.
-constexpr double MinFontScale = 1.0 / 64;
-constexpr double MaxFontScale = 64;
-
 // The scale of the key, clamped; refused when it is not above 0 (drawing divides by it).
 float fontScaleOf(const VTMLNode& key, double scale)
 {
     if (!(scale > 0))
         throw VTMLException(key, fmt::format("font scale {} is not above 0", key.valueAs<std::string>()));
-    return static_cast<float>(std::clamp(scale, MinFontScale, MaxFontScale));
+    return clampFontScale(scale);
 }
 
 // "<width> [colour]": the width as a stream reads an int; the colour only after a width.

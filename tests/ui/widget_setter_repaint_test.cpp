@@ -532,3 +532,10 @@ TEST_F(WidgetSetterRepaintTest, LayoutNumbersAtEveryEndPlaceWithoutUndefinedBeha
         extremesetters::callEach(screen(), dressing,
                                  extremesetters::callableFunctions(dressing.calledClass, bound, {}));
 }
+
+// A script's font scale at every end on a widget fitted to its text.
+TEST_F(WidgetSetterRepaintTest, FontScalesAtEveryEndFitTheTextWithoutUndefinedBehaviour)
+{
+    runLua(extremesetters::CallPrelude);
+    extremesetters::callEach(screen(), {"UIWidget", "target:setTextAutoResize(true)"}, {"UIWidget.setFontScale"});
+}

@@ -1,7 +1,9 @@
 // A widget's text: the cut, the wrap, the measured size and the auto-resized box, fonts and TrueType strokes,
 // the text style keys and the script functions.
+#include <algorithm>
 #include <filesystem>
 
+#include "ui/css_length.h"
 #include "ui/widget_text_fixture.h"
 
 using testing::ElementsAre;
@@ -195,6 +197,37 @@ TEST_F(WidgetTextTest, StyleFontScalesStayWithinBounds)
         EXPECT_FLOAT_EQ(widget->getFontScale(), 0.5f);
         EXPECT_THAT(mark.texts(Fw::LogError), ElementsAre(HasSubstr("font scale " + bad + " is not above 0")));
     }
+}
+
+// A script's font scale is held to the style's range, NaN giving the unscaled 1: the box fitted to the text
+// stays a length.
+TEST_F(WidgetTextTest, ScriptFontScalesStayWithinTheStyleBounds)
+{
+    struct Case
+    {
+        const char* scale;
+        float held;
+    };
+    const std::vector<Case> cases = {
+        // Inside the range: as given.
+        {"2", 2.0f}, {"0.25", 0.25f}, {"63.5", 63.5f},
+        // Past either end, infinities included: that end.
+        {"1e300", 64.0f}, {"2^70", 64.0f}, {"math.huge", 64.0f},
+        {"0", 1.0f / 64}, {"-3", 1.0f / 64}, {"-math.huge", 1.0f / 64},
+        {"0/0", 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        runLua(std::string("t = w('t') t:setText('abc') t:setTextAutoResize(true) t:setFontScale(") + c.scale + ")");
+        const auto widget = evalLua<UIWidgetPtr>("t");
+        EXPECT_FLOAT_EQ(widget->getFontScale(), c.held);
+        const float grown = std::max(1.0f, c.held);
+        EXPECT_EQ(widget->getSize(), Size(static_cast<int>(18 * grown), static_cast<int>(GlyphHeight * grown)));
+    }
+
+    // Paddings at the length bound at the largest scale: the fitted box stops at the bound too.
+    runLua("t = w('t') t:setPadding(1048576) t:setText('abc') t:setTextAutoResize(true) t:setFontScale(64)");
+    EXPECT_EQ(evalLua<UIWidgetPtr>("t")->getSize(), Size(MaxCssPixels, MaxCssPixels));
 }
 
 TEST_F(WidgetTextTest, TrueTypeStyleKeysMakeOneFontThatWinsOverANamedFont)

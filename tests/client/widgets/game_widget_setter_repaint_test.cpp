@@ -411,6 +411,14 @@ TEST_F(GameWidgetSetterRepaintTest, NumbersAtEveryEndDrawWithoutUndefinedBehavio
     extremesetters::callEveryDressing(screen(), Dressings, clientClasses(bound), bound, NotGivenExtremes);
 }
 
+// A script's font scale at every end on a map fitted to its text: the map view takes the rect it gets.
+TEST_F(GameWidgetSetterRepaintTest, FontScalesAtEveryEndFitAMapToItsTextWithoutUndefinedBehaviour)
+{
+    runLua(extremesetters::CallPrelude);
+    extremesetters::callEach(screen(), {"UIMap", "target:setText('Map') target:setTextAutoResize(true)"},
+                             {"UIWidget.setFontScale"});
+}
+
 // The zoom limits a script sets stop at 2^20 pixels a tile: a minimap drawn at the highest zoom it allows.
 TEST_F(GameWidgetSetterRepaintTest, TheMinimapDrawsAtTheHighestZoomAScriptAllows)
 {
