@@ -17,6 +17,7 @@
 #include "graphics/draw_pool_manager.h"
 #include "graphics/graphics.h"
 #include "graphics/texture_manager.h"
+#include "ui/layout_arithmetic.h"
 
 namespace {
 
@@ -217,9 +218,15 @@ void MapView::updateRect(const Rect& rect)
 
 Rect MapView::calcSourceRect(const Size& size) const
 {
+    // In 64 bits: a side of the view (under 2^16 pixels, as a larger view has smaller tiles) times a screen
+    // side of any int stays far inside; the rect is brought back saturated.
     const float scale = m_drawInfo.scaleFactor;
-    int x = stdext::clampedCast<int>((m_drawDimension.width() - m_visibleDimension.width() - 1) * 0.5f) * m_tileSize;
-    int y = stdext::clampedCast<int>((m_drawDimension.height() - m_visibleDimension.height() - 1) * 0.5f) * m_tileSize;
+    int64_t x =
+        int64_t{stdext::clampedCast<int>((m_drawDimension.width() - m_visibleDimension.width() - 1) * 0.5f)} *
+        m_tileSize;
+    int64_t y =
+        int64_t{stdext::clampedCast<int>((m_drawDimension.height() - m_visibleDimension.height() - 1) * 0.5f)} *
+        m_tileSize;
     if (isFollowingCreature()) {
         const Point walk = m_followingCreature->getWalkOffset();
         x += stdext::clampedCast<int>(walk.x * scale);
@@ -229,19 +236,20 @@ Rect MapView::calcSourceRect(const Size& size) const
         y += stdext::clampedCast<int>(m_moveOffset.y * scale);
     }
 
-    const int fullWidth = m_visibleDimension.width() * m_tileSize;
-    int w = fullWidth;
-    int h = m_visibleDimension.height() * m_tileSize;
+    const int64_t fullWidth = int64_t{m_visibleDimension.width()} * m_tileSize;
+    const int64_t fullHeight = int64_t{m_visibleDimension.height()} * m_tileSize;
+    int64_t w = fullWidth;
+    int64_t h = fullHeight;
     if (size.width() != 0 && size.height() != 0) {
         w = h * size.width() / size.height();
         if (w > fullWidth) {
             w = fullWidth;
-            h = size.height() * w / size.width();
+            h = int64_t{size.height()} * w / size.width();
         }
     }
     x += (fullWidth - w) / 2;
-    y += (m_visibleDimension.height() * m_tileSize - h) / 2;
-    return Rect(x, y, w, h);
+    y += (fullHeight - h) / 2;
+    return ui::saturatedRect(x, y, w, h);
 }
 
 void MapView::preLoad()

@@ -1,4 +1,5 @@
 #include "client/view/map_view_fixture.h"
+#include "ui/css_length.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -141,6 +142,33 @@ TEST_F(MapViewTest, TheSourceRectKeepsTheScreenAspect)
         EXPECT_EQ(info.drawOffset, c.source.topLeft());
         EXPECT_FLOAT_EQ(info.horizontalStretchFactor, static_cast<float>(c.screen.width()) / c.source.width());
         EXPECT_FLOAT_EQ(info.verticalStretchFactor, static_cast<float>(c.screen.height()) / c.source.height());
+    }
+}
+
+// Rects as wide and as high as a widget may be, over the widest view at full tile size (99 x 99 squares of 32
+// pixels): the aspect is kept as for any screen, a side of under one pixel of the view giving 0.
+TEST_F(MapViewTest, TheSourceRectKeepsTheAspectOfTheLargestScreens)
+{
+    mapView->setCameraPosition(Center);
+    mapView->setLimitVisibleDimension(false);
+    mapView->setVisibleDimension(Size(99, 99));
+    ASSERT_EQ(mapView->getTileSize(), 32);
+    struct Case
+    {
+        Rect screen;
+        Rect source;
+    };
+    const Case cases[] = {
+        {Rect(0, 0, 3168, 3168), Rect(32, 32, 3168, 3168)},
+        {Rect(0, 0, MaxCssPixels, MaxCssPixels), Rect(32, 32, 3168, 3168)},
+        {Rect(-MaxCssPixels, 0, MaxCssPixels, 3072), Rect(32, 32 + (3168 - 9) / 2, 3168, 9)},
+        {Rect(0, 0, MaxCssPixels, 1), Rect(32, 32 + 3168 / 2, 3168, 0)},
+        {Rect(0, -MaxCssPixels, 1, MaxCssPixels), Rect(32 + 3168 / 2, 32, 0, 3168)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        frame(c.screen);
+        EXPECT_EQ(mapView->getSourceRect(), c.source);
     }
 }
 
