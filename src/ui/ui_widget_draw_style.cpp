@@ -15,6 +15,14 @@ namespace {
 
 int roundedStyleValue(const VTMLNodePtr& key) { return parseCssPixels(key->valueAs<std::string>()); }
 
+// A pixel length (int, Point, Size or Rect) clamped as every style length is, so the sums the drawing makes of
+// offsets, rects, clips and borders stay inside int.
+template<typename T>
+T styleLength(const VTMLNodePtr& key)
+{
+    return clampCssPixels(key->valueAs<T>());
+}
+
 bool isBorderStyleWord(const std::string& word)
 {
     static constexpr std::string_view Words[] = {"solid", "dashed", "dotted", "double", "groove",
@@ -51,25 +59,25 @@ void UIWidget::addDrawStyleKeys(StyleKeyTable& table)
     table.add("background", Base, backgroundColor);
     table.add("background-color", Base, backgroundColor);
     table.add("background-offset-x", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBackgroundOffsetX(key->valueAs<int>());
+        w.setBackgroundOffsetX(styleLength<int>(key));
     });
     table.add("background-offset-y", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBackgroundOffsetY(key->valueAs<int>());
+        w.setBackgroundOffsetY(styleLength<int>(key));
     });
     table.add("background-offset", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBackgroundOffset(key->valueAs<Point>());
+        w.setBackgroundOffset(styleLength<Point>(key));
     });
     table.add("background-width", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBackgroundWidth(key->valueAs<int>());
+        w.setBackgroundWidth(styleLength<int>(key));
     });
     table.add("background-height", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBackgroundHeight(key->valueAs<int>());
+        w.setBackgroundHeight(styleLength<int>(key));
     });
     table.add("background-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBackgroundSize(key->valueAs<Size>());
+        w.setBackgroundSize(styleLength<Size>(key));
     });
     table.add("background-rect", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setBackgroundRect(key->valueAs<Rect>());
+        w.setBackgroundRect(styleLength<Rect>(key));
     });
     const StyleKeyHandler icon = [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         w.setIcon(stdext::resolve_path(key->valueAs<std::string>(), key->source()));
@@ -80,28 +88,28 @@ void UIWidget::addDrawStyleKeys(StyleKeyTable& table)
         w.setIconColor(key->valueAs<Color>());
     });
     table.add("icon-offset-x", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setIconOffsetX(key->valueAs<int>());
+        w.setIconOffsetX(styleLength<int>(key));
     });
     table.add("icon-offset-y", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setIconOffsetY(key->valueAs<int>());
+        w.setIconOffsetY(styleLength<int>(key));
     });
     table.add("icon-offset", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setIconOffset(key->valueAs<Point>());
+        w.setIconOffset(styleLength<Point>(key));
     });
     table.add("icon-width", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setIconWidth(key->valueAs<int>());
+        w.setIconWidth(styleLength<int>(key));
     });
     table.add("icon-height", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setIconHeight(key->valueAs<int>());
+        w.setIconHeight(styleLength<int>(key));
     });
     table.add("icon-size", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setIconSize(key->valueAs<Size>());
+        w.setIconSize(styleLength<Size>(key));
     });
     table.add("icon-rect", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setIconRect(key->valueAs<Rect>());
+        w.setIconRect(styleLength<Rect>(key));
     });
     table.add("icon-clip", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setIconClip(key->valueAs<Rect>());
+        w.setIconClip(styleLength<Rect>(key));
     });
     table.add("icon-align", Base, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         w.setIconAlign(Fw::translateAlignment(key->valueAs<std::string>()));
@@ -240,28 +248,28 @@ void UIWidget::addImageStyleKeys(StyleKeyTable& table)
             w.setImageSource(stdext::resolve_path(source, key->source()), false);
     });
     table.add("image-offset-x", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageOffsetX(key->valueAs<int>());
+        w.setImageOffsetX(styleLength<int>(key));
     });
     table.add("image-offset-y", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageOffsetY(key->valueAs<int>());
+        w.setImageOffsetY(styleLength<int>(key));
     });
     table.add("image-offset", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageOffset(key->valueAs<Point>());
+        w.setImageOffset(styleLength<Point>(key));
     });
     table.add("image-width", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageWidth(key->valueAs<int>());
+        w.setImageWidth(styleLength<int>(key));
     });
     table.add("image-height", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageHeight(key->valueAs<int>());
+        w.setImageHeight(styleLength<int>(key));
     });
     table.add("image-size", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageSize(key->valueAs<Size>());
+        w.setImageSize(styleLength<Size>(key));
     });
     table.add("image-rect", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageRect(key->valueAs<Rect>());
+        w.setImageRect(styleLength<Rect>(key));
     });
     table.add("image-clip", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageClip(key->valueAs<Rect>());
+        w.setImageClip(styleLength<Rect>(key));
     });
     table.add("image-fixed-ratio", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         w.setImageFixedRatio(key->valueAs<bool>());
@@ -273,19 +281,19 @@ void UIWidget::addImageStyleKeys(StyleKeyTable& table)
         w.setImageColor(key->valueAs<Color>());
     });
     table.add("image-border-top", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageBorderTop(key->valueAs<int>());
+        w.setImageBorderTop(styleLength<int>(key));
     });
     table.add("image-border-right", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageBorderRight(key->valueAs<int>());
+        w.setImageBorderRight(styleLength<int>(key));
     });
     table.add("image-border-bottom", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageBorderBottom(key->valueAs<int>());
+        w.setImageBorderBottom(styleLength<int>(key));
     });
     table.add("image-border-left", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageBorderLeft(key->valueAs<int>());
+        w.setImageBorderLeft(styleLength<int>(key));
     });
     table.add("image-border", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
-        w.setImageBorder(key->valueAs<int>());
+        w.setImageBorder(styleLength<int>(key));
     });
     table.add("image-auto-resize", Image, [](UIWidget& w, const VTMLNodePtr& key, StyleKeyState&) {
         w.setImageAutoResize(key->valueAs<bool>());

@@ -1,8 +1,8 @@
 // Every function scripts reach on the framework's widget classes shows its change in the next frame the
 // interface prepares, drawn in parts exactly as the frame drawn whole: one row per function that can change
 // pixels, called through its binding on a small screen, and a check that every bound function is either
-// such a row or listed as one that draws nothing. Numbers at every end given to those functions and to the
-// layouts' draw without undefined behaviour.
+// such a row or listed as one that draws nothing. Numbers at every end given to those functions, to the
+// layouts' and to the style keys draw without undefined behaviour.
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +13,7 @@
 #include "graphics/shader_manager.h"
 #include "html/widgets/html_manager.h"
 #include "ui/extreme_setter_calls.h"
+#include "ui/extreme_style_keys.h"
 #include "ui/setter_rows.h"
 #include "ui/widget_text_fixture.h"
 
@@ -406,6 +407,26 @@ const std::vector<extremesetters::Dressing> LayoutDressings = {
      "target:getLayout()", "UIWidget"},
 };
 
+// The keys of the looks, image, text and layout style tables whose values are numbers.
+const std::vector<extremestyles::StyleKey> NumberStyleKeys = {
+    {"background-draw-order"}, {"border-draw-order"}, {"icon-draw-order"}, {"image-draw-order"},
+    {"text-draw-order"}, {"background-offset-x"}, {"background-offset-y"}, {"background-offset", 2},
+    {"background-width"}, {"background-height"}, {"background-size", 2}, {"background-rect", 4},
+    {"icon-offset-x"}, {"icon-offset-y"}, {"icon-offset", 2}, {"icon-width"}, {"icon-height"}, {"icon-size", 2},
+    {"icon-rect", 4}, {"icon-clip", 4}, {"opacity"}, {"rotation"}, {"border-width"}, {"border-width-top"},
+    {"border-width-right"}, {"border-width-bottom"}, {"border-width-left"}, {"image-offset-x"},
+    {"image-offset-y"}, {"image-offset", 2}, {"image-width"}, {"image-height"}, {"image-size", 2},
+    {"image-rect", 4}, {"image-clip", 4}, {"image-border-top"}, {"image-border-right"}, {"image-border-bottom"},
+    {"image-border-left"}, {"image-border"}, {"text-offset", 2}, {"font-scale"}, {"font-size"},
+    {"cell-size", 2, "grid"}, {"cell-width", 1, "grid"}, {"cell-height", 1, "grid"}, {"cell-spacing", 1, "grid"},
+    {"num-columns", 1, "grid"}, {"num-lines", 1, "grid"}, {"spacing", 1, "verticalBox"},
+    {"spacing", 1, "horizontalBox"},
+};
+
+// The target of the style keys: an image and an icon drawn, fitted to its text.
+const extremesetters::Dressing StyledTarget = {
+    "UIWidget", "target:setImageSource('/pattern.png') target:setIcon('/pattern.png') target:setTextAutoResize(true)"};
+
 class WidgetSetterRepaintTest : public WidgetTextTest
 {
 protected:
@@ -531,6 +552,12 @@ TEST_F(WidgetSetterRepaintTest, LayoutNumbersAtEveryEndPlaceWithoutUndefinedBeha
     for (const extremesetters::Dressing& dressing : LayoutDressings)
         extremesetters::callEach(screen(), dressing,
                                  extremesetters::callableFunctions(dressing.calledClass, bound, {}));
+}
+
+// Style keys holding numbers at every end, merged as a script's style, then drawn.
+TEST_F(WidgetSetterRepaintTest, StyleNumbersAtEveryEndDrawWithoutUndefinedBehaviour)
+{
+    extremestyles::mergeEach(screen(), StyledTarget, NumberStyleKeys);
 }
 
 // A script's font scale at every end on a widget fitted to its text.

@@ -178,8 +178,8 @@ TEST_F(WidgetStyle, PropertyKeysSetWhatTheirSettersSet)
         expectPasses(luaCase);
 }
 
-// Lengths far past any screen stop at 2^20 pixels either way, as the layouts add them up in int; positions
-// are not lengths.
+// Lengths far past any screen stop at 2^20 pixels either way, as the layouts and the drawing add them up in
+// int; positions are not lengths.
 TEST_F(WidgetStyle, PixelLengthsFarPastAnyScreenAreClamped)
 {
     const std::vector<LuaCase> cases = {
@@ -239,12 +239,63 @@ TEST_F(WidgetStyle, PixelLengthsFarPastAnyScreenAreClamped)
           widget:setMaxSize({width = 5, height = -2147483648})
           eq({widget:getMinWidth(), widget:getMinHeight(), widget:getMaxWidth(), widget:getMaxHeight()},
              {1048576, 5, 5, -1048576}))"},
+        // From one end of int to the other: a span int cannot hold, clamped all the same.
+        {"script rects across int", R"(
+          local widget = w('w')
+          widget:setIconRect({x = 2147483647, y = -2147483648, width = -2147483648, height = 2147483647})
+          eq(widget:getIconRect(), {x = 1048576, y = -1048576, width = -1048576, height = 1048576}))"},
         {"borders", R"(
           local widget = w('w')
           widget:applyStyle({['border-width'] = '2147483647'})
           eq(widget:getBorderTopWidth(), 1048576)
           widget:applyStyle({border = '3000000000 red', ['border-left-width'] = '-3000000000'})
           eq({widget:getBorderTopWidth(), widget:getBorderLeftWidth()}, {1048576, -1048576}))"},
+        {"background lengths", R"(
+          local widget = w('w')
+          widget:applyStyle({['background-rect'] = '-2147483648 0 2147483647 1048575'})
+          eq(widget:getBackgroundRect(), {x = -1048576, y = 0, width = 1048576, height = 1048575})
+          widget:applyStyle({['background-offset'] = '2147483647 -1048575'})
+          eq(widget:getBackgroundRect(), {x = 1048576, y = -1048575, width = 1048576, height = 1048575})
+          widget:applyStyle({['background-offset-x'] = '-2147483648', ['background-offset-y'] = '2147483647'})
+          eq(widget:getBackgroundOffset(), {x = -1048576, y = 1048576})
+          widget:applyStyle({['background-size'] = '2147483647 1048575'})
+          eq(widget:getBackgroundSize(), {width = 1048576, height = 1048575})
+          widget:applyStyle({['background-width'] = '-2147483648', ['background-height'] = '2147483647'})
+          eq(widget:getBackgroundSize(), {width = -1048576, height = 1048576}))"},
+        {"icon lengths", R"(
+          local widget = w('w')
+          widget:applyStyle({['icon-offset'] = '2147483647 -2147483648', ['icon-clip'] = '-2147483648 0 2147483647 5'})
+          eq(widget:getIconOffset(), {x = 1048576, y = -1048576})
+          eq(widget:getIconClip(), {x = -1048576, y = 0, width = 1048576, height = 5})
+          widget:applyStyle({['icon-offset-x'] = '-2147483648', ['icon-offset-y'] = '1048575'})
+          eq(widget:getIconOffset(), {x = -1048576, y = 1048575})
+          widget:applyStyle({['icon-rect'] = '2147483647 -2147483648 -2147483648 7'})
+          eq(widget:getIconRect(), {x = 1048576, y = -1048576, width = -1048576, height = 7})
+          widget:applyStyle({['icon-size'] = '2147483647 1048575'})
+          eq(widget:getIconSize(), {width = 1048576, height = 1048575})
+          widget:applyStyle({['icon-width'] = '1048575', ['icon-height'] = '-2147483648'})
+          eq(widget:getIconSize(), {width = 1048575, height = -1048576}))"},
+        {"image lengths", R"(
+          local widget = w('w')
+          widget:applyStyle({['image-offset'] = '-2147483648 2147483647',
+                             ['image-clip'] = '0 2147483647 9 -2147483648'})
+          eq(widget:getImageOffset(), {x = -1048576, y = 1048576})
+          eq(widget:getImageClip(), {x = 0, y = 1048576, width = 9, height = -1048576})
+          widget:applyStyle({['image-rect'] = '1 2 2147483647 2147483647'})
+          eq(widget:getImageRect(), {x = 1, y = 2, width = 1048576, height = 1048576})
+          widget:applyStyle({['image-size'] = '-2147483648 1048575'})
+          eq(widget:getImageSize(), {width = -1048576, height = 1048575})
+          widget:applyStyle({['image-width'] = '2147483647', ['image-height'] = '-2147483648'})
+          eq(widget:getImageSize(), {width = 1048576, height = -1048576})
+          widget:applyStyle({['image-offset-x'] = '2147483647', ['image-offset-y'] = '-1048575'})
+          eq(widget:getImageOffset(), {x = 1048576, y = -1048575})
+          widget:applyStyle({['image-border'] = '2147483647'})
+          eq({widget:getImageBorderTop(), widget:getImageBorderRight(), widget:getImageBorderBottom(),
+              widget:getImageBorderLeft()}, {1048576, 1048576, 1048576, 1048576})
+          widget:applyStyle({['image-border-top'] = '-2147483648', ['image-border-right'] = '1048575',
+                             ['image-border-bottom'] = '2147483647', ['image-border-left'] = '-2147483648'})
+          eq({widget:getImageBorderTop(), widget:getImageBorderRight(), widget:getImageBorderBottom(),
+              widget:getImageBorderLeft()}, {-1048576, 1048575, 1048576, -1048576}))"},
         {"grid cells", R"(
           local widget = w('w')
           widget:applyStyle({layout = {type = 'grid', ['cell-size'] = '2147483647 -2147483648'}})
