@@ -115,8 +115,10 @@ public:
     MinimapBlockPtr getBlock(const Position& position);
 
     // Draws the blocks around the camera into the current draw pool, clipped to rect (inclusive corners)
-    // after filling it with the colour; scale is in pixels per tile. On the thread that prepares the UI.
-    void draw(const Rect& rect, const Position& camera, float scale, const Color& color);
+    // within the pool's clip after filling it with the colour; scale is in pixels per tile. Returns how many
+    // block squares it looked up: only those that can show, so the cost follows the visible part of rect and
+    // not its size. On the thread that prepares the UI.
+    size_t draw(const Rect& rect, const Position& camera, float scale, const Color& color);
 
     // Screen conversions of a minimap drawn into rect around camera at scale; only for a valid rect.
     // The centre of the position's square; (-1, -1) off the camera's floor.

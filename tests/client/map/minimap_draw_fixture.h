@@ -84,6 +84,27 @@ protected:
         return all;
     }
 
+    // Every textured rectangle recorded, row by row and left to right (draws may be grouped out of order).
+    static std::vector<Rect> squares(const DrawPool& pool)
+    {
+        std::vector<Rect> all;
+        for (uint8_t order = 0; order < DrawOrderCount; ++order) {
+            for (const auto& object : pool.getObjects(order)) {
+                if (object.state.textureId == 0 && object.state.texture == nullptr)
+                    continue;
+                const std::vector<float> v = object.coords->vertices().values();
+                // addRect's six vertices: (l, t) first, (r, b) last, right and bottom one past the edge.
+                for (size_t i = 0; i + VertexArray::FloatsPerRect <= v.size(); i += VertexArray::FloatsPerRect)
+                    all.emplace_back(Point(static_cast<int>(v[i]), static_cast<int>(v[i + 1])),
+                                     Point(static_cast<int>(v[i + 10]) - 1, static_cast<int>(v[i + 11]) - 1));
+            }
+        }
+        std::ranges::sort(all, [](const Rect& a, const Rect& b) {
+            return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+        });
+        return all;
+    }
+
     // Publishes what `draw` records and renders it on a green screen, which the frame clears to black: no
     // opaque layer covers the window.
     static void render(const std::function<void()>& draw)

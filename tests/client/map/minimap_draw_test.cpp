@@ -30,7 +30,7 @@ TEST_F(MinimapDrawTest, BlocksAroundTheCameraDrawAsSquaresInsideTheClip)
     EXPECT_EQ(objects[1].bounds, Rect(Point(26, 26), Point(153, 153)));
     EXPECT_EQ(objects[2].bounds, Rect(Point(154, 154), Point(281, 281)));
     for (const auto& object : objects)
-        EXPECT_EQ(object.clip, rect);
+        EXPECT_EQ(object.clip, rect.intersection(outerClip)) << "the rect within the clip already set";
     EXPECT_EQ(objects[1].color, Color::white);
     EXPECT_EQ(pool.getCurrentState().clipRect, outerClip) << "the clip is put back";
     EXPECT_TRUE(g_minimap.getBlock(Position(300, 100, 7))->needsRedraw())

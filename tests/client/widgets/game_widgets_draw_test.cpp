@@ -1,10 +1,14 @@
-// The progress wipe's pixels, markers pinned to map positions on the minimap, and what the creature
-// widget keeps of a shared creature.
+// The progress wipe's pixels, markers pinned to map positions on the minimap, a minimap drawn only where its
+// clipping parent shows it, and what the creature widget keeps of a shared creature.
 #include "client/widgets/ui_creature.h"
 #include "client/widgets/ui_minimap.h"
 #include "client/widgets/ui_progress_rect.h"
 #include "client/widgets/ui_sprite.h"
 #include "client/widgets/widget_fixture.h"
+
+using ::testing::AllOf;
+using ::testing::Ge;
+using ::testing::Le;
 
 namespace {
 
@@ -77,6 +81,54 @@ TEST_F(GameWidgetsDrawTest, MarkersPinnedToPositionsFollowCameraAndZoomAtOnce)
     minimap->addChild(away);
     minimap->fillPosition(away, Position(camera.x, camera.y, 6));
     EXPECT_EQ(away->getRect().left(), 0);
+}
+
+TEST_F(GameWidgetsDrawTest, TheLargestMinimapInAClippingParentDrawsOnlyTheBlocksThatShow)
+{
+    // Coloured blocks over 576 pixels around the camera at scale 1, more than the surface shows.
+    const Position camera(1000, 1000, 7);
+    for (int by = -4; by <= 4; ++by) {
+        for (int bx = -4; bx <= 4; ++bx) {
+            const Position corner(camera.x + bx * MinimapBlock::Size, camera.y + by * MinimapBlock::Size, camera.z);
+            const MinimapBlockPtr block = g_minimap.getBlock(corner);
+            for (int y = 0; y < MinimapBlock::Size; ++y) {
+                for (int x = 0; x < MinimapBlock::Size; ++x)
+                    block->getTile(Position(x, y, camera.z)).color = 180;
+            }
+            block->setNeedsRedraw(true);
+        }
+    }
+    const auto parent = make<UIWidget>(Rect(50, 50, 100, 100));
+    parent->setClipping(true);
+    const auto blocksDrawn = [] {
+        size_t squares = 0;
+        for (const DrawPool::DrawObject& object : g_drawPool.get(DrawPoolType::FOREGROUND)->getDrawingObjects()) {
+            if (object.coords && object.coords->getTextureCoordCount() > 0)
+                squares += object.coords->vertices().floatCount() / VertexArray::FloatsPerRect;
+        }
+        return squares;
+    };
+    // 100 visible pixels meet two or three blocks of 64 each way.
+    const struct
+    {
+        const char* what;
+        Rect rect;
+    } cases[] = {
+        {"a minimap filling its parent", parent->getRect()},
+        {"the largest minimap a script may make", Rect(100 - 524288, 100 - 524288, 1048576, 1048576)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto minimap = make<UIMinimap>(c.rect);
+        minimap->setCameraPosition(camera);
+        parent->addChild(minimap);
+        render(parent);
+        EXPECT_THAT(blocksDrawn(), AllOf(Ge(size_t{4}), Le(size_t{9})));
+        EXPECT_EQ(pixel(100, 100), Color(255, 0, 0));
+        for (const Point& outside : {Point(49, 100), Point(150, 100), Point(100, 49), Point(100, 150)})
+            EXPECT_EQ(pixel(outside.x, outside.y), Color::black) << outside.x << "," << outside.y;
+        parent->removeChild(minimap);
+    }
 }
 
 TEST_F(GameWidgetsDrawTest, ASharedCreatureGetsTheWidgetsLookBackBeforeTheFrame)
