@@ -183,8 +183,8 @@ TexturePtr SatelliteMap::loadChunkTexture(const SatelliteChunk& chunk)
     return std::make_shared<Texture>(image, false);
 }
 
-void SatelliteMap::drawLevel(Kind& kind, int z, int lod, const Rect& rect, const Position& camera, float scale,
-                             bool satellite)
+void SatelliteMap::drawLevel(Kind& kind, int z, int lod, const Rect& rect, const Rect& visible,
+                             const Position& camera, float scale, bool satellite)
 {
     const auto list = kind.floors.find(floorKey(z, lod));
     if (list == kind.floors.end())
@@ -202,7 +202,7 @@ void SatelliteMap::drawLevel(Kind& kind, int z, int lod, const Rect& rect, const
         const int screenX = stdext::clampedCast<int>(left);
         const int screenY = stdext::clampedCast<int>(top);
         const Rect dest(Point(screenX, screenY), Point(screenX + size - 1, screenY + size - 1));
-        if (!dest.intersects(rect))
+        if (!dest.intersects(visible))
             continue;
         const auto it = kind.chunks.find(key);
         if (it == kind.chunks.end())
@@ -234,9 +234,12 @@ void SatelliteMap::draw(const Rect& rect, const Position& camera, float scale, c
     if (!pool)
         return;
     ScopedClipRect clip(*pool, rect);
+    if (clip.isHidden())
+        return;
 
     fillChunkBackground(rect, camera, color);
 
+    const Rect& visible = clip.getVisibleArea();
     const auto [coarse, fine] = levelsForScale(scale);
     for (int z = LowestSurfaceFloor; z >= camera.z; --z) {
         const bool cameraFloor = z == camera.z;
@@ -245,9 +248,9 @@ void SatelliteMap::draw(const Rect& rect, const Position& camera, float scale, c
         const bool faded = !cameraFloor && floorSeparatorOpacity < 1.0f;
         if (faded)
             pool->setOpacity(floorSeparatorOpacity);
-        drawLevel(m_satellite, z, coarse, rect, camera, scale, true);
+        drawLevel(m_satellite, z, coarse, rect, visible, camera, scale, true);
         if (fine != coarse)
-            drawLevel(m_satellite, z, fine, rect, camera, scale, true);
+            drawLevel(m_satellite, z, fine, rect, visible, camera, scale, true);
         if (faded)
             pool->setOpacity(1.0f);
     }
@@ -261,11 +264,14 @@ void SatelliteMap::drawMinimapChunks(const Rect& rect, const Position& camera, f
     if (!pool)
         return;
     ScopedClipRect clip(*pool, rect);
+    if (clip.isHidden())
+        return;
 
     fillChunkBackground(rect, camera, color);
 
+    const Rect& visible = clip.getVisibleArea();
     const auto [coarse, fine] = levelsForScale(scale);
-    drawLevel(m_minimap, camera.z, coarse, rect, camera, scale, false);
+    drawLevel(m_minimap, camera.z, coarse, rect, visible, camera, scale, false);
     if (fine != coarse)
-        drawLevel(m_minimap, camera.z, fine, rect, camera, scale, false);
+        drawLevel(m_minimap, camera.z, fine, rect, visible, camera, scale, false);
 }

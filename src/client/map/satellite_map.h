@@ -74,7 +74,8 @@ public:
     bool hasChunksForView(int z) const;
     bool hasMinimapChunksForFloor(int z) const;
 
-    // Into the current draw pool, clipped to rect (inclusive corners); scale in pixels per tile.
+    // Into the current draw pool, clipped to rect (inclusive corners) within the pool's clip; scale in pixels
+    // per tile. Only chunks that can show are drawn, and read when first drawn.
     void draw(const Rect& rect, const Position& camera, float scale, const Color& color,
               float floorSeparatorOpacity);
     void drawMinimapChunks(const Rect& rect, const Position& camera, float scale, const Color& color);
@@ -104,9 +105,10 @@ private:
     static bool hasFloor(const FloorIndex& index, int z);
     // Texture of a chunk read now; null when it cannot be (logged).
     static TexturePtr loadChunkTexture(const SatelliteChunk& chunk);
-    // The chunks of one floor and level that meet rect, loaded when first seen.
-    void drawLevel(Kind& kind, int z, int lod, const Rect& rect, const Position& camera, float scale,
-                   bool satellite);
+    // The chunks of one floor and level, placed around rect's centre, that meet the visible part of rect;
+    // loaded when first seen.
+    void drawLevel(Kind& kind, int z, int lod, const Rect& rect, const Rect& visible, const Position& camera,
+                   float scale, bool satellite);
 
     Kind m_satellite;
     Kind m_minimap;

@@ -1,5 +1,5 @@
-// The minimap drawn within the clip already set on the pool (a clipping parent's): blocks are looked up only
-// where they can show, and what shows is what the whole draw would show.
+// The minimap and satellite draws within the clip already set on the pool (a clipping parent's): blocks are
+// looked up, and chunks read, only where they can show, and what shows is what the whole draw would show.
 #include <cmath>
 
 #include "core/clamped_cast.h"
@@ -10,6 +10,7 @@ using ::testing::Ge;
 using ::testing::IsEmpty;
 using ::testing::Le;
 using ::testing::Not;
+using ::testing::SizeIs;
 
 namespace {
 
@@ -199,5 +200,40 @@ TEST_F(MinimapDrawTest, ClippedMinimapShowsTheWholeMinimapsPixelsInsideTheClip)
             }
             EXPECT_EQ(wrong, 0) << "zoom " << zoom << ", " << c.what << ": first at " << first.x << "," << first.y;
         }
+    }
+}
+
+TEST_F(MinimapDrawTest, SatelliteChunksOutsideTheClipAreNeitherDrawnNorRead)
+{
+    // Level 32 at scale 1: a chunk is 512 pixels square; the camera's tile (256, 256) lies at the rect's
+    // centre pixel (255, 255), so the chunks at x 0 and 16 take its left and right halves.
+    writeChunk("satellite-32-0-0-7-a.bmp.lzma", {255, 0, 0, 255});
+    writeChunk("satellite-32-16-0-7-a.bmp.lzma", {0, 255, 0, 255});
+    writeChunk("minimap-32-0-0-7-a.bmp.lzma", {255, 0, 0, 255});
+    writeChunk("minimap-32-16-0-7-a.bmp.lzma", {0, 255, 0, 255});
+    ASSERT_EQ(g_satelliteMap.loadDirectory("/sat"), 4);
+    const Rect rect(-256, 0, 1024, 512);
+    const Position camera(256, 256, 7);
+    const Rect leftHalf(0, 0, 200, 200);
+
+    DrawPool& pool = beginPool();
+    pool.setClipRect(Rect(600, 0, 100, 100));
+    g_satelliteMap.draw(Rect(0, 0, 200, 200), camera, 1.0f, Color::white, 1.0f);
+    g_satelliteMap.drawMinimapChunks(Rect(0, 0, 200, 200), camera, 1.0f, Color::white);
+    EXPECT_THAT(drawn(pool), IsEmpty()) << "wholly outside the clip";
+    EXPECT_EQ(g_satelliteMap.findChunk({32, 0, 0, 7}, true)->texture, nullptr);
+
+    beginPool().setClipRect(leftHalf);
+    g_satelliteMap.draw(rect, camera, 1.0f, Color::white, 1.0f);
+    g_satelliteMap.drawMinimapChunks(rect, camera, 1.0f, Color::white);
+    const auto objects = drawn(pool);
+    ASSERT_THAT(objects, SizeIs(4)) << "background and left chunk, twice";
+    EXPECT_EQ(objects[1].bounds, Rect(Point(-1, -1), Point(510, 510)));
+    EXPECT_EQ(objects[3].bounds, objects[1].bounds);
+    for (const auto& object : objects)
+        EXPECT_EQ(object.clip, leftHalf);
+    for (const bool satellite : {true, false}) {
+        EXPECT_NE(g_satelliteMap.findChunk({32, 0, 0, 7}, satellite)->texture, nullptr) << satellite;
+        EXPECT_EQ(g_satelliteMap.findChunk({32, 16, 0, 7}, satellite)->texture, nullptr) << satellite;
     }
 }
