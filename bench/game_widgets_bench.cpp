@@ -8,6 +8,11 @@
 // BM_MinimapWidget prepares the pool with one 256 x 256 minimap widget at zoom 1 over 64 blocks of seen
 // tiles; BM_MinimapDrawOnly calls Minimap::draw for the same rect, camera and scale. Goal: at most 1.2x.
 //
+// BM_LargestMinimapClipped prepares the pool with a 200 x 200 clipping widget holding the largest minimap a
+// script may make (1,048,576 pixels square) at zoom -5, where a view holds the most blocks; its reference is
+// the same widget holding a minimap of its own size. Goal: at most 1.2x, as only what the parent shows is
+// walked.
+//
 // BM_GraphMillionValues draws a frame of a 260 x 100 graph widget holding 10^6 values (capacity -1), from
 // the pool's preparation to the renderer's glFinish; its reference is the same frame of a graph of 260
 // values. Goal: at most 2x the reference's time.
@@ -61,6 +66,8 @@ const Color CountColor(191, 191, 191, 255);
 const Rect MinimapRect(0, 0, 256, 256);
 const Position MinimapCamera(1000, 1000, 7);
 const Rect GraphRect(100, 100, 260, 100);
+const Rect ClippingParentRect(300, 200, 200, 200);
+constexpr int LargestWidgetSide = 1048576;
 
 struct ItemQuads
 {
@@ -73,6 +80,8 @@ BitmapFontPtr countFont;
 std::vector<UIItemPtr> itemWidgets;
 std::vector<ItemQuads> referenceItems;
 UIMinimapPtr minimap;
+UIWidgetPtr largestMinimapParent;
+UIWidgetPtr fittingMinimapParent;
 UIGraphPtr millionGraph;
 UIGraphPtr columnGraph;
 
@@ -124,6 +133,22 @@ void buildMinimap()
     minimap->setRect(MinimapRect);
     minimap->setCameraPosition(MinimapCamera);
     (void)minimap->setZoom(1);
+}
+
+// A clipping widget at ClippingParentRect holding a minimap `side` pixels square centred in it, at zoom -5
+// around the camera.
+UIWidgetPtr buildClippedMinimap(int side)
+{
+    const UIWidgetPtr parent = UIWidget::create();
+    parent->setRect(ClippingParentRect);
+    parent->setClipping(true);
+    const UIMinimapPtr child = UIMinimap::create();
+    parent->addChild(child);
+    const Point center = ClippingParentRect.center();
+    child->setRect(Rect(center.x - side / 2, center.y - side / 2, side, side));
+    child->setCameraPosition(MinimapCamera);
+    (void)child->setZoom(-5);
+    return parent;
 }
 
 // A ragged line, so that every column has a lowest and a highest value.
@@ -192,6 +217,14 @@ void prepareMinimapDrawOnly()
         nullptr, Rect(Point(), ScreenSize), Rect());
 }
 
+void prepareClippedMinimap(const UIWidgetPtr& parent)
+{
+    g_clock.update();
+    g_drawPool.preDraw(
+        DrawPoolType::FOREGROUND, [&parent] { parent->draw(ClippingParentRect, DrawPoolType::FOREGROUND); },
+        nullptr, Rect(Point(), ScreenSize), Rect());
+}
+
 void BM_ItemWidgetsFrame(benchmark::State& state)
 {
     bench::runAgainstReference(state, prepareItemWidgets, prepareReferenceItems);
@@ -217,6 +250,13 @@ void BM_MinimapDrawOnly(benchmark::State& state)
         prepareMinimapDrawOnly();
 }
 BENCHMARK(BM_MinimapDrawOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_LargestMinimapClipped(benchmark::State& state)
+{
+    bench::runAgainstReference(state, [] { prepareClippedMinimap(largestMinimapParent); },
+                               [] { prepareClippedMinimap(fittingMinimapParent); });
+}
+BENCHMARK(BM_LargestMinimapClipped)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_GraphMillionValues(benchmark::State& state)
 {
@@ -268,6 +308,8 @@ int main(int argc, char** argv)
     g_ui.resize(ScreenSize);
     buildItems();
     buildMinimap();
+    largestMinimapParent = buildClippedMinimap(LargestWidgetSide);
+    fittingMinimapParent = buildClippedMinimap(ClippingParentRect.width());
     millionGraph = buildGraph(1000000);
     columnGraph = buildGraph(GraphRect.width());
 
@@ -276,6 +318,8 @@ int main(int argc, char** argv)
     itemWidgets.clear();
     referenceItems.clear();
     minimap.reset();
+    largestMinimapParent.reset();
+    fittingMinimapParent.reset();
     millionGraph.reset();
     columnGraph.reset();
     g_ui.terminate();
