@@ -1,6 +1,7 @@
 // The minimap and satellite draws within the clip already set on the pool (a clipping parent's): blocks are
 // looked up, and chunks read, only where they can show, and what shows is what the whole draw would show.
 #include <cmath>
+#include <limits>
 
 #include "core/clamped_cast.h"
 #include "minimap_draw_fixture.h"
@@ -90,6 +91,34 @@ TEST_F(MinimapDrawTest, LookupsFollowTheVisiblePartNotTheRect)
         }
         if (c.rotated)
             pool.popTransformMatrix();
+    }
+}
+
+TEST_F(MinimapDrawTest, ExtremeScalesAndPlacesStayWithinTheBlockRange)
+{
+    paintBlocksAround(Camera, 1, 1);
+    const Rect largestFarOff(-LargestSide, -LargestSide, LargestSide, LargestSide);
+    const struct
+    {
+        const char* what;
+        Rect rect;
+        float scale;
+        size_t squares; // looked up and drawn: every block in reach has tiles
+    } cases[] = {
+        // Zoom 20: a block is 2^26 pixels, so one square covers the view.
+        {"the largest zoom", Rect(0, 0, 200, 200), std::ldexp(1.0f, 20), 1},
+        {"the largest minimap at the largest zoom", squareAround(Point(400, 300), LargestSide), std::ldexp(1.0f, 20),
+         1},
+        {"a scale past any int", Rect(0, 0, 200, 200), 1e30f, 1},
+        {"an infinite scale", Rect(0, 0, 200, 200), std::numeric_limits<float>::infinity(), 1},
+        {"the largest minimap wholly left of and above the target", largestFarOff, FarthestOut, 0},
+    };
+    for (const auto& c : cases) {
+        DrawPool& pool = beginPool();
+        pool.setClipRect(Rect(0, 0, SurfaceWidth, SurfaceHeight));
+        const size_t lookups = g_minimap.draw(c.rect, Camera, c.scale, Color::white);
+        EXPECT_EQ(lookups, c.squares) << c.what;
+        EXPECT_EQ(squares(pool).size(), c.squares) << c.what;
     }
 }
 
