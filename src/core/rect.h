@@ -32,8 +32,8 @@ public:
     constexpr T top() const { return y1; }
     constexpr T right() const { return x2; }
     constexpr T bottom() const { return y2; }
-    constexpr T width() const { return narrowed(wide(x2) - x1 + 1); }
-    constexpr T height() const { return narrowed(wide(y2) - y1 + 1); }
+    constexpr T width() const { return extent(x1, x2); }
+    constexpr T height() const { return extent(y1, y2); }
     constexpr TSize<T> size() const { return {width(), height()}; }
     constexpr TPoint<T> topLeft() const { return {x1, y1}; }
     constexpr TPoint<T> bottomRight() const { return {x2, y2}; }
@@ -220,6 +220,17 @@ private:
             return static_cast<T>(std::clamp<int64_t>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
         else
             return value;
+    }
+
+    // far - near + 1 without overflow: integers wrap as unsigned, exact for every rectangle whose extent fits T
+    // (all that setRect and the layouts' saturating helpers make). Not clamped: it is read in hot loops.
+    static constexpr T extent(T near, T far)
+    {
+        if constexpr (NarrowInteger) {
+            return static_cast<T>(wide(far) - near + 1);
+        } else {
+            return far - near + 1;
+        }
     }
 
     // The last column or row of an extent from `near`.

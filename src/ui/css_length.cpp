@@ -15,8 +15,13 @@ Size clampCssPixels(const Size& size) { return {clampCssPixels(size.width()), cl
 
 Point clampCssPixels(const Point& point) { return {clampCssPixels(point.x), clampCssPixels(point.y)}; }
 
-// A rect's size saturates at int's end, so one spanning from one end of int to the other clamps too.
-Rect clampCssPixels(const Rect& rect) { return {clampCssPixels(rect.topLeft()), clampCssPixels(rect.size())}; }
+Rect clampCssPixels(const Rect& rect)
+{
+    // The size from the corners in 64 bits: a rect read from numbers at int's ends may span more than int holds.
+    const int64_t width = int64_t{rect.right()} - rect.left() + 1;
+    const int64_t height = int64_t{rect.bottom()} - rect.top() + 1;
+    return {clampCssPixels(rect.topLeft()), Size(clampCssPixels(width), clampCssPixels(height))};
+}
 
 Rect clampCssSize(const Rect& rect) { return {rect.topLeft(), clampCssPixels(rect.size())}; }
 
