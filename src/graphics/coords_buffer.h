@@ -45,10 +45,13 @@ public:
         static_assert(sizeof(Rect) == sizeof(Ints) && std::is_trivially_copyable_v<Rect>);
         Ints edges;
         std::memcpy(&edges, &rect, sizeof(edges));
-        // Offset as floats: an edge at an end of int's range has no int one past it.
-        const auto x = static_cast<float>(offset.x);
-        const auto y = static_cast<float>(offset.y);
-        const Floats ltrb = __builtin_convertvector(edges, Floats) + Floats{x, y, x + 1.0f, y + 1.0f};
+        // The offset (an atlas position, or none) added as unsigned, which cannot overflow; the step past the far
+        // edges in floats, as an edge at the end of int's range has no int past it.
+        using Unsigned = unsigned __attribute__((vector_size(16)));
+        const auto ox = static_cast<unsigned>(offset.x);
+        const auto oy = static_cast<unsigned>(offset.y);
+        edges = reinterpret_cast<Ints>(reinterpret_cast<Unsigned>(edges) + Unsigned{ox, oy, ox, oy});
+        const Floats ltrb = __builtin_convertvector(edges, Floats) + Floats{0.0f, 0.0f, 1.0f, 1.0f};
         const Floats first = __builtin_shufflevector(ltrb, ltrb, 0, 1, 2, 1);  // l t r t
         const Floats second = __builtin_shufflevector(ltrb, ltrb, 0, 3, 0, 3); // l b l b
         const Floats third = __builtin_shufflevector(ltrb, ltrb, 2, 1, 2, 3);  // r t r b
