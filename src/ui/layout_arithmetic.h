@@ -17,6 +17,15 @@ constexpr int saturateToInt(int64_t value)
         std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// a + b, or the end of int's range the sum passes. For hot loops: one add and a branch not taken.
+constexpr int saturatingAdd(int a, int b)
+{
+    int sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) [[unlikely]]
+        return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return sum;
+}
+
 // The far edge saturated, and kept close enough to the near one that far - near + 1 (the width or height
 // Rect reports, worked out in that order) is in range too, its first step included.
 constexpr int saturateFarEdge(int nearEdge, int64_t farEdge)

@@ -880,9 +880,9 @@ void LayoutFlex::Run<Row>::layoutCrossAxis()
 template<bool Row>
 void LayoutFlex::Run<Row>::place()
 {
-    // In 64 bits: the container may lie anywhere in int's range.
-    const int64_t originX = int64_t{c.m_rect.left()} + c.m_paddingLeft;
-    const int64_t originY = int64_t{c.m_rect.top()} + c.m_paddingTop;
+    // Saturating: the container may lie anywhere in int's range.
+    const int originX = ui::saturatingAdd(c.m_rect.left(), c.m_paddingLeft);
+    const int originY = ui::saturatingAdd(c.m_rect.top(), c.m_paddingTop);
     // Read once: setRect is opaque to the compiler, which would load them again for every item, though
     // nothing it runs touches this run's records (a nested run has its own).
     const size_t count = items.size();
@@ -896,8 +896,8 @@ void LayoutFlex::Run<Row>::place()
         const int crossSize = std::max(0, roundToInt(item.crossSize));
         const int width = row ? mainSize : crossSize;
         const int height = row ? crossSize : mainSize;
-        const int x = ui::saturateToInt(originX + roundToInt(row ? item.mainPos : item.crossPos));
-        const int y = ui::saturateToInt(originY + roundToInt(row ? item.crossPos : item.mainPos));
+        const int x = ui::saturatingAdd(originX, roundToInt(row ? item.mainPos : item.crossPos));
+        const int y = ui::saturatingAdd(originY, roundToInt(row ? item.crossPos : item.mainPos));
         UIWidget& widget = *item.widget;
         // A layout of the item's own updates with it and calls scripts.
         if (widget.m_layout)

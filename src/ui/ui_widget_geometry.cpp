@@ -44,6 +44,11 @@ int clampExtent(int requested, int minimum, int maximum)
 
 } // namespace
 
+// Callers write the rectangle edge by edge just before the call: loaded as one vector, it would wait for those
+// stores to reach the cache on every call of a layout's loop.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
 bool UIWidget::setRect(const Rect& rect)
 {
     Rect newRect = rect;
