@@ -71,9 +71,11 @@ void Particle::update(double dt)
     updateSize();
     if (m_ignorePhysicsAfter < 0 || m_elapsedTime < m_ignorePhysicsAfter)
         updatePosition(static_cast<float>(dt));
-    // A particle flown off far beyond any screen stops at the bound, so its edges keep within int.
-    m_rect.moveTo(truncatedWithin(m_position.x, MaxExtent) - m_size.width() / 2,
-                  truncatedWithin(m_position.y, MaxExtent) - m_size.height() / 2);
+    // A particle flown off far beyond any screen stops at the bound, so its edges keep within int: plain sums
+    // place it, cheaper than a rectangle's move, which saturates for any position.
+    const int left = truncatedWithin(m_position.x, MaxExtent) - m_size.width() / 2;
+    const int top = truncatedWithin(m_position.y, MaxExtent) - m_size.height() / 2;
+    m_rect = Rect(Point(left, top), Point(left + m_size.width() - 1, top + m_size.height() - 1));
     m_elapsedTime += dt;
 }
 
@@ -102,7 +104,6 @@ void Particle::updateSize()
     };
     m_size = Size(grown(m_startSize.width(), m_growthPerSecond.width()),
                   grown(m_startSize.height(), m_growthPerSecond.height()));
-    m_rect.setSize(m_size);
 }
 
 void Particle::updatePosition(float dt)
