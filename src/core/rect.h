@@ -222,8 +222,9 @@ private:
             return value;
     }
 
-    // far - near + 1 without overflow: integers wrap as unsigned, exact for every rectangle whose extent fits T
-    // (all that setRect and the layouts' saturating helpers make). Not clamped: it is read in hot loops.
+    // far - near + 1 without overflow: integers take it in 64 bits and keep its low bits, exact for every
+    // rectangle whose extent fits T (all that setRect and the layouts' saturating helpers make). Not clamped: it
+    // is read in hot loops.
     static constexpr T extent(T near, T far)
     {
         if constexpr (NarrowInteger) {
