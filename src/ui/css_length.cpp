@@ -15,15 +15,21 @@ Size clampCssPixels(const Size& size) { return {clampCssPixels(size.width()), cl
 
 Point clampCssPixels(const Point& point) { return {clampCssPixels(point.x), clampCssPixels(point.y)}; }
 
-Rect clampCssPixels(const Rect& rect)
+namespace {
+
+// The size from the corners in 64 bits, clamped: a rect read from numbers at int's ends may span more than int
+// holds.
+Size clampedSizeOf(const Rect& rect)
 {
-    // The size from the corners in 64 bits: a rect read from numbers at int's ends may span more than int holds.
-    const int64_t width = int64_t{rect.right()} - rect.left() + 1;
-    const int64_t height = int64_t{rect.bottom()} - rect.top() + 1;
-    return {clampCssPixels(rect.topLeft()), Size(clampCssPixels(width), clampCssPixels(height))};
+    return {clampCssPixels(int64_t{rect.right()} - rect.left() + 1),
+            clampCssPixels(int64_t{rect.bottom()} - rect.top() + 1)};
 }
 
-Rect clampCssSize(const Rect& rect) { return {rect.topLeft(), clampCssPixels(rect.size())}; }
+} // namespace
+
+Rect clampCssPixels(const Rect& rect) { return {clampCssPixels(rect.topLeft()), clampedSizeOf(rect)}; }
+
+Rect clampCssSize(const Rect& rect) { return {rect.topLeft(), clampedSizeOf(rect)}; }
 
 int32_t parseCssPixels(std::string_view text) { return clampCssPixels(stdext::parseRoundedInt(text)); }
 
