@@ -431,8 +431,6 @@ void UITextEdit::update(bool focusCursor, bool disableAreaUpdate)
         // The cut glyph starts inside the padding rectangle; only its far edges may pass it.
         const int64_t screenRight = glyph.right() + toScreenX;
         const int64_t screenBottom = glyph.bottom() + toScreenY;
-        if (screenRight < paddingRect.left() || screenBottom < paddingRect.top())
-            return;
         if (screenBottom > paddingRect.bottom())
             texture.setBottom(static_cast<int>(texture.bottom() - (screenBottom - paddingRect.bottom())));
         if (screenRight > paddingRect.right())
