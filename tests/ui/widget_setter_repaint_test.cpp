@@ -545,13 +545,8 @@ TEST_F(WidgetSetterRepaintTest, LayoutNumbersAtEveryEndPlaceWithoutUndefinedBeha
         if (function.ends_with(".create"))
             creatable.insert(function.substr(0, function.find('.')));
     }
-    std::set<std::string> dressed;
-    for (const extremesetters::Dressing& dressing : LayoutDressings)
-        dressed.insert(dressing.calledClass);
-    EXPECT_EQ(creatable, dressed) << "each layout class scripts make needs a dressing";
-    for (const extremesetters::Dressing& dressing : LayoutDressings)
-        extremesetters::callEach(screen(), dressing,
-                                 extremesetters::callableFunctions(dressing.calledClass, bound, {}));
+    // Each layout class scripts make needs a dressing.
+    extremesetters::callEveryDressing(screen(), LayoutDressings, creatable, bound, {});
 }
 
 // Style keys holding numbers at every end, merged as a script's style, then drawn.
