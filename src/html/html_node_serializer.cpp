@@ -25,6 +25,15 @@ void appendText(std::string& out, std::string_view text, bool raw)
         appendEscaped(out, text, false);
 }
 
+// The parser decodes references before it looks for the braces, so the text is escaped as text is; a closing
+// brace at its end is kept apart from the closing pair, which the parser would otherwise find one early.
+void appendExpression(std::string& out, std::string_view text)
+{
+    out += "{{";
+    appendEscaped(out, text, false);
+    out += text.ends_with('}') ? " }}" : "}}";
+}
+
 void serialize(const HtmlNode& node, int depth, bool rawText, std::string& out)
 {
     if (depth > HtmlNode::MaxSerializedDepth)
@@ -32,7 +41,7 @@ void serialize(const HtmlNode& node, int depth, bool rawText, std::string& out)
     switch (node.type) {
     case HtmlNode::Text:
         if (node.isExpression)
-            out += "{{" + node.text + "}}";
+            appendExpression(out, node.text);
         else
             appendText(out, node.text, rawText);
         return;

@@ -218,6 +218,72 @@ TEST(HtmlNodeSerializer, WritesMarkupBack)
     }
 }
 
+namespace {
+
+// The tree as one line: each node's kind, tag or text, and attributes, children in brackets.
+std::string describeTree(const HtmlNode& node)
+{
+    std::string out;
+    switch (node.type) {
+    case HtmlNode::Text: out += (node.isExpression ? "expr(" : "text(") + node.text + ')'; break;
+    case HtmlNode::Comment: out += "comment(" + node.text + ')'; break;
+    case HtmlNode::Declaration: out += "decl(" + node.text + ')'; break;
+    case HtmlNode::Element:
+        out += '<' + node.tag;
+        // Attributes in name order: their stored order is not part of the tree.
+        for (const auto& [name, value] : std::map<std::string, std::string>(node.attributes.begin(), node.attributes.end()))
+            out += ' ' + name + "=(" + value + ')';
+        out += '>';
+        if (!node.text.empty())
+            out += "raw(" + node.text + ')';
+        break;
+    }
+    out += '[';
+    for (const HtmlNodePtr& child : node.children)
+        out += describeTree(*child) + ' ';
+    return out + ']';
+}
+
+} // namespace
+
+TEST(HtmlNodeSerializer, WhatItWritesReadsBackAsTheSameTree)
+{
+    struct Case
+    {
+        std::string input;
+        std::string expressions; // the expressions of the first read, one per line
+    };
+    for (const Case& test : std::vector<Case>{
+             {"<li>{{ x &lt; 5 &amp;&amp; y &gt; 2 }}</li>", "x < 5 && y > 2\n"},
+             {"<p>{{ count &lt; 5 }}</p>", "count < 5\n"},
+             {"<p>{{ &lt;/p&gt; }}</p>", "</p>\n"},
+             {"{{&lt;/>}}", "</>\n"},
+             {"<span>{{ &amp;lt; }}</span>", "&lt;\n"},
+             {"<p>{{ &amp;amp; }}</p>", "&amp;\n"},
+             {"<p>{{name}} and {{ item.count }}</p>", "name\nitem.count\n"},
+             {"<p>{{ f({a = 1}) }}</p>", "f({a = 1})\n"},
+             {"<p>{{ {a} }}x</p>", "{a}\n"},
+             {"<p>{{ t[\"k\"] }} &amp; {{ '&quot;' }}</p>", "t[\"k\"]\n'\"'\n"},
+             {"<ul><li *for='item in items' title='{{ a &lt; b &amp;&amp; c &gt; &quot;d&quot; }}'>{{ item }}</li></ul>",
+              "item\n"},
+             {"<p data-x=\"{{ '&lt;' .. &quot;}}&quot; }}\">t</p>", ""},
+         }) {
+        const HtmlNodePtr first = parseHtmlDocument(test.input);
+        std::string expressions;
+        std::vector<HtmlNodePtr> pending{first};
+        while (!pending.empty()) {
+            const HtmlNodePtr node = pending.back();
+            pending.pop_back();
+            if (node->isExpression)
+                expressions += node->text + '\n';
+            pending.insert(pending.end(), node->children.rbegin(), node->children.rend());
+        }
+        EXPECT_EQ(expressions, test.expressions) << test.input;
+        const std::string html = first->toHtml();
+        EXPECT_EQ(describeTree(*parseHtmlDocument(html)), describeTree(*first)) << test.input << " written " << html;
+    }
+}
+
 TEST(HtmlNodeSerializer, StopsAtTheDepthBound)
 {
     HtmlNodePtr root = HtmlNode::create();
