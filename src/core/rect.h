@@ -222,17 +222,9 @@ private:
             return value;
     }
 
-    // far - near + 1 without overflow: integers take it in 64 bits and keep its low bits, exact for every
-    // rectangle whose extent fits T (all that setRect and the layouts' saturating helpers make). Not clamped: it
-    // is read in hot loops.
-    static constexpr T extent(T near, T far)
-    {
-        if constexpr (NarrowInteger) {
-            return static_cast<T>(wide(far) - near + 1);
-        } else {
-            return far - near + 1;
-        }
-    }
+    // far - near + 1 without overflow: integers take it in 64 bits and stop at the ends of T, so a rectangle
+    // wider than T holds (from corners or united) reads as wide as T goes, never as a wrapped small extent.
+    static constexpr T extent(T near, T far) { return narrowed(wide(far) - near + 1); }
 
     // The last column or row of an extent from `near`.
     static constexpr T farEdge(T near, T extent) { return narrowed(wide(near) + extent - 1); }

@@ -231,3 +231,34 @@ TEST(Rect, FarEdgesStopAtTheEndsOfInt)
     EXPECT_EQ(edges(r), (Edges{Max - 5, Min + 5, Max, Min}));
     EXPECT_EQ(r.width(), 6);
 }
+
+// An extent wider than int (from corners, united, intersected or moved) reads as int's largest; an inverted one
+// past int's negative end reads as its smallest. None wraps.
+TEST(Rect, ExtentsPastIntSaturate)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const Rect farApart = Rect(-1500000000, 7, 10, 10).united(Rect(1500000000, -3000000, 10, 10));
+    Rect moved(Point(Min, Min), Point(Max, Max));
+    moved.translate(-5, 5);
+    const struct
+    {
+        const char* name;
+        Rect rect;
+        int width;
+        int height;
+    } cases[] = {
+        {"int's whole range", Rect(Point(Min, 0), Point(Max, Max)), Max, Max},
+        {"children 3,000,000,010 px apart", farApart, Max, 3000017},
+        {"united at int's ends", Rect(Min, Min, 1, 1).united(Rect(Max, 0, 1, 1)), Max, Max},
+        {"intersected", Rect(Point(Min, Min), Point(Max, Max)).intersection(Rect(Point(Min + 1, -1), Point(Max, 0))), Max, 2},
+        {"moved", moved, Max, Max},
+        {"the widest that fits", Rect(Point(Min, Min + 1), Point(-2, -1)), Max, Max},
+        {"inverted past int", Rect(Point(Max, Max), Point(Min, Min)), Min, Min},
+        {"ordinary", Rect(-20, 30, 640, 480), 640, 480},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.rect.width(), c.width) << c.name;
+        EXPECT_EQ(c.rect.height(), c.height) << c.name;
+    }
+}

@@ -72,3 +72,23 @@ TEST_F(ScrollReach, PositionsAndOffsetsReadBackWhatAScriptSetUpToIntsEnds)
       eq(widget:getRect(), {x = 3000000, y = -3000000, width = 1048576, height = 20})
     )"});
 }
+
+TEST_F(ScrollReach, AChildrenRectWiderThanIntReadsAsIntsLargest)
+{
+    expectPasses({"a long list of children", R"(
+      list = w('list')
+      list:setRect({x = 0, y = 0, width = 100, height = 100})
+      for i = 0, 59999 do w(nil, list):setRect({x = 0, y = i * 20, width = 80, height = 20}) end
+      eq(list:getChildrenRect(), {x = 0, y = 0, width = 100, height = 1200000})
+    )"});
+    for (const char* apart : {"3000000010", "4294966658"}) {
+        expectPasses({apart, std::string(R"(
+          local apart = )") + apart + R"(
+          local area = w('area')
+          area:setRect({x = 0, y = 0, width = 100, height = 100})
+          w(nil, area):setRect({x = -2147483648, y = 0, width = 10, height = 10})
+          w(nil, area):setRect({x = -2147483648 + apart, y = 0, width = 10, height = 10})
+          eq(area:getChildrenRect(), {x = -2147483648, y = 0, width = 2147483647, height = 100})
+        )"});
+    }
+}
