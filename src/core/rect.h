@@ -222,9 +222,24 @@ private:
             return value;
     }
 
-    // far - near + 1 without overflow: integers take it in 64 bits and stop at the ends of T, so a rectangle
-    // wider than T holds (from corners or united) reads as wide as T goes, never as a wrapped small extent.
-    static constexpr T extent(T near, T far) { return narrowed(wide(far) - near + 1); }
+    // far - near + 1 without overflow: an integer extent past T stops at T's end, so a rectangle wider than T
+    // holds (from corners or united) reads as wide as T goes, never as a wrapped small extent. Checked steps
+    // rather than a 64-bit clamp: the layouts read extents in their loops, and the checks' branches are never
+    // taken there.
+    static constexpr T extent(T near, T far)
+    {
+        if constexpr (NarrowInteger) {
+            T span;
+            if (__builtin_sub_overflow(far, near, &span)) [[unlikely]]
+                return far < near ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+            T result;
+            if (__builtin_add_overflow(span, T{1}, &result)) [[unlikely]]
+                return std::numeric_limits<T>::max();
+            return result;
+        } else {
+            return far - near + 1;
+        }
+    }
 
     // The last column or row of an extent from `near`.
     static constexpr T farEdge(T near, T extent) { return narrowed(wide(near) + extent - 1); }

@@ -494,15 +494,16 @@ void LayoutFlex::Run<Row>::measureItem(FlexItem& item)
         child.updateHtmlSize();
     }
 
-    const auto measured = [&](const CssLength& length, int extent, double available) -> double {
+    // The box's own extent is read only where the length does not give the size.
+    const auto measured = [&](const CssLength& length, bool main, double available) -> double {
         if (length.unit == CssUnit::Px)
             return length.number;
         if (length.unit == CssUnit::Percent)
             return available > 0 ? length.number * available / 100.0 : 0.0;
-        return extent;
+        return main ? mainExtent(child) : crossExtent(child);
     };
-    item.contentMain = measured(mainDim, mainExtent(child), availableMain);
-    item.crossMeasured = measured(crossLength(child), crossExtent(child), availableCross);
+    item.contentMain = measured(mainDim, true, availableMain);
+    item.crossMeasured = measured(crossLength(child), false, availableCross);
 
     switch (item.basis.kind) {
     case FlexBasis::Pixels: item.baseSize = item.basis.value; break;
