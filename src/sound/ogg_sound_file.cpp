@@ -135,7 +135,17 @@ int OggSoundFile::read(void* buffer, int length)
 
 int OggSoundFile::decode(char* out, int length)
 {
-    const long got = ov_read(&m_vorbisFile, out, length, 0, 2, 1, nullptr);
+    long got = ov_read(&m_vorbisFile, out, length, 0, 2, 1, nullptr);
+    // A hole (a page missing or failing its checksum) is stepped over: the decoder goes on after it. It reports
+    // each gap once, as it takes in the page after it, so a run of holes moves on through the bytes; a hole
+    // reported where the last one was would be a loop without end, and ends the file instead.
+    for (ogg_int64_t holeAt = -1; got == OV_HOLE;) {
+        const ogg_int64_t position = ov_raw_tell(&m_vorbisFile);
+        if (position == holeAt)
+            break;
+        holeAt = position;
+        got = ov_read(&m_vorbisFile, out, length, 0, 2, 1, nullptr);
+    }
     // The samples came from the link the decoder stands in now; one in another layout than the first ends the
     // file, its samples unused.
     const vorbis_info* link = ov_info(&m_vorbisFile, -1);

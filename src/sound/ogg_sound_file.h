@@ -3,6 +3,8 @@
 //
 // A chained file plays its links in order up to the first one whose channel count or rate differs from the
 // first link's: the file ends where that link begins, whatever reads it.
+// A damaged file plays every sample the decoder recovers from its first byte: a hole (a page missing or failing
+// its checksum) is stepped over, and any other decoder error ends the file.
 #pragma once
 
 #include <vector>
@@ -22,9 +24,7 @@ public:
     // size is not within 1..INT32_MAX bytes.
     bool prepareOgg();
 
-    // Gives any length, a frame split across reads included. Stops short at a hole (a missing page) as at the
-    // end, and gives nothing more until a reset: the decoder would go on past the hole, but a stream of the
-    // file has ended there.
+    // Gives any length, a frame split across reads included; holes are stepped over.
     int read(void* buffer, int length) override;
     // Opens the decoder afresh on the same bytes: a seek back from where the decoder stands does not give the
     // first play's samples again for every file (a chain of links of one audio page each).
@@ -40,7 +40,8 @@ public:
 private:
     bool open();
     void close();
-    // One ov_read into `out`: the bytes it gave, or 0 when the file ended there (which ends it for good).
+    // One ov_read into `out`, past any holes: the bytes it gave, or 0 when the file ended there (which ends it
+    // for good).
     int decode(char* out, int length);
     // Moves what is left of a split frame into `out`; the bytes moved.
     int takeSplitFrame(char* out, int length);

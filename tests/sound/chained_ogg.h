@@ -1,10 +1,13 @@
 // Chained Ogg Vorbis files: complete tones made with libvorbis, one after the other, each link with a serial
-// number of its own as the format asks of a chain. And what a file plays when it loops, pass after pass.
+// number of its own as the format asks of a chain. And what a file plays when it loops, pass after pass, or
+// read in pieces of any length.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,4 +78,30 @@ inline std::vector<char> loopedSamples(const SoundFilePtr& file, size_t bytes)
     }
     samples.resize(std::min(samples.size(), bytes));
     return samples;
+}
+
+// The samples `times` over, as the passes of a loop play them.
+inline std::vector<char> repeated(const std::vector<char>& samples, int times)
+{
+    std::vector<char> out;
+    for (int i = 0; i < times; ++i)
+        out.insert(out.end(), samples.begin(), samples.end());
+    return out;
+}
+
+// Reads the file to its end in pieces of the given lengths, over and over.
+inline std::vector<char> readInPieces(SoundFile& file, std::initializer_list<int> lengths)
+{
+    std::vector<char> samples;
+    std::vector<char> piece;
+    for (;;) {
+        for (const int length : lengths) {
+            piece.assign(static_cast<size_t>(length), 0);
+            const int got = file.read(piece.data(), length);
+            EXPECT_GE(got, 0);
+            samples.insert(samples.end(), piece.begin(), piece.begin() + std::max(got, 0));
+            if (got < length)
+                return samples;
+        }
+    }
 }

@@ -3,7 +3,6 @@
 #include <AL/al.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -64,31 +63,6 @@ std::vector<char> playingSamples(const Chain& chain)
         samples.insert(samples.end(), link.begin(), link.end());
     }
     return samples;
-}
-
-std::vector<char> repeated(const std::vector<char>& samples, int times)
-{
-    std::vector<char> out;
-    for (int i = 0; i < times; ++i)
-        out.insert(out.end(), samples.begin(), samples.end());
-    return out;
-}
-
-// Reads the file to its end in pieces of the given lengths, over and over.
-std::vector<char> readInPieces(SoundFile& file, std::initializer_list<int> lengths)
-{
-    std::vector<char> samples;
-    std::vector<char> piece;
-    for (;;) {
-        for (const int length : lengths) {
-            piece.assign(static_cast<size_t>(length), 0);
-            const int got = file.read(piece.data(), length);
-            EXPECT_GE(got, 0);
-            samples.insert(samples.end(), piece.begin(), piece.begin() + std::max(got, 0));
-            if (got < length)
-                return samples;
-        }
-    }
 }
 
 } // namespace

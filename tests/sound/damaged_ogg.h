@@ -1,7 +1,7 @@
 // Damaged Ogg Vorbis tones, built with libogg from generated ones: a last page that declares fewer frames than
 // the pages hold (the decoder takes its granule position for the file's length, while it decodes on past it),
-// and a middle page left out (the decoder finds a hole there and would go on after it). And what a stream of
-// such a file plays, to hold the other ways of playing it to.
+// a page left out or failing its checksum (the decoder reports a hole at the next page and goes on after it),
+// and a file cut short. And what a stream of such a file plays, to hold the other ways of playing it to.
 #pragma once
 
 #include <ogg/ogg.h>
@@ -37,6 +37,59 @@ inline std::string oggPageBytes(const ogg_page& page)
 {
     return std::string(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len)) +
            std::string(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
+}
+
+// The number of pages of the Ogg bytes.
+inline size_t oggPageCount(const std::string& bytes)
+{
+    size_t pages = 0;
+    forEachOggPage(bytes, [&](ogg_page&) { ++pages; });
+    return pages;
+}
+
+// The Ogg bytes with one byte in the middle of the body of page `index` changed, its checksum left as it was:
+// the decoder drops the page.
+inline std::string withPageChanged(const std::string& bytes, size_t index)
+{
+    std::string out;
+    size_t page = 0;
+    forEachOggPage(bytes, [&](ogg_page& visited) {
+        if (page++ == index && visited.body_len > 0)
+            visited.body[visited.body_len / 2] ^= 0x5a;
+        out += oggPageBytes(visited);
+    });
+    EXPECT_GT(page, index) << "the file has no page " << index;
+    return out;
+}
+
+// The Ogg bytes without page `index`.
+inline std::string withPageLeftOut(const std::string& bytes, size_t index)
+{
+    std::string out;
+    size_t page = 0;
+    forEachOggPage(bytes, [&](ogg_page& visited) {
+        if (page++ != index)
+            out += oggPageBytes(visited);
+    });
+    EXPECT_GT(page, index) << "the file has no page " << index;
+    return out;
+}
+
+// The Ogg bytes cut in the middle of page `index`.
+inline std::string cutInPage(const std::string& bytes, size_t index)
+{
+    std::string out;
+    size_t page = 0;
+    forEachOggPage(bytes, [&](ogg_page& visited) {
+        const std::string whole = oggPageBytes(visited);
+        if (page < index)
+            out += whole;
+        else if (page == index)
+            out += whole.substr(0, whole.size() / 2);
+        ++page;
+    });
+    EXPECT_GT(page, index) << "the file has no page " << index;
+    return out;
 }
 
 // The bytes of an Ogg file with the granule position of its last page set to `frames`. The decoder takes

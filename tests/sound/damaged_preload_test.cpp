@@ -1,6 +1,5 @@
 // A preloaded file sounds as a stream of it does, sample for sample on the mixed output, also when a page is
-// missing: the stream ends at the hole, so the preloaded buffer holds nothing after it but the silence that
-// pads it to its declared length.
+// missing: both step over the hole and play on after it to the end of the file.
 #include "sound/damaged_ogg.h"
 #include "sound/stream_sound_source.h"
 
@@ -15,13 +14,14 @@ TEST_F(DamagedPreloadTest, APreloadedFileWithAPageMissingSoundsAsItsStream)
         const SoundFilePtr file = openSoundFile(path);
         ASSERT_NE(file, nullptr);
         const size_t playedBytes = streamedSamples(openSoundFile(path)).size();
-        ASSERT_GT(playedBytes, 20000u);
-        ASSERT_LT(playedBytes, 60000u) << "a stream ends at the hole";
+        ASSERT_GT(playedBytes, 60000u) << "a stream plays on after the hole";
+        ASSERT_LT(playedBytes, 80000u) << "the missing page's samples are lost";
 
         auto stream = std::make_shared<StreamSoundSource>();
         stream->setSoundFile(file);
         const std::vector<int16_t> streamed = mixedPlay(stream, 1000);
         ASSERT_GT(rms(0, 300), 0.1) << "the stream plays the tone up to the hole";
+        ASSERT_GT(rms(550, 700), 0.1) << "and after it";
 
         g_sounds.preload(path);
         ASSERT_TRUE(g_sounds.isCached(path));

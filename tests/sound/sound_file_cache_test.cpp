@@ -62,9 +62,9 @@ TEST_F(SoundFileCacheTest, AFileThatDecodesPastTheLimitIsStreamedWhole)
     EXPECT_TRUE(cachedSamples == played) << "the samples differ";
 }
 
-// A file with a page missing ends at the hole when streamed, though the decoder would go on after it: decoded
-// whole it ends there too, also when its last page declares less than the stream plays.
-TEST_F(SoundFileCacheTest, ADamagedFileDecodesWholeToWhereAStreamOfItEnds)
+// A file with a page missing plays on after the hole when streamed: decoded whole it does too, also when its
+// last page declares less than the stream plays.
+TEST_F(SoundFileCacheTest, ADamagedFileDecodesWholeAsAStreamPlaysIt)
 {
     // Mono 16-bit: 200,000 frames are 400,000 bytes, within the limit.
     const ToneSpec spec{.frames = 200000};
@@ -73,8 +73,8 @@ TEST_F(SoundFileCacheTest, ADamagedFileDecodesWholeToWhereAStreamOfItEnds)
         const SoundFilePtr streamed = openSoundFile(path);
         ASSERT_NE(streamed, nullptr);
         const std::vector<char> played = streamedSamples(streamed);
-        ASSERT_GT(played.size(), 100000u);
-        ASSERT_LT(played.size(), 300000u) << "a stream ends at the hole";
+        ASSERT_GT(played.size(), 300000u) << "a stream plays on after the hole";
+        ASSERT_LT(played.size(), 400000u) << "the missing page's samples are lost";
 
         SoundFileCache cache;
         const SoundFilePtr cached = cache.open(path);
