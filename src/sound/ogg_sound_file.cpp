@@ -87,10 +87,13 @@ bool OggSoundFile::prepareOgg()
     // The frames of the links that play, bounded on the way: the lengths come from the file's granule positions.
     int64_t frames = 0;
     const long links = ov_streams(&m_vorbisFile);
+    m_endLink = links;
     for (int link = 0; link < links; ++link) {
         const vorbis_info* info = ov_info(&m_vorbisFile, link);
-        if (!info || !sameLayout(*info, *first))
+        if (!info || !sameLayout(*info, *first)) {
+            m_endLink = link;
             break;
+        }
         const ogg_int64_t linkFrames = ov_pcm_total(&m_vorbisFile, link);
         if (linkFrames < 0 || linkFrames > std::numeric_limits<int32_t>::max() - frames)
             return false;
@@ -146,11 +149,9 @@ int OggSoundFile::decode(char* out, int length)
         holeAt = position;
         got = ov_read(&m_vorbisFile, out, length, 0, 2, 1, nullptr);
     }
-    // The samples came from the link the decoder stands in now; one in another layout than the first ends the
-    // file, its samples unused.
-    const vorbis_info* link = ov_info(&m_vorbisFile, -1);
-    const vorbis_info* first = ov_info(&m_vorbisFile, 0);
-    if (got <= 0 || !link || !first || !sameLayout(*link, *first)) {
+    // The samples came from the link the decoder stands in now: the first link in another layout ends the file,
+    // also when it holds no samples and the decoder has gone on to a later one.
+    if (got <= 0 || m_vorbisFile.current_link >= m_endLink) {
         m_ended = true;
         return 0;
     }

@@ -2,7 +2,7 @@
 // decoders of the same file; each decoder keeps its own read position.
 //
 // A chained file plays its links in order up to the first one whose channel count or rate differs from the
-// first link's: the file ends where that link begins, whatever reads it.
+// first link's: the file ends where that link begins, whatever reads it, also when that link holds no samples.
 // A damaged file plays every sample the decoder recovers from its first byte: a hole (a page missing or failing
 // its checksum) is stepped over, and any other decoder error ends the file.
 #pragma once
@@ -49,6 +49,7 @@ private:
     Cursor m_cursor;
     OggVorbis_File m_vorbisFile{};
     bool m_opened = false;
+    long m_endLink = 0;            // the first link in another layout than the first; the link count if none
     bool m_ended = false;          // a read came back short
     std::vector<char> m_splitFrame; // one frame, decoded whole for a read shorter than it
     int m_splitTaken = 0;

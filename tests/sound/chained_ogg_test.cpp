@@ -51,6 +51,31 @@ std::vector<Chain> chains()
           {.hz = 880, .frames = 12000, .rate = Rate}},
          3,
          0},
+        // A link encoded from no frames holds no samples; in another layout it ends the file all the same.
+        {"EmptyStereoLinkBetweenMonoLinks",
+         {{.frames = 100, .rate = Rate},
+          {.hz = 660, .frames = 0, .rate = Rate, .channels = 2},
+          {.hz = 880, .frames = 100, .rate = Rate}},
+         1,
+         0},
+        {"Empty16kHzLinkBetween48kHzLinks",
+         {{.frames = 100, .rate = Rate},
+          {.hz = 660, .frames = 0, .rate = 16000},
+          {.hz = 880, .frames = 100, .rate = Rate}},
+         1,
+         0},
+        {"TwoEmptyLinksBetweenMonoLinks",
+         {{.frames = 100, .rate = Rate},
+          {.hz = 660, .frames = 0, .rate = Rate, .channels = 2},
+          {.hz = 770, .frames = 0, .rate = 16000},
+          {.hz = 880, .frames = 100, .rate = Rate}},
+         1,
+         0},
+        {"EmptyStereoLinkBetweenLongerMonoLinks",
+         {{.frames = 30000, .rate = Rate},
+          {.hz = 660, .frames = 0, .rate = Rate, .channels = 2},
+          {.hz = 880, .frames = 45000, .rate = Rate}},
+         1},
     };
 }
 
@@ -90,7 +115,7 @@ TEST_P(ChainedOggTest, EveryWayOfPlayingItGivesTheSamplesOfItsPlayingLinks)
     // Two pages of headers a link, then its audio.
     ASSERT_EQ(pages == 3 * chain.tones.size(), chain.packetsPerPage == 0) << pages << " pages";
     const std::vector<char> expected = playingSamples(chain);
-    ASSERT_GT(expected.size(), 4000u);
+    ASSERT_FALSE(expected.empty());
 
     const SoundFilePtr file = openSoundFile(path);
     ASSERT_NE(file, nullptr);
