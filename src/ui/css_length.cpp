@@ -15,21 +15,11 @@ Size clampCssPixels(const Size& size) { return {clampCssPixels(size.width()), cl
 
 Point clampCssPixels(const Point& point) { return {clampCssPixels(point.x), clampCssPixels(point.y)}; }
 
-namespace {
+// A rect's size saturates at int's ends, inside which the clamp falls: a rect spanning more than int holds
+// clamps as its exact size would.
+Rect clampCssPixels(const Rect& rect) { return {clampCssPixels(rect.topLeft()), clampCssPixels(rect.size())}; }
 
-// The size from the corners in 64 bits, clamped: a rect read from numbers at int's ends may span more than int
-// holds.
-Size clampedSizeOf(const Rect& rect)
-{
-    return {clampCssPixels(int64_t{rect.right()} - rect.left() + 1),
-            clampCssPixels(int64_t{rect.bottom()} - rect.top() + 1)};
-}
-
-} // namespace
-
-Rect clampCssPixels(const Rect& rect) { return {clampCssPixels(rect.topLeft()), clampedSizeOf(rect)}; }
-
-Rect clampCssSize(const Rect& rect) { return {rect.topLeft(), clampedSizeOf(rect)}; }
+Rect clampCssSize(const Rect& rect) { return {rect.topLeft(), clampCssPixels(rect.size())}; }
 
 int32_t parseCssPixels(std::string_view text) { return clampCssPixels(stdext::parseRoundedInt(text)); }
 
