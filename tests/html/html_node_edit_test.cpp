@@ -6,6 +6,7 @@
 #include "html/html_inline_style.h"
 #include "html/html_node.h"
 #include "html/html_parser.h"
+#include "html/support/html_tree_dump.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -218,34 +219,6 @@ TEST(HtmlNodeSerializer, WritesMarkupBack)
     }
 }
 
-namespace {
-
-// The tree as one line: each node's kind, tag or text, and attributes, children in brackets.
-std::string describeTree(const HtmlNode& node)
-{
-    std::string out;
-    switch (node.type) {
-    case HtmlNode::Text: out += (node.isExpression ? "expr(" : "text(") + node.text + ')'; break;
-    case HtmlNode::Comment: out += "comment(" + node.text + ')'; break;
-    case HtmlNode::Declaration: out += "decl(" + node.text + ')'; break;
-    case HtmlNode::Element:
-        out += '<' + node.tag;
-        // Attributes in name order: their stored order is not part of the tree.
-        for (const auto& [name, value] : std::map<std::string, std::string>(node.attributes.begin(), node.attributes.end()))
-            out += ' ' + name + "=(" + value + ')';
-        out += '>';
-        if (!node.text.empty())
-            out += "raw(" + node.text + ')';
-        break;
-    }
-    out += '[';
-    for (const HtmlNodePtr& child : node.children)
-        out += describeTree(*child) + ' ';
-    return out + ']';
-}
-
-} // namespace
-
 TEST(HtmlNodeSerializer, WhatItWritesReadsBackAsTheSameTree)
 {
     struct Case
@@ -280,7 +253,7 @@ TEST(HtmlNodeSerializer, WhatItWritesReadsBackAsTheSameTree)
         }
         EXPECT_EQ(expressions, test.expressions) << test.input;
         const std::string html = first->toHtml();
-        EXPECT_EQ(describeTree(*parseHtmlDocument(html)), describeTree(*first)) << test.input << " written " << html;
+        EXPECT_EQ(dumpHtmlTree(*parseHtmlDocument(html)), dumpHtmlTree(*first)) << test.input << " written " << html;
     }
 }
 
