@@ -47,49 +47,51 @@ inline size_t oggPageCount(const std::string& bytes)
     return pages;
 }
 
-// The Ogg bytes with one byte in the middle of the body of page `index` changed, its checksum left as it was:
-// the decoder drops the page.
-inline std::string withPageChanged(const std::string& bytes, size_t index)
+// The Ogg bytes with page `index` replaced by what `edit` makes of it; the pages after it are kept unless
+// `keepRest` is false.
+inline std::string withPageEdited(const std::string& bytes, size_t index,
+                                  const std::function<std::string(ogg_page&)>& edit, bool keepRest = true)
 {
     std::string out;
     size_t page = 0;
     forEachOggPage(bytes, [&](ogg_page& visited) {
-        if (page++ == index && visited.body_len > 0)
-            visited.body[visited.body_len / 2] ^= 0x5a;
-        out += oggPageBytes(visited);
+        if (page == index)
+            out += edit(visited);
+        else if (page < index || keepRest)
+            out += oggPageBytes(visited);
+        ++page;
     });
     EXPECT_GT(page, index) << "the file has no page " << index;
     return out;
+}
+
+// The Ogg bytes with one byte in the middle of the body of page `index` changed, its checksum left as it was:
+// the decoder drops the page.
+inline std::string withPageChanged(const std::string& bytes, size_t index)
+{
+    return withPageEdited(bytes, index, [](ogg_page& page) {
+        if (page.body_len > 0)
+            page.body[page.body_len / 2] ^= 0x5a;
+        return oggPageBytes(page);
+    });
 }
 
 // The Ogg bytes without page `index`.
 inline std::string withPageLeftOut(const std::string& bytes, size_t index)
 {
-    std::string out;
-    size_t page = 0;
-    forEachOggPage(bytes, [&](ogg_page& visited) {
-        if (page++ != index)
-            out += oggPageBytes(visited);
-    });
-    EXPECT_GT(page, index) << "the file has no page " << index;
-    return out;
+    return withPageEdited(bytes, index, [](ogg_page&) { return std::string(); });
 }
 
 // The Ogg bytes cut in the middle of page `index`.
 inline std::string cutInPage(const std::string& bytes, size_t index)
 {
-    std::string out;
-    size_t page = 0;
-    forEachOggPage(bytes, [&](ogg_page& visited) {
-        const std::string whole = oggPageBytes(visited);
-        if (page < index)
-            out += whole;
-        else if (page == index)
-            out += whole.substr(0, whole.size() / 2);
-        ++page;
-    });
-    EXPECT_GT(page, index) << "the file has no page " << index;
-    return out;
+    return withPageEdited(
+        bytes, index,
+        [](ogg_page& page) {
+            const std::string whole = oggPageBytes(page);
+            return whole.substr(0, whole.size() / 2);
+        },
+        false);
 }
 
 // The bytes of an Ogg file with the granule position of its last page set to `frames`. The decoder takes
